@@ -1,0 +1,12 @@
+#pragma once
+// The nephelon command line: picks the command, parses its arguments, runs
+// it, and returns the process exit status (0 success, 1 failure, 2 usage).
+
+#include <QStringList>
+
+namespace nephelon {
+
+// arguments as QCoreApplication::arguments() gives them (program name first).
+[[nodiscard]] int runCommandLine(const QStringList& arguments);
+
+}  // namespace nephelon

@@ -1,0 +1,49 @@
+#pragma once
+// Everything one run of a command needs: the clock, the console user
+// interface, the settings loaded from the store, the mailer and the error
+// reporter, wired together in the order start-up requires (the reporter
+// needs the settings, and loading the settings may already report).
+
+#include "app/ConsoleUserInterface.h"
+#include "app/CurlMailer.h"
+#include "app/ErrorReporter.h"
+#include "core/Clock.h"
+#include "core/Env.h"
+#include "prefs/SettingsHolder.h"
+#include "prefs/SettingsStore.h"
+
+#include <QString>
+#include <memory>
+
+namespace nephelon {
+
+class RunContext {
+ public:
+  // configPath empty: the user's own settings file.
+  explicit RunContext(const QString& configPath);
+
+  // Loads the settings; their failure has been reported when it returns false.
+  [[nodiscard]] bool loadSettings() { return settings_.loadSettings(); }
+
+  [[nodiscard]] const Env& env() const { return env_; }
+  [[nodiscard]] SettingsHolder& settings() { return settings_; }
+  [[nodiscard]] SettingsStore& store() { return store_; }
+
+ private:
+  // Reports that arrive before the settings are loaded go to standard error.
+  class EarlySink final : public ErrorSink {
+   public:
+    void reportError(const QString& message) override;
+  };
+
+  SystemClock clock_;
+  ConsoleUserInterface ui_;
+  EarlySink early_;
+  Env env_;
+  SettingsStore store_;
+  SettingsHolder settings_;
+  CurlMailer mailer_;
+  ErrorReporter reporter_;
+};
+
+}  // namespace nephelon

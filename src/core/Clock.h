@@ -1,0 +1,34 @@
+#pragma once
+// The one place the logic learns what time it is. The refresh cycle, the
+// readers and the importers ask it, so tests can run days in milliseconds.
+
+#include "core/DateTime.h"
+
+namespace nephelon {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Current local date and time.
+  [[nodiscard]] virtual DateTime now() const = 0;
+};
+
+// The machine's clock.
+class SystemClock final : public Clock {
+ public:
+  [[nodiscard]] DateTime now() const override;
+};
+
+// A clock that stands still until it is set or advanced.
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(DateTime start) : now_(start) {}
+  [[nodiscard]] DateTime now() const override { return now_; }
+  void set(DateTime t) { now_ = t; }
+  void advanceSeconds(double seconds) { now_ = now_.addSeconds(seconds); }
+
+ private:
+  DateTime now_;
+};
+
+}  // namespace nephelon

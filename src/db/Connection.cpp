@@ -1,0 +1,71 @@
+#include "db/Connection.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QUrl>
+#include <atomic>
+
+namespace nephelon {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+QString uniqueConnectionName() {
+  static std::atomic<quint64> counter{0};
+  return QStringLiteral("nephelon-db-%1").arg(++counter);
+}
+
+// file:///abs/path?mode=rw with the path's bytes percent-encoded, so "?", "#"
+// and "%" in a file name stay part of the name. mode=rw: open, never create.
+QString uriFor(const QString& path) {
+  const QByteArray bytes = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+  return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(bytes, "/")) +
+         QStringLiteral("?mode=rw");
+}
+
+}  // namespace
+
+QString describe(const QSqlError& error) {
+  const QString text = error.databaseText().trimmed();
+  return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+Connection::Connection(QString name, QString path)
+    : name_(std::move(name)), path_(std::move(path)),
+      db_(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_)) {}
+
+Connection::~Connection() {
+  db_.close();
+  db_ = QSqlDatabase();
+  QSqlDatabase::removeDatabase(name_);
+}
+
+Result<std::shared_ptr<Connection>> Connection::open(const QString& path) {
+  if (path.isEmpty()) return Error(QStringLiteral("No database path given."));
+  std::shared_ptr<Connection> c(new Connection(uniqueConnectionName(), path));
+  if (!c->db_.isValid()) {
+    return Error(QStringLiteral("The SQLite database driver (QSQLITE) is not available."));
+  }
+  c->db_.setDatabaseName(uriFor(path));
+  c->db_.setConnectOptions(
+      QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+  if (!c->db_.open()) {
+    if (!QFileInfo::exists(path)) {
+      return Error(QStringLiteral("Could not find file '%1'.").arg(path));
+    }
+    return Error(describe(c->db_.lastError()) + QStringLiteral(" (") + path + u')');
+  }
+  // Not persistent like the WAL mode: every connection asks for it.
+  if (auto s = c->execNative(QStringLiteral("PRAGMA synchronous=FULL")); !s) return Error(s.error());
+  return c;
+}
+
+Status Connection::execNative(const QString& sql) {
+  QSqlQuery q(db_);
+  if (!q.exec(sql)) return Error(describe(q.lastError()));
+  return success();
+}
+
+}  // namespace nephelon

@@ -1,0 +1,41 @@
+#pragma once
+// Internal to src/db: one open SQLite connection under a name of its own.
+// Database, RecordSet and Transaction share it through shared_ptr, so it is
+// closed and unregistered only after the last query on it is gone; that
+// order is what keeps Qt from dropping a connection that is still in use.
+
+#include "core/Result.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <memory>
+
+namespace nephelon {
+
+class Connection {
+ public:
+  // Opens an existing file for reading and writing; never creates one.
+  [[nodiscard]] static Result<std::shared_ptr<Connection>> open(const QString& path);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  [[nodiscard]] QSqlDatabase& handle() { return db_; }
+  [[nodiscard]] const QString& path() const { return path_; }
+
+  // Runs a statement already in SQLite's dialect; for the layer's own
+  // housekeeping (pragmas, BEGIN, COMMIT, ROLLBACK).
+  [[nodiscard]] Status execNative(const QString& sql);
+
+ private:
+  Connection(QString name, QString path);
+  QString name_;
+  QString path_;
+  QSqlDatabase db_;
+};
+
+// The description of a driver error: SQLite's own message where there is one.
+[[nodiscard]] QString describe(const QSqlError& error);
+
+}  // namespace nephelon

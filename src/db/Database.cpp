@@ -1,0 +1,58 @@
+#include "db/Database.h"
+
+#include "db/Connection.h"
+#include "db/JetSql.h"
+#include "db/RecordSetState.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace nephelon {
+
+Result<Database> Database::open(const QString& path) {
+  auto c = Connection::open(path);
+  if (!c) return Error(c.error());
+  return Database(c.value());
+}
+
+const QString& Database::path() const { return connection_->path(); }
+
+Result<RecordSet> Database::query(const QString& jetSql) const {
+  auto sql = translateJetSql(jetSql);
+  if (!sql) return Error(sql.error());
+  auto state = std::make_shared<RecordSet::State>(connection_);
+  state->query.setForwardOnly(true);
+  if (!state->query.exec(sql.value())) return Error(describe(state->query.lastError()));
+  state->columns = state->query.record();
+  state->onRow = state->query.next();
+  if (!state->onRow && state->query.lastError().isValid()) {
+    return Error(describe(state->query.lastError()));
+  }
+  return RecordSet(std::move(state));
+}
+
+Result<int> Database::execute(const QString& jetSql) const {
+  auto sql = translateJetSql(jetSql);
+  if (!sql) return Error(sql.error());
+  QSqlQuery q(connection_->handle());
+  q.setForwardOnly(true);
+  if (!q.exec(sql.value())) return Error(describe(q.lastError()));
+  return q.numRowsAffected();
+}
+
+Transaction Database::transaction() const { return Transaction(connection_); }
+
+Status withDatabase(const Env& env, const QString& path, const QString& title,
+                    const std::function<Status(const Database&)>& body) {
+  if (path.isEmpty()) return Error(QStringLiteral("No database path given."));
+  BusyPointer guard(env.ui());
+  Status result = [&]() -> Status {
+    auto db = Database::open(path);
+    if (!db) return Error(db.error());
+    return body(db.value());
+  }();
+  if (!result) env.reportError(title, result.error());
+  return result;
+}
+
+}  // namespace nephelon

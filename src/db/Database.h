@@ -1,0 +1,72 @@
+#pragma once
+// Access to one weather database file. Every operation opens its own
+// Database, uses it and lets it go before returning; nothing is kept open
+// between operations.
+//
+//   auto db = Database::open(path);            // the file must exist
+//   auto rows = db.value().query("SELECT ...");  // Jet dialect, translated
+//   auto n = db.value().execute("INSERT ...");   // rows affected
+//   Transaction tx = db.value().transaction();  // rolled back unless committed
+//
+// or, with the reporting and busy pointer every operation shares,
+// withDatabase (below).
+//
+// Open never creates a file: a missing file is an error. A file that is not
+// a database, or one without the tables, fails at its first statement. The
+// connection waits up to 5 s for a lock held by another process (a reader in
+// another program never makes the cycle fail) and writes with
+// synchronous=FULL on the file's WAL journal (see Schema.h).
+//
+// Statements are passed through translateJetSql (JetSql.h) before they reach
+// SQLite, so they are written in the dialect the operations are described
+// in: #mm/dd/yyyy hh:mm# dates, &, Left/Right/Mid, True/False. A statement
+// that cannot be translated fails without reaching the engine. Only one
+// statement per call: a second one after a ";" outside quotes is refused by
+// the driver.
+//
+// Database is a handle: copies share the connection, which is closed and
+// unregistered when the last Database, RecordSet and Transaction of it are
+// gone. Use it on one thread.
+
+#include "core/Env.h"
+#include "core/Result.h"
+#include "db/RecordSet.h"
+#include "db/Transaction.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace nephelon {
+
+class Connection;
+
+class Database {
+ public:
+  [[nodiscard]] static Result<Database> open(const QString& path);
+
+  // A forward-only, read-only cursor on the first row of the result.
+  [[nodiscard]] Result<RecordSet> query(const QString& jetSql) const;
+  // INSERT, UPDATE, DELETE (or DDL); the number of rows changed.
+  [[nodiscard]] Result<int> execute(const QString& jetSql) const;
+  // BEGIN IMMEDIATE; check ok() on the result.
+  [[nodiscard]] Transaction transaction() const;
+
+  [[nodiscard]] const QString& path() const;
+
+ private:
+  explicit Database(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
+  std::shared_ptr<Connection> connection_;
+};
+
+// The shape every database operation shares:
+//  - an empty path: nothing happens, nothing is reported, failure returned;
+//  - otherwise the busy pointer shows while the database is opened and body
+//    runs; the connection (and everything body made of it) is released on
+//    every path before the error, if any, is reported;
+//  - a failure to open or a failure returned by body is reported once
+//    through env as title + CR LF + description, and returned.
+[[nodiscard]] Status withDatabase(const Env& env, const QString& path, const QString& title,
+                                  const std::function<Status(const Database&)>& body);
+
+}  // namespace nephelon

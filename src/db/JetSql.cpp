@@ -1,0 +1,196 @@
+#include "db/JetSql.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <vector>
+
+namespace nephelon {
+
+namespace {
+
+bool isWordStart(QChar c) { return c.isLetter() || c == u'_'; }
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+QString quoteForMessage(QStringView text) { return u'\'' + text.toString() + u'\''; }
+
+// m/d/yyyy or m-d-yyyy, then optionally h:mm or h:mm:ss.
+Result<QString> isoFromDateLiteral(QStringView literal) {
+  static const QRegularExpression form(QStringLiteral(
+      R"(^\s*(\d{1,2})([/-])(\d{1,2})\2(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
+  const auto bad = [&] {
+    return Error(QStringLiteral("Syntax error in date in query expression ") +
+                 quoteForMessage(QLatin1Char('#') + literal.toString() + QLatin1Char('#')) + u'.');
+  };
+  const auto m = form.match(literal);
+  if (!m.hasMatch()) return bad();
+  const QDate date(m.capturedView(4).toInt(), m.capturedView(1).toInt(), m.capturedView(3).toInt());
+  const int hour = m.capturedView(5).isEmpty() ? 0 : m.capturedView(5).toInt();
+  const int minute = m.capturedView(6).isEmpty() ? 0 : m.capturedView(6).toInt();
+  const int second = m.capturedView(7).isEmpty() ? 0 : m.capturedView(7).toInt();
+  if (!date.isValid() || hour > 23 || minute > 59 || second > 59) return bad();
+  return QStringLiteral("'%1-%2-%3 %4:%5:%6'")
+      .arg(date.year(), 4, 10, QLatin1Char('0'))
+      .arg(date.month(), 2, 10, QLatin1Char('0'))
+      .arg(date.day(), 2, 10, QLatin1Char('0'))
+      .arg(hour, 2, 10, QLatin1Char('0'))
+      .arg(minute, 2, 10, QLatin1Char('0'))
+      .arg(second, 2, 10, QLatin1Char('0'));
+}
+
+class Translator {
+ public:
+  explicit Translator(QStringView text) : s_(text) {}
+
+  Result<QString> run() {
+    QString out;
+    if (auto failed = sequence(false, out)) return Error(*failed);
+    return out;
+  }
+
+ private:
+  using Failure = std::optional<QString>;
+
+  // Translates into out up to the end, or, inside a function's argument
+  // list, up to the ',' or ')' that ends the current argument (left unread).
+  Failure sequence(bool argument, QString& out) {
+    int depth = 0;
+    while (pos_ < s_.size()) {
+      const QChar c = s_[pos_];
+      if (argument && depth == 0 && (c == u',' || c == u')')) return {};
+      if (c == u'\'' || c == u'"') {
+        if (auto f = copyQuoted(c, c, out)) return f;
+      } else if (c == u'[') {
+        if (auto f = copyQuoted(u'[', u']', out)) return f;
+      } else if (c == u'#') {
+        if (auto f = dateLiteral(out)) return f;
+      } else if (c == u'&') {
+        out += QStringLiteral("||");
+        ++pos_;
+      } else if ((c == u'-' || c == u'/') && pos_ + 1 < s_.size() &&
+                 s_[pos_ + 1] == (c == u'-' ? u'-' : u'*')) {
+        out += c;
+        out += u' ';
+        ++pos_;
+      } else if (isWordStart(c)) {
+        if (auto f = word(out)) return f;
+      } else if (c.isDigit()) {
+        // A number, possibly with letters (1e5): never a keyword.
+        while (pos_ < s_.size() && (isWordChar(s_[pos_]) || s_[pos_] == u'.')) out += s_[pos_++];
+      } else {
+        if (c == u'(') ++depth;
+        if (c == u')' && depth > 0) --depth;
+        out += c;
+        ++pos_;
+      }
+    }
+    return {};
+  }
+
+  // Copies a quoted run; the closing character doubled stands for itself.
+  Failure copyQuoted(QChar open, QChar close, QString& out) {
+    const qsizetype start = pos_;
+    ++pos_;
+    while (pos_ < s_.size()) {
+      if (s_[pos_] == close) {
+        if (open == close && pos_ + 1 < s_.size() && s_[pos_ + 1] == close) {
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        out += s_.sliced(start, pos_ - start);
+        return {};
+      }
+      ++pos_;
+    }
+    return open == u'\'' ? QStringLiteral("Unterminated text literal in the statement.")
+                         : QStringLiteral("Unterminated quoted name in the statement.");
+  }
+
+  Failure dateLiteral(QString& out) {
+    const qsizetype end = s_.indexOf(u'#', pos_ + 1);
+    if (end < 0) {
+      return QStringLiteral("Syntax error in date in query expression ") +
+             quoteForMessage(s_.sliced(pos_)) + u'.';
+    }
+    auto iso = isoFromDateLiteral(s_.sliced(pos_ + 1, end - pos_ - 1));
+    if (!iso) return iso.error();
+    out += iso.value();
+    pos_ = end + 1;
+    return {};
+  }
+
+  Failure word(QString& out) {
+    const qsizetype start = pos_;
+    while (pos_ < s_.size() && isWordChar(s_[pos_])) ++pos_;
+    const QStringView name = s_.sliced(start, pos_ - start);
+    // A qualified name (T.True) is a column, never a literal or a function.
+    const bool qualified = start > 0 && s_[start - 1] == u'.';
+    if (!qualified) {
+      if (name.compare(u"True", Qt::CaseInsensitive) == 0) {
+        out += u'1';
+        return {};
+      }
+      if (name.compare(u"False", Qt::CaseInsensitive) == 0) {
+        out += u'0';
+        return {};
+      }
+      qsizetype next = pos_;
+      while (next < s_.size() && s_[next].isSpace()) ++next;
+      if (next < s_.size() && s_[next] == u'(' &&
+          (name.compare(u"Left", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"Right", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"Mid", Qt::CaseInsensitive) == 0)) {
+        pos_ = next + 1;
+        return textFunction(name, start, out);
+      }
+    }
+    out += name;
+    return {};
+  }
+
+  Failure textFunction(QStringView name, qsizetype start, QString& out) {
+    std::vector<QString> args;
+    for (;;) {
+      QString arg;
+      if (auto f = sequence(true, arg)) return f;
+      args.push_back(arg.trimmed());
+      if (pos_ >= s_.size()) {
+        return QStringLiteral("Missing ) in query expression ") +
+               quoteForMessage(s_.sliced(start)) + u'.';
+      }
+      if (s_[pos_++] == u')') break;  // else a ',' and another argument
+    }
+    const auto wrongCount = [&] {
+      return QStringLiteral("Wrong number of arguments used with function in query expression ") +
+             quoteForMessage(s_.sliced(start, pos_ - start)) + u'.';
+    };
+    for (const QString& a : args) {
+      if (a.isEmpty()) return wrongCount();
+    }
+    if (name.compare(u"Left", Qt::CaseInsensitive) == 0) {
+      if (args.size() != 2) return wrongCount();
+      out += QStringLiteral("substr(") + args[0] + QStringLiteral(", 1, ") + args[1] + u')';
+    } else if (name.compare(u"Right", Qt::CaseInsensitive) == 0) {
+      if (args.size() != 2) return wrongCount();
+      out += QStringLiteral("substr(") + args[0] + QStringLiteral(", -(") + args[1] + QStringLiteral("), ") + args[1] + u')';
+    } else {
+      if (args.size() == 2) {
+        out += QStringLiteral("substr(") + args[0] + QStringLiteral(", ") + args[1] + u')';
+      } else if (args.size() == 3) {
+        out += QStringLiteral("substr(") + args[0] + QStringLiteral(", ") + args[1] + QStringLiteral(", ") + args[2] + u')';
+      } else {
+        return wrongCount();
+      }
+    }
+    return {};
+  }
+
+  QStringView s_;
+  qsizetype pos_ = 0;
+};
+
+}  // namespace
+
+Result<QString> translateJetSql(QStringView statement) { return Translator(statement).run(); }
+
+}  // namespace nephelon

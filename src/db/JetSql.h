@@ -1,0 +1,39 @@
+#pragma once
+// Turns a statement written in the Jet dialect into one SQLite accepts with
+// the same meaning. Statements are built as the program has always written
+// them; this is the only place that knows the two dialects differ.
+//
+//   #m/d/yyyy#, #m-d-yyyy#, with an optional " h:mm" or " h:mm:ss"
+//                        -> 'yyyy-mm-dd hh:mm:ss', the stored form of a
+//                           date-time column (month first, as Jet reads them)
+//   a & b                -> a || b
+//   Left(x, n)           -> substr(x, 1, n)
+//   Right(x, n)          -> substr(x, -(n), n)   (Right(x, 0) is '')
+//   Mid(x, s)            -> substr(x, s)
+//   Mid(x, s, n)         -> substr(x, s, n)
+//   True, False          -> 1, 0   (whole words, any case)
+//   --, /*               -> - -, / *   (Jet has no comments: it is arithmetic)
+//
+// Quoted text ('...' with '' inside), quoted names ("..." with "" inside) and
+// bracketed names ([...]) are copied unchanged, so a value written through
+// doubleApostrophes can never alter the statement around it. Function names
+// and keywords are recognised only outside them.
+//
+// Not translated: Jet's & treats NULL as empty text and binds more loosely
+// than arithmetic; SQLite's || gives NULL and binds tightest. The program's
+// statements concatenate non-NULL columns only.
+//
+// A malformed date literal (#13/45/2005#), an unterminated quote or literal,
+// or a text function with the wrong number of arguments is an error: the
+// statement never reaches SQLite half translated.
+
+#include "core/Result.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace nephelon {
+
+[[nodiscard]] Result<QString> translateJetSql(QStringView statement);
+
+}  // namespace nephelon

@@ -1,0 +1,141 @@
+#include "db/RecordSet.h"
+
+#include "core/Numbers.h"
+#include "db/RecordSetState.h"
+#include "db/Schema.h"
+
+#include <QSqlError>
+#include <cmath>
+#include <limits>
+
+namespace nephelon {
+
+namespace {
+
+QString notFound() {
+  return QStringLiteral(
+      "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+}
+
+QString noCurrentRow() {
+  return QStringLiteral(
+      "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
+      "requires a current record.");
+}
+
+// A stored text read as a number: the whole text must be one, "." as point.
+std::optional<double> numberFromText(const QString& text) {
+  bool ok = false;
+  const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+Result<double> asNumber(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+      return v.toDouble();
+    case QMetaType::QString:
+      if (auto n = numberFromText(v.toString())) return *n;
+      return Error(errors::typeMismatch());
+    default:
+      return Error(errors::typeMismatch());
+  }
+}
+
+}  // namespace
+
+bool RecordSet::atEnd() const { return !state_->onRow; }
+
+Status RecordSet::moveNext() const {
+  if (!state_->onRow) return Error(noCurrentRow());
+  state_->onRow = state_->query.next();
+  if (!state_->onRow && state_->query.lastError().isValid()) {
+    return Error(describe(state_->query.lastError()));
+  }
+  return success();
+}
+
+int RecordSet::fieldCount() const { return state_->columns.count(); }
+
+QString RecordSet::fieldName(int position) const { return state_->columns.fieldName(position); }
+
+Result<QVariant> RecordSet::value(const Field& field) const {
+  int index = field.position();
+  if (field.byName()) {
+    index = -1;
+    for (int i = 0; i < state_->columns.count(); ++i) {
+      if (state_->columns.fieldName(i).compare(field.name(), Qt::CaseInsensitive) == 0) {
+        index = i;
+        break;
+      }
+    }
+  }
+  if (index < 0 || index >= state_->columns.count()) return Error(notFound());
+  if (!state_->onRow) return Error(noCurrentRow());
+  if (state_->query.isNull(index)) return QVariant();
+  return state_->query.value(index);
+}
+
+Result<bool> RecordSet::isNull(const Field& field) const {
+  auto v = value(field);
+  if (!v) return Error(v.error());
+  return v.value().isNull();
+}
+
+Result<QString> RecordSet::text(const Field& field) const {
+  auto v = value(field);
+  if (!v) return Error(v.error());
+  const QVariant& x = v.value();
+  if (x.isNull()) return QString();
+  if (x.typeId() == QMetaType::Double) return generalNumber(x.toDouble());
+  return x.toString();
+}
+
+Result<double> RecordSet::number(const Field& field) const {
+  auto v = value(field);
+  if (!v) return Error(v.error());
+  if (v.value().isNull()) return Error(errors::invalidUseOfNull());
+  return asNumber(v.value());
+}
+
+Result<qint32> RecordSet::integer(const Field& field) const {
+  auto v = value(field);
+  if (!v) return Error(v.error());
+  const QVariant& x = v.value();
+  if (x.isNull()) return Error(errors::invalidUseOfNull());
+  if (x.typeId() == QMetaType::LongLong) {
+    const qlonglong n = x.toLongLong();
+    if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()) {
+      return Error(errors::overflow());
+    }
+    return static_cast<qint32>(n);
+  }
+  auto n = asNumber(x);
+  if (!n) return Error(n.error());
+  return toInt32(n.value());
+}
+
+Result<bool> RecordSet::yesNo(const Field& field) const {
+  auto v = value(field);
+  if (!v) return Error(v.error());
+  if (v.value().isNull()) return Error(errors::invalidUseOfNull());
+  auto n = asNumber(v.value());
+  if (!n) return Error(n.error());
+  return n.value() != 0.0;
+}
+
+Result<DateTime> RecordSet::dateTime(const Field& field) const {
+  auto v = value(field);
+  if (!v) return Error(v.error());
+  if (v.value().isNull()) return Error(errors::invalidUseOfNull());
+  if (v.value().typeId() != QMetaType::QString) return Error(errors::typeMismatch());
+  return parseStoredDateTime(v.value().toString());
+}
+
+}  // namespace nephelon

@@ -1,0 +1,206 @@
+#include "db/Schema.h"
+
+#include "db/Database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace nephelon {
+
+namespace {
+
+// ISO text in a date-time column, seconds included.
+constexpr auto kIsoCheck =
+    "GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]'";
+
+QStringList tableStatements() {
+  const QString iso = QString::fromLatin1(kIsoCheck);
+  return {
+      QStringLiteral(
+          "CREATE TABLE History ("
+          " Pressure REAL, InTemperature REAL, InHumidity REAL, OutTemperature REAL,"
+          " OutHumidity REAL, Dewpoint REAL, Windchill REAL, WindSpeed REAL,"
+          " WindDir TEXT COLLATE NOCASE, RainTotal REAL, TimeText TEXT, DateText TEXT,"
+          " DateRead TEXT CHECK (DateRead IS NULL OR DateRead %1),"
+          " Rain1Hr REAL, Rain24Hr REAL, BarTrend INTEGER, Stability INTEGER, Storm INTEGER,"
+          " SourceID INTEGER)")
+          .arg(iso),
+      QStringLiteral("CREATE INDEX HistoryBySourceAndDate ON History (SourceID, DateRead)"),
+      QStringLiteral(
+          "CREATE INDEX HistoryBySourceAndTexts ON History (SourceID, DateText, TimeText)"),
+      QStringLiteral(
+          "CREATE TABLE Sources ("
+          " SourceID INTEGER NOT NULL PRIMARY KEY, SourceName TEXT COLLATE NOCASE,"
+          " SourceType INTEGER, SourceFileName TEXT COLLATE NOCASE,"
+          " SourceDatabase TEXT COLLATE NOCASE, DataID INTEGER,"
+          " ImportFilename TEXT COLLATE NOCASE, ExportFilename TEXT COLLATE NOCASE,"
+          " LogMultiple INTEGER, Enabled INTEGER NOT NULL DEFAULT 1)"),
+      QStringLiteral(
+          "CREATE TABLE Favorites ("
+          " FavID INTEGER PRIMARY KEY AUTOINCREMENT, FavName TEXT COLLATE NOCASE,"
+          " DayOnly INTEGER NOT NULL DEFAULT 0, DateRange INTEGER,"
+          " Export INTEGER NOT NULL DEFAULT 0)"),
+      QStringLiteral(
+          "CREATE TABLE Traces ("
+          " TraceID INTEGER, FavID INTEGER, SourceID INTEGER, TraceColor INTEGER,"
+          " DataType INTEGER, Offset INTEGER, ShowNotes INTEGER NOT NULL DEFAULT 0)"),
+      QStringLiteral("CREATE INDEX TracesByFavourite ON Traces (FavID, TraceID)"),
+      QStringLiteral(
+          "CREATE TABLE DayDiary ("
+          " DiaryDate TEXT CHECK (DiaryDate IS NULL OR DiaryDate %1),"
+          " Details TEXT COLLATE NOCASE, Rain INTEGER, Storm INTEGER, Hail INTEGER,"
+          " Frost INTEGER)")
+          .arg(iso),
+      QStringLiteral("CREATE INDEX DayDiaryByDate ON DayDiary (DiaryDate)"),
+  };
+}
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Removes the temporary database and its journals unless it was moved into
+// place.
+class TemporaryDatabase {
+ public:
+  explicit TemporaryDatabase(QString path) : path_(std::move(path)) {}
+  ~TemporaryDatabase() {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      QFile::remove(path_ + QString::fromLatin1(suffix));
+    }
+  }
+  TemporaryDatabase(const TemporaryDatabase&) = delete;
+  TemporaryDatabase& operator=(const TemporaryDatabase&) = delete;
+  [[nodiscard]] const QString& path() const { return path_; }
+
+ private:
+  QString path_;
+};
+
+// A new empty file beside target, created with O_EXCL and the usual mode
+// (0666 less the umask), so the database gets the permissions of any file
+// the user makes.
+Result<QString> makeTemporaryFile(const QFileInfo& target) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString candidate =
+        target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+        QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                      QLatin1Char('0'));
+    const int fd = ::open(QFile::encodeName(candidate).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) {
+      return Error(QStringLiteral("Cannot create a file in '%1': %2")
+                       .arg(target.absolutePath(), systemError(errno)));
+    }
+  }
+  return Error(QStringLiteral("Cannot create a temporary file in '%1'.").arg(target.absolutePath()));
+}
+
+Status syncPath(const QString& path, int flags) {
+  const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+  if (fd < 0) return Error(systemError(errno) + QStringLiteral(" (") + path + u')');
+  const bool ok = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!ok) return Error(systemError(error) + QStringLiteral(" (") + path + u')');
+  return success();
+}
+
+Status buildTables(const QString& path) {
+  auto db = Database::open(path);
+  if (!db) return Error(db.error());
+  {
+    Transaction tx = db.value().transaction();
+    if (!tx.ok()) return Error(tx.error());
+    for (const QString& statement : tableStatements()) {
+      if (auto r = db.value().execute(statement); !r) return Error(r.error());
+    }
+    if (auto s = tx.commit(); !s) return s;
+  }
+  auto mode = db.value().query(QStringLiteral("PRAGMA journal_mode=WAL"));
+  if (!mode) return Error(mode.error());
+  auto name = mode.value().text(0);
+  if (!name || name.value().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+    return Error(QStringLiteral("The database cannot use a write-ahead log here (journal mode %1).")
+                     .arg(name ? name.value() : name.error()));
+  }
+  return success();
+}
+
+// Moves from into place at to unless to exists, atomically where the file
+// system allows it.
+Status moveWithoutReplacing(const QString& from, const QString& to) {
+  const QByteArray src = QFile::encodeName(from);
+  const QByteArray dst = QFile::encodeName(to);
+  const auto exists = [&] { return Error(QStringLiteral("The file '%1' already exists.").arg(to)); };
+  if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0) {
+    return success();
+  }
+  if (errno == EEXIST) return exists();
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    return Error(systemError(errno) + QStringLiteral(" (") + to + u')');
+  }
+  // No rename without replace on this file system: a hard link never
+  // replaces either.
+  if (::link(src.constData(), dst.constData()) != 0) {
+    if (errno == EEXIST) return exists();
+    return Error(systemError(errno) + QStringLiteral(" (") + to + u')');
+  }
+  ::unlink(src.constData());
+  return success();
+}
+
+QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+Status createDatabase(const QString& path) {
+  if (path.isEmpty()) return Error(QStringLiteral("No database path given."));
+  const QFileInfo target(path);
+  if (target.exists() || target.isSymLink()) {
+    return Error(QStringLiteral("The file '%1' already exists.").arg(path));
+  }
+  if (!QFileInfo(target.absolutePath()).isDir()) {
+    return Error(QStringLiteral("The folder '%1' does not exist.").arg(target.absolutePath()));
+  }
+  auto temporary = makeTemporaryFile(target);
+  if (!temporary) return Error(temporary.error());
+  TemporaryDatabase scratch(temporary.value());
+
+  if (auto s = buildTables(scratch.path()); !s) return s;
+  // The connection is closed: the log is folded into the file and removed.
+  if (auto s = syncPath(scratch.path(), O_RDONLY); !s) return s;
+  if (auto s = moveWithoutReplacing(scratch.path(), target.absoluteFilePath()); !s) return s;
+  (void)syncPath(target.absolutePath(), O_RDONLY | O_DIRECTORY);
+  return success();
+}
+
+QString storedDateTime(DateTime value) {
+  const auto c = value.civil();
+  return QStringLiteral("%1-%2-%3 %4:%5:%6")
+      .arg(c.year, 4, 10, QLatin1Char('0'))
+      .arg(twoDigits(c.month), twoDigits(c.day), twoDigits(c.hour), twoDigits(c.minute),
+           twoDigits(c.second));
+}
+
+Result<DateTime> parseStoredDateTime(QStringView text) {
+  static const QRegularExpression form(QStringLiteral(
+      R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2}))?)?$)"));
+  const auto m = form.match(text.trimmed());
+  if (!m.hasMatch()) return Error(errors::typeMismatch());
+  const auto part = [&](int i) { return m.capturedView(i).isEmpty() ? 0 : m.capturedView(i).toInt(); };
+  auto value = DateTime::fromCivil(part(1), part(2), part(3), part(4), part(5), part(6));
+  if (!value) return Error(errors::typeMismatch());
+  return *value;
+}
+
+}  // namespace nephelon

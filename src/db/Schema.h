@@ -1,0 +1,47 @@
+#pragma once
+// The weather database: its five tables and how a new one is made.
+//
+// Tables (columns matched without regard to case):
+//   History    one row per reading; the columns in the order 1..19 that the
+//              whole-row queries read by position (Pressure ... SourceID).
+//              Data columns accept NULL. Indexed on (SourceID, DateRead) and
+//              (SourceID, DateText, TimeText), the two duplicate tests.
+//   Sources    SourceID is the key the program assigns; Enabled defaults to
+//              true, since the program never writes it.
+//   Favorites  FavID is assigned by the database (never reused); the yes/no
+//              columns default to false, Export included, which the insert
+//              of a new favourite leaves out.
+//   Traces     the lines of a favourite.
+//   DayDiary   one row per day, indexed on DiaryDate.
+// Numbers are REAL, integers and yes/no INTEGER (yes/no 1 or 0, any
+// non-zero reads as true), texts TEXT compared without regard to ASCII case
+// as the original engine did. Date-time columns (DateRead, DiaryDate) are
+// TEXT 'yyyy-mm-dd hh:mm:ss', so BETWEEN and ORDER BY work on the text; a
+// CHECK refuses any other form, so an untranslated date can never be stored.
+//
+// Journal: WAL with synchronous=FULL. WAL is a property of the file, set
+// here once; it lets a reader in another process read while the cycle
+// writes, and with FULL a committed row survives a power loss. Database sets
+// synchronous on every connection, as SQLite does not store it.
+
+#include "core/DateTime.h"
+#include "core/Result.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace nephelon {
+
+// Makes a new, empty weather database at path. Refuses a path that exists
+// (the file is left alone). The database is built in a temporary file in the
+// same folder and moved into place without replacing anything, so a failure
+// leaves nothing behind and a reader never sees a half-made database.
+[[nodiscard]] Status createDatabase(const QString& path);
+
+// The stored form of a date-time column: 'yyyy-mm-dd hh:mm:ss' (no quotes).
+[[nodiscard]] QString storedDateTime(DateTime value);
+// The stored form read back; also 'yyyy-mm-dd' and 'yyyy-mm-dd hh:mm'.
+// Anything else is "Type mismatch".
+[[nodiscard]] Result<DateTime> parseStoredDateTime(QStringView text);
+
+}  // namespace nephelon

@@ -1,0 +1,32 @@
+#include "db/Transaction.h"
+
+#include "db/Connection.h"
+
+namespace nephelon {
+
+Transaction::Transaction(std::shared_ptr<Connection> connection)
+    : connection_(std::move(connection)) {
+  if (auto s = connection_->execNative(QStringLiteral("BEGIN IMMEDIATE")); s) {
+    open_ = true;
+  } else {
+    error_ = s.error();
+  }
+}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : connection_(std::move(other.connection_)), open_(other.open_), error_(std::move(other.error_)) {
+  other.open_ = false;
+}
+
+Transaction::~Transaction() {
+  if (open_ && connection_) (void)connection_->execNative(QStringLiteral("ROLLBACK"));
+}
+
+Status Transaction::commit() {
+  if (!open_) return Error(error_.isEmpty() ? QStringLiteral("No transaction is open.") : error_);
+  if (auto s = connection_->execNative(QStringLiteral("COMMIT")); !s) return s;
+  open_ = false;
+  return success();
+}
+
+}  // namespace nephelon

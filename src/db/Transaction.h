@@ -1,0 +1,43 @@
+#pragma once
+// A transaction on one connection, begun by Database::transaction(). It is
+// rolled back when the guard goes away uncommitted, so an operation that
+// fails half way leaves the database as it found it.
+//
+// BEGIN IMMEDIATE takes the write lock at once (waiting up to the busy
+// timeout), so a transaction never fails half way because another process
+// wrote first.
+
+#include "core/Result.h"
+
+#include <QString>
+#include <memory>
+
+namespace nephelon {
+
+class Connection;
+
+class Transaction {
+ public:
+  ~Transaction();
+  Transaction(Transaction&& other) noexcept;
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  // Whether BEGIN succeeded; if not, error() says why and commit() fails.
+  [[nodiscard]] bool ok() const { return error_.isEmpty(); }
+  [[nodiscard]] const QString& error() const { return error_; }
+
+  // Makes the changes permanent. After a failed commit the guard still
+  // rolls back.
+  [[nodiscard]] Status commit();
+
+ private:
+  friend class Database;
+  explicit Transaction(std::shared_ptr<Connection> connection);
+  std::shared_ptr<Connection> connection_;
+  bool open_ = false;
+  QString error_;
+};
+
+}  // namespace nephelon

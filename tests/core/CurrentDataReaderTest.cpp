@@ -1,0 +1,263 @@
+#include "core/DateFormat.h"
+#include "core/clsWeather.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+namespace nephelon {
+namespace {
+
+using testing::at;
+using testing::TestEnv;
+
+// A value line with the value starting at 1-based column `first`.
+QByteArray valueAt(int first, const char* key, const QByteArray& value) {
+  QByteArray line = QByteArray(key) + " = ";
+  line = line.leftJustified(first - 1, ' ', true);
+  return line + value;
+}
+
+QByteArray joinLines(std::initializer_list<QByteArray> lines, const QByteArray& end = "\r\n") {
+  QByteArray out;
+  for (const QByteArray& l : lines) out += l + end;
+  return out;
+}
+
+// A complete sectioned file, the way the station software lays it out.
+QByteArray fullSectionedFile(const QByteArray& end = "\r\n") {
+  return joinLines(
+      {"[header]", "version = \"1.0\"",
+       "[time]", valueAt(10, "date", "\"16.01.2005\""), valueAt(10, "clock", "\"12:34\""), "unix = 1105878896",
+       valueAt(39, "last_actualisation_readable", "Jan 16 12:34:56 2005\""),
+       "[weather_picture]", "name = \"sunny\"", valueAt(10, "number", "1"),
+       "[weather_tendency]", "name = \"rising\"", "arrow = \"up\"", valueAt(10, "number", "2"),
+       "[indoor_temperature]", valueAt(10, "deg_C", "21.4\""),
+       "[outdoor_temperature]", valueAt(10, "deg_C", "-3.5\""),
+       "[indoor_humidity]", valueAt(12, "percent", "45\""),
+       "[outdoor_humidity]", valueAt(12, "percent", "88\""),
+       "[dewpoint]", valueAt(10, "deg_C", "-5.1\""),
+       "[windchill]", valueAt(10, "deg_C", "-7.0\""),
+       "[wind_speed]", "m/s = 4.1", "km/h = 14.8", "mph = 9.2", valueAt(8, "knots", "8.0\""),
+       "[wind_direction]", "deg = 22.5", valueAt(9, "name", "NNE\""),
+       "[rain_total]", valueAt(7, "mm", "812.3\""),
+       "[rain_24h]", valueAt(7, "mm", "4.2\""),
+       "[rain_1h]", valueAt(7, "mm", "0.3\""),
+       "[pressure_relative]", valueAt(8, "hpa", "1013.2\""),
+       "[storm_alarm]", "name = \"none\"", valueAt(10, "number", "1")},
+      end);
+}
+
+class CurrentDataReader : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_EQ(t.ui.busyDepth, 0) << "busy pointer not restored"; }
+
+  bool refresh(const QByteArray& bytes, bool rss = false) {
+    return reading.Refresh(t.writeFile(QStringLiteral("current.dat"), bytes), rss);
+  }
+
+  TestEnv t;
+  clsWeather reading{t.env};
+};
+
+TEST_F(CurrentDataReader, SectionedFileFillsEveryValue) {
+  for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r")}) {
+    clsWeather w(t.env);
+    ASSERT_TRUE(w.Refresh(t.writeFile(QStringLiteral("c.lst"), fullSectionedFile(end)), false));
+    EXPECT_EQ(w.ReadDate(), at(2005, 1, 16, 12, 34, 56));
+    EXPECT_EQ(w.StabilityData(), 1);
+    EXPECT_EQ(w.Stability(), QStringLiteral("Fluctuating"));
+    EXPECT_EQ(w.TrendData(), 2);
+    EXPECT_EQ(w.Trend(), QStringLiteral("Falling"));
+    EXPECT_DOUBLE_EQ(w.TemperatureIn(), 21.4);
+    EXPECT_DOUBLE_EQ(w.TemperatureOut(), -3.5);
+    EXPECT_DOUBLE_EQ(w.HumidityIn(), 45);
+    EXPECT_DOUBLE_EQ(w.HumidityOut(), 88);
+    EXPECT_DOUBLE_EQ(w.Dewpoint(), -5.1);
+    EXPECT_DOUBLE_EQ(w.WindChill(), -7.0);
+    EXPECT_DOUBLE_EQ(w.WindSpeed(), 8.0);
+    EXPECT_EQ(w.WindDirection(), QStringLiteral("NNE"));
+    EXPECT_DOUBLE_EQ(w.RainTotal(), 812);  // the field is four characters wide
+    EXPECT_DOUBLE_EQ(w.Rain24hr(), 4.2);
+    EXPECT_DOUBLE_EQ(w.Rain1hr(), 0.3);
+    EXPECT_DOUBLE_EQ(w.Barometer(), 1013.2);
+    EXPECT_EQ(w.StormWarningData(), 1);
+    EXPECT_EQ(w.StormWarning(), QStringLiteral("Storm Warning"));
+  }
+  EXPECT_TRUE(t.errors.reports.empty());
+  EXPECT_EQ(t.ui.maxBusyDepth, 1);
+}
+
+TEST_F(CurrentDataReader, EmptyFileNameReturnsFalseAndTouchesNothing) {
+  EXPECT_FALSE(reading.Refresh(QString(), false));
+  EXPECT_FALSE(reading.Refresh(QString(), true));
+  EXPECT_TRUE(t.errors.reports.empty());
+  EXPECT_EQ(t.ui.maxBusyDepth, 0);
+}
+
+TEST_F(CurrentDataReader, MissingFileIsReportedOnce) {
+  EXPECT_FALSE(reading.Refresh(t.path(QStringLiteral("absent.lst")), false));
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Current Data Read Error: \r\nNo such file or directory"));
+}
+
+TEST_F(CurrentDataReader, EmptyFileIsNoReadingAndNoError) {
+  EXPECT_FALSE(refresh(""));
+  EXPECT_FALSE(refresh("", true));
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(CurrentDataReader, FileEndingAtAHeaderFailsButKeepsEarlierValues) {
+  EXPECT_FALSE(refresh(joinLines({"[indoor_temperature]", valueAt(10, "deg_C", "21.4"), "[outdoor_temperature]"})));
+  EXPECT_DOUBLE_EQ(reading.TemperatureIn(), 21.4);
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Current Data Read Error: \r\nInput past end of file"));
+}
+
+TEST_F(CurrentDataReader, LinesWithoutHeadersChangeNothing) {
+  EXPECT_TRUE(refresh(joinLines({"[unknown]", "deg_C = 21.4", " [outdoor_temperature]", "[outdoor_temperature] "})));
+  EXPECT_EQ(reading.TemperatureOut(), 0.0);
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(CurrentDataReader, LineFeedAloneDoesNotEndALine) {
+  // Read as one line, which is no header.
+  EXPECT_TRUE(refresh(fullSectionedFile("\n")));
+  EXPECT_EQ(reading.TemperatureOut(), 0.0);
+  EXPECT_EQ(reading.ReadDate().dayNumber(), 0.0);
+}
+
+TEST_F(CurrentDataReader, ShortValueLineStoresZero) {
+  ASSERT_TRUE(refresh(joinLines({"[outdoor_temperature]", valueAt(10, "deg_C", "12.5")})));
+  EXPECT_DOUBLE_EQ(reading.TemperatureOut(), 12.5);
+  ASSERT_TRUE(refresh(joinLines({"[outdoor_temperature]", "deg"})));
+  EXPECT_EQ(reading.TemperatureOut(), 0.0);
+}
+
+TEST_F(CurrentDataReader, TimeThatDoesNotRearrangeIntoADateLeavesReadDate) {
+  reading.setReadDate(at(2004, 5, 6, 7, 8, 9));
+  EXPECT_TRUE(refresh(joinLines({"[time]", "a", "b", "c", valueAt(39, "readable", "Feb 30 12:34:56 2005")})));
+  EXPECT_EQ(reading.ReadDate(), at(2004, 5, 6, 7, 8, 9));
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(CurrentDataReader, AmpersandIsReplacedOnlyInLinesTheFrameReads) {
+  // The value line is consumed with its section and used as read.
+  ASSERT_TRUE(refresh(joinLines({"[wind_direction]", "deg = 0", valueAt(9, "name", "N&E")})));
+  EXPECT_EQ(reading.WindDirection(), QStringLiteral("N&E"));
+  ASSERT_TRUE(refresh(joinLines({"<title>x</title>", "Wind:    N&E at 10 kts",
+                                 "<title>Current weather for Hill at 10:30am EST</title>"}),
+                      true));
+  EXPECT_EQ(reading.WindDirection(), QStringLiteral("N E"));
+}
+
+TEST_F(CurrentDataReader, HostileFilesNeverCrashOrHang) {
+  QByteArray binary;
+  for (int i = 0; i < 4096; ++i) binary.append(static_cast<char>((i * 131 + 7) % 256));
+  EXPECT_TRUE(refresh(binary));
+  EXPECT_FALSE(refresh(binary, true));
+  const QByteArray longLine = QByteArray(10 * 1024 * 1024, 'x') + "\r\n[outdoor_temperature]\r\n" +
+                              valueAt(10, "deg_C", "4.5");
+  EXPECT_TRUE(refresh(longLine));
+  EXPECT_DOUBLE_EQ(reading.TemperatureOut(), 4.5);
+  EXPECT_FALSE(refresh(longLine, true));
+}
+
+// --- RSS format -----------------------------------------------------------
+
+QByteArray rssFile(const QByteArray& pubDate, const QByteArray& time, const QByteArray& wind) {
+  return joinLines({
+      "<?xml version=\"1.0\"?>",
+      "<rss version=\"2.0\"><channel>",
+      "<item>",
+      "<title>Current weather for Hill at " + time + " EST</title>",
+      "<pubDate>" + pubDate + "</pubDate>",
+      "<description>",
+      "Temperature:     12.3 &deg;C<br/>",
+      "Dew point:     7.5 &deg;C<br/>",
+      "Pressure:     1013.2 hPa<br/>",
+      "Rain:    4.2 mm<br/>",
+      "Wind:    " + wind + "<br/>",
+      "Relative humidity:    65 %<br/>",
+      "</description>",
+      "<title>Current weather for Hill at " + time + " EST</title>",
+      "</item></channel></rss>",
+  });
+}
+
+TEST_F(CurrentDataReader, RssFileFillsItsValues) {
+  t.clock.set(at(2005, 1, 16, 12, 0, 0));
+  ASSERT_TRUE(refresh(rssFile("Sun, 16 Jan 2005 10:30:00 +1100", "10:30am", "NNE at 15 km/h"), true));
+  EXPECT_DOUBLE_EQ(reading.TemperatureOut(), 12.3);
+  EXPECT_DOUBLE_EQ(reading.Dewpoint(), 7.5);
+  EXPECT_DOUBLE_EQ(reading.Barometer(), 1013.2);
+  EXPECT_DOUBLE_EQ(reading.Rain24hr(), 4.2);
+  EXPECT_DOUBLE_EQ(reading.HumidityOut(), 65);
+  EXPECT_EQ(reading.WindDirection(), QStringLiteral("NNE"));
+  EXPECT_NEAR(reading.WindSpeed(), 8.099352, 1e-9);
+  // The first title line comes before the pubDate and adds its minutes to
+  // whatever ReadDate held; the pubDate line then resets it to midnight.
+  EXPECT_EQ(reading.ReadDate(), at(2005, 1, 16, 10, 30, 0));
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(CurrentDataReader, RssWindCases) {
+  struct Case {
+    const char* wind;
+    const char* direction;
+    double speed;
+  };
+  for (const Case c : {Case{"NNE at 15 km/h", "NNE", 15 * 0.5399568}, Case{"NNE at 15 kts", "NNE", 15},
+                       Case{"\"SW\" at 3", "\"SW\"", 3}, Case{"calm", "calm", 99}, Case{"", "", 99}}) {
+    SCOPED_TRACE(c.wind);
+    reading.setWindSpeed(99);
+    refresh(joinLines({QByteArray("<br/>Wind:    ") + c.wind}), true);
+    EXPECT_EQ(reading.WindDirection(), QString::fromUtf8(c.direction));
+    EXPECT_NEAR(reading.WindSpeed(), c.speed, 1e-9);
+  }
+}
+
+TEST_F(CurrentDataReader, RssTimeAheadOfNowMovesBack) {
+  struct Case {
+    DateTime now;
+    DateTime expected;
+  };
+  const Case cases[] = {
+      {at(2005, 1, 16, 10, 30, 59), at(2005, 1, 16, 10, 30)},  // not ahead
+      {at(2005, 1, 16, 10, 29, 59), at(2005, 1, 16, 9, 30)},   // 1 whole minute ahead
+      {at(2005, 1, 16, 9, 31, 0), at(2005, 1, 16, 9, 30)},     // 59 minutes ahead
+      {at(2005, 1, 16, 9, 30, 0), at(2005, 1, 15, 10, 30)},    // 60 minutes ahead
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(formatDateTime(c.now, u"HH:nn:ss").toStdString());
+    t.clock.set(c.now);
+    ASSERT_TRUE(refresh(joinLines({"<pubDate>Sun, 16 Jan 2005</pubDate>",
+                                   "<title>Current weather for Hill at 10:30am EST</title>"}),
+                        true));
+    EXPECT_EQ(reading.ReadDate(), c.expected);
+  }
+}
+
+TEST_F(CurrentDataReader, RssWithoutTitleTimeStoresValuesButReturnsFalse) {
+  EXPECT_FALSE(refresh(joinLines({"Temperature:     12.3", "<title>Current weather for Hill</title>",
+                                  "<title>Current weather for Hill at xx:yyam EST</title>"}),
+                       true));
+  EXPECT_DOUBLE_EQ(reading.TemperatureOut(), 12.3);
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(CurrentDataReader, RssPubDateThatIsNoDateGivesToday) {
+  t.clock.set(at(2026, 12, 18, 15, 45, 0));
+  EXPECT_FALSE(refresh(joinLines({"<pubDate>Sun, 99 Foo 2005</pubDate>"}), true));
+  EXPECT_EQ(reading.ReadDate(), at(2026, 12, 18));
+}
+
+TEST_F(CurrentDataReader, RssTitleWithTimeTooCloseToTheLineStartIsAnError) {
+  // "T</title>" at column 2 puts the time's start before the line.
+  EXPECT_FALSE(refresh(joinLines({"xT</title><title>Current weather for Hill"}), true));
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Current Data Read Error: \r\n")));
+}
+
+}  // namespace
+}  // namespace nephelon
