@@ -1,9 +1,10 @@
 #include "app/CurlMailer.h"
 
+#include <curl/curl.h>
+
 #include <QUuid>
 #include <algorithm>
 #include <array>
-#include <curl/curl.h>
 #include <memory>
 #include <optional>
 
@@ -90,7 +91,8 @@ QByteArray addressHeader(const QString& value) {
 }
 
 QByteArray rfc5322Date(const QDateTime& date) {
-  static constexpr std::array<const char*, 7> kDays{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  static constexpr std::array<const char*, 7> kDays{"Mon", "Tue", "Wed", "Thu",
+                                                    "Fri", "Sat", "Sun"};
   static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const QDate d = date.date();
@@ -204,7 +206,8 @@ Result<QByteArray> CurlMailer::serverUrl(const QString& smtpHost) {
   } else {
     bool ok = false;
     const int number = port->toInt(&ok);
-    const bool digits = std::all_of(port->begin(), port->end(), [](QChar c) { return c.isDigit(); });
+    const bool digits =
+        std::all_of(port->begin(), port->end(), [](QChar c) { return c.isDigit(); });
     if (!ok || !digits || number < 1 || number > 65535) {
       return Error(QStringLiteral("Invalid mail server port: ") + smtpHost);
     }
@@ -268,9 +271,6 @@ Result<bool> CurlMailer::Send(const MailMessage& mail) {
   const QStringList recipients = splitRecipients(mail.Recipient);
   if (recipients.isEmpty()) return Error(QStringLiteral("No recipient address is set"));
 
-  EasyHandle curl(curl_easy_init());
-  if (!curl) return Error(QStringLiteral("The mail library could not be initialised"));
-
   StringList rcpt;
   for (const QString& address : recipients) {
     const QByteArray entry = '<' + oneLine(mailbox(address)).toUtf8() + '>';
@@ -285,6 +285,11 @@ Result<bool> CurlMailer::Send(const MailMessage& mail) {
   std::array<char, CURL_ERROR_SIZE> errorBuffer{};
   const QByteArray mailFrom = '<' + oneLine(from).toUtf8() + '>';
 
+  // Created last so it is cleaned up first: curl may still use the buffers
+  // above while it closes the connection.
+  EasyHandle curl(curl_easy_init());
+  if (!curl) return Error(QStringLiteral("The mail library could not be initialised"));
+
   CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer.data());
   curl_easy_setopt(h, CURLOPT_URL, url.value().constData());
@@ -296,7 +301,10 @@ Result<bool> CurlMailer::Send(const MailMessage& mail) {
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout_.count()));
   curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(totalTimeout_.count()));
-  if (url.value().startsWith("smtp://")) curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+  // smtps:// is TLS from the start; plain smtp:// upgrades when it can.
+  if (url.value().startsWith("smtp://")) {
+    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+  }
   if (!mail.Username.isEmpty()) {
     const QByteArray user = mail.Username.toUtf8();
     QByteArray password = mail.Password.toUtf8();

@@ -11,12 +11,12 @@
 // Holds a reference on libcurl's global state for its lifetime; create it on
 // the thread that runs the program's other work.
 
-#include "app/Mailer.h"
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QStringList>
 #include <chrono>
+
+#include "app/Mailer.h"
 
 namespace nephelon {
 

@@ -1,9 +1,9 @@
 #include "app/ErrorReporter.h"
 
+#include <QFile>
+
 #include "core/DateFormat.h"
 #include "prefs/SettingsHolder.h"
-
-#include <QFile>
 
 namespace nephelon {
 
@@ -48,7 +48,8 @@ void ErrorReporter::reportError(const QString& message) {
   attempt([&] { appendToLog(timeStamp() + withoutPassword(message) + QStringLiteral("\r\n")); });
   if (settings_.check(SettingsHolder::ErrorMail)) {
     attempt([&] {
-      (void)sendMail(QStringLiteral("Nephelon Error ") + generalDateTime(env_.clock().now()), message);
+      (void)sendMail(QStringLiteral("Nephelon Error ") + generalDateTime(env_.clock().now()),
+                     message);
     });
   }
 }

@@ -12,12 +12,12 @@
 // The holder, the mailer and the Env's clock and user interface must outlive
 // the reporter. The reporter never reports through the Env itself.
 
+#include <QString>
+#include <cstdio>
+
 #include "app/Mailer.h"
 #include "core/Env.h"
 #include "core/ErrorSink.h"
-
-#include <QString>
-#include <cstdio>
 
 namespace nephelon {
 

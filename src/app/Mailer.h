@@ -4,9 +4,9 @@
 // connects, delivers and disconnects. Implementations never throw: failure
 // comes back as the description the user is shown.
 
-#include "core/Result.h"
-
 #include <QString>
+
+#include "core/Result.h"
 
 namespace nephelon {
 
@@ -17,7 +17,7 @@ struct MailMessage {
   QString Username;   // empty: no AUTH
   QString Password;
   QString Subject;
-  QString Message;    // plain text
+  QString Message;  // plain text
 };
 
 class Mailer {

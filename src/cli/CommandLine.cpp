@@ -1,10 +1,14 @@
 #include "cli/CommandLine.h"
 
 #include "cli/Arguments.h"
+#include "cli/HeadlessRun.h"
 #include "cli/RunContext.h"
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "core/clsWeather.h"
+#include "db/Schema.h"
+
+#include <QFileInfo>
 
 #include <QTextStream>
 #include <cstdio>
@@ -72,6 +76,19 @@ int readCommand(const Arguments& args) {
   return ok ? kSuccess : kFailure;
 }
 
+// nephelon create-db FILE: a new, empty weather database. Never touches a
+// file that exists.
+int createDbCommand(const Arguments& args) {
+  const QString path = args.positional().front();
+  const Status made = createDatabase(path);
+  if (!made) {
+    printLine(stderr, QStringLiteral("nephelon create-db: %1: %2").arg(path, made.error()));
+    return kFailure;
+  }
+  printLine(stdout, QStringLiteral("Created the weather database %1").arg(QFileInfo(path).absoluteFilePath()));
+  return kSuccess;
+}
+
 std::vector<Command> commands() {
   const QString config = QStringLiteral("--config");
   return {
@@ -79,13 +96,50 @@ std::vector<Command> commands() {
        QStringLiteral("read a current-data file (sectioned, or RSS with --rss) and print the reading"),
        {config}, {QStringLiteral("--rss")},
        [](const Arguments& a) { return readCommand(a); }},
+      {QStringLiteral("create-db"), QStringLiteral("create-db FILE"),
+       QStringLiteral("make a new, empty weather database (refuses a file that exists)"),
+       {config}, {},
+       [](const Arguments& a) { return createDbCommand(a); }},
   };
+}
+
+// nephelon --headless / --once [--config FILE]. The hidden options speed the
+// clock up for the memory benchmark and are not listed in the help.
+int runWithoutWindow(const QStringList& words) {
+  const Arguments args(words,
+                       {QStringLiteral("--config"), QStringLiteral("--time-factor"), QStringLiteral("--stop-after-days")},
+                       {QStringLiteral("--headless"), QStringLiteral("--once"), QStringLiteral("--memory-report")});
+  if (!args.ok() || !args.positional().isEmpty() ||
+      args.has(QStringLiteral("--headless")) == args.has(QStringLiteral("--once"))) {
+    printLine(stderr, QStringLiteral("nephelon: %1").arg(args.ok() ? QStringLiteral("use --headless or --once") : args.error()));
+    printLine(stderr, QStringLiteral("usage: nephelon --headless [--config FILE] | nephelon --once [--config FILE]"));
+    return kUsage;
+  }
+  HeadlessOptions options;
+  bool numbersOk = true;
+  if (args.has(QStringLiteral("--time-factor"))) {
+    options.timeFactor = args.value(QStringLiteral("--time-factor")).toDouble(&numbersOk);
+  }
+  if (numbersOk && args.has(QStringLiteral("--stop-after-days"))) {
+    options.stopAfterDays = args.value(QStringLiteral("--stop-after-days")).toDouble(&numbersOk);
+  }
+  if (!numbersOk || options.timeFactor < 1.0 || options.stopAfterDays < 0) {
+    printLine(stderr, QStringLiteral("nephelon: bad number"));
+    return kUsage;
+  }
+  options.memoryReport = args.has(QStringLiteral("--memory-report"));
+  RunContext context(args.value(QStringLiteral("--config")), options.timeFactor);
+  return args.has(QStringLiteral("--once")) ? runOnce(context) : runHeadless(context, options);
 }
 
 void printHelp(std::FILE* out) {
   printLine(out, QStringLiteral("Nephelon, a companion for a home weather station.\n"));
   printLine(out, QStringLiteral("usage: nephelon COMMAND [ARGUMENTS] [--config FILE]\n"));
   printLine(out, QStringLiteral("commands:"));
+  printLine(out, QStringLiteral("  --headless [--config FILE]"));
+  printLine(out, QStringLiteral("      run the refresh cycle without a window until SIGINT or SIGTERM"));
+  printLine(out, QStringLiteral("  --once [--config FILE]"));
+  printLine(out, QStringLiteral("      refresh, log and export every source now, then exit (for cron)"));
   for (const Command& c : commands()) {
     printLine(out, QStringLiteral("  %1").arg(c.synopsis));
     printLine(out, QStringLiteral("      %1").arg(c.summary));
@@ -96,7 +150,7 @@ void printHelp(std::FILE* out) {
 
 // How many positional arguments each command takes.
 bool positionalCountFits(const QString& name, qsizetype count) {
-  if (name == QLatin1String("read")) return count == 1;
+  if (name == QLatin1String("read") || name == QLatin1String("create-db")) return count == 1;
   return count == 0;
 }
 
@@ -108,6 +162,10 @@ int runCommandLine(const QStringList& arguments) {
       words.front() == QLatin1String("help")) {
     printHelp(words.isEmpty() ? stderr : stdout);
     return words.isEmpty() ? kUsage : kSuccess;
+  }
+  if (words.front() == QLatin1String("--headless") || words.front() == QLatin1String("--once") ||
+      words.contains(QStringLiteral("--headless")) || words.contains(QStringLiteral("--once"))) {
+    return runWithoutWindow(words);
   }
   for (const Command& command : commands()) {
     if (command.name != words.front()) continue;

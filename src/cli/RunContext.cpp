@@ -1,19 +1,43 @@
 #include "cli/RunContext.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <cstdio>
 
 namespace nephelon {
+
+namespace {
+
+std::unique_ptr<Clock> makeClock(double timeFactor) {
+  if (timeFactor > 1.0) return std::make_unique<AcceleratedClock>(timeFactor);
+  return std::make_unique<SystemClock>();
+}
+
+}  // namespace
 
 void RunContext::EarlySink::reportError(const QString& message) {
   std::fprintf(stderr, "%s\n", message.toUtf8().constData());
 }
 
-RunContext::RunContext(const QString& configPath)
-    : env_(clock_, ui_, early_),
+RunContext::RunContext(const QString& configPath, double timeFactor)
+    : clock_(makeClock(timeFactor)),
+      env_(*clock_, ui_, early_),
       store_(configPath.isEmpty() ? SettingsStore::defaultPath() : configPath),
       settings_(env_, store_),
       reporter_(env_, settings_, mailer_) {
   env_.installErrorSink(reporter_);
+}
+
+bool RunContext::loadSettings() {
+  const bool loaded = settings_.loadSettings();
+  // The default error log lives in the user's data folder, which a new
+  // installation may not have yet; an entry into a missing folder is lost.
+  const QString defaultLogFolder =
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Nephelon");
+  const QString log = settings_.text(SettingsHolder::ErrorLog);
+  if (!log.isEmpty() && QFileInfo(log).absolutePath() == defaultLogFolder) QDir().mkpath(defaultLogFolder);
+  return loaded;
 }
 
 }  // namespace nephelon

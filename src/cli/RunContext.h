@@ -1,6 +1,6 @@
 #pragma once
 // Everything one run of a command needs: the clock, the console user
-// interface, the settings loaded from the store, the mailer and the error
+// interface, the settings (store and holder), the mailer and the error
 // reporter, wired together in the order start-up requires (the reporter
 // needs the settings, and loading the settings may already report).
 
@@ -19,24 +19,26 @@ namespace nephelon {
 
 class RunContext {
  public:
-  // configPath empty: the user's own settings file.
-  explicit RunContext(const QString& configPath);
+  // configPath empty: the user's own settings file. timeFactor above 1 runs
+  // the clock that much faster (for the memory benchmark only).
+  explicit RunContext(const QString& configPath, double timeFactor = 1.0);
 
   // Loads the settings; their failure has been reported when it returns false.
-  [[nodiscard]] bool loadSettings() { return settings_.loadSettings(); }
+  [[nodiscard]] bool loadSettings();
 
   [[nodiscard]] const Env& env() const { return env_; }
   [[nodiscard]] SettingsHolder& settings() { return settings_; }
   [[nodiscard]] SettingsStore& store() { return store_; }
+  [[nodiscard]] ErrorReporter& reporter() { return reporter_; }
 
  private:
-  // Reports that arrive before the settings are loaded go to standard error.
+  // Reports that arrive before the reporter is installed go to standard error.
   class EarlySink final : public ErrorSink {
    public:
     void reportError(const QString& message) override;
   };
 
-  SystemClock clock_;
+  std::unique_ptr<Clock> clock_;
   ConsoleUserInterface ui_;
   EarlySink early_;
   Env env_;

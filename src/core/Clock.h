@@ -19,6 +19,20 @@ class SystemClock final : public Clock {
   [[nodiscard]] DateTime now() const override;
 };
 
+// The machine's clock run faster from the moment it is made: factor
+// simulated seconds pass per real second. Lets a long run be watched in
+// minutes (the memory benchmark); a factor of 1 is the machine's clock.
+class AcceleratedClock final : public Clock {
+ public:
+  explicit AcceleratedClock(double factor);
+  [[nodiscard]] DateTime now() const override;
+
+ private:
+  double factor_;
+  DateTime start_;
+  qint64 startMs_;
+};
+
 // A clock that stands still until it is set or advanced.
 class ManualClock final : public Clock {
  public:

@@ -11,7 +11,8 @@
 // Fields are addressed by column name (without regard to case; the first
 // column of that name wins) or by position counted from 0. Conversions, as
 // the operations expect them:
-//   text     NULL reads as the empty text; numbers in the general form
+//   text     NULL reads as the empty text; numbers in the general form;
+//            date-time columns as their stored 'yyyy-mm-dd hh:mm:ss' text
 //   integer  whole numbers; a fraction is rounded half to even; NULL is an
 //            error ("Invalid use of Null"), as is a value beyond 32 bits
 //   yesNo    any non-zero value is true; NULL is an error

@@ -1,6 +1,7 @@
 #include "prefs/PasswordProtector.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <array>
 #include <cerrno>

@@ -1,10 +1,13 @@
 #include "prefs/SettingsHolder.h"
 
 #include "core/Numbers.h"
+#include "db/Database.h"
+#include "db/SqlText.h"
 #include "prefs/SettingsStore.h"
 
 #include <QDir>
 #include <QStandardPaths>
+#include <limits>
 
 namespace nephelon {
 
@@ -92,7 +95,8 @@ SettingsHolder::SettingsHolder(const Env& env, SettingsStore& store, QObject* pa
     : QObject(parent),
       env_(env),
       store_(store),
-      protector_(PasswordProtector::keyFileBeside(store.fileName())) {}
+      protector_(PasswordProtector::keyFileBeside(store.fileName())),
+      editSource_(env) {}
 
 const QString& SettingsHolder::text(int index) const {
   static const QString none;
@@ -196,10 +200,11 @@ void SettingsHolder::setBackColour(qint32 colour) { setColour(1, colour); }
 void SettingsHolder::setFontColourExport(qint32 colour) { setColour(2, colour); }
 void SettingsHolder::setBackColourExport(qint32 colour) { setColour(3, colour); }
 
-void SettingsHolder::showFirstSource() {}
+void SettingsHolder::showFirstSource() { (void)showSource(0); }
 
 bool SettingsHolder::loadSettings() {
   const QString failure = readSettings();
+  loaded_ = true;
   // As at the dialog's creation: the picture box is usable only when both
   // refresh boxes are ticked, whatever the tick rules said during the load.
   setPictureCheckEnabled(check(AutoRefresh) && check(AutoGraph));
@@ -333,6 +338,185 @@ bool SettingsHolder::checkSettings() {
   env_.ui().messageBox(message, QStringLiteral("Invalid settings"), MessageIcon::Exclamation,
                        MessageButtons::Ok);
   return false;
+}
+
+// --- Sources editor ---------------------------------------------------
+
+void SettingsHolder::setSourceTypeOption(int option) {
+  const int value = option == 0 ? 0 : 1;
+  if (sourceTypeOption_ == value) return;
+  sourceTypeOption_ = value;
+  emit changed();
+}
+
+void SettingsHolder::setSourceSaveEnabled(bool enabled) {
+  if (sourceSaveEnabled_ == enabled) return;
+  sourceSaveEnabled_ = enabled;
+  emit changed();
+}
+
+void SettingsHolder::setSourceTag(qint32 n) {
+  const QString tag = QString::number(n);
+  const QString caption = QStringLiteral("Source No.") + tag;
+  if (sourceTag_ == tag && sourceCaption_ == caption) return;
+  sourceTag_ = tag;
+  sourceCaption_ = caption;
+  emit changed();
+}
+
+qint32 SettingsHolder::tagNumber() const { return leadingInt32(sourceTag_).valueOr(0); }
+
+bool SettingsHolder::showSource(qint32 n) {
+  if (!editSource_.getSource(PrimaryDB(), n)) return false;
+  const QString caption = QStringLiteral("Source No.") + QString::number(n);
+  if (sourceCaption_ != caption) {
+    sourceCaption_ = caption;
+    emit changed();
+  }
+  setText(SourceName, editSource_.sourceName());
+  setText(SourceFileName, editSource_.SourceFileName());
+  setText(SourceDatabase, editSource_.sourceDatabase());
+  setText(DataID, QString::number(editSource_.dataID()));
+  setText(ImportFileName, editSource_.ImportFileName());
+  setText(ExportFileName, editSource_.ExportFileName());
+  setText(LogMultiple, QString::number(editSource_.LogMultiple()));
+  setSourceTypeOption(editSource_.sourceType());
+  setSourceSaveEnabled(false);
+  return true;
+}
+
+void SettingsHolder::previousSource() {
+  const qint32 target = tagNumber() - 1;
+  if (target >= 0 && showSource(target)) setSourceTag(target);
+  const bool enabled = tagNumber() > 0;
+  if (previousSourceEnabled_ != enabled) {
+    previousSourceEnabled_ = enabled;
+    emit changed();
+  }
+}
+
+void SettingsHolder::nextSource() {
+  const qint32 current = tagNumber();
+  if (current < std::numeric_limits<qint32>::max() && showSource(current + 1)) setSourceTag(current + 1);
+  const bool enabled = tagNumber() > 0;
+  if (previousSourceEnabled_ != enabled) {
+    previousSourceEnabled_ = enabled;
+    emit changed();
+  }
+}
+
+void SettingsHolder::newSource() {
+  const QString path = PrimaryDB();
+  if (path.isEmpty()) return;
+  for (int field : {SourceName, SourceFileName, SourceDatabase, ImportFileName, ExportFileName}) {
+    setText(field, QString());
+  }
+  env_.ui().messageBox(QStringLiteral("Enter the Source details and press Save"), QStringLiteral("New Source"),
+                       MessageIcon::Information, MessageButtons::Ok);
+  qint32 k = tagNumber();
+  for (;;) {
+    setText(DataID, QString::number(k));
+    // A source that cannot be read counts as a free number (getSource has
+    // reported it), so a broken database cannot keep this loop going.
+    if (!editSource_.getSource(path, k) || k == std::numeric_limits<qint32>::max()) break;
+    ++k;
+  }
+  setSourceTag(k);
+}
+
+bool SettingsHolder::saveShownSource() { return storeSource(tagNumber()); }
+
+void SettingsHolder::warnSaving(const QString& message) const {
+  env_.ui().messageBox(message, QStringLiteral("Saving new source"), MessageIcon::Exclamation,
+                       MessageButtons::Ok);
+}
+
+bool SettingsHolder::storeSource(qint32 n) {
+  if (text(SourceName).isEmpty()) {
+    warnSaving(QStringLiteral("Fill in all fields first"));
+    requestFocus(SourceName);
+    return false;
+  }
+  if (text(SourceFileName).isEmpty()) {
+    warnSaving(QStringLiteral("Warning, you have not set the input source"));
+    requestFocus(SourceFileName);
+  }
+  // A number too large for the column cannot be stored; say which field
+  // rather than failing inside the database.
+  const Result<qint32> dataId = leadingInt32(text(DataID));
+  if (!dataId) {
+    warnSaving(QStringLiteral("The Data Source ID is too large"));
+    requestFocus(DataID);
+    return false;
+  }
+  const Result<qint32> logMultiple = leadingInt32(text(LogMultiple));
+  if (!logMultiple) {
+    warnSaving(QStringLiteral("The Log Cycle Multiplier is too large"));
+    requestFocus(LogMultiple);
+    return false;
+  }
+  editSource_.setSourceName(text(SourceName));
+  editSource_.setSourceFileName(text(SourceFileName));
+  editSource_.setSourceDatabase(text(SourceDatabase));
+  editSource_.setDataID(dataId.value());
+  editSource_.setImportFileName(text(ImportFileName));
+  editSource_.setExportFileName(text(ExportFileName));
+  editSource_.setLogMultiple(logMultiple.value());
+  editSource_.setSourceType(sourceTypeOption_ == 0 ? clsSource::kHeavyWeather : clsSource::kRss);
+  qint32 key = n;
+  const bool saved = editSource_.saveSource(PrimaryDB(), key);
+  // A new row takes the next free key, which may differ from the number
+  // shown; showing the real one makes the next Save update that row instead
+  // of adding the source a second time.
+  if (saved && key != n) setSourceTag(key);
+  return saved;
+}
+
+void SettingsHolder::sourceKeyPressed(int index) {
+  if (index >= SourceDatabase && index <= ExportFileName) setSourceSaveEnabled(true);
+}
+
+// --- Exports list -----------------------------------------------------
+
+bool SettingsHolder::loadExports() {
+  const QString path = PrimaryDB();
+  if (path.isEmpty()) return false;
+  const Status s = withDatabase(env_, path, QStringLiteral("Load Favs Error: "), [&](const nephelon::Database& db) -> Status {
+    auto rs = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
+    if (!rs) return Error(rs.error());
+    const RecordSet& r = rs.value();
+    while (!r.atEnd()) {
+      auto name = r.text("FavName");
+      if (!name) return Error(name.error());
+      auto id = r.integer("FavID");
+      if (!id) return Error(id.error());
+      auto exported = r.yesNo("Export");
+      if (!exported) return Error(exported.error());
+      // Hidden while loading, so the tick is not written back.
+      exports_.push_back({name.value(), id.value(), exported.value()});
+      emit changed();
+      if (auto next = r.moveNext(); !next) return next;
+    }
+    return success();
+  });
+  return s.ok();
+}
+
+void SettingsHolder::setExportTicked(int i, bool ticked) {
+  if (i < 0 || i >= static_cast<int>(exports_.size())) return;
+  ExportEntry& entry = exports_[static_cast<size_t>(i)];
+  if (entry.ticked == ticked) return;
+  entry.ticked = ticked;
+  emit changed();
+  const QString path = PrimaryDB();
+  if (path.isEmpty() || !visible_) return;
+  const QString update = QStringLiteral("UPDATE Favorites SET Export = ") + sqlYesNo(ticked) +
+                         QStringLiteral(" WHERE FavID = ") + QString::number(entry.data);
+  (void)withDatabase(env_, path, QStringLiteral("Update Favs Error: "), [&](const nephelon::Database& db) -> Status {
+    auto n = db.execute(update);
+    if (!n) return Error(n.error());
+    return success();
+  });
 }
 
 }  // namespace nephelon

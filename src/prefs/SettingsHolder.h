@@ -8,13 +8,20 @@
 // The fields are those of the dialog: the texts Txt(0..25), the checks
 // chk(0..6), the cycle list index, the four colours and the first-run flag.
 // Setting a check runs the dialog's tick rules exactly as a click would.
+//
+// The holder is also the state of the dialog's sources editor (one Sources
+// row at a time, through editSource) and of its exports list (one entry per
+// favourite, ticked when its picture is exported). The creator runs
+// loadSettings, then loadExports.
 
 #include "core/Env.h"
+#include "core/clsSource.h"
 #include "prefs/PasswordProtector.h"
 
 #include <QObject>
 #include <QString>
 #include <array>
+#include <vector>
 
 namespace nephelon {
 
@@ -92,6 +99,60 @@ class SettingsHolder : public QObject {
   // from the export folder.
   [[nodiscard]] bool checkSettings();
 
+  // --- Sources editor -------------------------------------------------
+  // Txt(12..17), Txt(25) and the type option show one Sources row; the
+  // lblSource caption names it and its tag holds the number the buttons work
+  // from (initially "Source Name" and "0").
+  [[nodiscard]] const clsSource& editSource() const { return editSource_; }
+  [[nodiscard]] const QString& sourceCaption() const { return sourceCaption_; }
+  [[nodiscard]] const QString& sourceTag() const { return sourceTag_; }
+  // opt(0) "Heavy Weather" is 0, opt(1) "RSS (xml)" is 1.
+  [[nodiscard]] int sourceTypeOption() const { return sourceTypeOption_; }
+  void setSourceTypeOption(int option);
+  // cmdSource(3) Save and cmdSource(0) "<".
+  [[nodiscard]] bool sourceSaveEnabled() const { return sourceSaveEnabled_; }
+  void setSourceSaveEnabled(bool enabled);
+  [[nodiscard]] bool previousSourceEnabled() const { return previousSourceEnabled_; }
+
+  // Loads source n into the editor's fields and disables Save; false (the
+  // editor unchanged) when there is no such source or it cannot be read.
+  // The tag is not changed.
+  [[nodiscard]] bool showSource(qint32 n);
+  // "<" and ">": the source before or after the tag's number, if there is
+  // one; "<" is then enabled exactly when the tag is above 0.
+  void previousSource();
+  void nextSource();
+  // "New": empties the name and file fields and proposes the first free
+  // number at or after the tag's, as the tag and as the data source ID.
+  void newSource();
+  // Save: storeSource of the tag's number.
+  [[nodiscard]] bool saveShownSource();
+  // Writes the editor's fields as source n ("Fill in all fields first"
+  // without a name; a warning without a source file, then saved). When the
+  // row is added with another key, the tag and caption follow that key.
+  [[nodiscard]] bool storeSource(qint32 n);
+  // A key pressed in Txt(index): in Txt(12)..Txt(17) it enables Save.
+  void sourceKeyPressed(int index);
+
+  // --- Exports list ---------------------------------------------------
+  struct ExportEntry {
+    QString text;    // FavName
+    qint32 data = 0; // FavID
+    bool ticked = false;
+  };
+  [[nodiscard]] const std::vector<ExportEntry>& exports() const { return exports_; }
+  // Adds one entry per favourite, in FavID order. False, the list unchanged,
+  // with no primary database; "Load Favs Error: " on a failure, the entries
+  // read so far kept. Nothing is written to the database.
+  [[nodiscard]] bool loadExports();
+  // The user ticks or unticks entry i. While the dialog is shown the change
+  // is written at once ("Update Favs Error: " on a failure; the tick stays
+  // as set), whether the dialog is later confirmed or cancelled.
+  void setExportTicked(int i, bool ticked);
+
+  // Whether loadSettings has run (whatever its result).
+  [[nodiscard]] bool hasLoaded() const { return loaded_; }
+
  signals:
   // Some field changed (a widget bound to it should show the new value).
   void changed();
@@ -103,9 +164,14 @@ class SettingsHolder : public QObject {
   // The steps of loadSettings up to the first failure; the description of
   // that failure, or the empty text.
   [[nodiscard]] QString readSettings();
-  // Step 6 of the load: show source 0 in the source editor. The editor's
-  // logic comes later; until then the load goes on without it.
+  // Step 6 of the load: show source 0 in the source editor; without it the
+  // editor keeps its contents and the load goes on.
   void showFirstSource();
+  void setSourceTag(qint32 n);
+  // The leading number of the tag (the tag is always written by the holder).
+  [[nodiscard]] qint32 tagNumber() const;
+  // A storeSource message: title "Saving new source", exclamation icon.
+  void warnSaving(const QString& text) const;
   // Assigns without running the tick rules; true when the value changed.
   bool assignCheck(int index, bool ticked);
   void setPictureCheckEnabled(bool enabled);
@@ -123,7 +189,16 @@ class SettingsHolder : public QObject {
   std::array<qint32, 4> colours_{kBlack, kWhite, kYellow, kBlack};
   bool firstRun_ = true;
   bool visible_ = false;
+  bool loaded_ = false;
   PasswordProtector protector_;
+
+  clsSource editSource_;
+  QString sourceCaption_ = QStringLiteral("Source Name");
+  QString sourceTag_ = QStringLiteral("0");
+  int sourceTypeOption_ = 0;
+  bool sourceSaveEnabled_ = false;
+  bool previousSourceEnabled_ = false;
+  std::vector<ExportEntry> exports_;
 };
 
 }  // namespace nephelon

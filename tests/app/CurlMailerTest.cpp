@@ -1,17 +1,19 @@
 // The mailer against a real SMTP server on loopback: what arrives is read
 // back by Python's email parser, an independent reader of the format.
 
-#include "app/CurlMailer.h"
-
-#include "SmtpSink.h"
+#include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QTcpServer>
-#include <gtest/gtest.h>
 #include <ostream>
 
+#include "SmtpSink.h"
+#include "app/CurlMailer.h"
+
 // Readable failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 
 namespace nephelon {
 namespace {
@@ -131,16 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CurlMailerContent,
     ::testing::Values(
         ContentCase{"dot_lines", "Plain", "first\r\n.\r\n..two dots\r\n.last", "Plain"},
-        ContentCase{"non_ascii",
-                    QString::fromUtf8("Température 25 °C – Nässe über Grenze, 北风 😀 und noch mehr Text"),
-                    QString::fromUtf8("Regen: 12 mm\r\nWind: Nordost – böig"),
-                    QString::fromUtf8("Température 25 °C – Nässe über Grenze, 北风 😀 und noch mehr Text")},
-        ContentCase{"header_injection", "Alert\r\nBcc: evil@bad.test", "body", "Alert  Bcc: evil@bad.test"},
+        ContentCase{
+            "non_ascii",
+            QString::fromUtf8("Température 25 °C – Nässe über Grenze, 北风 😀 und noch mehr Text"),
+            QString::fromUtf8("Regen: 12 mm\r\nWind: Nordost – böig"),
+            QString::fromUtf8("Température 25 °C – Nässe über Grenze, 北风 😀 und noch mehr Text")},
+        ContentCase{"header_injection", "Alert\r\nBcc: evil@bad.test", "body",
+                    "Alert  Bcc: evil@bad.test"},
         ContentCase{"encoded_word_lookalike", "=?UTF-8?B?SGk=?= literal", "body",
                     "=?UTF-8?B?SGk=?= literal"},
         ContentCase{"bare_line_feeds", "LF", "one\ntwo\rthree\n", "LF"},
-        ContentCase{"long_line", "Long", kLongLine, "Long"},
-        ContentCase{"empty", "", "", ""}),
+        ContentCase{"long_line", "Long", kLongLine, "Long"}, ContentCase{"empty", "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AuthCase {
@@ -291,7 +294,8 @@ TEST(CurlMailer, DisplayNamesReachTheHeadersButNotTheEnvelope) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0]["mail_from"].toString(), "station@home.test");
   EXPECT_EQ(strings(got[0]["rcpt_tos"]), (QStringList{"ops@one.test", "second@two.test"}));
-  EXPECT_EQ(got[0]["from"].toString(), QString::fromUtf8("Wetterstation Müller <station@home.test>"));
+  EXPECT_EQ(got[0]["from"].toString(),
+            QString::fromUtf8("Wetterstation Müller <station@home.test>"));
   EXPECT_EQ(got[0]["to"].toString(), "Ops <ops@one.test>, second@two.test");
 }
 

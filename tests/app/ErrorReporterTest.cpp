@@ -2,23 +2,25 @@
 // user interface and clock of TestEnv, and a mailer that records what it is
 // asked to send (or the real one against a loopback SMTP server).
 
-#include "app/ErrorReporter.h"
-
-#include "SmtpSink.h"
-#include "app/CurlMailer.h"
-#include "prefs/SettingsHolder.h"
-#include "prefs/SettingsStore.h"
-#include "support/TestEnv.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <cstdio>
-#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+#include "SmtpSink.h"
+#include "app/CurlMailer.h"
+#include "app/ErrorReporter.h"
+#include "prefs/SettingsHolder.h"
+#include "prefs/SettingsStore.h"
+#include "support/TestEnv.h"
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 
 namespace nephelon {
 namespace {
@@ -116,10 +118,9 @@ TEST_F(ErrorReporterTest, EntriesAreAppendedOldestFirstWithTheirTimeStamps) {
   te.clock.set(at(2005, 11, 23, 17, 0, 3));
   reporter.reportError(QStringLiteral("Graph Error: \r\nNo data"));
 
-  EXPECT_EQ(logBytes(),
-            QByteArray("earlier entry\r\n"
-                       "07-Jan-2005 09:05:40 Database Write Error: \r\nDisk full\r\n"
-                       "23-Nov-2005 17:00:03 Graph Error: \r\nNo data\r\n"));
+  EXPECT_EQ(logBytes(), QByteArray("earlier entry\r\n"
+                                   "07-Jan-2005 09:05:40 Database Write Error: \r\nDisk full\r\n"
+                                   "23-Nov-2005 17:00:03 Graph Error: \r\nNo data\r\n"));
   EXPECT_TRUE(te.ui.messages.empty());
   EXPECT_TRUE(mailer.sent.empty());
 }
@@ -158,7 +159,8 @@ TEST_F(ErrorReporterTest, LoggedErrorIsMailedOnlyWithMailOn) {
 // Without a server, a sender or a recipient no mail is attempted, attended
 // (the preferences' test mail) or not, and nothing is shown.
 TEST_F(ErrorReporterTest, IncompleteMailSettingsSendNothing) {
-  for (const int missing : {SettingsHolder::ErrorSMTP, SettingsHolder::ErrorFrom, SettingsHolder::ErrorTo}) {
+  for (const int missing :
+       {SettingsHolder::ErrorSMTP, SettingsHolder::ErrorFrom, SettingsHolder::ErrorTo}) {
     for (const bool unattended : {false, true}) {
       setUnattended(logPath);
       settings.setCheck(SettingsHolder::Unattended, unattended);
@@ -224,7 +226,8 @@ QByteArray contents(std::FILE* f) {
   std::rewind(f);
   QByteArray out;
   char buffer[512];
-  while (const size_t n = std::fread(buffer, 1, sizeof buffer, f)) out.append(buffer, static_cast<qsizetype>(n));
+  while (const size_t n = std::fread(buffer, 1, sizeof buffer, f))
+    out.append(buffer, static_cast<qsizetype>(n));
   return out;
 }
 

@@ -46,7 +46,8 @@ std::vector<QJsonObject> SmtpSink::messages() const {
   std::vector<QJsonObject> out;
   for (const QString& name : names) {
     QFile file(dir_.filePath(name));
-    if (file.open(QIODevice::ReadOnly)) out.push_back(QJsonDocument::fromJson(file.readAll()).object());
+    if (file.open(QIODevice::ReadOnly))
+      out.push_back(QJsonDocument::fromJson(file.readAll()).object());
   }
   return out;
 }

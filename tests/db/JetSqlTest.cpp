@@ -176,9 +176,10 @@ TEST_F(JetSqlDb, SummaryStatementsSelectTheRightRows) {
   const RecordSet& r = q.value();
   QStringList days;
   QStringList extremes;
-  for (; !r.atEnd(); ASSERT_TRUE(r.moveNext().ok())) {
+  while (!r.atEnd()) {
     days << r.text("DateText").value();
     extremes << r.text("MinData").value() + u'/' + r.text("MaxData").value();
+    ASSERT_TRUE(r.moveNext().ok());
   }
   EXPECT_EQ(days, (QStringList{"01.03.2004", "15.03.2004", "31.03.2004"}));
   EXPECT_EQ(extremes, (QStringList{"5/9", "3/3", "-2.5/-2.5"}));

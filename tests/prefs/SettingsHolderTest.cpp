@@ -195,7 +195,7 @@ TEST_P(FirstRunTest, AnythingButTrueOrFalseEndsTheLoadAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, FirstRunTest,
-                         ::testing::Values("maybe", "true", "FALSE", "1", "", " True"));
+                         ::testing::Values("maybe", "true", "FALSE", "1", "", "\" True\""));
 
 TEST_F(SettingsHolderTest, FirstRunFalseIsNotAFirstStart) {
   writeIni("[Misc]\nFirstRun=False\n");
@@ -394,7 +394,9 @@ TEST_F(SettingsHolderTest, PlainPasswordIsUsedAndProtectedAtTheNextSave) {
 
   const QByteArray written = fileText();
   EXPECT_FALSE(written.contains("Plain-Pa55")) << written.toStdString();
-  EXPECT_TRUE(written.contains("ErrorPass=sodium:")) << written.toStdString();
+  EXPECT_TRUE(written.contains("sodium:")) << written.toStdString();
+  EXPECT_TRUE(store->read(QStringLiteral("Misc"), QStringLiteral("ErrorPass"), QString())
+                  .startsWith(QStringLiteral("sodium:")));
   struct stat info {};
   ASSERT_EQ(::stat(QFile::encodeName(keyPath()).constData(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);

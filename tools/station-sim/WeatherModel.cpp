@@ -15,6 +15,7 @@ namespace {
 constexpr qint64 kReference = 1704067200;
 constexpr qint64 kDay = 86400;
 constexpr qint64 kHour = 3600;
+constexpr double kUnitsPerMm = 100.0;
 
 // One noise stream per quantity, so changing one never shifts another.
 enum Channel : quint64 {
@@ -83,7 +84,7 @@ QString StationSample::windDirection() const {
 
 WeatherModel::WeatherModel(quint64 seed)
     : seed_(seed),
-      rainBase_(50.0 + 150.0 * unit(seed, kRainBase, 0)),
+      rainBase_(static_cast<qint64>(std::round((50.0 + 150.0 * unit(seed, kRainBase, 0)) * kUnitsPerMm))),
       directionOffset_(360.0 * unit(seed, kDirectionOffset, 0)) {}
 
 // Smooth value noise in [-1, 1]: random values at knots `period` seconds
@@ -107,26 +108,26 @@ double WeatherModel::pressureAt(qint64 epochSeconds) const {
 
 // At most one shower in each hour of UTC, likelier while the pressure is
 // low; its rain falls evenly over 10 to 30 minutes.
-double WeatherModel::rainInHourUpTo(qint64 hour, qint64 secondsIntoHour) const {
+qint64 WeatherModel::rainInHourUpTo(qint64 hour, qint64 secondsIntoHour) const {
   const double pressure = pressureAt(hour * kHour + kHour / 2);
   const double chance = 0.02 + 0.10 * std::clamp((1012.0 - pressure) / 14.0, 0.0, 1.0);
-  if (unit(seed_, kRainChance, hour) >= chance) return 0.0;
+  if (unit(seed_, kRainChance, hour) >= chance) return 0;
   const double amount = std::min(8.0, 0.2 - std::log(1.0 - unit(seed_, kRainAmount, hour)));
   const double length = 600.0 + 1200.0 * unit(seed_, kRainLength, hour);
   const double start = (static_cast<double>(kHour) - length) * unit(seed_, kRainStart, hour);
-  const double fallen = (static_cast<double>(secondsIntoHour) - start) / length;
-  return amount * std::clamp(fallen, 0.0, 1.0);
+  const double fallen = std::clamp((static_cast<double>(secondsIntoHour) - start) / length, 0.0, 1.0);
+  return static_cast<qint64>(std::floor(std::round(amount * kUnitsPerMm) * fallen));
 }
 
-double WeatherModel::rainOfDay(qint64 day) const {
+qint64 WeatherModel::rainOfDay(qint64 day) const {
   const qint64 firstHour = (kReference + day * kDay) / kHour;
-  double sum = 0.0;
+  qint64 sum = 0;
   for (qint64 h = firstHour; h < firstHour + 24; ++h) sum += rainInHourUpTo(h, kHour);
   return sum;
 }
 
 // Rain from the reference to the start of `day` (negative before it).
-double WeatherModel::rainBeforeDay(qint64 day) const {
+qint64 WeatherModel::rainBeforeDay(qint64 day) const {
   if (day >= 0) {
     while (static_cast<qint64>(forward_.size()) <= day) {
       const auto next = static_cast<qint64>(forward_.size()) - 1;
@@ -141,14 +142,18 @@ double WeatherModel::rainBeforeDay(qint64 day) const {
   return -backward_[static_cast<size_t>(-day)];
 }
 
-double WeatherModel::rainTotalAt(qint64 epochSeconds) const {
+qint64 WeatherModel::rainUnitsAt(qint64 epochSeconds) const {
   const qint64 day = floorDiv(epochSeconds - kReference, kDay);
-  double sum = rainBeforeDay(day);
+  qint64 sum = rainBeforeDay(day);
   const qint64 hour = floorDiv(epochSeconds, kHour);
   for (qint64 h = (kReference + day * kDay) / kHour; h < hour; ++h) sum += rainInHourUpTo(h, kHour);
   sum += rainInHourUpTo(hour, epochSeconds - hour * kHour);
   // A counter cannot go below zero; far before the reference it rests there.
-  return std::max(0.0, rainBase_ + sum);
+  return std::max<qint64>(0, rainBase_ + sum);
+}
+
+double WeatherModel::rainTotalAt(qint64 epochSeconds) const {
+  return static_cast<double>(rainUnitsAt(epochSeconds)) / kUnitsPerMm;
 }
 
 StationSample WeatherModel::sampleAt(qint64 epochSeconds) const {
@@ -166,9 +171,10 @@ StationSample WeatherModel::sampleAt(qint64 epochSeconds) const {
   s.stormAlarm = change <= -kStormFall ? 1 : 0;
   s.picture = s.pressure < 1006.0 ? 0 : s.pressure > 1020.0 ? 2 : 1;
 
-  s.rainTotal = rainTotalAt(epochSeconds);
-  s.rain1h = s.rainTotal - rainTotalAt(epochSeconds - kHour);
-  s.rain24h = s.rainTotal - rainTotalAt(epochSeconds - kDay);
+  const qint64 rain = rainUnitsAt(epochSeconds);
+  s.rainTotal = static_cast<double>(rain) / kUnitsPerMm;
+  s.rain1h = static_cast<double>(rain - rainUnitsAt(epochSeconds - kHour)) / kUnitsPerMm;
+  s.rain24h = static_cast<double>(rain - rainUnitsAt(epochSeconds - kDay)) / kUnitsPerMm;
   const double wet = std::clamp(s.rain1h, 0.0, 1.0);
 
   // Northern seasons: coldest in mid-January, warmest in mid-July.

@@ -32,17 +32,20 @@ class WeatherModel {
 
  private:
   [[nodiscard]] double noise(int channel, double t, double period) const;
-  [[nodiscard]] double rainInHourUpTo(qint64 hour, qint64 secondsIntoHour) const;
-  [[nodiscard]] double rainOfDay(qint64 day) const;
-  [[nodiscard]] double rainBeforeDay(qint64 day) const;
+  // Rain is counted in whole hundredths of a millimetre, so sums taken in
+  // different orders agree exactly and the counter can never step back.
+  [[nodiscard]] qint64 rainInHourUpTo(qint64 hour, qint64 secondsIntoHour) const;
+  [[nodiscard]] qint64 rainOfDay(qint64 day) const;
+  [[nodiscard]] qint64 rainBeforeDay(qint64 day) const;
+  [[nodiscard]] qint64 rainUnitsAt(qint64 epochSeconds) const;
 
   quint64 seed_;
-  double rainBase_;
+  qint64 rainBase_;
   double directionOffset_;
   // Rain sums from the reference day: forward_[k] is the rain of days
   // 0..k-1, backward_[k] the rain of days -k..-1.
-  mutable std::vector<double> forward_{0.0};
-  mutable std::vector<double> backward_{0.0};
+  mutable std::vector<qint64> forward_{0};
+  mutable std::vector<qint64> backward_{0};
 };
 
 }  // namespace nephelon::sim

@@ -1,0 +1,248 @@
+#include "app/Main.h"
+
+#include "core/clsSource.h"
+#include "db/Database.h"
+#include "db/HistoryLogger.h"
+#include "export/RssExport.h"
+#include "prefs/SettingsHolder.h"
+
+#include <cmath>
+
+namespace nephelon {
+
+namespace {
+
+const QString kSourcesKind = QStringLiteral("sources");
+
+bool on(const SettingsHolder& options, SettingsHolder::Check check) { return options.check(check); }
+
+}  // namespace
+
+std::optional<qint32> SourceSelector::selectedSourceID() const {
+  if (selected < 0 || static_cast<std::size_t>(selected) >= list.items.size()) return std::nullopt;
+  return list.items[static_cast<std::size_t>(selected)].itemData;
+}
+
+Main::Main(const Env& env, SettingsHolder& options, GraphOperations& graph, TrayIcon& tray, QObject* parent)
+    : QObject(parent), env_(env), frmOptions(options), graph_(graph), tray_(tray) {
+  Timing.setInterval(kTickMilliseconds);
+  connect(&Timing, &QTimer::timeout, this, &Main::onTick);
+}
+
+void Main::startUp() {
+  // The settings holder is made and loaded by whoever made this object; its
+  // load runs first, so every step below reads the settings in force.
+  m_sources.clear();
+  (void)loadConfiguration();
+  tray_.install();
+  graph_.applyScreenColours(frmOptions.fontColour(), frmOptions.backColour());
+
+  const DateTime today = env_.clock().now().date();
+  setDPick(1, today);
+  setDPick(0, today.addDays(-1));
+  setDPick(2, today);
+  setDPick(4, today);
+  {
+    // One month before the To date, on the same day of the month where it
+    // exists, else the month's last day.
+    const auto c = today.civil();
+    int year = c.year;
+    int month = c.month - 1;
+    if (month < 1) {
+      month = 12;
+      --year;
+    }
+    int day = c.day;
+    std::optional<DateTime> start;
+    while (!(start = DateTime::fromCivil(year, month, day)) && day > 28) --day;
+    setDPick(3, start.value_or(today.addDays(-30)));
+  }
+  setDPick(5, today);
+  graph_.prepareGraph();
+
+  if (frmOptions.FirstTimeRun()) {
+    env_.ui().messageBox(QStringLiteral("Welcome to Nephelon\r\n\r\nPlease setup your preferences under the Options Menu"),
+                         QStringLiteral("New Setup"), MessageIcon::Information);
+  } else {
+    fillSelectors();
+    if (const auto fav = graph_.firstFavourite()) {
+      if (graph_.loadFav(*fav)) (void)graph_.refreshGraph();
+    }
+  }
+
+  nextCycle_ = getNextCycle();
+  tickCounter_ = 0;
+  setTimerEnabled(true);
+}
+
+void Main::fillSelectors() {
+  const QString db = frmOptions.PrimaryDB();
+  for (SourceSelector* s : {&cboCurrSource_, &cboWindSource_, &cboRainSource_, &cboMaxSource_, &cboTestSource_}) {
+    (void)fillSourceCombo(env_, db, s->list, kSourcesKind, QString());
+    s->selected = -1;
+  }
+  for (SourceSelector* s : {&cboWindSource_, &cboMaxSource_, &cboTestSource_}) {
+    if (!s->list.items.empty()) s->selected = 0;
+  }
+  if (!cboCurrSource_.list.items.empty()) currentSourceClicked(0);
+}
+
+void Main::shutDown() {
+  setTimerEnabled(false);
+  tray_.remove();
+}
+
+bool Main::loadConfiguration() {
+  const QString db = frmOptions.PrimaryDB();
+  std::vector<qint32> keys;
+  const Status listed = withDatabase(env_, db, QStringLiteral("Get INI Error: "), [&](const Database& d) -> Status {
+    graph_.loadFavouritesMenu();
+    m_sources.clear();
+    auto rows = d.query(QStringLiteral("SELECT * FROM Sources Order by SourceID"));
+    if (!rows) return Error(rows.error());
+    const RecordSet& r = rows.value();
+    while (!r.atEnd()) {
+      const auto id = r.integer("SourceID");
+      if (!id) return Error(id.error());
+      keys.push_back(id.value());
+      if (Status s = r.moveNext(); !s) return s;
+    }
+    return success();
+  });
+  // Each source loads itself through its own connection; a row that does
+  // not load (reported by getSource) is left out.
+  for (qint32 key : keys) {
+    auto source = std::make_unique<clsSource>(env_);
+    if (source->getSource(db, key)) m_sources.add(QString::number(key), std::move(source));
+  }
+  return listed.ok();
+}
+
+DateTime Main::getNextCycle() const {
+  const DateTime due = env_.clock().now().addMinutes(frmOptions.getInterval());
+  const auto c = due.civil();
+  return DateTime::fromCivil(c.year, c.month, c.day, c.hour, c.minute - c.minute % 10, 0).value_or(due);
+}
+
+void Main::currentSourceClicked(int index) {
+  cboCurrSource_.selected = index;
+  const auto id = cboCurrSource_.selectedSourceID();
+  clsSource* source = id ? m_sources.find(*id) : nullptr;
+  // A listed source whose row did not load has no object: show an empty reading.
+  if (source != nullptr && source->Refresh()) {
+    panel_.showCurrent(source->wData());
+  } else {
+    panel_.showCurrent(clsWeather(env_));
+  }
+}
+
+void Main::setTimerEnabled(bool enabled) {
+  if (enabled) {
+    Timing.start();
+  } else {
+    Timing.stop();
+  }
+}
+
+void Main::onTick() {
+  if (tickCounter_ == kTicksPerMinute && on(frmOptions, SettingsHolder::AutoRefresh)) tray_.setTrayState(0);
+  --tickCounter_;
+  if (tickCounter_ >= 1) return;
+
+  if (on(frmOptions, SettingsHolder::AutoRefresh)) {
+    if (const auto id = cboCurrSource_.selectedSourceID()) {
+      tray_.setTrayState(1);
+      // A listed source without an object is skipped until the next load.
+      if (clsSource* source = m_sources.find(*id); source != nullptr && source->Refresh()) {
+        panel_.showCurrent(source->wData());
+      }
+    }
+  }
+
+  if (env_.clock().now() >= nextCycle_) {
+    if (on(frmOptions, SettingsHolder::AutoDataBase)) {
+      tray_.setTrayState(2);
+      m_sources.forEach([this](clsSource& s) { logInCycle(s); });
+    }
+    if (on(frmOptions, SettingsHolder::AutoGraph) && !cycleGraph()) {
+      return;  // the counter stays below 1: the minute's work runs again next tick
+    }
+    if (!graphDeferred_) nextCycle_ = getNextCycle();
+  }
+  tickCounter_ = kTicksPerMinute;
+}
+
+bool Main::cycleGraph() {
+  tray_.setTrayState(2);
+  const DateTime today = env_.clock().now().date();
+  const auto days = static_cast<int>(std::lround(today.dayNumber() - DPick(1).date().dayNumber()));
+  if (days > 0) {
+    setDPick(1, DPick(1).addDays(days));
+    setDPick(0, DPick(0).addDays(days));
+  }
+  if (on(frmOptions, SettingsHolder::AutoPicture)) {
+    const auto& entries = frmOptions.exports();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (!entries[i].ticked) continue;
+      (void)graph_.loadFav(entries[i].data);
+      if (!graph_.refreshGraph()) return false;
+      (void)graph_.exportGraphPicture(static_cast<int>(i));
+    }
+    return true;
+  }
+  if (!on(frmOptions, SettingsHolder::AutoDataBase) && !graphDeferred_) {
+    graphDeferred_ = true;
+    return true;
+  }
+  if (!graph_.refreshGraph()) return false;
+  graphDeferred_ = false;
+  return true;
+}
+
+void Main::logInCycle(clsSource& source) {
+  source.setLogCounter(source.LogCounter() - 1);
+  if (source.LogCounter() >= 1) return;
+  // A failed refresh leaves the counter below 1: the source is tried again
+  // at the next cycle.
+  if (logNow(source, nextCycle_).refreshed) source.setLogCounter(source.LogMultiple());
+}
+
+Main::SourceOutcome Main::logNow(clsSource& source, DateTime stamp) {
+  SourceOutcome outcome;
+  outcome.sourceID = source.sourceID();
+  outcome.name = source.sourceName();
+  outcome.refreshed = source.Refresh();
+  if (!outcome.refreshed) return outcome;
+  // A station file's own time is when the station wrote it; the row belongs
+  // to the cycle.
+  if (source.sourceType() == clsSource::kHeavyWeather) source.wData().setReadDate(stamp);
+  outcome.readDate = source.wData().ReadDate();
+  outcome.logged = logReading(source);
+  if (on(frmOptions, SettingsHolder::AutoExport) && !frmOptions.text(SettingsHolder::RSSFile).isEmpty()) {
+    outcome.exported = exportRSS(source);
+  }
+  return outcome;
+}
+
+std::vector<Main::SourceOutcome> Main::logAllNow(DateTime stamp) {
+  std::vector<SourceOutcome> outcomes;
+  m_sources.forEach([&](clsSource& s) { outcomes.push_back(logNow(s, stamp)); });
+  return outcomes;
+}
+
+bool Main::logReading(const clsSource& source) {
+  return nephelon::logReading(env_, frmOptions.PrimaryDB(), source);
+}
+
+bool Main::exportRSS(const clsSource& source) {
+  return nephelon::exportRSS(env_, frmOptions.text(SettingsHolder::RSSFile), source);
+}
+
+void Main::testExportRSS() {
+  if (frmOptions.text(SettingsHolder::RSSFile).isEmpty()) return;
+  const auto id = cboTestSource_.selectedSourceID();
+  if (!id) return;
+  if (const clsSource* source = m_sources.find(*id)) (void)exportRSS(*source);
+}
+
+}  // namespace nephelon

@@ -1,0 +1,123 @@
+#pragma once
+// The program's state and its own operations, without any widget: the
+// loaded sources, the refresh cycle's counters, the date pickers and source
+// selectors that the cycle reads, and the current panel. The window shows
+// this state and forwards its events here; a run without a window drives
+// the same object.
+//
+// Start-up (startUp) loads the settings, the sources and the selectors and
+// starts the 5-second timer `Timing`, whose handler (onTick) is the refresh
+// cycle. Everything runs on the thread that owns the object.
+
+#include "app/CurrentPanel.h"
+#include "app/MainExtensions.h"
+#include "core/Env.h"
+#include "core/ListControl.h"
+#include "core/SourceCollection.h"
+
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <vector>
+
+namespace nephelon {
+
+class SettingsHolder;
+
+// A source list of the window (cboCurrSource and its kin) and its selection.
+struct SourceSelector {
+  ItemList list;
+  int selected = -1;
+  [[nodiscard]] std::optional<qint32> selectedSourceID() const;
+};
+
+class Main : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTickMilliseconds = 5000;
+  static constexpr qint16 kTicksPerMinute = 12;
+
+  // What happened to one source when it was logged now (the --once run).
+  struct SourceOutcome {
+    qint32 sourceID = 0;
+    QString name;
+    bool refreshed = false;
+    bool logged = false;
+    bool exported = false;
+    DateTime readDate;
+  };
+
+  Main(const Env& env, SettingsHolder& options, GraphOperations& graph, TrayIcon& tray,
+       QObject* parent = nullptr);
+
+  // The start-up sequence, ending with the timer enabled.
+  void startUp();
+  // Takes the tray icon away; nothing is saved.
+  void shutDown();
+
+  [[nodiscard]] bool loadConfiguration();
+  [[nodiscard]] DateTime getNextCycle() const;
+  // The timer handler: the minute's work and, when due, the cycle.
+  void onTick();
+  // cboCurrSource clicked: selects entry index and shows its fresh reading.
+  void currentSourceClicked(int index);
+  // The Test tab's "Export RSS Data".
+  void testExportRSS();
+
+  [[nodiscard]] bool logReading(const clsSource& source);
+  [[nodiscard]] bool exportRSS(const clsSource& source);
+
+  // Refreshes and logs every source now, as the cycle due at stamp would
+  // (without the log multiples), exporting when AutoExport is on.
+  [[nodiscard]] std::vector<SourceOutcome> logAllNow(DateTime stamp);
+
+  void setTimerEnabled(bool enabled);
+  [[nodiscard]] bool timerEnabled() const { return Timing.isActive(); }
+  // For runs that compress time: the timer's period in milliseconds.
+  void setTickInterval(int milliseconds) { Timing.setInterval(milliseconds); }
+
+  // State the window shows and edits.
+  [[nodiscard]] const SourceCollection& sources() const { return m_sources; }
+  [[nodiscard]] CurrentPanel& panel() { return panel_; }
+  [[nodiscard]] SourceSelector& cboCurrSource() { return cboCurrSource_; }
+  [[nodiscard]] SourceSelector& cboWindSource() { return cboWindSource_; }
+  [[nodiscard]] SourceSelector& cboRainSource() { return cboRainSource_; }
+  [[nodiscard]] SourceSelector& cboMaxSource() { return cboMaxSource_; }
+  [[nodiscard]] SourceSelector& cboTestSource() { return cboTestSource_; }
+  // The date pickers DPick(0..5), each a day at midnight.
+  [[nodiscard]] DateTime DPick(int i) const { return dPick_.at(static_cast<std::size_t>(i)); }
+  void setDPick(int i, DateTime day) { dPick_.at(static_cast<std::size_t>(i)) = day; }
+
+  [[nodiscard]] DateTime nextCycle() const { return nextCycle_; }
+  [[nodiscard]] qint16 tickCounter() const { return tickCounter_; }
+  [[nodiscard]] bool graphDeferred() const { return graphDeferred_; }
+
+ private:
+  // The cycle's logging of one source, with its log multiple.
+  void logInCycle(clsSource& source);
+  // Refresh, stamp, log and export one source.
+  SourceOutcome logNow(clsSource& source, DateTime stamp);
+  // The graph branch of a due cycle; false when a redraw failed.
+  [[nodiscard]] bool cycleGraph();
+  void fillSelectors();
+
+  const Env& env_;
+  SettingsHolder& frmOptions;
+  GraphOperations& graph_;
+  TrayIcon& tray_;
+  SourceCollection m_sources;
+  CurrentPanel panel_;
+  SourceSelector cboCurrSource_;
+  SourceSelector cboWindSource_;
+  SourceSelector cboRainSource_;
+  SourceSelector cboMaxSource_;
+  SourceSelector cboTestSource_;
+  std::array<DateTime, 6> dPick_{};
+  DateTime nextCycle_;
+  qint16 tickCounter_ = 0;
+  bool graphDeferred_ = false;
+  QTimer Timing;
+};
+
+}  // namespace nephelon

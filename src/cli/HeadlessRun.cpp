@@ -1,0 +1,136 @@
+#include "cli/HeadlessRun.h"
+
+#include "app/Main.h"
+#include "cli/RunContext.h"
+#include "cli/StopSignals.h"
+#include "core/DateFormat.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace nephelon {
+
+namespace {
+
+void say(const QString& text) {
+  std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+  std::fflush(stdout);
+}
+
+// A run without a window is unattended whatever the settings say (in memory
+// only: nothing is saved), and keeps its errors visible on standard error.
+void goUnattended(RunContext& context) {
+  context.settings().setCheck(SettingsHolder::Unattended, true);
+  context.reporter().alsoToStandardError(stderr);
+}
+
+QString describe(const clsSource& s) {
+  return QStringLiteral("  %1 %2 (%3) %4")
+      .arg(s.sourceID())
+      .arg(s.sourceName(), s.sourceType() == clsSource::kHeavyWeather ? QStringLiteral("Heavy Weather")
+                                                                       : QStringLiteral("RSS (xml)"),
+           s.SourceFileName());
+}
+
+void sayWhatWasLoaded(RunContext& context, const Main& main) {
+  say(QStringLiteral("settings: %1").arg(context.store().fileName()));
+  const QString db = context.settings().PrimaryDB();
+  say(QStringLiteral("primary database: %1").arg(db.isEmpty() ? QStringLiteral("(none: set Data/Database)") : db));
+  say(QStringLiteral("sources: %1").arg(main.sources().size()));
+  main.sources().forEach([](const clsSource& s) { say(describe(s)); });
+}
+
+qint64 residentKilobytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  }
+  return -1;
+}
+
+}  // namespace
+
+int runHeadless(RunContext& context, const HeadlessOptions& options) {
+  (void)context.loadSettings();  // a failure is reported; the run goes on with what loaded
+  goUnattended(context);
+  NoGraph graph;
+  NoTray tray;
+  Main main(context.env(), context.settings(), graph, tray);
+  main.startUp();
+  if (options.timeFactor > 1.0) {
+    main.setTickInterval(std::max(1, static_cast<int>(Main::kTickMilliseconds / options.timeFactor)));
+  }
+  say(QStringLiteral("Nephelon is running without a window (Ctrl-C or SIGTERM stops it)"));
+  sayWhatWasLoaded(context, main);
+  say(QStringLiteral("next cycle: %1").arg(formatDateTime(main.nextCycle(), u"yyyy-mm-dd HH:nn")));
+
+  StopSignals stop;
+  QObject::connect(&stop, &StopSignals::stopRequested, QCoreApplication::instance(), [](int) {
+    QCoreApplication::quit();
+  });
+
+  // The memory benchmark's watch: one line per simulated day.
+  QTimer watch;
+  const DateTime started = context.env().clock().now();
+  int lastDay = 0;
+  if (options.memoryReport || options.stopAfterDays > 0) {
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      const double days = context.env().clock().now().dayNumber() - started.dayNumber();
+      if (options.memoryReport && static_cast<int>(days) > lastDay) {
+        lastDay = static_cast<int>(days);
+        say(QStringLiteral("day %1 rss %2 kB").arg(lastDay).arg(residentKilobytes()));
+      }
+      if (options.stopAfterDays > 0 && days >= options.stopAfterDays) QCoreApplication::quit();
+    });
+    watch.start(20);
+  }
+
+  QCoreApplication::exec();
+  main.shutDown();
+  say(QStringLiteral("Nephelon stopped"));
+  return 0;
+}
+
+int runOnce(RunContext& context) {
+  (void)context.loadSettings();
+  goUnattended(context);
+  if (context.settings().PrimaryDB().isEmpty()) {
+    std::fprintf(stderr, "nephelon --once: no primary database is set (Data/Database in %s)\n",
+                 context.store().fileName().toUtf8().constData());
+    return 1;
+  }
+  NoGraph graph;
+  NoTray tray;
+  Main main(context.env(), context.settings(), graph, tray);
+  if (!main.loadConfiguration()) return 1;
+  if (main.sources().empty()) {
+    std::fprintf(stderr, "nephelon --once: the primary database has no sources (add one with nephelon source add)\n");
+    return 1;
+  }
+  // The cycle due at the latest 10-minute boundary: two runs within the same
+  // ten minutes stamp a station reading alike, so the second logs nothing twice.
+  const auto c = context.env().clock().now().civil();
+  const DateTime stamp =
+      DateTime::fromCivil(c.year, c.month, c.day, c.hour, c.minute - c.minute % 10, 0).value_or(DateTime());
+  bool all = true;
+  for (const Main::SourceOutcome& o : main.logAllNow(stamp)) {
+    QString line = QStringLiteral("source %1 %2: ").arg(o.sourceID).arg(o.name);
+    if (!o.refreshed) {
+      line += QStringLiteral("no reading from its current-data file");
+    } else if (!o.logged) {
+      line += QStringLiteral("read, but the reading of %1 was not logged").arg(formatDateTime(o.readDate, u"yyyy-mm-dd HH:nn"));
+    } else {
+      line += QStringLiteral("reading of %1 logged").arg(formatDateTime(o.readDate, u"yyyy-mm-dd HH:nn"));
+      if (o.exported) line += QStringLiteral(", RSS file written");
+    }
+    all = all && o.logged;
+    say(line);
+  }
+  return all ? 0 : 1;
+}
+
+}  // namespace nephelon

@@ -1,0 +1,34 @@
+#pragma once
+// The sources of the primary database from the command line, for a station
+// run without a window:
+//
+//   nephelon source list
+//       prints a header line, then one line per Sources row in key order:
+//       key, name, type, file, database, data ID, log multiple, import
+//       file, export file, separated by tabs (a tab, line break or
+//       backslash inside a value is written as \t, \n, \r or \\).
+//   nephelon source add --name N --file F [--type 0|1] [--database D]
+//                       [--data-id K] [--log-multiple M] [--import F]
+//                       [--export F]
+//       adds the source as a new row (the next free key), then prints the
+//       key on a line of its own. --type defaults to 0 (Heavy Weather),
+//       --log-multiple to 1 (every cycle), --data-id to the new key.
+//
+// Both load the context's settings if that has not been done, and work on
+// the primary database (Data/Database) of those settings. Exit status 0 on
+// success, 1 when the work failed (no primary database set, a database
+// error: reported once), 2 for a bad or missing value.
+//
+// Value options of source add: --name --file --type --database --data-id
+// --log-multiple --import --export (and --config). No positional arguments
+// beyond the command words.
+
+namespace nephelon {
+
+class Arguments;
+class RunContext;
+
+int sourceListCommand(RunContext& context, const Arguments& args);
+int sourceAddCommand(RunContext& context, const Arguments& args);
+
+}  // namespace nephelon

@@ -1,0 +1,50 @@
+#include "core/DataTypes.h"
+
+#include "core/ListControl.h"
+
+#include <array>
+
+namespace nephelon {
+
+namespace {
+
+struct Row {
+  const char* displayName;
+  qint16 bandwidthGroup;
+  const char* historyColumn;
+  const char* unit;
+  qint16 columnPosition;
+};
+
+// The units are shown on chart axes as users have always seen them,
+// spelling included.
+constexpr std::array<Row, kDataTypeCount> kTable{{
+    {"Barometer", 0, "Pressure", "HPa", 1},
+    {"Temperature Out", 1, "OutTemperature", "Celcius", 4},
+    {"Humidity Out", 2, "OutHumidity", "Percent %", 5},
+    {"Temperature In", 1, "InTemperature", "Celcius", 2},
+    {"Humidity In", 2, "InHumidity", "Percent %", 3},
+    {"Windspeed", 3, "Windspeed", "Knots", 8},
+    {"Dewpoint", 1, "Dewpoint", "Celcius", 6},
+    {"Windchill", 1, "Windchill", "Celcius", 7},
+    {"Rain 1hr", 4, "Rain1hr", "mm", 14},
+    {"Rain 24hr", 4, "Rain24hr", "mm", 15},
+    {"Rain Total", 4, "RainTotal", "mm", 10},
+    {"Wind Direction", 3, "WindDir", "Dir", 9},
+}};
+
+}  // namespace
+
+Result<dataTypeInfo> dataType(int index) {
+  if (index < 0 || index >= kDataTypeCount) return Error(QStringLiteral("Subscript out of range"));
+  const Row& row = kTable[static_cast<size_t>(index)];
+  return dataTypeInfo{QString::fromLatin1(row.displayName), row.bandwidthGroup,
+                      QString::fromLatin1(row.historyColumn), QString::fromLatin1(row.unit),
+                      row.columnPosition};
+}
+
+void fillDataTypeList(ListControl& list) {
+  for (const Row& row : kTable) list.addItem(QString::fromLatin1(row.displayName), row.bandwidthGroup);
+}
+
+}  // namespace nephelon

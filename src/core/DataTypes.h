@@ -1,0 +1,40 @@
+#pragma once
+// The twelve quantities that can be graphed and summarised. A data type is
+// known everywhere by its index 0..11 here (the DataType column of Traces
+// stores it), so the order is part of every saved favourite and must never
+// change.
+//
+// Each entry names the History column that holds the quantity, its unit, its
+// bandwidth group (the Trace/Min g and Max g pair of axis limits: 0
+// Barometer, 1 Temperature, 2 Humidity, 3 Wind Speed, 4 Rainfall) and the
+// column's position, counted from 1, in a whole-row History query.
+//
+// The table is constant; reading it is safe from anywhere.
+
+#include "core/Result.h"
+
+#include <QString>
+
+namespace nephelon {
+
+class ListControl;
+
+struct dataTypeInfo {
+  QString displayName;
+  qint16 bandwidthGroup = 0;
+  QString historyColumn;
+  QString unit;
+  qint16 columnPosition = 0;
+};
+
+constexpr int kDataTypeCount = 12;
+
+// The entry of index; an index outside 0..11 is "Subscript out of range".
+[[nodiscard]] Result<dataTypeInfo> dataType(int index);
+
+// Adds the display names in index order, each with its bandwidth group as
+// item data, so a list position equals the data-type index. The list is not
+// cleared first.
+void fillDataTypeList(ListControl& list);
+
+}  // namespace nephelon

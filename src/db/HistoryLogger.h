@@ -1,0 +1,27 @@
+#pragma once
+// Writes a source's current reading as one History row of the primary
+// database, unless that source already has a row for the same minute.
+//
+// Rows always go to the primary database, under the source's own sourceID,
+// whatever database the source's summaries read from. The duplicate test and
+// the stored DateRead both work to the minute (seconds are dropped), so a
+// second call within the same minute inserts nothing and still succeeds.
+//
+// One connection per call, released before returning. Each statement commits
+// on its own (WAL, synchronous=FULL): once the call has returned true, the
+// row survives a crash of the process.
+
+#include "core/Env.h"
+
+#include <QString>
+
+namespace nephelon {
+
+class clsSource;
+
+// True when a row was inserted or one was already there; false for an empty
+// primaryDb (nothing reported) or after a failure, reported once as
+// "Database Write Error: ".
+[[nodiscard]] bool logReading(const Env& env, const QString& primaryDb, const clsSource& source);
+
+}  // namespace nephelon

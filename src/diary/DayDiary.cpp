@@ -1,0 +1,117 @@
+#include "diary/DayDiary.h"
+
+#include "core/DateFormat.h"
+#include "db/Database.h"
+#include "db/SqlText.h"
+
+#include <algorithm>
+
+namespace nephelon {
+
+namespace {
+
+constexpr std::array<const char*, DayDiary::kEventCount> kColumns{"Rain", "Storm", "Hail", "Frost"};
+
+}  // namespace
+
+DayDiary::DayDiary(const Env& env, std::function<QString()> primaryDb)
+    : env_(env), primaryDb_(std::move(primaryDb)) {}
+
+void DayDiary::setReadDate(DateTime value) {
+  date_ = value.date();
+  RefreshData();
+}
+
+void DayDiary::stepDay(int days) {
+  date_ = date_.addDays(days).date();
+  RefreshData();
+}
+
+void DayDiary::setRemark(const QString& text) {
+  if (remark_ == text) return;
+  remark_ = text;
+  dirty_ = true;
+}
+
+bool DayDiary::tick(int event) const {
+  if (event < 0 || event >= kEventCount) return false;
+  return ticks_[static_cast<size_t>(event)];
+}
+
+void DayDiary::setTick(int event, bool ticked) {
+  if (event < 0 || event >= kEventCount) return;
+  bool& box = ticks_[static_cast<size_t>(event)];
+  if (box == ticked) return;
+  box = ticked;
+  dirty_ = true;
+}
+
+void DayDiary::clearEntry() {
+  setRemark(QString());
+  for (int i = 0; i < kEventCount; ++i) setTick(i, false);
+}
+
+QString DayDiary::dateLiteral() const {
+  return u'#' + formatDateTime(date_, u"mm-dd-yyyy") + u'#';
+}
+
+void DayDiary::RefreshData() {
+  clearEntry();
+  const QString path = primaryDb_();
+  if (path.isEmpty()) return;
+  const Status s = withDatabase(env_, path, QStringLiteral("Database Read Error: "), [&](const Database& db) -> Status {
+    auto rs = db.query(QStringLiteral("SELECT * From DayDiary Where DiaryDate =") + dateLiteral());
+    if (!rs) return Error(rs.error());
+    const RecordSet& r = rs.value();
+    // Normally one row; with several, the last one wins.
+    while (!r.atEnd()) {
+      auto details = r.text("Details");
+      if (!details) return Error(details.error());
+      setRemark(details.value());
+      for (int i = 0; i < kEventCount; ++i) {
+        auto flag = r.integer(kColumns[static_cast<size_t>(i)]);
+        if (!flag) return Error(flag.error());
+        setTick(i, flag.value() != 0);
+      }
+      if (auto next = r.moveNext(); !next) return next;
+    }
+    return success();
+  });
+  if (s) dirty_ = false;
+}
+
+bool DayDiary::saveEntry() {
+  const QString path = primaryDb_();
+  if (path.isEmpty()) return false;
+  const Status s = withDatabase(env_, path, QStringLiteral("Database Error: "), [&](const Database& db) -> Status {
+    // Rolled back when it goes out of scope uncommitted, so the day keeps its
+    // previous row whatever fails below.
+    Transaction tx = db.transaction();
+    if (!tx.ok()) return Error(tx.error());
+    if (auto n = db.execute(QStringLiteral("DELETE FROM DayDiary WHERE DiaryDate = ") + dateLiteral()); !n) {
+      return Error(n.error());
+    }
+    const bool anyTick = std::find(ticks_.begin(), ticks_.end(), true) != ticks_.end();
+    if (!remark_.isEmpty() || anyTick) {
+      QString insert = QStringLiteral("INSERT INTO DayDiary (DiaryDate, Details, Rain, Storm, Hail, Frost)") +
+                       QStringLiteral(" VALUES (") + dateLiteral() + u',' +
+                       (remark_.isEmpty() ? QStringLiteral("NULL,")
+                                          : u'\'' + doubleApostrophes(remark_) + QStringLiteral("',"));
+      for (int i = 0; i < kEventCount; ++i) {
+        insert += QString::number(ticks_[static_cast<size_t>(i)] ? -1 : 0) + (i + 1 < kEventCount ? u',' : u')');
+      }
+      if (auto n = db.execute(insert); !n) return Error(n.error());
+    }
+    return tx.commit();
+  });
+  return s.ok();
+}
+
+bool DayDiary::confirmClose() {
+  if (!dirty_) return true;
+  return env_.ui().messageBox(QStringLiteral("You have not saved this entry, OK to Close?"),
+                              QStringLiteral("Nephelon"), MessageIcon::None,
+                              MessageButtons::OkCancel) == MessageAnswer::Ok;
+}
+
+}  // namespace nephelon

@@ -1,0 +1,84 @@
+#include "export/RssExport.h"
+
+#include "core/DateFormat.h"
+#include "core/Numbers.h"
+#include "core/TextFileReader.h"
+#include "core/clsSource.h"
+
+#include <QSaveFile>
+#include <array>
+#include <functional>
+
+namespace nephelon {
+
+namespace {
+
+const QString kTitle = QStringLiteral("RSS Data Export Error: ");
+constexpr double kKnotsPerKmh = 0.5399568;
+
+struct Placeholder {
+  const char* word;
+  std::function<QString(const Env&, const clsSource&)> value;
+};
+
+const std::array<Placeholder, 11>& placeholders() {
+  static const std::array<Placeholder, 11> table{{
+      {"~SourceName~", [](const Env&, const clsSource& s) { return s.sourceName(); }},
+      {"~NOW~", [](const Env& e, const clsSource&) { return formatDateTime(e.clock().now(), u"ddd, dd mmm yyyy HH:nn:ss"); }},
+      {"~ReadTime~", [](const Env&, const clsSource& s) { return formatDateTime(s.wData().ReadDate(), u"h:nnam/pm"); }},
+      {"~TempOut~", [](const Env&, const clsSource& s) { return generalNumber(s.wData().TemperatureOut()); }},
+      {"~WindChill~", [](const Env&, const clsSource& s) { return generalNumber(s.wData().WindChill()); }},
+      {"~Dewpoint~", [](const Env&, const clsSource& s) { return generalNumber(s.wData().Dewpoint()); }},
+      {"~HumidityOut~", [](const Env&, const clsSource& s) { return generalNumber(s.wData().HumidityOut()); }},
+      {"~Windspeed~", [](const Env&, const clsSource& s) { return formatFixed(s.wData().WindSpeed() / kKnotsPerKmh, 1); }},
+      {"~WindDirection~", [](const Env&, const clsSource& s) { return s.wData().WindDirection(); }},
+      {"~Rain24hr~", [](const Env&, const clsSource& s) { return generalNumber(s.wData().Rain24hr()); }},
+      {"~Barometer~", [](const Env&, const clsSource& s) { return generalNumber(s.wData().Barometer()); }},
+  }};
+  return table;
+}
+
+}  // namespace
+
+bool exportRSS(const Env& env, const QString& templatePath, const clsSource& source) {
+  if (source.ExportFileName().isEmpty()) return false;
+  BusyPointer busy(env.ui());
+
+  // The template first: a missing template must leave the last export alone.
+  const auto opened = TextFileReader::open(templatePath);
+  if (!opened) {
+    env.reportError(kTitle, opened.error());
+    return false;
+  }
+  TextFileReader& in = *opened.value();
+  QSaveFile out(source.ExportFileName());
+  if (!out.open(QIODevice::WriteOnly)) {
+    env.reportError(kTitle, out.errorString());
+    return false;
+  }
+  while (!in.atEnd()) {
+    auto line = in.readLineBytes();
+    if (!line) {
+      env.reportError(kTitle, line.error());
+      return false;  // the QSaveFile is discarded
+    }
+    // Bytes, not text: whatever the template's encoding, it passes through.
+    QByteArray bytes = line.value();
+    for (const Placeholder& p : placeholders()) {
+      const QByteArray word(p.word);
+      if (bytes.contains(word)) bytes.replace(word, p.value(env, source).toUtf8());
+    }
+    bytes += "\r\n";
+    if (out.write(bytes) != bytes.size()) {
+      env.reportError(kTitle, out.errorString());
+      return false;
+    }
+  }
+  if (!out.commit()) {
+    env.reportError(kTitle, out.errorString());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace nephelon

@@ -1,0 +1,31 @@
+#pragma once
+// Publishes a source's latest reading for a web site: the user's template is
+// copied line by line into the source's export file with the eleven
+// placeholders replaced, in this order, on each line:
+//
+//   ~SourceName~  ~NOW~ ("ddd, dd mmm yyyy HH:nn:ss", read per line)
+//   ~ReadTime~ ("h:nnam/pm")  ~TempOut~  ~WindChill~  ~Dewpoint~
+//   ~HumidityOut~  ~Windspeed~ (km/h, "#0.0")  ~WindDirection~  ~Rain24hr~
+//   ~Barometer~
+//
+// Later replacements see the text of earlier ones. Every other byte of the
+// template reaches the export unchanged; each line is ended with CR LF.
+//
+// The export file is replaced atomically (written beside it, then renamed
+// over it), so a web server never serves half a file and a failed export
+// leaves the previous one whole.
+
+#include "core/Env.h"
+
+#include <QString>
+
+namespace nephelon {
+
+class clsSource;
+
+// False without a word when the source has no export file; false after
+// reporting "RSS Data Export Error: " when the template cannot be read or
+// the export cannot be written; true when the whole template was written.
+[[nodiscard]] bool exportRSS(const Env& env, const QString& templatePath, const clsSource& source);
+
+}  // namespace nephelon

@@ -1,0 +1,395 @@
+#include "core/clsSource.h"
+
+#include "core/ListControl.h"
+#include "db/DbFixture.h"
+#include "db/SqlText.h"
+
+#include <QFileInfo>
+#include <functional>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/stat.h>
+
+namespace nephelon {
+namespace {
+
+using testing::DbFixture;
+
+const QString kRead = QStringLiteral("Database Read Error: \r\n");
+const QString kWrite = QStringLiteral("Database Write Error: \r\n");
+const QString kAdd = QStringLiteral("Database write Error: \r\n");
+
+class clsSourceTest : public DbFixture {
+ protected:
+  void addRow(qint32 id, const QString& name, const QString& logMultiple = QStringLiteral("1")) {
+    exec(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName, SourceDatabase,"
+                        " DataID, ImportFilename, ExportFilename, LogMultiple) VALUES (%1, %2, 0,"
+                        " '/data/currdat.lst', NULL, %1, NULL, NULL, %3)")
+             .arg(id)
+             .arg(sqlTextOrNull(name), logMultiple));
+  }
+
+  [[nodiscard]] std::vector<qint32> keys() const {
+    std::vector<qint32> out;
+    auto rs = open().query(QStringLiteral("SELECT SourceID FROM Sources ORDER BY SourceID"));
+    EXPECT_TRUE(rs.ok()) << rs.error().toStdString();
+    if (!rs) return out;
+    while (!rs.value().atEnd()) {
+      out.push_back(rs.value().integer(0).valueOr(-99));
+      EXPECT_TRUE(rs.value().moveNext().ok());
+    }
+    return out;
+  }
+
+  [[nodiscard]] bool isNull(qint32 key, const char* column) const {
+    auto rs = open().query(QStringLiteral("SELECT * FROM Sources WHERE SourceID = %1").arg(key));
+    EXPECT_TRUE(rs.ok() && !rs.value().atEnd());
+    if (!rs || rs.value().atEnd()) return false;
+    return rs.value().isNull(column).valueOr(false);
+  }
+
+  // A source with every member set, none equal to the defaults.
+  [[nodiscard]] clsSource filled(const QString& text) const {
+    clsSource s(t.env);
+    s.setSourceName(text);
+    s.setSourceFileName(text + QStringLiteral("/currdat.lst"));
+    s.setSourceDatabase(text + QStringLiteral(".db"));
+    s.setImportFileName(text + QStringLiteral("History.txt"));
+    s.setExportFileName(text + QStringLiteral("out.xml"));
+    s.setSourceType(clsSource::kRss);
+    s.setDataID(42);
+    s.setLogMultiple(3);
+    return s;
+  }
+
+  static void expectSameRow(const clsSource& a, const clsSource& b) {
+    EXPECT_TRUE(a.sourceName() == b.sourceName());
+    EXPECT_TRUE(a.SourceFileName() == b.SourceFileName());
+    EXPECT_TRUE(a.sourceDatabase() == b.sourceDatabase());
+    EXPECT_TRUE(a.ImportFileName() == b.ImportFileName());
+    EXPECT_TRUE(a.ExportFileName() == b.ExportFileName());
+    EXPECT_EQ(a.sourceType(), b.sourceType());
+    EXPECT_EQ(a.dataID(), b.dataID());
+    EXPECT_EQ(a.LogMultiple(), b.LogMultiple());
+  }
+};
+
+TEST_F(clsSourceTest, NewObjectHoldsZerosAndEmptyTexts) {
+  const clsSource s(t.env);
+  EXPECT_EQ(s.sourceID(), 0);
+  EXPECT_EQ(s.sourceType(), 0);
+  EXPECT_EQ(s.dataID(), 0);
+  EXPECT_EQ(s.LogMultiple(), 0);
+  EXPECT_EQ(s.LogCounter(), 0);
+  EXPECT_FALSE(s.Enabled());
+  EXPECT_TRUE(s.sourceName().isEmpty());
+  EXPECT_TRUE(s.SourceFileName().isEmpty());
+}
+
+struct AddNewCase {
+  std::vector<qint32> existing;
+  qint32 expected;
+};
+
+class AddNewTest : public clsSourceTest, public ::testing::WithParamInterface<AddNewCase> {};
+
+TEST_P(AddNewTest, TakesOneMoreThanTheLargestKey) {
+  for (qint32 id : GetParam().existing) addRow(id, QStringLiteral("existing %1").arg(id));
+  clsSource s = filled(QStringLiteral("Roof"));
+  EXPECT_EQ(s.addNew(dbPath), GetParam().expected);
+  EXPECT_EQ(s.sourceID(), GetParam().expected);
+  ASSERT_EQ(t.ui.messages.size(), 1u);
+  EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("New Source Added"));
+  EXPECT_EQ(t.ui.messages[0].text, QStringLiteral("Source Roof has been added. When you have completed "
+                                                   "adding Sources, restart the application"));
+  EXPECT_EQ(t.ui.messages[0].icon, MessageIcon::Information);
+  EXPECT_TRUE(t.errors.reports.empty());
+  EXPECT_EQ(t.ui.busyDepth, 0);
+
+  clsSource back(t.env);
+  ASSERT_TRUE(back.getSource(dbPath, GetParam().expected));
+  expectSameRow(back, s);
+  // Enabled is never written: the table's default stands.
+  EXPECT_TRUE(back.Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AddNewTest,
+                         ::testing::Values(AddNewCase{{}, 0}, AddNewCase{{0, 1, 4}, 5}, AddNewCase{{7}, 8},
+                                           AddNewCase{{3, 0}, 4}),
+                         [](const ::testing::TestParamInfo<AddNewCase>& info) {
+                           return "gives" + std::to_string(info.param.expected);
+                         });
+
+TEST_F(clsSourceTest, SaveSourceWithoutARowAddsOneAndHandsBackTheKey) {
+  addRow(0, QStringLiteral("a"));
+  addRow(1, QStringLiteral("b"));
+  clsSource s = filled(QStringLiteral("Garden"));
+  qint32 key = 9;
+  EXPECT_TRUE(s.saveSource(dbPath, key));
+  EXPECT_EQ(key, 2);
+  EXPECT_EQ(keys(), (std::vector<qint32>{0, 1, 2}));
+  ASSERT_EQ(t.ui.messages.size(), 1u);
+  EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("New Source Added"));
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(clsSourceTest, SaveSourceUpdatesTheRowButNeitherKeyNorEnabled) {
+  addRow(3, QStringLiteral("old"));
+  exec(QStringLiteral("UPDATE Sources SET Enabled = False WHERE SourceID = 3"));
+  clsSource s = filled(QStringLiteral("Shed"));
+  s.setSourceID(77);
+  s.setEnabled(true);
+  qint32 key = 3;
+  EXPECT_TRUE(s.saveSource(dbPath, key));
+  EXPECT_EQ(key, 3);
+  EXPECT_TRUE(t.ui.messages.empty());
+  EXPECT_EQ(keys(), std::vector<qint32>{3});
+
+  clsSource back(t.env);
+  ASSERT_TRUE(back.getSource(dbPath, 3));
+  expectSameRow(back, s);
+  EXPECT_EQ(back.sourceID(), 3);
+  EXPECT_FALSE(back.Enabled());
+}
+
+TEST_F(clsSourceTest, EmptyTextsAreStoredAsNullAndReadBackEmpty) {
+  clsSource s(t.env);
+  s.setSourceName(QStringLiteral("Only a name"));
+  const qint32 key = s.addNew(dbPath);
+  ASSERT_EQ(key, 0);
+  for (const char* column : {"SourceFileName", "SourceDatabase", "ImportFilename", "ExportFilename"}) {
+    EXPECT_TRUE(isNull(key, column)) << column;
+  }
+  clsSource back = filled(QStringLiteral("x"));
+  ASSERT_TRUE(back.getSource(dbPath, key));
+  EXPECT_EQ(back.sourceName(), QStringLiteral("Only a name"));
+  EXPECT_TRUE(back.SourceFileName().isEmpty());
+  EXPECT_TRUE(back.sourceDatabase().isEmpty());
+  EXPECT_TRUE(back.ImportFileName().isEmpty());
+  EXPECT_TRUE(back.ExportFileName().isEmpty());
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+// Texts a user or a file may bring: none may change the statement around it.
+TEST_F(clsSourceTest, HostileTextsRoundTripThroughSaveAndGet) {
+  QString everyByte;
+  for (int c = 1; c < 256; ++c) everyByte += QChar(c);
+  QString tenThousand;
+  for (int i = 0; i < 10000; ++i) tenThousand += QChar(u"O'B\"#&;-x"[i % 9]);
+  const QString texts[] = {
+      QStringLiteral("O'Brien's"),
+      QStringLiteral("''"),
+      QStringLiteral("\"double\" \"\""),
+      QStringLiteral("#03/05/2005 14:07#"),
+      QStringLiteral("Tom & Jerry & Left('x', 1)"),
+      QStringLiteral("x'; DELETE FROM Sources; --"),
+      QStringLiteral("-- not a comment /* nor this */"),
+      QStringLiteral("True False NULL"),
+      QStringLiteral("C:\\web\\images\\"),
+      QStringLiteral("line\r\nbreak\ttab"),
+      everyByte,
+      tenThousand,
+  };
+  addRow(0, QStringLiteral("bystander"));
+  qint32 next = 1;
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.left(40).toStdString());
+    // Once added, then updated in place with the same text again.
+    clsSource s = filled(text);
+    qint32 key = 1000;
+    ASSERT_TRUE(s.saveSource(dbPath, key));
+    EXPECT_EQ(key, next++);
+    clsSource back(t.env);
+    ASSERT_TRUE(back.getSource(dbPath, key));
+    expectSameRow(back, s);
+
+    s.setSourceName(text + text.left(5));
+    ASSERT_TRUE(s.saveSource(dbPath, key));
+    ASSERT_TRUE(back.getSource(dbPath, key));
+    expectSameRow(back, s);
+  }
+  EXPECT_TRUE(t.errors.reports.empty());
+  clsSource bystander(t.env);
+  ASSERT_TRUE(bystander.getSource(dbPath, 0));
+  EXPECT_EQ(bystander.sourceName(), QStringLiteral("bystander"));
+  EXPECT_EQ(keys().size(), std::size(texts) + 1);
+}
+
+TEST_F(clsSourceTest, GetSourceForAMissingKeyChangesNothing) {
+  addRow(0, QStringLiteral("there"));
+  clsSource s = filled(QStringLiteral("mine"));
+  s.setSourceID(5);
+  EXPECT_FALSE(s.getSource(dbPath, 1));
+  expectSameRow(s, filled(QStringLiteral("mine")));
+  EXPECT_EQ(s.sourceID(), 5);
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(clsSourceTest, NullNumberColumnFailsTheReadAndKeepsTheObject) {
+  for (const char* column : {"LogMultiple", "SourceType", "DataID"}) {
+    SCOPED_TRACE(column);
+    t.errors.reports.clear();
+    exec(QStringLiteral("DELETE FROM Sources"));
+    addRow(4, QStringLiteral("broken"));
+    exec(QStringLiteral("UPDATE Sources SET %1 = NULL WHERE SourceID = 4").arg(QString::fromLatin1(column)));
+    clsSource s = filled(QStringLiteral("kept"));
+    EXPECT_FALSE(s.getSource(dbPath, 4));
+    expectSameRow(s, filled(QStringLiteral("kept")));
+    EXPECT_EQ(s.sourceID(), 0);
+    EXPECT_EQ(t.errors.reports, std::vector<QString>{kRead + QStringLiteral("Invalid use of Null")});
+  }
+  EXPECT_EQ(t.ui.busyDepth, 0);
+}
+
+TEST_F(clsSourceTest, SourceTypeBeyondSixteenBitsIsAnOverflow) {
+  addRow(0, QStringLiteral("wide"));
+  exec(QStringLiteral("UPDATE Sources SET SourceType = 70000"));
+  clsSource s(t.env);
+  EXPECT_FALSE(s.getSource(dbPath, 0));
+  EXPECT_EQ(t.errors.reports, std::vector<QString>{kRead + QStringLiteral("Overflow")});
+}
+
+TEST_F(clsSourceTest, FillSourceComboListsTheSourcesInKeyOrder) {
+  addRow(4, QStringLiteral("Four"));
+  addRow(0, QStringLiteral("Zero"));
+  addRow(2, QString());
+  exec(QStringLiteral("UPDATE Sources SET SourceType = 1 WHERE SourceID = 4"));
+  ItemList list;
+  list.addItem(QStringLiteral("stale"), 99);
+  ASSERT_TRUE(fillSourceCombo(t.env, dbPath, list, QStringLiteral("sources"), QString()));
+  ASSERT_EQ(list.items.size(), 3u);
+  EXPECT_EQ(list.items[0].text, QStringLiteral("Zero"));
+  EXPECT_EQ(list.items[0].itemData, 0);
+  EXPECT_EQ(list.items[1].text, QString());
+  EXPECT_EQ(list.items[1].itemData, 2);
+  EXPECT_EQ(list.items[2].text, QStringLiteral("Four"));
+  EXPECT_EQ(list.items[2].itemData, 4);
+
+  ASSERT_TRUE(fillSourceCombo(t.env, dbPath, list, QStringLiteral("sources"), QStringLiteral("WHERE SourceType = 1")));
+  ASSERT_EQ(list.items.size(), 1u);
+  EXPECT_EQ(list.items[0].itemData, 4);
+
+  // Another kind: cleared and left empty.
+  EXPECT_TRUE(fillSourceCombo(t.env, dbPath, list, QStringLiteral("favourites"), QString()));
+  EXPECT_TRUE(list.items.empty());
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(clsSourceTest, FillSourceComboWithoutPathOrKindLeavesTheListUntouched) {
+  addRow(0, QStringLiteral("Zero"));
+  ItemList list;
+  list.addItem(QStringLiteral("stays"), 7);
+  EXPECT_FALSE(fillSourceCombo(t.env, QString(), list, QStringLiteral("sources"), QString()));
+  EXPECT_FALSE(fillSourceCombo(t.env, dbPath, list, QString(), QString()));
+  ASSERT_EQ(list.items.size(), 1u);
+  EXPECT_EQ(list.items[0].text, QStringLiteral("stays"));
+  EXPECT_TRUE(t.errors.reports.empty());
+  EXPECT_EQ(t.ui.maxBusyDepth, 0);
+}
+
+TEST_F(clsSourceTest, EmptyPathDoesNothingAndReportsNothing) {
+  clsSource s = filled(QStringLiteral("x"));
+  qint32 key = 3;
+  EXPECT_FALSE(s.getSource(QString(), 0));
+  EXPECT_FALSE(s.saveSource(QString(), key));
+  EXPECT_EQ(key, 3);
+  EXPECT_EQ(s.addNew(QString()), -1);
+  EXPECT_TRUE(t.errors.reports.empty());
+  EXPECT_TRUE(t.ui.messages.empty());
+  EXPECT_EQ(t.ui.maxBusyDepth, 0);
+}
+
+// Each operation on a database it cannot use reports once with its own
+// title, returns its failure value and leaves the file as it was.
+struct BadDatabase {
+  const char* what;
+  const char* file;           // created in the temporary folder
+  const char* bytes;          // nullptr: no file at all
+  const char* descriptionHas; // part of the driver's description
+};
+
+class BadDatabaseTest : public clsSourceTest, public ::testing::WithParamInterface<BadDatabase> {};
+
+TEST_P(BadDatabaseTest, EveryOperationReportsOnceAndFails) {
+  const BadDatabase& c = GetParam();
+  const QString path = c.bytes ? t.writeFile(QString::fromLatin1(c.file), QByteArray(c.bytes))
+                               : t.path(QString::fromLatin1(c.file));
+  const QByteArray before = c.bytes ? fileBytes(path) : QByteArray();
+
+  struct Op {
+    const char* name;
+    QString title;
+    std::function<bool()> run;
+  };
+  clsSource s = filled(QStringLiteral("x"));
+  ItemList list;
+  list.addItem(QStringLiteral("stale"), 1);
+  qint32 key = 0;
+  const Op ops[] = {
+      {"getSource", kRead, [&] { return s.getSource(path, 0); }},
+      {"saveSource", kWrite, [&] { return s.saveSource(path, key); }},
+      {"addNew", kAdd, [&] { return s.addNew(path) != -1; }},
+      {"fillSourceCombo", kWrite, [&] { return fillSourceCombo(t.env, path, list, QStringLiteral("sources"), QString()); }},
+  };
+  for (const Op& op : ops) {
+    SCOPED_TRACE(op.name);
+    t.errors.reports.clear();
+    EXPECT_FALSE(op.run());
+    ASSERT_EQ(t.errors.reports.size(), 1u);
+    EXPECT_TRUE(t.errors.reports[0].startsWith(op.title)) << t.errors.reports[0].toStdString();
+    EXPECT_TRUE(t.errors.reports[0].contains(QString::fromLatin1(c.descriptionHas)))
+        << t.errors.reports[0].toStdString();
+    EXPECT_EQ(t.ui.busyDepth, 0);
+  }
+  EXPECT_TRUE(t.ui.messages.empty());
+  expectSameRow(s, filled(QStringLiteral("x")));
+  EXPECT_EQ(s.sourceID(), 0);
+  if (c.bytes) {
+    EXPECT_EQ(fileBytes(path), before);
+  } else {
+    EXPECT_FALSE(QFileInfo::exists(path));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadDatabaseTest,
+    ::testing::Values(BadDatabase{"missing", "nowhere.db", nullptr, "Could not find file"},
+                      BadDatabase{"not a database", "History.txt", "Date,Time\r\n05.03.2005,14:07\r\n",
+                                  "not a database"},
+                      BadDatabase{"without tables", "empty.db", "", "no such table"}),
+    [](const ::testing::TestParamInfo<BadDatabase>& info) {
+      std::string name = info.param.what;
+      for (char& ch : name) if (ch == ' ') ch = '_';
+      return name;
+    });
+
+TEST_F(clsSourceTest, ReadOnlyDatabaseRefusesTheWrites) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not stop root from writing";
+  addRow(0, QStringLiteral("there"));
+  ASSERT_EQ(::chmod(QFile::encodeName(dbPath).constData(), 0444), 0);
+  clsSource s = filled(QStringLiteral("x"));
+  qint32 key = 0;
+  EXPECT_FALSE(s.saveSource(dbPath, key));
+  EXPECT_EQ(s.addNew(dbPath), -1);
+  ASSERT_EQ(t.errors.reports.size(), 2u);
+  EXPECT_TRUE(t.errors.reports[0].startsWith(kWrite));
+  EXPECT_TRUE(t.errors.reports[1].startsWith(kAdd));
+  (void)::chmod(QFile::encodeName(dbPath).constData(), 0644);
+  EXPECT_EQ(keys(), std::vector<qint32>{0});
+}
+
+// A write the engine refuses half way (here a trigger standing in for a full
+// disk) is reported with the operation's title and adds nothing.
+TEST_F(clsSourceTest, RefusedInsertReturnsMinusOneAndKeepsTheKey) {
+  exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Sources BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  clsSource s = filled(QStringLiteral("x"));
+  s.setSourceID(12);
+  EXPECT_EQ(s.addNew(dbPath), -1);
+  EXPECT_EQ(s.sourceID(), 12);
+  EXPECT_EQ(t.errors.reports, std::vector<QString>{kAdd + QStringLiteral("disk full")});
+  EXPECT_TRUE(t.ui.messages.empty());
+  EXPECT_TRUE(keys().empty());
+}
+
+}  // namespace
+}  // namespace nephelon

@@ -1,0 +1,367 @@
+#include "WeatherModel.h"
+
+#include "core/clsWeather.h"
+
+#include "support/TestEnv.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QDir>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace nephelon {
+namespace {
+
+using testing::TestEnv;
+
+struct SimRun {
+  int exitCode = -1;
+  bool crashed = true;
+  QString out;
+  QString err;
+};
+
+SimRun runSimulator(const QStringList& arguments) {
+  QProcess p;
+  p.start(QStringLiteral(NEPHELON_STATION_SIM), arguments);
+  SimRun r;
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.exitCode = p.exitCode();
+  r.crashed = p.exitStatus() != QProcess::NormalExit;
+  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+  r.err = QString::fromLocal8Bit(p.readAllStandardError());
+  return r;
+}
+
+// Local time, as the simulator takes --start (the tests run with TZ=UTC).
+DateTime local(const QString& text) {
+  return DateTime::fromQDateTime(QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+qint64 epoch(const QString& text) {
+  return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")).toSecsSinceEpoch();
+}
+
+DateTime wholeMinute(DateTime t) {
+  const auto c = t.civil();
+  return DateTime::fromCivil(c.year, c.month, c.day, c.hour, c.minute).value_or(t);
+}
+
+bool isCompassPoint(const QString& text) {
+  static const QStringList points = {QStringLiteral("N"),   QStringLiteral("NNE"), QStringLiteral("NE"),
+                                     QStringLiteral("ENE"), QStringLiteral("E"),   QStringLiteral("ESE"),
+                                     QStringLiteral("SE"),  QStringLiteral("SSE"), QStringLiteral("S"),
+                                     QStringLiteral("SSW"), QStringLiteral("SW"),  QStringLiteral("WSW"),
+                                     QStringLiteral("W"),   QStringLiteral("WNW"), QStringLiteral("NW"),
+                                     QStringLiteral("NNW")};
+  return points.contains(text);
+}
+
+// Every value of a sectioned reading in a range a real station could show,
+// the codes known to the reader's tables, and the values consistent.
+void expectPlausible(const clsWeather& w) {
+  EXPECT_GE(w.TemperatureOut(), -30.0);
+  EXPECT_LE(w.TemperatureOut(), 45.0);
+  EXPECT_GE(w.TemperatureIn(), 17.0);
+  EXPECT_LE(w.TemperatureIn(), 25.0);
+  for (const double h : {w.HumidityOut(), w.HumidityIn()}) {
+    EXPECT_GE(h, 15.0);
+    EXPECT_LE(h, 100.0);
+  }
+  EXPECT_GT(w.Dewpoint(), -50.0);
+  EXPECT_LE(w.Dewpoint(), w.TemperatureOut());
+  EXPECT_LE(w.WindChill(), w.TemperatureOut());
+  EXPECT_GE(w.WindSpeed(), 0.0);
+  EXPECT_LE(w.WindSpeed(), 80.0);
+  EXPECT_TRUE(isCompassPoint(w.WindDirection())) << w.WindDirection().toStdString();
+  EXPECT_GE(w.Barometer(), 960.0);
+  EXPECT_LE(w.Barometer(), 1060.0);
+  EXPECT_GE(w.Rain1hr(), 0.0);
+  EXPECT_LE(w.Rain1hr(), w.Rain24hr());
+  EXPECT_LE(w.Rain24hr(), w.RainTotal());
+  EXPECT_LT(w.RainTotal(), 10000.0);
+
+  static const std::map<int, QString> stability = {
+      {0, QStringLiteral("Unstable")}, {1, QStringLiteral("Fluctuating")}, {2, QStringLiteral("Stable")}};
+  static const std::map<int, QString> trend = {
+      {0, QStringLiteral("Constant")}, {1, QStringLiteral("Rising")}, {2, QStringLiteral("Falling")}};
+  static const std::map<int, QString> storm = {{0, QString()}, {1, QStringLiteral("Storm Warning")}};
+  ASSERT_TRUE(stability.count(w.StabilityData())) << w.StabilityData();
+  EXPECT_EQ(w.Stability(), stability.at(w.StabilityData()));
+  ASSERT_TRUE(trend.count(w.TrendData())) << w.TrendData();
+  EXPECT_EQ(w.Trend(), trend.at(w.TrendData()));
+  ASSERT_TRUE(storm.count(w.StormWarningData())) << w.StormWarningData();
+  EXPECT_EQ(w.StormWarning(), storm.at(w.StormWarningData()));
+  if (w.StormWarningData() == 1) {
+    EXPECT_EQ(w.TrendData(), 2) << "a storm alarm comes with a falling barometer";
+  }
+}
+
+class StationSim : public ::testing::Test {
+ protected:
+  QString out() const { return t.path(QStringLiteral("currdat.lst")); }
+  QString rss() const { return t.path(QStringLiteral("current.xml")); }
+  QStringList files(const QStringList& more) const {
+    return QStringList{QStringLiteral("--out"), out(), QStringLiteral("--rss"), rss()} + more;
+  }
+  TestEnv t;
+};
+
+// --- one write, read back -------------------------------------------------
+
+// Times that exercise the file's forms: a one-digit day, midnight as
+// "12:05am", noon as "12:45pm", a winter night, a summer afternoon.
+class OneWrite : public StationSim, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OneWrite, BothFilesReadBackWhole) {
+  const QString start = QString::fromLatin1(GetParam());
+  const SimRun run = runSimulator(files({QStringLiteral("--once"), QStringLiteral("--seed"), QStringLiteral("7"),
+                                      QStringLiteral("--start"), start, QStringLiteral("--place"),
+                                      QStringLiteral("Pine Hill")}));
+  ASSERT_FALSE(run.crashed);
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  // The clock stands at the simulated now, so the feed's time is not "ahead".
+  t.clock.set(local(start));
+
+  clsWeather sectioned(t.env);
+  ASSERT_TRUE(sectioned.Refresh(out(), false));
+  EXPECT_EQ(sectioned.ReadDate(), local(start));
+  expectPlausible(sectioned);
+
+  // The files carry the model's values, rounded to their fields.
+  const auto sample = sim::WeatherModel(7).sampleAt(epoch(start));
+  EXPECT_NEAR(sectioned.TemperatureOut(), sample.temperatureOut, 0.051);
+  EXPECT_NEAR(sectioned.HumidityOut(), sample.humidityOut, 0.51);
+  EXPECT_NEAR(sectioned.Barometer(), sample.pressure, 0.051);
+  EXPECT_NEAR(sectioned.WindSpeed(), sample.windSpeedKnots, 0.051);
+  EXPECT_NEAR(sectioned.RainTotal(), sample.rainTotal, 0.51);
+  EXPECT_EQ(sectioned.WindDirection(), sample.windDirection());
+  EXPECT_EQ(sectioned.TrendData(), sample.tendency);
+  EXPECT_EQ(sectioned.StabilityData(), sample.picture);
+  EXPECT_EQ(sectioned.StormWarningData(), sample.stormAlarm);
+
+  clsWeather feed(t.env);
+  ASSERT_TRUE(feed.Refresh(rss(), true));
+  EXPECT_EQ(feed.ReadDate(), wholeMinute(local(start)));
+  // The values both formats carry agree; the feed's wind went through km/h.
+  EXPECT_DOUBLE_EQ(feed.TemperatureOut(), sectioned.TemperatureOut());
+  EXPECT_DOUBLE_EQ(feed.Dewpoint(), sectioned.Dewpoint());
+  EXPECT_DOUBLE_EQ(feed.Barometer(), sectioned.Barometer());
+  EXPECT_DOUBLE_EQ(feed.HumidityOut(), sectioned.HumidityOut());
+  EXPECT_DOUBLE_EQ(feed.Rain24hr(), sectioned.Rain24hr());
+  EXPECT_EQ(feed.WindDirection(), sectioned.WindDirection());
+  EXPECT_NEAR(feed.WindSpeed(), sectioned.WindSpeed(), 0.06);
+
+  EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
+  EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files).size(), 2) << "temporary files left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, OneWrite,
+                         ::testing::Values("2026-01-05 04:10:07", "2026-07-15 15:30:59", "2026-03-01 00:05:00",
+                                           "2026-11-09 12:45:30", "2025-12-31 23:59:59"));
+
+TEST_F(StationSim, WithoutStartTheReadingIsTheRealNow) {
+  const DateTime before = DateTime::fromQDateTime(QDateTime::currentDateTime());
+  const SimRun run = runSimulator(files({QStringLiteral("--once")}));
+  const DateTime after = DateTime::fromQDateTime(QDateTime::currentDateTime());
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  t.clock.set(after);
+
+  clsWeather sectioned(t.env);
+  ASSERT_TRUE(sectioned.Refresh(out(), false));
+  // The file holds whole seconds.
+  EXPECT_GE(sectioned.ReadDate(), before.addSeconds(-1));
+  EXPECT_LE(sectioned.ReadDate(), after.addSeconds(1));
+  expectPlausible(sectioned);
+  clsWeather feed(t.env);
+  ASSERT_TRUE(feed.Refresh(rss(), true));
+  EXPECT_EQ(feed.ReadDate(), wholeMinute(sectioned.ReadDate()));
+}
+
+// --- a running station ------------------------------------------------------
+
+TEST_F(StationSim, KeepsRewritingWholeFilesUntilTerminated) {
+  const QString start = QStringLiteral("2026-04-01 00:00:00");
+  // Five simulated days a real second, a write every simulated hour: the
+  // reads below race many renames, and must never see part of a file.
+  QProcess station;
+  station.start(QStringLiteral(NEPHELON_STATION_SIM),
+                files({QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--start"), start,
+                       QStringLiteral("--interval"), QStringLiteral("3600"), QStringLiteral("--speed"),
+                       QStringLiteral("432000")}));
+  ASSERT_TRUE(station.waitForStarted());
+  t.clock.set(local(start).addDays(365));
+
+  const DateTime end = local(start).addDays(10);
+  DateTime lastTime;
+  double lastTotal = -1;
+  double firstTotal = -1;
+  int distinctTimes = 0;
+  QDeadlineTimer giveUp(60000);
+  while (lastTime < end && !giveUp.hasExpired()) {
+    if (!QFile::exists(rss())) continue;
+    clsWeather w(t.env);
+    ASSERT_TRUE(w.Refresh(out(), false));
+    clsWeather feed(t.env);
+    ASSERT_TRUE(feed.Refresh(rss(), true));
+    ASSERT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
+    // A cut-off file would lack its last sections and time.
+    ASSERT_GT(w.ReadDate(), local(start).addDays(-1));
+    ASSERT_GE(w.Barometer(), 960.0);
+    ASSERT_GE(feed.HumidityOut(), 15.0);
+    ASSERT_GE(w.ReadDate(), lastTime) << "time went back";
+    ASSERT_GE(w.RainTotal(), lastTotal) << "rain total went back";
+    ASSERT_LE(w.Rain1hr(), w.Rain24hr());
+    if (w.ReadDate() > lastTime) ++distinctTimes;
+    if (firstTotal < 0) firstTotal = w.RainTotal();
+    lastTime = w.ReadDate();
+    lastTotal = w.RainTotal();
+  }
+  ASSERT_GE(lastTime, end) << "the simulated time did not advance";
+  EXPECT_GT(distinctTimes, 5);
+  EXPECT_GT(lastTotal, firstTotal) << "no rain in ten days";
+
+  station.terminate();
+  ASSERT_TRUE(station.waitForFinished(10000));
+  EXPECT_EQ(station.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(station.exitCode(), 0) << station.readAllStandardError().toStdString();
+  EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files).size(), 2) << "temporary files left behind";
+
+  // A later run of the same station carries on: its counter is not reset.
+  const SimRun later = runSimulator(
+      files({QStringLiteral("--once"), QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--start"),
+             QStringLiteral("2026-04-20 06:00:00")}));
+  ASSERT_EQ(later.exitCode, 0) << later.err.toStdString();
+  clsWeather w(t.env);
+  ASSERT_TRUE(w.Refresh(out(), false));
+  EXPECT_EQ(w.ReadDate(), local(QStringLiteral("2026-04-20 06:00:00")));
+  EXPECT_GE(w.RainTotal(), lastTotal);
+}
+
+// --- the command line --------------------------------------------------------
+
+TEST_F(StationSim, BadUsageExitsTwoAndWritesNothing) {
+  const std::vector<QStringList> cases = {
+      {},
+      {QStringLiteral("--once")},
+      {QStringLiteral("--out")},
+      {QStringLiteral("--out"), out(), QStringLiteral("--interval"), QStringLiteral("0")},
+      {QStringLiteral("--out"), out(), QStringLiteral("--interval"), QStringLiteral("ten")},
+      {QStringLiteral("--out"), out(), QStringLiteral("--speed"), QStringLiteral("-2")},
+      {QStringLiteral("--out"), out(), QStringLiteral("--speed=nan")},
+      {QStringLiteral("--out"), out(), QStringLiteral("--seed"), QStringLiteral("x1")},
+      {QStringLiteral("--out"), out(), QStringLiteral("--start"), QStringLiteral("yesterday")},
+      {QStringLiteral("--out"), out(), QStringLiteral("--place"), QStringLiteral("A<b>")},
+      {QStringLiteral("--out"), out(), QStringLiteral("--once=yes")},
+      {QStringLiteral("--out"), out(), QStringLiteral("--bogus")},
+      {QStringLiteral("--out"), out(), QStringLiteral("extra")},
+  };
+  for (const QStringList& arguments : cases) {
+    SCOPED_TRACE(arguments.join(u' ').toStdString());
+    const SimRun run = runSimulator(arguments);
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("nephelon-station-sim: "))) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out()));
+  }
+  const SimRun help = runSimulator({QStringLiteral("--help")});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: nephelon-station-sim --out FILE")));
+}
+
+TEST_F(StationSim, WriteToAMissingFolderFails) {
+  const SimRun run = runSimulator({QStringLiteral("--once"), QStringLiteral("--out"),
+                                t.path(QStringLiteral("no/such/folder/currdat.lst"))});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.contains(QStringLiteral("cannot write"))) << run.err.toStdString();
+}
+
+// --- the weather itself --------------------------------------------------------
+
+TEST(WeatherModel, FollowsTheDayAndKeepsItsCounters) {
+  const sim::WeatherModel model(11);
+  const qint64 start = epoch(QStringLiteral("2026-05-01 00:00:00"));
+  constexpr int kDays = 60;
+  constexpr qint64 kStep = 600;
+
+  std::array<double, 24> hourSum{};
+  std::array<int, 24> hourCount{};
+  double previousTotal = -1;
+  int previousPoint = -1;
+  int bigVeers = 0;
+  std::set<int> pointsSeen;
+  // Humidity against temperature, for their correlation.
+  double st = 0, sh = 0, stt = 0, shh = 0, sth = 0;
+  int n = 0;
+  for (qint64 s = start; s < start + kDays * 86400; s += kStep) {
+    const auto x = model.sampleAt(s);
+    ASSERT_GE(x.rainTotal, previousTotal);
+    ASSERT_LE(x.rain1h, x.rain24h + 1e-9);
+    ASSERT_GE(x.humidityOut, 15.0);
+    ASSERT_LE(x.humidityOut, 100.0);
+    ASSERT_LE(x.dewpoint, x.temperatureOut + 1e-9);
+    ASSERT_LE(x.windChill, x.temperatureOut);
+    ASSERT_GE(x.windSpeedKnots, 0.0);
+    ASSERT_GE(x.tendency, 0);
+    ASSERT_LE(x.tendency, 2);
+    ASSERT_GE(x.picture, 0);
+    ASSERT_LE(x.picture, 2);
+    if (x.stormAlarm == 1) {
+      ASSERT_EQ(x.tendency, 2);
+    }
+    previousTotal = x.rainTotal;
+
+    const int hour = QDateTime::fromSecsSinceEpoch(s).time().hour();
+    hourSum[static_cast<size_t>(hour)] += x.temperatureOut;
+    ++hourCount[static_cast<size_t>(hour)];
+    if (previousPoint >= 0) {
+      const int d = std::abs(x.windPoint - previousPoint) % 16;
+      if (std::min(d, 16 - d) > 2) ++bigVeers;
+    }
+    previousPoint = x.windPoint;
+    pointsSeen.insert(x.windPoint);
+    st += x.temperatureOut;
+    sh += x.humidityOut;
+    stt += x.temperatureOut * x.temperatureOut;
+    shh += x.humidityOut * x.humidityOut;
+    sth += x.temperatureOut * x.humidityOut;
+    ++n;
+  }
+  int coolest = 0;
+  int warmest = 0;
+  for (int h = 0; h < 24; ++h) {
+    const auto mean = [&](int i) { return hourSum[static_cast<size_t>(i)] / hourCount[static_cast<size_t>(i)]; };
+    if (mean(h) < mean(coolest)) coolest = h;
+    if (mean(h) > mean(warmest)) warmest = h;
+  }
+  EXPECT_GE(coolest, 3);
+  EXPECT_LE(coolest, 7);
+  EXPECT_GE(warmest, 13);
+  EXPECT_LE(warmest, 17);
+  EXPECT_GT(hourSum[15] / hourCount[15] - hourSum[5] / hourCount[5], 4.0);
+
+  const double correlation = (n * sth - st * sh) / std::sqrt((n * stt - st * st) * (n * shh - sh * sh));
+  EXPECT_LT(correlation, -0.5) << "humidity should fall as the air warms";
+  EXPECT_GT(previousTotal - model.rainTotalAt(start), 10.0) << "two months without rain";
+  EXPECT_LT(bigVeers, n / 100) << "the wind should veer slowly";
+  EXPECT_GE(pointsSeen.size(), 8u);
+
+  // Same seed, same weather; another seed, other weather.
+  const qint64 noon = start + 12 * 3600;
+  EXPECT_EQ(sim::WeatherModel(11).sampleAt(noon).temperatureOut, model.sampleAt(noon).temperatureOut);
+  EXPECT_NE(sim::WeatherModel(12).sampleAt(noon).temperatureOut, model.sampleAt(noon).temperatureOut);
+}
+
+}  // namespace
+}  // namespace nephelon
