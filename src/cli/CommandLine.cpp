@@ -1,17 +1,17 @@
 #include "cli/CommandLine.h"
 
 #include "cli/Arguments.h"
+#include "cli/Console.h"
 #include "cli/HeadlessRun.h"
+#include "cli/ImportCommands.h"
 #include "cli/RunContext.h"
+#include "cli/SourceCommands.h"
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "core/clsWeather.h"
 #include "db/Schema.h"
 
 #include <QFileInfo>
-
-#include <QTextStream>
-#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -19,33 +19,19 @@ namespace nephelon {
 
 namespace {
 
-constexpr int kSuccess = 0;
-constexpr int kFailure = 1;
-constexpr int kUsage = 2;
-
-void printLine(std::FILE* out, const QString& text) {
-  std::fprintf(out, "%s\n", text.toUtf8().constData());
-}
-
 struct Command {
-  QString name;
-  QString synopsis;
+  QStringList words;  // "read", or "source" "add"
+  QString synopsis;   // after "nephelon "
   QString summary;
   QSet<QString> valueOptions;
   QSet<QString> flags;
-  std::function<int(const Arguments&)> run;
+  qsizetype positionalCount;  // positional arguments after the command words
+  std::function<int(RunContext&, const Arguments&)> run;
 };
 
-int usageError(const Command& command, const QString& why) {
-  printLine(stderr, QStringLiteral("nephelon %1: %2").arg(command.name, why));
-  printLine(stderr, QStringLiteral("usage: nephelon %1").arg(command.synopsis));
-  return kUsage;
-}
-
-// nephelon read FILE [--rss]: one reading, one "Name = value" line per
-// property in the order of the reading's properties.
-int readCommand(const Arguments& args) {
-  RunContext context(args.value(QStringLiteral("--config")));
+// nephelon read FILE [--rss]: one "Name = value" line per property of the
+// reading, in the order of its properties.
+int readCommand(RunContext& context, const Arguments& args) {
   (void)context.loadSettings();  // a failure is reported; the read goes on
   clsWeather reading(context.env());
   const bool ok = reading.Refresh(args.positional().front(), args.has(QStringLiteral("--rss")));
@@ -73,34 +59,45 @@ int readCommand(const Arguments& args) {
       {"StormWarningData", QString::number(reading.StormWarningData())},
   };
   for (const auto& [name, value] : lines) printLine(stdout, QString::fromLatin1(name) + QStringLiteral(" = ") + value);
-  return ok ? kSuccess : kFailure;
+  return ok ? kExitSuccess : kExitFailure;
 }
 
 // nephelon create-db FILE: a new, empty weather database. Never touches a
 // file that exists.
-int createDbCommand(const Arguments& args) {
+int createDbCommand(RunContext&, const Arguments& args) {
   const QString path = args.positional().front();
   const Status made = createDatabase(path);
   if (!made) {
     printLine(stderr, QStringLiteral("nephelon create-db: %1: %2").arg(path, made.error()));
-    return kFailure;
+    return kExitFailure;
   }
   printLine(stdout, QStringLiteral("Created the weather database %1").arg(QFileInfo(path).absoluteFilePath()));
-  return kSuccess;
+  return kExitSuccess;
 }
 
-std::vector<Command> commands() {
-  const QString config = QStringLiteral("--config");
-  return {
-      {QStringLiteral("read"), QStringLiteral("read FILE [--rss] [--config FILE]"),
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table{
+      {{QStringLiteral("read")}, QStringLiteral("read FILE [--rss]"),
        QStringLiteral("read a current-data file (sectioned, or RSS with --rss) and print the reading"),
-       {config}, {QStringLiteral("--rss")},
-       [](const Arguments& a) { return readCommand(a); }},
-      {QStringLiteral("create-db"), QStringLiteral("create-db FILE"),
+       {}, {QStringLiteral("--rss")}, 1, readCommand},
+      {{QStringLiteral("create-db")}, QStringLiteral("create-db FILE"),
        QStringLiteral("make a new, empty weather database (refuses a file that exists)"),
-       {config}, {},
-       [](const Arguments& a) { return createDbCommand(a); }},
+       {}, {}, 1, createDbCommand},
+      {{QStringLiteral("source"), QStringLiteral("list")}, QStringLiteral("source list"),
+       QStringLiteral("list the sources of the primary database"), {}, {}, 0, sourceListCommand},
+      {{QStringLiteral("source"), QStringLiteral("add")},
+       QStringLiteral("source add --name N --file F [--type 0|1] [--database D] [--data-id K]\n"
+                      "                [--log-multiple M] [--import F] [--export F]"),
+       QStringLiteral("add a source to the primary database and print its key"),
+       {QStringLiteral("--name"), QStringLiteral("--file"), QStringLiteral("--type"), QStringLiteral("--database"),
+        QStringLiteral("--data-id"), QStringLiteral("--log-multiple"), QStringLiteral("--import"),
+        QStringLiteral("--export")},
+       {}, 0, sourceAddCommand},
+      {{QStringLiteral("import")}, QStringLiteral("import --source N FILE [--metar] [--tab]"),
+       QStringLiteral("import a station history file (or a saved METAR page) into the primary database"),
+       {QStringLiteral("--source")}, {QStringLiteral("--metar"), QStringLiteral("--tab")}, 1, importCommand},
   };
+  return table;
 }
 
 // nephelon --headless / --once [--config FILE]. The hidden options speed the
@@ -113,7 +110,7 @@ int runWithoutWindow(const QStringList& words) {
       args.has(QStringLiteral("--headless")) == args.has(QStringLiteral("--once"))) {
     printLine(stderr, QStringLiteral("nephelon: %1").arg(args.ok() ? QStringLiteral("use --headless or --once") : args.error()));
     printLine(stderr, QStringLiteral("usage: nephelon --headless [--config FILE] | nephelon --once [--config FILE]"));
-    return kUsage;
+    return kExitUsage;
   }
   HeadlessOptions options;
   bool numbersOk = true;
@@ -124,8 +121,8 @@ int runWithoutWindow(const QStringList& words) {
     options.stopAfterDays = args.value(QStringLiteral("--stop-after-days")).toDouble(&numbersOk);
   }
   if (!numbersOk || options.timeFactor < 1.0 || options.stopAfterDays < 0) {
-    printLine(stderr, QStringLiteral("nephelon: bad number"));
-    return kUsage;
+    printLine(stderr, QStringLiteral("nephelon: --time-factor and --stop-after-days take a number"));
+    return kExitUsage;
   }
   options.memoryReport = args.has(QStringLiteral("--memory-report"));
   RunContext context(args.value(QStringLiteral("--config")), options.timeFactor);
@@ -136,22 +133,45 @@ void printHelp(std::FILE* out) {
   printLine(out, QStringLiteral("Nephelon, a companion for a home weather station.\n"));
   printLine(out, QStringLiteral("usage: nephelon COMMAND [ARGUMENTS] [--config FILE]\n"));
   printLine(out, QStringLiteral("commands:"));
-  printLine(out, QStringLiteral("  --headless [--config FILE]"));
-  printLine(out, QStringLiteral("      run the refresh cycle without a window until SIGINT or SIGTERM"));
-  printLine(out, QStringLiteral("  --once [--config FILE]"));
-  printLine(out, QStringLiteral("      refresh, log and export every source now, then exit (for cron)"));
-  for (const Command& c : commands()) {
-    printLine(out, QStringLiteral("  %1").arg(c.synopsis));
-    printLine(out, QStringLiteral("      %1").arg(c.summary));
-  }
-  printLine(out, QStringLiteral("\n  --config FILE   use this settings file instead of %1").arg(SettingsStore::defaultPath()));
+  printLine(out, QStringLiteral("  --headless\n      run the refresh cycle without a window until SIGINT or SIGTERM"));
+  printLine(out, QStringLiteral("  --once\n      refresh, log and export every source now, then exit (for cron)"));
+  for (const Command& c : commands()) printLine(out, QStringLiteral("  %1\n      %2").arg(c.synopsis, c.summary));
+  printLine(out, QStringLiteral("\noptions of every command:"));
+  printLine(out, QStringLiteral("  --config FILE   use this settings file instead of %1").arg(SettingsStore::defaultPath()));
   printLine(out, QStringLiteral("  --help          show this text"));
+  printLine(out, QStringLiteral("\nexit status: 0 done, 1 the job failed, 2 a usage error"));
 }
 
-// How many positional arguments each command takes.
-bool positionalCountFits(const QString& name, qsizetype count) {
-  if (name == QLatin1String("read") || name == QLatin1String("create-db")) return count == 1;
-  return count == 0;
+bool startsWith(const QStringList& words, const QStringList& prefix) {
+  if (words.size() < prefix.size()) return false;
+  for (qsizetype i = 0; i < prefix.size(); ++i) {
+    if (words[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
+int runCommand(const Command& command, const QStringList& rest) {
+  const QString usage = QStringLiteral("usage: nephelon %1 [--config FILE]").arg(command.synopsis);
+  if (rest.contains(QStringLiteral("--help"))) {
+    printLine(stdout, usage + QStringLiteral("\n  ") + command.summary);
+    return kExitSuccess;
+  }
+  QSet<QString> valueOptions = command.valueOptions;
+  valueOptions.insert(QStringLiteral("--config"));
+  const Arguments args(rest, valueOptions, command.flags);
+  QString problem;
+  if (!args.ok()) {
+    problem = args.error();
+  } else if (args.positional().size() != command.positionalCount) {
+    problem = QStringLiteral("wrong number of arguments");
+  }
+  if (!problem.isEmpty()) {
+    printLine(stderr, QStringLiteral("nephelon %1: %2").arg(command.words.join(u' '), problem));
+    printLine(stderr, usage);
+    return kExitUsage;
+  }
+  RunContext context(args.value(QStringLiteral("--config")));
+  return command.run(context, args);
 }
 
 }  // namespace
@@ -161,28 +181,16 @@ int runCommandLine(const QStringList& arguments) {
   if (words.isEmpty() || words.front() == QLatin1String("--help") || words.front() == QLatin1String("-h") ||
       words.front() == QLatin1String("help")) {
     printHelp(words.isEmpty() ? stderr : stdout);
-    return words.isEmpty() ? kUsage : kSuccess;
+    return words.isEmpty() ? kExitUsage : kExitSuccess;
   }
-  if (words.front() == QLatin1String("--headless") || words.front() == QLatin1String("--once") ||
-      words.contains(QStringLiteral("--headless")) || words.contains(QStringLiteral("--once"))) {
+  if (words.contains(QStringLiteral("--headless")) || words.contains(QStringLiteral("--once"))) {
     return runWithoutWindow(words);
   }
   for (const Command& command : commands()) {
-    if (command.name != words.front()) continue;
-    const QStringList rest = words.mid(1);
-    if (rest.contains(QStringLiteral("--help"))) {
-      printLine(stdout, QStringLiteral("usage: nephelon %1\n  %2").arg(command.synopsis, command.summary));
-      return kSuccess;
-    }
-    const Arguments args(rest, command.valueOptions, command.flags);
-    if (!args.ok()) return usageError(command, args.error());
-    if (!positionalCountFits(command.name, args.positional().size())) {
-      return usageError(command, QStringLiteral("wrong number of arguments"));
-    }
-    return command.run(args);
+    if (startsWith(words, command.words)) return runCommand(command, words.mid(command.words.size()));
   }
-  printLine(stderr, QStringLiteral("nephelon: unknown command \"%1\" (try nephelon --help)").arg(words.front()));
-  return kUsage;
+  printLine(stderr, QStringLiteral("nephelon: unknown command \"%1\" (try nephelon --help)").arg(words.join(u' ')));
+  return kExitUsage;
 }
 
 }  // namespace nephelon

@@ -62,17 +62,27 @@ QString historyInsertStatement(const HistoryRow& r) {
   return s;
 }
 
-Result<bool> storeHistoryRow(const Database& db, const HistoryRow& row) {
-  {
-    // The cursor is released before the insert, so the read never holds the
-    // statement open while the table changes under it.
-    auto found = db.query(historyDuplicateQuery(row.sourceId, row.when));
-    if (!found) return Error(found.error());
-    if (!found.value().atEnd()) return false;
-  }
+Result<bool> historyRowExists(const Database& db, qint32 sourceId, DateTime when) {
+  // The cursor is released on return, before any insert, so the read never
+  // holds a statement open while the table changes under it.
+  auto found = db.query(historyDuplicateQuery(sourceId, when));
+  if (!found) return Error(found.error());
+  return !found.value().atEnd();
+}
+
+Status insertHistoryRow(const Database& db, const HistoryRow& row) {
   if (!allFinite(row)) return Error(errors::overflow());
   auto n = db.execute(historyInsertStatement(row));
   if (!n) return Error(n.error());
+  return success();
+}
+
+Result<bool> storeHistoryRow(const Database& db, const HistoryRow& row) {
+  auto exists = historyRowExists(db, row.sourceId, row.when);
+  if (!exists) return Error(exists.error());
+  if (exists.value()) return false;
+  auto inserted = insertHistoryRow(db, row);
+  if (!inserted) return Error(inserted.error());
   return true;
 }
 

@@ -30,6 +30,8 @@
 //  - storeHistoryRow runs the duplicate test and, if no row came back, the
 //    insert, on the given open database: one query and at most one insert.
 //    It reports nothing; the caller adds its own title to the error.
+//    historyRowExists and insertHistoryRow are its two halves, for a caller
+//    that has work to do between the test and the insert.
 
 #include "core/DateTime.h"
 #include "core/Result.h"
@@ -67,5 +69,10 @@ struct HistoryRow {
 // True when the row was inserted, false when the source already had a row
 // for that minute; an error when a statement failed.
 [[nodiscard]] Result<bool> storeHistoryRow(const Database& db, const HistoryRow& row);
+
+// The duplicate test alone: true when the source has a row for that minute.
+[[nodiscard]] Result<bool> historyRowExists(const Database& db, qint32 sourceId, DateTime when);
+// The insert alone, without the test.
+[[nodiscard]] Status insertHistoryRow(const Database& db, const HistoryRow& row);
 
 }  // namespace nephelon

@@ -385,9 +385,12 @@ bool SettingsHolder::showSource(qint32 n) {
   return true;
 }
 
-void SettingsHolder::previousSource() {
-  const qint32 target = tagNumber() - 1;
-  if (target >= 0 && showSource(target)) setSourceTag(target);
+void SettingsHolder::stepSource(qint32 step) {
+  const qint64 target = static_cast<qint64>(tagNumber()) + step;
+  if (target >= 0 && target <= std::numeric_limits<qint32>::max() &&
+      showSource(static_cast<qint32>(target))) {
+    setSourceTag(static_cast<qint32>(target));
+  }
   const bool enabled = tagNumber() > 0;
   if (previousSourceEnabled_ != enabled) {
     previousSourceEnabled_ = enabled;
@@ -395,15 +398,9 @@ void SettingsHolder::previousSource() {
   }
 }
 
-void SettingsHolder::nextSource() {
-  const qint32 current = tagNumber();
-  if (current < std::numeric_limits<qint32>::max() && showSource(current + 1)) setSourceTag(current + 1);
-  const bool enabled = tagNumber() > 0;
-  if (previousSourceEnabled_ != enabled) {
-    previousSourceEnabled_ = enabled;
-    emit changed();
-  }
-}
+void SettingsHolder::previousSource() { stepSource(-1); }
+
+void SettingsHolder::nextSource() { stepSource(+1); }
 
 void SettingsHolder::newSource() {
   const QString path = PrimaryDB();

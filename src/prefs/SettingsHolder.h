@@ -168,6 +168,8 @@ class SettingsHolder : public QObject {
   // editor keeps its contents and the load goes on.
   void showFirstSource();
   void setSourceTag(qint32 n);
+  // "<" (-1) and ">" (+1): the target is shown only if it exists.
+  void stepSource(qint32 step);
   // The leading number of the tag (the tag is always written by the holder).
   [[nodiscard]] qint32 tagNumber() const;
   // A storeSource message: title "Saving new source", exclamation icon.

@@ -1,5 +1,8 @@
 #include "prefs/SettingsHolder.h"
 
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "db/SqlText.h"
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
 
@@ -619,6 +622,354 @@ TEST_F(SettingsHolderTest, ChangesAreSignalledOnlyWhenAFieldChanges) {
   h.setCheck(H::AutoPicture, true);
   EXPECT_GE(changes, 1);
   EXPECT_FALSE(h.check(H::AutoPicture));
+}
+
+
+// --- The sources editor and the exports list, on a real database ----------
+
+class SourceEditorTest : public SettingsHolderTest {
+ protected:
+  void SetUp() override {
+    SettingsHolderTest::SetUp();
+    dbPath = t.path(QStringLiteral("weather.db"));
+    const Status made = createDatabase(dbPath);
+    ASSERT_TRUE(made.ok()) << made.error().toStdString();
+  }
+
+  void exec(const QString& sql) const {
+    auto db = Database::open(dbPath);
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    auto n = db.value().execute(sql);
+    ASSERT_TRUE(n.ok()) << sql.toStdString() << ": " << n.error().toStdString();
+  }
+
+  void addSource(qint32 id, const QString& file = QStringLiteral("/data/currdat.lst"),
+                 const QString& import = QStringLiteral("/data/History.txt")) {
+    exec(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName, SourceDatabase,"
+                        " DataID, ImportFilename, ExportFilename, LogMultiple) VALUES (%1, 'Source %1', %2, %3,"
+                        " '/data/s%1.db', %4, %5, '/srv/www/s%1.xml', %6)")
+             .arg(id)
+             .arg(id % 2)
+             .arg(sqlTextOrNull(file))
+             .arg(100 + id)
+             .arg(sqlTextOrNull(import))
+             .arg(id + 1));
+  }
+
+  void addFavourite(const char* name, bool exported) {
+    exec(QStringLiteral("INSERT INTO Favorites (FavName, DayOnly, DateRange, Export) VALUES (%1, False, 7, %2)")
+             .arg(sqlText(QString::fromUtf8(name)), sqlYesNo(exported)));
+  }
+
+  // Starts a run whose settings name the database.
+  SettingsHolder& startOnDatabase(const QByteArray& moreIni = QByteArray()) {
+    writeIni("[Data]\nDatabase=" + QFile::encodeName(dbPath) + "\n" + moreIni);
+    SettingsHolder& h = start();
+    EXPECT_TRUE(h.loadSettings());
+    return h;
+  }
+
+  [[nodiscard]] std::vector<qint32> sourceKeys() const {
+    std::vector<qint32> out;
+    auto rs = Database::open(dbPath).value().query(QStringLiteral("SELECT SourceID FROM Sources ORDER BY SourceID"));
+    while (rs.ok() && !rs.value().atEnd()) {
+      out.push_back(rs.value().integer(0).value());
+      if (!rs.value().moveNext().ok()) break;
+    }
+    return out;
+  }
+
+  [[nodiscard]] std::vector<bool> exportColumn() const {
+    std::vector<bool> out;
+    auto rs = Database::open(dbPath).value().query(QStringLiteral("SELECT Export FROM Favorites ORDER BY FavID"));
+    while (rs.ok() && !rs.value().atEnd()) {
+      out.push_back(rs.value().yesNo(0).value());
+      if (!rs.value().moveNext().ok()) break;
+    }
+    return out;
+  }
+
+  void expectShows(const SettingsHolder& h, qint32 id) const {
+    EXPECT_EQ(h.sourceCaption(), QStringLiteral("Source No.%1").arg(id));
+    EXPECT_EQ(h.text(H::SourceName), QStringLiteral("Source %1").arg(id));
+    EXPECT_EQ(h.text(H::SourceDatabase), QStringLiteral("/data/s%1.db").arg(id));
+    EXPECT_EQ(h.text(H::DataID), QString::number(100 + id));
+    EXPECT_EQ(h.text(H::ExportFileName), QStringLiteral("/srv/www/s%1.xml").arg(id));
+    EXPECT_EQ(h.text(H::LogMultiple), QString::number(id + 1));
+    EXPECT_EQ(h.sourceTypeOption(), id % 2);
+    EXPECT_FALSE(h.sourceSaveEnabled());
+  }
+
+  QString dbPath;
+};
+
+TEST_F(SourceEditorTest, LoadShowsSourceZeroAndTheTickRulesTestItsFiles) {
+  addSource(0, QStringLiteral("/data/currdat.lst"), QString());
+  addSource(1);
+  SettingsHolder& h = startOnDatabase("AutoRefresh=1\nAutoGraph=1\n");
+  expectShows(h, 0);
+  EXPECT_EQ(h.text(H::SourceFileName), QStringLiteral("/data/currdat.lst"));
+  EXPECT_TRUE(h.text(H::ImportFileName).isEmpty());
+  EXPECT_EQ(h.sourceTag(), QStringLiteral("0"));
+  EXPECT_FALSE(h.previousSourceEnabled());
+  // Source 0 has a current-data file but no history file.
+  EXPECT_TRUE(h.check(H::AutoRefresh));
+  EXPECT_FALSE(h.check(H::AutoGraph));
+  EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Set the History file first")});
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(SourceEditorTest, StoredAutoRefreshNeedsSourceZerosFile) {
+  addSource(0, QString(), QStringLiteral("/data/History.txt"));
+  SettingsHolder& h = startOnDatabase("AutoRefresh=1\nAutoGraph=1\n");
+  EXPECT_FALSE(h.check(H::AutoRefresh));
+  EXPECT_TRUE(h.check(H::AutoGraph));
+  EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Set the currdat.lst file first")});
+}
+
+TEST_F(SourceEditorTest, WithoutSourceZeroTheEditorKeepsItsContents) {
+  addSource(1);
+  writeIni("[Data]\nDatabase=" + QFile::encodeName(dbPath) + "\nAutoRefresh=1\n");
+  SettingsHolder& h = start(QStringLiteral("/typed/currdat.lst"));
+  ASSERT_TRUE(h.loadSettings());
+  EXPECT_EQ(h.sourceCaption(), QStringLiteral("Source Name"));
+  EXPECT_EQ(h.text(H::SourceFileName), QStringLiteral("/typed/currdat.lst"));
+  EXPECT_TRUE(h.check(H::AutoRefresh));
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(SourceEditorTest, PreviousAndNextWalkTheSourcesAndStopAtTheEnds) {
+  for (qint32 id : {0, 1, 2, 4}) addSource(id);
+  SettingsHolder& h = startOnDatabase();
+  struct Step {
+    bool next;
+    qint32 shown;
+    bool previousEnabled;
+  };
+  const Step steps[] = {
+      {false, 0, false},  // "<" on 0: nothing before it
+      {true, 1, true},   {true, 2, true},
+      {true, 2, true},   // no 3: the editor stays on 2 (4 is not reached)
+      {false, 1, true},  {false, 0, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.shown);
+    s.next ? h.nextSource() : h.previousSource();
+    EXPECT_EQ(h.sourceTag(), QString::number(s.shown));
+    expectShows(h, s.shown);
+    EXPECT_EQ(h.previousSourceEnabled(), s.previousEnabled);
+  }
+  EXPECT_TRUE(t.ui.messages.empty());
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(SourceEditorTest, NextOnTheLastSourceKeepsItsUnsavedEdits) {
+  addSource(0);
+  SettingsHolder& h = startOnDatabase();
+  h.setText(H::SourceName, QStringLiteral("typed"));
+  h.sourceKeyPressed(H::SourceName);
+  h.nextSource();
+  EXPECT_EQ(h.sourceTag(), QStringLiteral("0"));
+  EXPECT_EQ(h.text(H::SourceName), QStringLiteral("typed"));
+  EXPECT_TRUE(h.sourceSaveEnabled());
+}
+
+TEST_F(SourceEditorTest, NewProposesTheFirstFreeNumberFromTheShownOne) {
+  for (qint32 id : {0, 1, 2, 3, 4, 6}) addSource(id);
+  SettingsHolder& h = startOnDatabase();
+  for (int i = 0; i < 3; ++i) h.nextSource();
+  ASSERT_EQ(h.sourceTag(), QStringLiteral("3"));
+
+  h.newSource();
+  EXPECT_EQ(h.sourceTag(), QStringLiteral("5"));
+  EXPECT_EQ(h.sourceCaption(), QStringLiteral("Source No.5"));
+  EXPECT_EQ(h.text(H::DataID), QStringLiteral("5"));
+  for (int field : {H::SourceName, H::SourceFileName, H::SourceDatabase, H::ImportFileName, H::ExportFileName}) {
+    EXPECT_TRUE(h.text(field).isEmpty()) << field;
+  }
+  // The log multiplier and the type stay as source 3 had them.
+  EXPECT_EQ(h.text(H::LogMultiple), QStringLiteral("4"));
+  EXPECT_EQ(h.sourceTypeOption(), 1);
+  ASSERT_EQ(t.ui.messages.size(), 1u);
+  EXPECT_EQ(t.ui.messages[0].text, QStringLiteral("Enter the Source details and press Save"));
+  EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("New Source"));
+  EXPECT_EQ(t.ui.messages[0].icon, MessageIcon::Information);
+  EXPECT_EQ(sourceKeys().size(), 6u);
+}
+
+TEST_F(SourceEditorTest, NewWithoutAPrimaryDatabaseDoesNothing) {
+  SettingsHolder& h = start(QStringLiteral("/typed/currdat.lst"));
+  ASSERT_TRUE(h.loadSettings());
+  h.newSource();
+  EXPECT_EQ(h.text(H::SourceFileName), QStringLiteral("/typed/currdat.lst"));
+  EXPECT_EQ(h.sourceCaption(), QStringLiteral("Source Name"));
+  EXPECT_TRUE(t.ui.messages.empty());
+}
+
+TEST_F(SourceEditorTest, SaveWithoutANameIsRefused) {
+  addSource(0);
+  SettingsHolder& h = startOnDatabase();
+  std::vector<int> focus;
+  QObject::connect(&h, &SettingsHolder::focusRequested, [&](int index) { focus.push_back(index); });
+  h.setVisible(true);
+  h.setText(H::SourceName, QString());
+  h.setText(H::LogMultiple, QStringLiteral("9"));
+  EXPECT_FALSE(h.saveShownSource());
+  ASSERT_EQ(t.ui.messages.size(), 1u);
+  EXPECT_EQ(t.ui.messages[0].text, QStringLiteral("Fill in all fields first"));
+  EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("Saving new source"));
+  EXPECT_EQ(t.ui.messages[0].icon, MessageIcon::Exclamation);
+  EXPECT_EQ(focus, std::vector<int>{H::SourceName});
+  // Nothing written.
+  SettingsHolder& again = startOnDatabase();
+  EXPECT_EQ(again.text(H::LogMultiple), QStringLiteral("1"));
+}
+
+TEST_F(SourceEditorTest, SaveWithoutASourceFileWarnsAndSaves) {
+  addSource(0);
+  SettingsHolder& h = startOnDatabase();
+  std::vector<int> focus;
+  QObject::connect(&h, &SettingsHolder::focusRequested, [&](int index) { focus.push_back(index); });
+  h.setVisible(true);
+  h.setText(H::SourceName, QStringLiteral("O'Brien's roof"));
+  h.setText(H::SourceFileName, QString());
+  h.setText(H::DataID, QStringLiteral("12.5 (own rows)"));
+  h.setText(H::LogMultiple, QStringLiteral("3"));
+  h.setSourceTypeOption(1);
+  EXPECT_TRUE(h.saveShownSource());
+  EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Warning, you have not set the input source")});
+  EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("Saving new source"));
+  EXPECT_EQ(focus, std::vector<int>{H::SourceFileName});
+
+  clsSource back(t.env);
+  ASSERT_TRUE(back.getSource(dbPath, 0));
+  EXPECT_EQ(back.sourceName(), QStringLiteral("O'Brien's roof"));
+  EXPECT_TRUE(back.SourceFileName().isEmpty());
+  EXPECT_EQ(back.dataID(), 12);  // half to even
+  EXPECT_EQ(back.LogMultiple(), 3);
+  EXPECT_EQ(back.sourceType(), 1);
+  EXPECT_EQ(sourceKeys(), std::vector<qint32>{0});
+}
+
+// The new row takes the next free key, not the number proposed: the editor
+// moves to it, so a second Save updates the row instead of adding another.
+TEST_F(SourceEditorTest, SavingANewSourceTwiceAddsItOnce) {
+  for (qint32 id : {0, 1, 2, 3, 4, 6}) addSource(id);
+  SettingsHolder& h = startOnDatabase();
+  for (int i = 0; i < 3; ++i) h.nextSource();
+  h.newSource();
+  h.setText(H::SourceName, QStringLiteral("Garden"));
+  h.setText(H::SourceFileName, QStringLiteral("/garden/currdat.lst"));
+  h.sourceKeyPressed(H::SourceFileName);
+  ASSERT_TRUE(h.saveShownSource());
+  EXPECT_EQ(h.sourceTag(), QStringLiteral("7"));
+  EXPECT_EQ(h.sourceCaption(), QStringLiteral("Source No.7"));
+  // The Save button keeps its state.
+  EXPECT_TRUE(h.sourceSaveEnabled());
+  h.setText(H::SourceName, QStringLiteral("Garden, renamed"));
+  ASSERT_TRUE(h.saveShownSource());
+  EXPECT_EQ(sourceKeys(), (std::vector<qint32>{0, 1, 2, 3, 4, 6, 7}));
+  clsSource back(t.env);
+  ASSERT_TRUE(back.getSource(dbPath, 7));
+  EXPECT_EQ(back.sourceName(), QStringLiteral("Garden, renamed"));
+  EXPECT_EQ(back.dataID(), 5);  // the proposed number, as typed into Data Source ID
+  const QStringList texts = messageTexts();
+  EXPECT_EQ(texts.count(QStringLiteral("Source Garden has been added. When you have completed adding Sources, "
+                                       "restart the application")),
+            1);
+}
+
+TEST_F(SourceEditorTest, NumbersTooLargeForTheTableAreRefused) {
+  addSource(0);
+  SettingsHolder& h = startOnDatabase();
+  h.setText(H::DataID, QStringLiteral("3000000000"));
+  EXPECT_FALSE(h.saveShownSource());
+  EXPECT_EQ(t.ui.messages.size(), 1u);
+  clsSource back(t.env);
+  ASSERT_TRUE(back.getSource(dbPath, 0));
+  EXPECT_EQ(back.dataID(), 100);
+}
+
+TEST_F(SourceEditorTest, KeysInTheSourceFieldsEnableSave) {
+  addSource(0);
+  SettingsHolder& h = startOnDatabase();
+  for (int index = 0; index < H::kTextCount; ++index) {
+    ASSERT_TRUE(h.showSource(0));
+    ASSERT_FALSE(h.sourceSaveEnabled());
+    h.sourceKeyPressed(index);
+    const bool sourceField = index >= H::SourceDatabase && index <= H::ExportFileName;
+    EXPECT_EQ(h.sourceSaveEnabled(), sourceField) << index;
+  }
+  // Neither the type nor the data source ID counts as an edit.
+  ASSERT_TRUE(h.showSource(0));
+  h.setSourceTypeOption(1);
+  h.setText(H::DataID, QStringLiteral("77"));
+  EXPECT_FALSE(h.sourceSaveEnabled());
+}
+
+TEST_F(SourceEditorTest, UnreadableSourceLeavesTheEditorAsItWas) {
+  addSource(0);
+  addSource(1);
+  exec(QStringLiteral("UPDATE Sources SET LogMultiple = NULL WHERE SourceID = 1"));
+  SettingsHolder& h = startOnDatabase();
+  h.nextSource();
+  expectShows(h, 0);
+  EXPECT_EQ(h.sourceTag(), QStringLiteral("0"));
+  EXPECT_EQ(t.errors.reports, std::vector<QString>{QStringLiteral("Database Read Error: \r\nInvalid use of Null")});
+}
+
+TEST_F(SourceEditorTest, ExportsListTheFavouritesAndUntickingWritesAtOnce) {
+  addFavourite("Today", true);
+  addFavourite("O'Brien's week", false);
+  addFavourite("Month", true);
+  SettingsHolder& h = startOnDatabase();
+  ASSERT_TRUE(h.loadExports());
+  ASSERT_EQ(h.exports().size(), 3u);
+  EXPECT_EQ(h.exports()[0].text, QStringLiteral("Today"));
+  EXPECT_EQ(h.exports()[1].text, QStringLiteral("O'Brien's week"));
+  EXPECT_EQ(h.exports()[1].data, 2);
+  EXPECT_EQ((std::vector<bool>{h.exports()[0].ticked, h.exports()[1].ticked, h.exports()[2].ticked}),
+            (std::vector<bool>{true, false, true}));
+
+  // Hidden (as at creation): the list changes, the database does not.
+  h.setExportTicked(2, false);
+  EXPECT_EQ(exportColumn(), (std::vector<bool>{true, false, true}));
+
+  h.setVisible(true);
+  h.setExportTicked(0, false);
+  h.setExportTicked(1, true);
+  EXPECT_EQ(exportColumn(), (std::vector<bool>{false, true, true}));
+  // Cancel hides the dialog and reverts nothing.
+  h.setVisible(false);
+  EXPECT_EQ(exportColumn(), (std::vector<bool>{false, true, true}));
+  EXPECT_TRUE(t.errors.reports.empty());
+  EXPECT_EQ(t.ui.busyDepth, 0);
+}
+
+TEST_F(SourceEditorTest, ExportsWithoutAPrimaryDatabaseStayEmpty) {
+  SettingsHolder& h = start();
+  ASSERT_TRUE(h.loadSettings());
+  EXPECT_FALSE(h.loadExports());
+  EXPECT_TRUE(h.exports().empty());
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(SourceEditorTest, ExportFailuresAreReportedWithTheirTitles) {
+  addFavourite("Today", true);
+  addFavourite("Broken", false);
+  exec(QStringLiteral("UPDATE Favorites SET FavID = 5000000000 WHERE FavName = 'Broken'"));
+  SettingsHolder& h = startOnDatabase();
+  EXPECT_FALSE(h.loadExports());
+  // The entries read before the failure stay.
+  ASSERT_EQ(h.exports().size(), 1u);
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Load Favs Error: \r\n")));
+
+  exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Favorites BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+  h.setVisible(true);
+  h.setExportTicked(0, false);
+  EXPECT_FALSE(h.exports()[0].ticked);
+  EXPECT_EQ(t.errors.reports.back(), QStringLiteral("Update Favs Error: \r\nlocked"));
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// Fills the History table of the primary database from a station history
+// file ("History.txt") or a copied observations table (HistoryLine.h for the
+// two layouts).
+//
+// Every line is read once, streamed; for each record line one duplicate
+// test (SourceID, DateText, TimeText) and at most one insert. Lines that are
+// no record and readings the source already has are skipped silently. At
+// the end of the file "N records imported" is shown in an information box
+// titled "Data Import", and the result is true.
+//
+// Any other failure (the import file or the database missing or locked, a
+// statement refused, a number beyond the range of a double) ends the
+// import: it is reported once as "Update Database Error: " CR LF and the
+// description, after the rows read before it have been committed, and the
+// result is false; the count is not shown. An empty importFile or primaryDb
+// does nothing and returns false without a word.
+//
+// The busy pointer shows while the import runs. The year of 13-field lines
+// is the year of env's clock at the start of the import.
+
+#include "core/Env.h"
+
+#include <QString>
+
+namespace nephelon {
+
+[[nodiscard]] bool importHistoryFile(const Env& env, const QString& primaryDb, const QString& importFile,
+                                     qint32 sourceId, bool tabSeparated);
+
+}  // namespace nephelon

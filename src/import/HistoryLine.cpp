@@ -1,0 +1,147 @@
+#include "import/HistoryLine.h"
+
+#include "core/DateParser.h"
+#include "core/Numbers.h"
+
+#include <array>
+
+namespace nephelon {
+
+namespace {
+
+constexpr int kMaxFields = 13;
+
+// Fields 1..kMaxFields of a line as views into it. Every field is one
+// unbroken run of the line (a separator always moves on to the next field),
+// so a view is enough. highest is the highest field number that received a
+// character, or kMaxFields + 1 once a field beyond the last one started.
+struct FieldViews {
+  std::array<QStringView, kMaxFields + 1> field;
+  int highest = 0;
+};
+
+FieldViews cutFields(QStringView line, bool tabSeparated) {
+  FieldViews out;
+  int number = 0;
+  bool lastWasBlank = false;
+  qsizetype start = 0;  // where the current field's characters began
+  int started = 0;      // field whose characters `start` belongs to
+  const qsizetype n = line.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = line[i].unicode();
+    if (tabSeparated && c == u'\t') {
+      ++number;
+      continue;
+    }
+    if (!tabSeparated && c == u' ') {
+      if (!lastWasBlank) {
+        ++number;
+        lastWasBlank = true;
+      }
+      continue;
+    }
+    lastWasBlank = false;
+    if (number == 0) number = 1;
+    if (number > kMaxFields) {
+      out.highest = kMaxFields + 1;
+      return out;
+    }
+    if (started != number) {
+      started = number;
+      start = i;
+    }
+    out.field[static_cast<size_t>(number)] = line.mid(start, i - start + 1);
+    out.highest = number;
+  }
+  return out;
+}
+
+// A field read as a number; an overflow is remembered, not fatal here.
+double number(QStringView text, QString& error) {
+  auto v = leadingNumber(text);
+  if (!v) {
+    if (error.isEmpty()) error = v.error();
+    return 0;
+  }
+  return v.value();
+}
+
+}  // namespace
+
+QStringList splitFields(QStringView line, bool tabSeparated) {
+  QStringList fields{QString()};
+  int number = 0;
+  bool lastWasBlank = false;
+  for (const QChar ch : line) {
+    const char16_t c = ch.unicode();
+    if (tabSeparated && c == u'\t') {
+      ++number;
+      continue;
+    }
+    if (!tabSeparated && c == u' ') {
+      if (!lastWasBlank) {
+        ++number;
+        lastWasBlank = true;
+      }
+      continue;
+    }
+    lastWasBlank = false;
+    if (number == 0) number = 1;
+    while (fields.size() <= number) fields.append(QString());
+    fields[number] += ch;
+  }
+  return fields;
+}
+
+std::optional<HistoryLineRecord> readHistoryLine(QStringView line, bool tabSeparated, int currentYear,
+                                                 qint32 sourceId) {
+  const FieldViews f = cutFields(line, tabSeparated);
+  if (f.highest != 12 && f.highest != 13) return std::nullopt;
+  const auto& v = f.field;
+
+  QString when;
+  if (f.highest == 12) {
+    when = v[12].toString();
+    when.replace(u'.', u'/');
+    when += u' ';
+    when += v[11];
+  } else {
+    // The four-digit year: a two-digit one would be read as 19yy from 2030 on.
+    when = v[2].toString();
+    when += u'/';
+    when += QString::number(currentYear);
+    when += u' ';
+    when += v[3];
+  }
+  const std::optional<DateTime> t = parseDateTime(when);
+  if (!t || t->date().dayNumber() == 0.0) return std::nullopt;
+
+  HistoryLineRecord record;
+  HistoryRow& r = record.row;
+  QString& error = record.numberError;
+  r.when = *t;
+  r.sourceId = sourceId;
+  if (f.highest == 12) {
+    r.pressure = number(v[1], error);
+    r.inTemperature = number(v[2], error);
+    r.inHumidity = number(v[3], error);
+    r.outTemperature = number(v[4], error);
+    r.outHumidity = number(v[5], error);
+    r.dewpoint = number(v[6], error);
+    r.windchill = number(v[7], error);
+    r.windSpeed = number(v[8], error);
+    if (v[9] != u"---") r.windDir = v[9].toString();
+    r.rainTotal = number(v[10], error);
+  } else {
+    if (v[4] != u"-") r.windDir = v[4].toString();
+    r.windSpeed = number(v[5], error);
+    r.outTemperature = number(v[7], error);
+    r.dewpoint = number(v[8], error);
+    r.outHumidity = number(v[9], error);
+    r.rain24Hr = number(v[12], error);
+    r.pressure = number(v[13], error);
+  }
+  return record;
+}
+
+}  // namespace nephelon

@@ -1,0 +1,49 @@
+#pragma once
+// The lines of a station history file: how a line is cut into fields and
+// how a record line becomes a History row.
+//
+// splitFields walks the line once. In TAB-separated mode every TAB starts a
+// new field and blanks belong to the fields; otherwise fields are the runs
+// of non-blank characters. Entry 0 of the result is always empty; a field
+// that received no character is empty; separators after the last character
+// add no field. So "\ta\tb" and "a\tb" both give ["", "a", "b"], and
+// "\t\ta" gives ["", "", "a"].
+//
+// A line is a record when its highest field number is exactly 12 (the
+// station's export: pressure ... total rain, time, day.month.year) or 13 (a
+// copied observations table: day/month in field 2, time in field 3, the
+// year being the current one). Anything else is not a record.
+//
+// readHistoryLine never holds more of the line than the thirteen fields it
+// needs: a line with more fields is refused as soon as the fourteenth
+// starts, so a huge line costs one pass and no copies.
+
+#include "core/DateTime.h"
+#include "import/HistoryRow.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+
+namespace nephelon {
+
+[[nodiscard]] QStringList splitFields(QStringView line, bool tabSeparated);
+
+struct HistoryLineRecord {
+  HistoryRow row;
+  // Set when a number field could not be read (a value beyond the range of
+  // a double, "1e400"): the line names a reading but gives no row to store.
+  // It is kept apart from `row` so the duplicate test can still skip it.
+  QString numberError;
+};
+
+// The row of a record line, or nothing for a line that is no record: the
+// wrong number of fields, or a date and time that cannot be read (an
+// impossible date, 25:61, a header word). A time without any date is no
+// record either; it would date the reading 30 December 1899.
+// currentYear completes the day/month dates of 13-field lines.
+[[nodiscard]] std::optional<HistoryLineRecord> readHistoryLine(QStringView line, bool tabSeparated,
+                                                               int currentYear, qint32 sourceId);
+
+}  // namespace nephelon

@@ -1,0 +1,19 @@
+#pragma once
+// The "Import Data" action of the source editor, without the dialog: the
+// source type picks the importer. Type 1 ("RSS (xml)") reads a saved METAR
+// page; any other type reads a station history file, TAB-separated when the
+// type is 0 ("Heavy Weather"), which the station's export always is.
+//
+// The result is the importer's: true when the whole file was read. The
+// importers report and show their own messages through env.
+
+#include "core/Env.h"
+
+#include <QString>
+
+namespace nephelon {
+
+[[nodiscard]] bool importForSource(const Env& env, const QString& primaryDb, const QString& importFile,
+                                   qint32 sourceId, int sourceType);
+
+}  // namespace nephelon

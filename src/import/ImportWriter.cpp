@@ -1,0 +1,42 @@
+#include "import/ImportWriter.h"
+
+namespace nephelon {
+
+Result<bool> ImportWriter::exists(qint32 sourceId, DateTime when) const {
+  return historyRowExists(db_, sourceId, when);
+}
+
+Status ImportWriter::insert(const HistoryRow& row) {
+  if (!batch_) {
+    batch_.emplace(db_.transaction());
+    if (!batch_->ok()) {
+      const QString why = batch_->error();
+      batch_.reset();
+      return Error(why);
+    }
+    batchAge_.start();
+    batchRows_ = 0;
+  }
+  auto done = insertHistoryRow(db_, row);
+  if (!done) return done;
+  ++count_;
+  ++batchRows_;
+  if (batchRows_ >= kBatchRows || batchAge_.elapsed() >= kBatchMillis) return commit();
+  return success();
+}
+
+Status ImportWriter::commit() {
+  if (!batch_) return success();
+  Status done = batch_->commit();
+  batch_.reset();
+  return done;
+}
+
+QString commitBeforeReport(ImportWriter& writer, const QString& failure) {
+  const Status committed = writer.commit();
+  if (committed) return failure;
+  return failure + QStringLiteral(" (saving the rows read before it also failed: ") +
+         committed.error() + u')';
+}
+
+}  // namespace nephelon

@@ -1,0 +1,76 @@
+#include "import/MetarPageImport.h"
+
+#include "core/TextFileReader.h"
+#include "db/Database.h"
+#include "import/ImportTitles.h"
+#include "import/ImportWriter.h"
+#include "import/MetarPageScanner.h"
+
+namespace nephelon {
+
+namespace {
+
+QString inLine(const QString& description, qint64 lineNumber) {
+  return description + QStringLiteral(" (line ") + QString::number(lineNumber) + u')';
+}
+
+enum class PageEnd { Read, DateUnreadable };
+
+Result<PageEnd> importPage(TextFileReader& file, ImportWriter& writer, MetarPageScanner& scanner) {
+  qint64 lineNumber = 0;
+  auto store = [&]() -> Status {
+    const HistoryRow& row = scanner.row();
+    auto present = writer.exists(row.sourceId, row.when);
+    if (!present) return Error(present.error());
+    if (present.value()) return success();
+    return writer.insert(row);
+  };
+  auto outcome = MetarPageScanner::Outcome::None;
+  while (!file.atEnd()) {
+    auto line = file.readLine();
+    if (!line) return Error(commitBeforeReport(writer, line.error()));
+    ++lineNumber;
+    outcome = scanner.addLine(line.value());
+    if (outcome == MetarPageScanner::Outcome::Row) {
+      if (auto done = store(); !done) return Error(commitBeforeReport(writer, inLine(done.error(), lineNumber)));
+    } else if (outcome != MetarPageScanner::Outcome::None) {
+      break;
+    }
+  }
+  if (outcome == MetarPageScanner::Outcome::None) outcome = scanner.finish();
+  if (outcome == MetarPageScanner::Outcome::Failed) {
+    return Error(commitBeforeReport(writer, inLine(scanner.error(), lineNumber)));
+  }
+  if (auto committed = writer.commit(); !committed) return Error(committed.error());
+  return outcome == MetarPageScanner::Outcome::DateUnreadable ? PageEnd::DateUnreadable : PageEnd::Read;
+}
+
+}  // namespace
+
+bool importMetarPage(const Env& env, const QString& primaryDb, const QString& importFile, qint32 sourceId) {
+  if (importFile.isEmpty() || primaryDb.isEmpty()) return false;
+  MetarPageScanner scanner(env.clock().now(), sourceId);
+  int count = 0;
+  PageEnd end = PageEnd::Read;
+  const Status done = withDatabase(env, primaryDb, importErrorTitle(), [&](const Database& db) -> Status {
+    auto file = TextFileReader::open(importFile);
+    if (!file) return Error(file.error());
+    ImportWriter writer(db);
+    auto read = importPage(*file.value(), writer, scanner);
+    count = writer.count();
+    if (!read) return Error(read.error());
+    end = read.value();
+    return success();
+  });
+  if (!done) return false;
+  if (end == PageEnd::DateUnreadable) {
+    env.ui().messageBox(QStringLiteral("Date unable to be read"), QStringLiteral("Nephelon"),
+                        MessageIcon::Critical, MessageButtons::Ok);
+    return false;
+  }
+  env.ui().messageBox(importedMessage(count), importMessageTitle(), MessageIcon::Information,
+                      MessageButtons::Ok);
+  return true;
+}
+
+}  // namespace nephelon

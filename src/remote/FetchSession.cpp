@@ -1,0 +1,146 @@
+#include "remote/FetchSession.h"
+
+#include "db/Database.h"
+
+namespace nephelon {
+
+FetchSession::FetchSession(const Env& env, SettingsStore& store, QString primaryDb, Options options,
+                           QObject* parent)
+    : QObject(parent),
+      env_(env),
+      primaryDb_(primaryDb),
+      options_(std::move(options)),
+      client_(env, store, std::move(primaryDb), options_.maxMessageBytes) {
+  idle_.setSingleShot(true);
+  idle_.setInterval(options_.idleTimeoutMilliseconds);
+  connect(&idle_, &QTimer::timeout, this, [this] {
+    fail(QStringLiteral("no answer from the server for %1 s").arg(options_.idleTimeoutMilliseconds / 1000.0));
+  });
+  connect(&client_, &RemoteClient::stateChanged, this, [this](RemoteClient::State s) {
+    if (s == RemoteClient::State::Connected) onConnected();
+  });
+  connect(&client_, &RemoteClient::entriesReplaced, this, &FetchSession::onList);
+  connect(&client_, &RemoteClient::recordHandled, this, &FetchSession::onRecord);
+  connect(&client_, &RemoteClient::socketError, this, &FetchSession::onSocketError);
+  connect(&client_, &RemoteClient::gone, this, &FetchSession::onGone);
+}
+
+bool FetchSession::ok() const {
+  if (!complete_ || !missing_.isEmpty()) return false;
+  for (const Tally& t : tallies_) {
+    if (!t.localSource || t.failed > 0) return false;
+  }
+  return true;
+}
+
+void FetchSession::start() {
+  client_.load();
+  if (options_.day) {
+    client_.setDate(*options_.day);
+    client_.setDateOn(true);
+  }
+  idle_.start();
+  if (!client_.connectTo(options_.host, options_.port)) {
+    fail(QStringLiteral("the connection could not be started"));
+  }
+}
+
+void FetchSession::cancel(const QString& why) { fail(why); }
+
+void FetchSession::onConnected() {
+  idle_.start();
+  phase_ = Phase::Listing;
+  client_.downloadPressed();  // the list is empty: "LS"
+}
+
+void FetchSession::onList() {
+  idle_.start();
+  if (phase_ == Phase::Receiving) {
+    // Everything requested before this list has arrived.
+    complete_ = true;
+    phase_ = Phase::Quitting;
+    (void)client_.requestClose();
+    return;
+  }
+  if (phase_ != Phase::Listing) return;
+
+  const auto& entries = client_.entries();
+  tallyOfEntry_.assign(entries.size(), -1);
+  QStringList found;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const bool wanted = options_.sources.isEmpty() || options_.sources.contains(entries[i].text);
+    if (!wanted || found.contains(entries[i].text)) continue;
+    found << entries[i].text;
+    tallyOfEntry_[i] = static_cast<int>(tallies_.size());
+    tallies_.push_back({entries[i].text, entries[i].data});
+  }
+  for (const QString& name : options_.sources) {
+    if (!found.contains(name)) missing_ << name;
+  }
+  // Which names have a local source: only those are worth requesting.
+  const Status s = withDatabase(env_, primaryDb_, QStringLiteral("Database Read Error: "),
+                                [&](const Database& db) -> Status {
+    for (Tally& t : tallies_) {
+      auto id = RecordStore::localSourceId(db, t.name);
+      if (!id) return Error(id.error());
+      t.localSource = id.value().has_value();
+    }
+    return success();
+  });
+  if (!s) {
+    fail(QStringLiteral("the local database could not be read"));
+    return;
+  }
+  bool any = false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const int t = tallyOfEntry_[i];
+    const bool tick = t >= 0 && tallies_[static_cast<std::size_t>(t)].localSource;
+    client_.setTicked(i, tick);
+    any = any || tick;
+  }
+  if (!any) {
+    complete_ = true;
+    phase_ = Phase::Quitting;
+    (void)client_.requestClose();
+    return;
+  }
+  phase_ = Phase::Receiving;
+  client_.downloadPressed();
+  client_.requestList();
+}
+
+void FetchSession::onRecord(int entry, StoreOutcome outcome) {
+  idle_.start();
+  if (phase_ != Phase::Receiving || entry < 0 || static_cast<std::size_t>(entry) >= tallyOfEntry_.size()) return;
+  const int t = tallyOfEntry_[static_cast<std::size_t>(entry)];
+  if (t < 0) return;
+  Tally& tally = tallies_[static_cast<std::size_t>(t)];
+  switch (outcome) {
+    case StoreOutcome::Stored: ++tally.stored; break;
+    case StoreOutcome::AlreadyPresent: ++tally.present; break;
+    case StoreOutcome::Skipped: ++tally.skipped; break;
+    case StoreOutcome::Failed: ++tally.failed; break;
+  }
+}
+
+void FetchSession::onSocketError(const QString& description) {
+  if (!client_.socketConnected()) fail(description);
+}
+
+void FetchSession::onGone() {
+  if (done_) return;
+  if (!complete_ && failure_.isEmpty()) failure_ = QStringLiteral("the server closed the connection before the transfer was complete");
+  done_ = true;
+  idle_.stop();
+  emit finished(ok());
+}
+
+void FetchSession::fail(const QString& why) {
+  if (done_) return;
+  if (failure_.isEmpty()) failure_ = why;
+  complete_ = false;
+  client_.unload();  // Gone: onGone finishes
+  if (!done_) onGone();
+}
+
+}  // namespace nephelon

@@ -1,0 +1,108 @@
+#include "remote/RecordStore.h"
+
+#include "core/DateParser.h"
+#include "core/Numbers.h"
+#include "db/SqlText.h"
+#include "remote/RemoteProtocol.h"
+
+namespace nephelon {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Update Database Error: ");
+
+}  // namespace
+
+Result<std::optional<HistoryRow>> RecordStore::rowOf(const QStringList& fields, qint32 sourceId) {
+  if (fields.size() != kRecordFieldCount) return std::optional<HistoryRow>();
+  QString when = fields[12];
+  when.replace(u'.', u'/');
+  when += u' ';
+  when += fields[11];
+  const auto t = parseDateTime(when);
+  if (!t) return std::optional<HistoryRow>();
+
+  double n[kRecordFieldCount] = {};
+  for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 14, 15, 16, 17}) {
+    const auto v = leadingNumber(fields[i]);
+    if (!v) return Error(v.error());
+    n[i] = v.value();
+  }
+  HistoryRow row;
+  row.pressure = n[1];
+  row.inTemperature = n[2];
+  row.inHumidity = n[3];
+  row.outTemperature = n[4];
+  row.outHumidity = n[5];
+  row.dewpoint = n[6];
+  row.windchill = n[7];
+  row.windSpeed = n[8];
+  if (fields[9] != QLatin1String("---")) row.windDir = fields[9];
+  row.rainTotal = n[10];
+  row.when = *t;
+  row.rain1Hr = n[13];
+  row.rain24Hr = n[14];
+  row.barTrend = n[15];
+  row.stability = n[16];
+  row.storm = n[17];
+  row.sourceId = sourceId;
+  return std::optional<HistoryRow>(row);
+}
+
+Result<std::optional<qint32>> RecordStore::localSourceId(const Database& db, const QString& name) {
+  auto rs = db.query(QStringLiteral("SELECT SourceID FROM Sources WHERE SourceName = ") + sqlText(name));
+  if (!rs) return Error(rs.error());
+  if (rs.value().atEnd()) return std::optional<qint32>();
+  auto id = rs.value().integer(QStringLiteral("SourceID"));
+  if (!id) return Error(id.error());
+  return std::optional<qint32>(id.value());
+}
+
+StoreOutcome RecordStore::store(const QString& sourceName, const QStringList& fields) {
+  if (primaryDb_.isEmpty()) return StoreOutcome::Skipped;
+  const BusyPointer busy(env_.ui());
+
+  // The work itself; its failure is reported after the connection is gone.
+  const auto work = [&](const Database& db) -> Result<StoreOutcome> {
+    auto id = localSourceId(db, sourceName);
+    if (!id) return Error(id.error());
+    if (!id.value()) return StoreOutcome::Skipped;
+    auto row = rowOf(fields, *id.value());
+    if (!row) return Error(row.error());
+    if (!row.value()) return StoreOutcome::Skipped;
+    auto inserted = storeHistoryRow(db, *row.value());
+    if (!inserted) return Error(inserted.error());
+    return inserted.value() ? StoreOutcome::Stored : StoreOutcome::AlreadyPresent;
+  };
+
+  QString failure;
+  {
+    std::optional<Database> own;
+    const Database* db = nullptr;
+    if (held_) {
+      db = &*held_;
+    } else {
+      auto opened = Database::open(primaryDb_);
+      if (!opened) {
+        failure = opened.error();
+      } else {
+        own = opened.value();
+        db = &*own;
+      }
+    }
+    if (db) {
+      auto outcome = work(*db);
+      if (outcome) {
+        // The first record of a Hold's batch keeps its connection.
+        if (holding_ && !held_ && own) held_ = own;
+        return outcome.value();
+      }
+      failure = outcome.error();
+    }
+    held_.reset();
+  }
+  env_.reportError(kTitle, failure);
+  return StoreOutcome::Failed;
+}
+
+}  // namespace nephelon

@@ -1,0 +1,80 @@
+#pragma once
+// storeRecord: one received reading into the History table of the primary
+// database, under the local source of the same name, unless that source
+// already has a row for the same minute. The row is the one the importers
+// write (import/HistoryRow.h): same duplicate test on DateText and
+// TimeText, same nineteen values.
+//
+// Record fields (0..17): 1 Pressure, 2 InTemperature, 3 InHumidity,
+// 4 OutTemperature, 5 OutHumidity, 6 Dewpoint, 7 Windchill, 8 WindSpeed,
+// 9 WindDir ("---" is NULL), 10 RainTotal, 11 time hh:mm, 12 date
+// dd.mm.yyyy, 13 Rain1Hr, 14 Rain24Hr, 15 BarTrend, 16 Stability, 17 Storm.
+// Numbers by the leading-number rule (a field that is no number is 0).
+//
+// Every insert commits on its own, so a connection lost mid-transfer leaves
+// only complete rows, and a repeated transfer adds none twice.
+//
+// A Hold keeps one connection open for the records of one batch (one turn
+// of the event loop), instead of one connection per record; it is released
+// when the Hold goes, and at once after a failure.
+
+#include "core/Env.h"
+#include "core/Result.h"
+#include "db/Database.h"
+#include "import/HistoryRow.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace nephelon {
+
+enum class StoreOutcome {
+  Stored,          // inserted
+  AlreadyPresent,  // the source had that minute: nothing inserted
+  Skipped,         // no primary database, no local source of that name, or
+                   // no valid date and time: nothing reported
+  Failed,          // reported as "Update Database Error: "
+};
+
+class RecordStore {
+ public:
+  RecordStore(const Env& env, QString primaryDb) : env_(env), primaryDb_(std::move(primaryDb)) {}
+
+  [[nodiscard]] StoreOutcome store(const QString& sourceName, const QStringList& fields);
+  // True when the reading is stored or was already present.
+  [[nodiscard]] bool storeRecord(const QString& sourceName, const QStringList& fields) {
+    const StoreOutcome o = store(sourceName, fields);
+    return o == StoreOutcome::Stored || o == StoreOutcome::AlreadyPresent;
+  }
+
+  // The row a record stands for, under sourceId; nothing when its date and
+  // time are not valid; an error when a number is out of range.
+  [[nodiscard]] static Result<std::optional<HistoryRow>> rowOf(const QStringList& fields, qint32 sourceId);
+  // The SourceID of the Sources row named name, if there is one.
+  [[nodiscard]] static Result<std::optional<qint32>> localSourceId(const Database& db, const QString& name);
+
+  class Hold {
+   public:
+    explicit Hold(RecordStore& store) : store_(store) { store_.holding_ = true; }
+    ~Hold() {
+      store_.holding_ = false;
+      store_.held_.reset();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    RecordStore& store_;
+  };
+
+  [[nodiscard]] const QString& primaryDb() const { return primaryDb_; }
+
+ private:
+  const Env& env_;
+  QString primaryDb_;
+  std::optional<Database> held_;
+  bool holding_ = false;
+};
+
+}  // namespace nephelon

@@ -1,0 +1,296 @@
+#include "remote/RemoteClient.h"
+
+#include "core/Numbers.h"
+#include "prefs/SettingsStore.h"
+#include "remote/RemoteProtocol.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTimer>
+#include <cmath>
+
+namespace nephelon {
+
+namespace {
+
+const QString kData = QStringLiteral("Data");
+const QString kConnectionCaption = QStringLiteral("Connection to remote Nephelon Server");
+const QString kDownloadCaption = QStringLiteral("Remote Sources");
+
+// A port from a number text: rounded half to even; nothing outside 1..65535.
+std::optional<quint16> portOf(const QString& text) {
+  const auto n = leadingNumber(text);
+  if (!n) return std::nullopt;
+  const auto port = toInt32(n.value());
+  if (!port || port.value() < 1 || port.value() > 65535) return std::nullopt;
+  return static_cast<quint16>(port.value());
+}
+
+}  // namespace
+
+RemoteClient::RemoteClient(const Env& env, SettingsStore& store, QString primaryDb, qsizetype maxMessageBytes,
+                           QObject* parent)
+    : QObject(parent),
+      env_(env),
+      settings_(store),
+      store_(env, std::move(primaryDb)),
+      framer_(maxMessageBytes),
+      socket_(std::make_unique<QTcpSocket>()),
+      connectionCaption_(kConnectionCaption),
+      downloadCaption_(kDownloadCaption) {
+  socket_->setReadBufferSize(kSocketBufferBytes);
+  connect(socket_.get(), &QTcpSocket::connected, this, &RemoteClient::onConnected);
+  connect(socket_.get(), &QTcpSocket::readyRead, this, &RemoteClient::pump);
+  connect(socket_.get(), &QTcpSocket::disconnected, this, &RemoteClient::onDisconnected);
+  connect(socket_.get(), &QTcpSocket::errorOccurred, this, &RemoteClient::onError);
+}
+
+RemoteClient::~RemoteClient() {
+  ownClose_ = true;
+  socket_->disconnect(this);
+  socket_->abort();
+}
+
+void RemoteClient::load() {
+  address_ = settings_.read(kData, QStringLiteral("RemoteIP"), QString::fromLatin1(kDefaultAddress));
+  portText_ = settings_.read(kData, QStringLiteral("RemotePort"), QString::number(kDefaultRemotePort));
+  // LocalPort by the leading-number rule; 0, or anything that is no port,
+  // leaves the choice to the system.
+  const auto local = leadingInt32(settings_.read(kData, QStringLiteral("LocalPort"), QStringLiteral("8080")));
+  localPort_ = local && local.value() > 0 && local.value() <= 65535 ? static_cast<quint16>(local.value()) : 0;
+  connectionEnabled_ = true;
+  downloadEnabled_ = false;
+  date_ = env_.clock().now().date();
+  dateOn_ = false;
+  setState(State::NotConnected);
+  emit changed();
+}
+
+void RemoteClient::setAddress(const QString& text) {
+  address_ = text;
+  emit changed();
+}
+
+void RemoteClient::setPortText(const QString& text) {
+  portText_ = text;
+  emit changed();
+}
+
+void RemoteClient::setTicked(std::size_t index, bool ticked) {
+  if (index >= entries_.size()) return;
+  entries_[index].ticked = ticked;
+  emit changed();
+}
+
+void RemoteClient::setDate(DateTime day) {
+  date_ = day.date();
+  emit changed();
+}
+
+void RemoteClient::setDateOn(bool on) {
+  dateOn_ = on;
+  emit changed();
+}
+
+bool RemoteClient::socketConnected() const { return socket_->state() == QAbstractSocket::ConnectedState; }
+
+void RemoteClient::connectPressed() {
+  const auto port = portOf(portText_);
+  if (!port) {
+    env_.ui().messageBox(QStringLiteral("The port must be a number from 1 to 65535."), QStringLiteral("Nephelon"));
+    return;
+  }
+  if (!connectTo(address_, *port)) return;
+  connectionEnabled_ = false;
+  downloadEnabled_ = true;
+  settings_.write(kData, QStringLiteral("RemoteIP"), address_);
+  settings_.write(kData, QStringLiteral("RemotePort"), portText_);
+  // A settings file that cannot be written costs the saved address only.
+  (void)settings_.sync();
+  emit changed();
+}
+
+bool RemoteClient::connectTo(const QString& host, quint16 port) {
+  const auto refuse = [&](const QString& why) {
+    env_.ui().messageBox(why, QStringLiteral("Nephelon"));
+    return false;
+  };
+  if (state_ == State::Gone) return refuse(QStringLiteral("The connection has been closed."));
+  if (socket_->state() != QAbstractSocket::UnconnectedState) {
+    return refuse(QStringLiteral("The socket is already connecting or connected."));
+  }
+  if (localPort_ != 0 && !socket_->bind(QHostAddress::Any, localPort_)) return refuse(socket_->errorString());
+  peerClosed_ = false;
+  ownClose_ = false;
+  socket_->connectToHost(host, port);
+  if (socket_->state() == QAbstractSocket::UnconnectedState) return refuse(socket_->errorString());
+  setState(State::Connecting);
+  return true;
+}
+
+void RemoteClient::downloadPressed() {
+  if (entries_.empty()) {
+    (void)requestList();
+    return;
+  }
+  const std::optional<DateTime> day = dateOn_ ? std::optional<DateTime>(date_) : std::nullopt;
+  for (const Entry& e : entries_) {
+    if (e.ticked) send(dataRequest(e.data, day));
+  }
+}
+
+bool RemoteClient::requestList() { return send(listRequest()); }
+
+bool RemoteClient::requestClose() {
+  if (socketConnected()) {
+    if (state_ != State::Closing) {
+      send(quitRequest());
+      setState(State::Closing);
+    }
+    return false;
+  }
+  unload();
+  return true;
+}
+
+void RemoteClient::unload() {
+  ownClose_ = true;
+  if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->close();
+  enterGone();
+}
+
+bool RemoteClient::send(const QByteArray& message) {
+  // After "QT" the server reads nothing more; before the connection and
+  // after it ended there is no one to read.
+  if (!socketConnected() || state_ == State::Closing || state_ == State::Gone) return false;
+  return socket_->write(message) == message.size();
+}
+
+void RemoteClient::onConnected() {
+  connectionCaption_ = downloadCaption_ = QStringLiteral("Connected to ") + address_;
+  setState(State::Connected);
+  emit changed();
+}
+
+void RemoteClient::onDisconnected() {
+  if (ownClose_) return;
+  // The server's close: what it sent before still counts.
+  peerClosed_ = true;
+  pump();
+}
+
+void RemoteClient::onError(QAbstractSocket::SocketError error) {
+  // The server closing its end is the close event, not an error.
+  if (error == QAbstractSocket::RemoteHostClosedError || ownClose_) return;
+  const QString description = socket_->errorString();
+  env_.reportError(QStringLiteral("Socket Error: "), description);
+  emit socketError(description);
+}
+
+void RemoteClient::schedulePump() {
+  if (pumpScheduled_) return;
+  pumpScheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    pumpScheduled_ = false;
+    pump();
+  });
+}
+
+bool RemoteClient::readSome() {
+  if (ownClose_) return false;
+  const qint64 available = socket_->bytesAvailable();
+  if (available <= 0) return false;
+  const QByteArray bytes = socket_->read(std::min(available, kReadChunkBytes));
+  if (!framer_.append(bytes)) {
+    drop(QStringLiteral("A message from the server is longer than %1 bytes.").arg(framer_.maxMessageBytes()));
+    return false;
+  }
+  return true;
+}
+
+void RemoteClient::pump() {
+  // A nested loop (a modal box shown while a record is stored) may deliver
+  // more data: it waits for the turn in progress.
+  if (pumping_) {
+    schedulePump();
+    return;
+  }
+  pumping_ = true;
+  bool more = false;
+  {
+    const RecordStore::Hold hold(store_);
+    QElapsedTimer turn;
+    turn.start();
+    while (state_ != State::Gone) {
+      if (auto message = framer_.next()) {
+        handleMessage(*message);
+        if (turn.elapsed() >= kTurnMilliseconds) {
+          more = true;
+          break;
+        }
+      } else if (!readSome()) {
+        break;
+      }
+    }
+  }
+  pumping_ = false;
+  if (more) {
+    schedulePump();
+  } else if (peerClosed_ && state_ != State::Gone) {
+    // Everything the server sent has been handled; an unfinished message
+    // at the end was cut off and is dropped.
+    framer_.clear();
+    enterGone();
+  }
+}
+
+void RemoteClient::handleMessage(const QByteArray& bytes) {
+  if (bytes.size() < 2) return;  // no name: dropped
+  if (bytes.startsWith("RQ")) {
+    const QStringList fields = QString::fromUtf8(bytes).split(u'\t');
+    if (fields.size() != kRecordFieldCount) return;
+    const auto id = recordSourceId(fields[0]);
+    if (!id) return;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].data != *id) continue;
+      const QString name = entries_[i].text;
+      const StoreOutcome outcome = store_.store(name, fields);
+      // The list may have been replaced while a box was up.
+      if ((outcome == StoreOutcome::Stored || outcome == StoreOutcome::AlreadyPresent) && i < entries_.size()) {
+        entries_[i].ticked = false;
+        emit changed();
+      }
+      emit recordHandled(static_cast<int>(i), outcome);
+      return;
+    }
+  } else if (bytes.startsWith("LS")) {
+    entries_.clear();
+    for (RemoteSource& s : parseSourceList(QString::fromUtf8(bytes))) {
+      entries_.push_back({std::move(s.name), s.id, false});
+    }
+    emit entriesReplaced();
+    emit changed();
+  }
+}
+
+void RemoteClient::drop(const QString& description) {
+  env_.reportError(QStringLiteral("Socket Error: "), description);
+  ownClose_ = true;
+  framer_.clear();
+  socket_->abort();
+  emit socketError(description);
+}
+
+void RemoteClient::setState(State state) {
+  if (state_ == state) return;
+  state_ = state;
+  emit stateChanged(state);
+}
+
+void RemoteClient::enterGone() {
+  if (state_ == State::Gone) return;
+  setState(State::Gone);
+  emit gone();
+}
+
+}  // namespace nephelon

@@ -1,0 +1,170 @@
+#pragma once
+// The remote data client without its window: the connection and download
+// fields, the list of the server's sources with their ticks, the states of
+// the window, and the handling of everything the server sends. The window
+// binds its widgets to these fields and forwards its buttons and its close
+// request; the fetch command drives the same object without a window.
+//
+// States: NotConnected (after load) -> Connecting (connectTo accepted) ->
+// Connected (the socket's connected event) -> Closing (close requested
+// while connected: "QT" sent) -> Gone (the server closed the connection,
+// or the window unloaded). A socket error is reported as "Socket Error: "
+// and changes no state.
+//
+// Nothing is ever written to a socket that is not connected, and no request
+// is sent after "QT".
+//
+// Receiving never blocks the event loop: messages are handled in batches of
+// at most kTurnMilliseconds, the rest continues in a later turn, each
+// message exactly once and in order (also when a handler shows a modal box
+// that runs a nested loop). When the server closes, what it sent before is
+// handled first, then the state becomes Gone.
+//
+// Memory is bounded: the socket buffers at most kSocketBufferBytes, the
+// client reads from it in pieces of kReadChunkBytes only when the messages
+// read so far are handled, and one message may be at most
+// MessageFramer::kDefaultMaxMessageBytes (16 MiB); a longer one drops the
+// connection with "Socket Error: ".
+
+#include "core/Env.h"
+#include "remote/MessageFramer.h"
+#include "remote/RecordStore.h"
+
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+#include <memory>
+#include <vector>
+
+namespace nephelon {
+
+class SettingsStore;
+
+class RemoteClient : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class State { NotConnected, Connecting, Connected, Closing, Gone };
+
+  // One entry of lst: the source's name, the server's identifier, the tick.
+  struct Entry {
+    QString text;
+    qint32 data = 0;
+    bool ticked = false;
+  };
+
+  static constexpr int kTurnMilliseconds = 20;
+  static constexpr qint64 kSocketBufferBytes = 1024 * 1024;
+  static constexpr qint64 kReadChunkBytes = 256 * 1024;
+  // The address proposed before any connection was saved.
+  static constexpr const char* kDefaultAddress = "127.0.0.1";
+
+  // primaryDb: where storeRecord writes. The store gives RemoteIP,
+  // RemotePort and LocalPort and receives RemoteIP and RemotePort.
+  RemoteClient(const Env& env, SettingsStore& store, QString primaryDb,
+               qsizetype maxMessageBytes = MessageFramer::kDefaultMaxMessageBytes,
+               QObject* parent = nullptr);
+  ~RemoteClient() override;
+
+  // Window load: address and port from the settings, the local port, the
+  // frames, today's date switched off.
+  void load();
+
+  // txt(0), txt(1).
+  [[nodiscard]] const QString& address() const { return address_; }
+  void setAddress(const QString& text);
+  [[nodiscard]] const QString& portText() const { return portText_; }
+  void setPortText(const QString& text);
+  // frmConnect and frmRemote: enabled states and captions.
+  [[nodiscard]] bool connectionEnabled() const { return connectionEnabled_; }
+  [[nodiscard]] bool downloadEnabled() const { return downloadEnabled_; }
+  [[nodiscard]] const QString& connectionCaption() const { return connectionCaption_; }
+  [[nodiscard]] const QString& downloadCaption() const { return downloadCaption_; }
+  // lst.
+  [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
+  void setTicked(std::size_t index, bool ticked);
+  // DPick: the day, and whether it is switched on.
+  [[nodiscard]] DateTime date() const { return date_; }
+  void setDate(DateTime day);
+  [[nodiscard]] bool dateOn() const { return dateOn_; }
+  void setDateOn(bool on);
+  // The local port the socket is bound to; 0 for any.
+  [[nodiscard]] quint16 localPort() const { return localPort_; }
+
+  [[nodiscard]] State state() const { return state_; }
+  [[nodiscard]] bool socketConnected() const;
+
+  // Connect (cmd(0)): the port text rounded to an integer (1..65535, else a
+  // message box and nothing else), then connectTo; when accepted the frames
+  // swap and RemoteIP and RemotePort are saved as typed.
+  void connectPressed();
+  // Binds the local port and starts connecting. False, after a message box
+  // with the reason, when the socket refuses at once (already in use, the
+  // local port taken).
+  [[nodiscard]] bool connectTo(const QString& host, quint16 port);
+  // Download (cmd(1)): "LS" while the list is empty, else one request per
+  // ticked entry in list order, with the date when it is switched on.
+  void downloadPressed();
+  // "LS" whatever the list holds; false when not connected.
+  bool requestList();
+  // The window's close request: while connected, "QT" is sent and the close
+  // is cancelled (false); otherwise the window unloads now (true).
+  [[nodiscard]] bool requestClose();
+  // Window unload: the socket is closed if it is not; the state is Gone.
+  void unload();
+
+  [[nodiscard]] RecordStore& recordStore() { return store_; }
+  // Bytes received and not yet handled.
+  [[nodiscard]] qsizetype pendingBytes() const { return framer_.pendingBytes(); }
+
+ signals:
+  // A field, caption, enabled state, tick or the date changed.
+  void changed();
+  void stateChanged(nephelon::RemoteClient::State state);
+  // An "LS" reply replaced the list.
+  void entriesReplaced();
+  // A record for entries()[entry] was handed to storeRecord.
+  void recordHandled(int entry, nephelon::StoreOutcome outcome);
+  // A socket error was reported.
+  void socketError(const QString& description);
+  // The window is to unload (the server closed the connection).
+  void gone();
+
+ private:
+  void onConnected();
+  void onDisconnected();
+  void onError(QAbstractSocket::SocketError error);
+  void pump();
+  void schedulePump();
+  [[nodiscard]] bool readSome();
+  void handleMessage(const QByteArray& message);
+  bool send(const QByteArray& message);
+  void drop(const QString& description);
+  void setState(State state);
+  void enterGone();
+
+  const Env& env_;
+  SettingsStore& settings_;
+  RecordStore store_;
+  MessageFramer framer_;
+  std::unique_ptr<QTcpSocket> socket_;
+
+  QString address_;
+  QString portText_;
+  bool connectionEnabled_ = true;
+  bool downloadEnabled_ = false;
+  QString connectionCaption_;
+  QString downloadCaption_;
+  std::vector<Entry> entries_;
+  DateTime date_;
+  bool dateOn_ = false;
+  quint16 localPort_ = 0;
+  State state_ = State::NotConnected;
+
+  bool pumping_ = false;
+  bool pumpScheduled_ = false;
+  bool peerClosed_ = false;  // the server closed: drain, then Gone
+  bool ownClose_ = false;    // we closed or dropped: no Gone from the socket
+};
+
+}  // namespace nephelon

@@ -1,0 +1,176 @@
+#include "remote/ServerSession.h"
+
+#include "core/DateFormat.h"
+#include "db/Database.h"
+#include "db/SqlText.h"
+#include "remote/RemoteProtocol.h"
+
+namespace nephelon {
+
+namespace {
+
+const QString kReadTitle = QStringLiteral("Database Read Error: ");
+
+// Fields 1..17 of a record, by History column.
+constexpr const char* kRecordColumns[] = {
+    "Pressure", "InTemperature", "InHumidity", "OutTemperature", "OutHumidity", "Dewpoint",
+    "Windchill", "WindSpeed", "WindDir", "RainTotal", "TimeText", "DateText", "Rain1Hr",
+    "Rain24Hr", "BarTrend", "Stability", "Storm"};
+
+}  // namespace
+
+ServerSession::ServerSession(const Env& env, QString primaryDb, std::unique_ptr<QTcpSocket> socket, Log log,
+                             qsizetype maxRequestBytes, QObject* parent)
+    : QObject(parent),
+      env_(env),
+      primaryDb_(std::move(primaryDb)),
+      socket_(std::move(socket)),
+      log_(std::move(log)),
+      parser_(maxRequestBytes) {
+  peer_ = socket_->peerAddress().toString() + u':' + QString::number(socket_->peerPort());
+  // The kernel holds the rest: a client cannot make the server buffer more.
+  socket_->setReadBufferSize(maxRequestBytes);
+  dateGrace_.setSingleShot(true);
+  dateGrace_.setInterval(kDateGraceMilliseconds);
+  connect(&dateGrace_, &QTimer::timeout, this, [this] {
+    flush_ = true;
+    pump();
+  });
+  connect(socket_.get(), &QTcpSocket::readyRead, this, &ServerSession::pump);
+  connect(socket_.get(), &QTcpSocket::bytesWritten, this, &ServerSession::pump);
+  connect(socket_.get(), &QTcpSocket::disconnected, this, &ServerSession::onDisconnected);
+  log(QStringLiteral("connected"));
+  // Bytes may have come with the connection.
+  QTimer::singleShot(0, this, &ServerSession::pump);
+}
+
+ServerSession::~ServerSession() {
+  socket_->disconnect(this);
+  socket_->abort();
+}
+
+void ServerSession::log(const QString& text) const { log_(peer_ + u' ' + text); }
+
+void ServerSession::pump() {
+  while (!finished_ && !quitting_ && socket_->state() == QAbstractSocket::ConnectedState &&
+         socket_->bytesToWrite() <= kOutputHighWaterBytes) {
+    if (auto request = parser_.next(flush_)) {
+      flush_ = false;
+      serve(*request);
+      continue;
+    }
+    flush_ = false;
+    if (parser_.overflowed()) {
+      log(QStringLiteral("dropped: more than %1 bytes without a complete request")
+              .arg(parser_.pendingBytes() - 1));
+      finished_ = true;
+      socket_->abort();
+      emit finished();
+      return;
+    }
+    // One byte beyond the bound shows the client has passed it.
+    const qint64 room = parser_.room() + 1;
+    const qint64 n = std::min(socket_->bytesAvailable(), room);
+    if (n <= 0) break;
+    parser_.append(socket_->read(n));
+  }
+  if (parser_.waitingForDate() && !quitting_ && !finished_) {
+    dateGrace_.start();
+  } else {
+    dateGrace_.stop();
+  }
+}
+
+void ServerSession::serve(const Request& request) {
+  ++requests_;
+  switch (request.kind) {
+    case Request::Kind::List: serveList(request); break;
+    case Request::Kind::Data: serveData(request); break;
+    case Request::Kind::Quit:
+      log(QStringLiteral("QT"));
+      quitting_ = true;
+      // Sends what is still queued, then closes.
+      socket_->disconnectFromHost();
+      break;
+  }
+}
+
+void ServerSession::serveList(const Request& request) {
+  std::vector<RemoteSource> sources;
+  const Status s = withDatabase(env_, primaryDb_, kReadTitle, [&](const Database& db) -> Status {
+    auto rs = db.query(QStringLiteral("SELECT SourceID, SourceName FROM Sources ORDER BY SourceID"));
+    if (!rs) return Error(rs.error());
+    const RecordSet& r = rs.value();
+    while (!r.atEnd()) {
+      auto id = r.integer(QStringLiteral("SourceID"));
+      if (!id) return Error(id.error());
+      auto name = r.text(QStringLiteral("SourceName"));
+      if (!name) return Error(name.error());
+      sources.push_back({id.value(), name.value()});
+      if (auto step = r.moveNext(); !step) return step;
+    }
+    return success();
+  });
+  if (!s) {
+    log(QString::fromLatin1(request.text) + QStringLiteral(": failed: ") + s.error());
+    return;
+  }
+  socket_->write(sourceListReply(sources));
+  log(QString::fromLatin1(request.text) + QStringLiteral(": %1 sources").arg(sources.size()));
+}
+
+void ServerSession::serveData(const Request& request) {
+  const QString text = QString::fromLatin1(request.text);
+  if (!request.idValid) {
+    log(text + QStringLiteral(": identifier out of range"));
+    return;
+  }
+  if (request.dated && !request.day) {
+    log(text + QStringLiteral(": no such day"));
+    return;
+  }
+  const DateTime day = request.day ? *request.day : env_.clock().now().date();
+  QByteArray reply;
+  int count = 0;
+  const Status s = withDatabase(env_, primaryDb_, kReadTitle, [&](const Database& db) -> Status {
+    auto rs = db.query(QStringLiteral("SELECT * FROM History WHERE SourceID = ") + QString::number(request.id) +
+                       QStringLiteral(" AND DateText = ") + sqlDateText(day) +
+                       QStringLiteral(" ORDER BY DateRead"));
+    if (!rs) return Error(rs.error());
+    const RecordSet& r = rs.value();
+    QStringList values;
+    while (!r.atEnd()) {
+      values.clear();
+      for (const char* column : kRecordColumns) {
+        auto v = r.text(QString::fromLatin1(column));
+        if (!v) return Error(v.error());
+        values << v.value();
+      }
+      auto windNull = r.isNull(QStringLiteral("WindDir"));
+      if (!windNull) return Error(windNull.error());
+      if (windNull.value()) values[8] = QStringLiteral("---");
+      reply += recordReply(request.id, values);
+      ++count;
+      if (auto step = r.moveNext(); !step) return step;
+    }
+    return success();
+  });
+  if (!s) {
+    log(text + QStringLiteral(": failed: ") + s.error());
+    return;
+  }
+  socket_->write(reply);
+  log(text + QStringLiteral(": %1 readings of %2").arg(count).arg(formatDateTime(day, u"dd.mm.yyyy")));
+}
+
+void ServerSession::onDisconnected() {
+  if (finished_) return;
+  finished_ = true;
+  dateGrace_.stop();
+  QString line = QStringLiteral("disconnected after %1 requests").arg(requests_);
+  if (parser_.skippedBytes() > 0) line += QStringLiteral(", %1 bytes ignored").arg(parser_.skippedBytes());
+  log(line);
+  emit finished();
+}
+
+}  // namespace nephelon

@@ -1,0 +1,146 @@
+#include "app/CurrentPanel.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+namespace nephelon {
+namespace {
+
+using testing::at;
+using testing::TestEnv;
+using Panel = CurrentPanel::Panel;
+
+class CurrentPanelTest : public ::testing::Test {
+ protected:
+  // A reading with codes as the files give them: stability 0..2, trend 0..2,
+  // storm 0..1.
+  [[nodiscard]] clsWeather reading(const char* stability, const char* trend, const char* storm) const {
+    clsWeather w(t.env);
+    EXPECT_TRUE(w.setStability(QString::fromLatin1(stability)).ok());
+    EXPECT_TRUE(w.setTrend(QString::fromLatin1(trend)).ok());
+    EXPECT_TRUE(w.setStormWarning(QString::fromLatin1(storm)).ok());
+    return w;
+  }
+
+  [[nodiscard]] QString text(Panel p) const { return panel.panel(p).text; }
+  [[nodiscard]] QString picture(Panel p) const { return panel.panel(p).picture; }
+
+  TestEnv t;
+  CurrentPanel panel;
+};
+
+TEST_F(CurrentPanelTest, BeforeTheFirstReading) {
+  const char* keys[] = {"barometer", "tempout", "tempin", "humidout", "wind", "rain", "time"};
+  const char* texts[] = {"Barometer:", "Temp Out:", "Temp In:", "Humidity Out:", "Wind:", "Rain:", "Time:"};
+  ASSERT_EQ(panel.panels().size(), 7U);
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(panel.panels()[i].key, QLatin1String(keys[i]));
+    EXPECT_EQ(panel.panels()[i].text, QLatin1String(texts[i]));
+  }
+}
+
+TEST_F(CurrentPanelTest, ValuesAndStatusTexts) {
+  clsWeather w(t.env);
+  w.setBarometer(1013.25);
+  w.setTemperatureOut(-3.2);
+  w.setHumidityOut(87);
+  w.setTemperatureIn(21);
+  w.setHumidityIn(45.5);
+  w.setWindSpeed(8.099352);
+  w.setWindDirection(QStringLiteral("NNE"));
+  w.setRain1hr(0.3);
+  w.setRain24hr(12);
+  w.setRainTotal(1234.56);
+  w.setReadDate(at(2005, 1, 7, 9, 5, 42));
+  panel.showCurrent(w);
+
+  const char* labels[] = {"1013.25", "-3.2", "87", "21", "45.5", "8.1", "NNE", "09:05 07-Jan-2005", "0.3", "12"};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(panel.lblCur(i), QLatin1String(labels[i])) << "lblCur(" << i << ")";
+  EXPECT_EQ(text(Panel::Barometer), "Bar: 1013.25");
+  EXPECT_EQ(text(Panel::TempOut), "Temp Out: -3.2 C");
+  EXPECT_EQ(text(Panel::HumidOut), "Humidity Out: 87%");
+  EXPECT_EQ(text(Panel::TempIn), "Temp In: 21 C");
+  EXPECT_EQ(text(Panel::Wind), "Wind: NNE @ 8.099352knots ");
+  EXPECT_EQ(text(Panel::Rain), "Rain Last 1hr: 0.3  24hrs: 12  Total: 1234.56");
+  EXPECT_EQ(text(Panel::Time), "Read @: 09:05 07-Jan-2005");
+}
+
+TEST_F(CurrentPanelTest, WindSpeedRoundsInTheLabelOnly) {
+  clsWeather w(t.env);
+  w.setWindSpeed(0.05);
+  panel.showCurrent(w);
+  EXPECT_EQ(panel.lblCur(5), "0.1");
+  w.setWindSpeed(12);
+  panel.showCurrent(w);
+  EXPECT_EQ(panel.lblCur(5), "12.0");
+  EXPECT_EQ(text(Panel::Wind), "Wind:  @ 12knots ");
+}
+
+TEST_F(CurrentPanelTest, EmptyReadingShowsZerosAndTheFirstDay) {
+  panel.showCurrent(clsWeather(t.env));
+  for (int i : {0, 1, 2, 3, 4, 8, 9}) EXPECT_EQ(panel.lblCur(i), "0") << i;
+  EXPECT_EQ(panel.lblCur(5), "0.0");
+  EXPECT_EQ(panel.lblCur(6), "");
+  EXPECT_EQ(panel.lblCur(7), "00:00 30-Dec-1899");
+  EXPECT_EQ(panel.Img(0), "");
+  EXPECT_EQ(panel.Img(1), "");
+}
+
+struct PictureCase {
+  const char* name;
+  const char* stability;
+  const char* trend;
+  const char* tendencyImage;
+  const char* weatherImage;
+};
+
+const PictureCase kPictureCases[] = {
+    {"RisingStable", "2", "1", "up", "sun"},
+    {"FallingUnstable", "0", "2", "down", "rain"},
+    {"ConstantFluctuating", "1", "0", "", "cloud"},
+    {"UnknownCodes", "-1", "-1", "", ""},
+};
+
+class CurrentPictureTest : public CurrentPanelTest, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(CurrentPictureTest, PicturesAndTheirPanels) {
+  const PictureCase& c = GetParam();
+  // Start from other pictures, so clearing shows.
+  panel.showCurrent(reading("1", "1", "0"));
+  panel.showCurrent(reading(c.stability, c.trend, "0"));
+  EXPECT_EQ(panel.Img(0), QLatin1String(c.tendencyImage));
+  EXPECT_EQ(panel.Img(1), QLatin1String(c.weatherImage));
+  EXPECT_EQ(picture(Panel::Barometer), QLatin1String(c.tendencyImage));
+  EXPECT_EQ(picture(Panel::Rain), QLatin1String(c.weatherImage));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, CurrentPictureTest, ::testing::ValuesIn(kPictureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CurrentPanelTest, StormKeepsTheWeatherPictureAndShowsStormInTheRainPanel) {
+  panel.showCurrent(reading("2", "1", "0"));
+  ASSERT_EQ(panel.Img(1), "sun");
+
+  panel.showCurrent(reading("0", "2", "1"));
+  EXPECT_EQ(panel.Img(1), "sun");
+  EXPECT_EQ(picture(Panel::Rain), "storm");
+  EXPECT_EQ(panel.Img(0), "down");
+  EXPECT_EQ(picture(Panel::Barometer), "down");
+
+  // The storm over, the rain panel follows the weather picture again.
+  panel.showCurrent(reading("0", "0", "0"));
+  EXPECT_EQ(panel.Img(1), "rain");
+  EXPECT_EQ(picture(Panel::Rain), "rain");
+}
+
+TEST_F(CurrentPanelTest, EveryCallSignalsAChange) {
+  int changes = 0;
+  QObject::connect(&panel, &CurrentPanel::changed, [&] { ++changes; });
+  panel.showCurrent(clsWeather(t.env));
+  panel.showCurrent(clsWeather(t.env));
+  EXPECT_EQ(changes, 2);
+}
+
+}  // namespace
+}  // namespace nephelon

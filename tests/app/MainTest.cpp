@@ -1,0 +1,342 @@
+// Start-up, the configuration load, the next cycle time, the current-source
+// selector, the Test tab's export, shutdown, and `nephelon --once` run as a
+// process.
+
+#include "MainFixture.h"
+
+#include "db/Schema.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+namespace nephelon {
+namespace {
+
+using testing::at;
+using testing::MainFixture;
+using testing::Station;
+
+const QString kWelcome = QStringLiteral("Welcome to Nephelon\r\n\r\nPlease setup your preferences under the Options Menu");
+
+class MainTest : public MainFixture {
+ protected:
+  QString station(const QString& name, double temperature) {
+    return writeStation(name, Station{at(2026, 12, 18, 11, 58), temperature});
+  }
+  [[nodiscard]] static QStringList names(const SourceSelector& s) {
+    QStringList out;
+    for (const auto& item : s.list.items) out << QStringLiteral("%1=%2").arg(item.text).arg(item.itemData);
+    return out;
+  }
+};
+
+TEST_F(MainTest, StartUpWithSourcesAndNoFavourites) {
+  addSource(0, QStringLiteral("Garden"), station(QStringLiteral("garden.lst"), 12.5));
+  addSource(3, QStringLiteral("Roof"), station(QStringLiteral("roof.lst"), 8));
+  startMain();
+
+  EXPECT_EQ(main->sources().size(), 2U);
+  EXPECT_NE(main->sources().find(QStringLiteral("3")), nullptr);
+  for (SourceSelector* s : {&main->cboCurrSource(), &main->cboWindSource(), &main->cboRainSource(),
+                            &main->cboMaxSource(), &main->cboTestSource()}) {
+    EXPECT_EQ(names(*s), (QStringList{QStringLiteral("Garden=0"), QStringLiteral("Roof=3")}));
+  }
+  EXPECT_EQ(main->cboCurrSource().selected, 0);
+  EXPECT_EQ(main->cboWindSource().selected, 0);
+  EXPECT_EQ(main->cboRainSource().selected, -1);
+  EXPECT_EQ(main->cboMaxSource().selected, 0);
+  EXPECT_EQ(main->cboTestSource().selected, 0);
+  EXPECT_EQ(main->panel().lblCur(1), "12.5");  // the first source, read at once
+
+  EXPECT_EQ(graph.take(), (QStringList{QStringLiteral("menu"), QStringLiteral("colours 0 16777215"), QStringLiteral("prepare")}));
+  EXPECT_EQ(tray.installed, 1);
+  EXPECT_TRUE(main->timerEnabled());
+  EXPECT_EQ(main->tickCounter(), 0);
+  EXPECT_EQ(main->nextCycle(), at(2026, 12, 18, 12, 10));
+  EXPECT_TRUE(t.errors.reports.empty());
+  EXPECT_TRUE(t.ui.messages.empty());
+  EXPECT_TRUE(history().empty()) << "start-up logs nothing";
+}
+
+TEST_F(MainTest, StartUpLoadsAndDrawsTheFirstFavourite) {
+  addSource(0, QStringLiteral("Garden"), station(QStringLiteral("garden.lst"), 12.5));
+  graph.favourite = 4;
+  startMain();
+  EXPECT_EQ(graph.take(), (QStringList{QStringLiteral("menu"), QStringLiteral("colours 0 16777215"), QStringLiteral("prepare"),
+                                       QStringLiteral("loadFav 4"), QStringLiteral("refresh")}));
+}
+
+TEST_F(MainTest, FirstRunShowsOneWelcomeAndStillStartsTheTimer) {
+  SettingsStore first(configPath);
+  first.write(QStringLiteral("Misc"), QStringLiteral("FirstRun"), QStringLiteral("True"));
+  ASSERT_TRUE(first.sync());
+  addSource(0, QStringLiteral("Garden"), station(QStringLiteral("garden.lst"), 12.5));
+  graph.favourite = 4;
+  startMain();
+
+  ASSERT_EQ(t.ui.messages.size(), 1U);
+  EXPECT_EQ(t.ui.messages[0].title, "New Setup");
+  EXPECT_EQ(t.ui.messages[0].text, kWelcome);
+  EXPECT_EQ(t.ui.messages[0].icon, MessageIcon::Information);
+  for (SourceSelector* s : {&main->cboCurrSource(), &main->cboWindSource(), &main->cboRainSource(),
+                            &main->cboMaxSource(), &main->cboTestSource()}) {
+    EXPECT_TRUE(s->list.items.empty());
+    EXPECT_EQ(s->selected, -1);
+  }
+  EXPECT_FALSE(graph.take().contains(QStringLiteral("loadFav 4")));
+  EXPECT_EQ(main->panel().lblCur(1), "");  // nothing shown
+  EXPECT_TRUE(main->timerEnabled());
+  EXPECT_EQ(main->nextCycle(), at(2026, 12, 18, 12, 10));
+}
+
+TEST_F(MainTest, NoPrimaryDatabaseStillStartsAndTheCycleFindsNothing) {
+  loadOptions();
+  options->setText(SettingsHolder::Database, QString());
+  tick(SettingsHolder::AutoDataBase);
+  tick(SettingsHolder::AutoRefresh);
+  startMain();
+  EXPECT_FALSE(main->loadConfiguration());
+  EXPECT_TRUE(main->sources().empty());
+  EXPECT_FALSE(graph.take().contains(QStringLiteral("menu")));
+  runMinutes(15);
+  EXPECT_TRUE(t.errors.reports.empty());
+  EXPECT_TRUE(main->timerEnabled());
+  EXPECT_EQ(main->nextCycle(), at(2026, 12, 18, 12, 20));
+}
+
+TEST_F(MainTest, RowWithNullLogMultipleIsListedButNotLoaded) {
+  addSource(0, QStringLiteral("Garden"), station(QStringLiteral("garden.lst"), 12.5));
+  addSource(1, QStringLiteral("Broken"), station(QStringLiteral("broken.lst"), 30), QStringLiteral("NULL"));
+  loadOptions();
+  tick(SettingsHolder::AutoRefresh);
+  tick(SettingsHolder::AutoDataBase);
+  startMain();
+
+  ASSERT_EQ(t.errors.reports.size(), 1U);
+  EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Database Read Error: \r\n")));
+  EXPECT_EQ(main->sources().size(), 1U);
+  EXPECT_EQ(main->sources().find(1), nullptr);
+  EXPECT_EQ(names(main->cboCurrSource()), (QStringList{QStringLiteral("Garden=0"), QStringLiteral("Broken=1")}));
+
+  main->currentSourceClicked(1);  // must not end the program
+  EXPECT_EQ(main->cboCurrSource().selected, 1);
+  EXPECT_EQ(main->panel().lblCur(1), "0");
+  EXPECT_EQ(main->panel().lblCur(7), "00:00 30-Dec-1899");
+
+  runMinutes(11);  // the minute's work and a cycle with it selected
+  EXPECT_EQ(main->panel().lblCur(1), "0");
+  EXPECT_EQ(timesOf(0), QStringList{QStringLiteral("2026-12-18 12:10:00")});
+  EXPECT_TRUE(timesOf(1).isEmpty());
+  EXPECT_EQ(t.errors.reports.size(), 1U);
+}
+
+TEST_F(MainTest, ClickShowsTheFreshReadingOrAnEmptyOne) {
+  const QString file = station(QStringLiteral("garden.lst"), 12.5);
+  addSource(0, QStringLiteral("Garden"), file);
+  startMain();
+  station(QStringLiteral("garden.lst"), -4.5);
+  main->currentSourceClicked(0);
+  EXPECT_EQ(main->panel().lblCur(1), "-4.5");
+  EXPECT_EQ(main->panel().lblCur(7), "11:58 18-Dec-2026");
+
+  QFile::remove(file);
+  main->currentSourceClicked(0);
+  EXPECT_EQ(main->panel().lblCur(1), "0");
+  EXPECT_EQ(main->panel().lblCur(6), "");
+  EXPECT_EQ(t.errors.reports.size(), 1U);
+}
+
+TEST_F(MainTest, ConfigurationLoadReplacesEverySource) {
+  addSource(0, QStringLiteral("Garden"), station(QStringLiteral("garden.lst"), 12.5), QStringLiteral("2"));
+  loadOptions();
+  tick(SettingsHolder::AutoDataBase);
+  startMain();
+  runUntil(at(2026, 12, 18, 12, 10));
+  ASSERT_EQ(main->sources().find(0)->LogCounter(), 2);
+
+  addSource(1, QStringLiteral("Roof"), station(QStringLiteral("roof.lst"), 8));
+  ASSERT_TRUE(main->loadConfiguration());
+  EXPECT_EQ(main->sources().size(), 2U);
+  EXPECT_EQ(main->sources().find(0)->LogCounter(), 0);  // a new object: due at the next cycle
+  EXPECT_EQ(names(main->cboCurrSource()), QStringList{QStringLiteral("Garden=0")});  // not refilled
+
+  runUntil(at(2026, 12, 18, 12, 20));
+  EXPECT_EQ(timesOf(0).size(), 2);
+  EXPECT_EQ(timesOf(1).size(), 1);
+}
+
+TEST_F(MainTest, StartUpSetsTheDatePickers) {
+  struct Case {
+    DateTime now;
+    DateTime monthBefore;
+  };
+  const Case cases[] = {
+      {at(2026, 12, 18, 12, 0), at(2026, 11, 18)},
+      {at(2026, 3, 31, 8, 0), at(2026, 2, 28)},
+      {at(2024, 3, 30, 23, 59, 59), at(2024, 2, 29)},
+      {at(2027, 1, 15, 0, 0, 1), at(2026, 12, 15)},
+  };
+  for (const Case& c : cases) {
+    t.clock.set(c.now);
+    startMain();
+    const DateTime day = c.now.date();
+    EXPECT_EQ(main->DPick(1), day);
+    EXPECT_EQ(main->DPick(0), day.addDays(-1));
+    EXPECT_EQ(main->DPick(2), day);
+    EXPECT_EQ(main->DPick(4), day);
+    EXPECT_EQ(main->DPick(3), c.monthBefore);
+    EXPECT_EQ(main->DPick(5), day);
+  }
+}
+
+TEST_F(MainTest, NextCycleTime) {
+  struct Case {
+    DateTime now;
+    int intervalIndex;  // -1: no entry chosen
+    DateTime expected;
+  };
+  const Case cases[] = {
+      {at(2026, 12, 18, 10, 27, 15), 0, at(2026, 12, 18, 10, 30)},
+      {at(2026, 12, 18, 10, 27, 15), 5, at(2026, 12, 18, 11, 20)},
+      {at(2026, 12, 18, 10, 21), 0, at(2026, 12, 18, 10, 30)},
+      {at(2026, 12, 18, 10, 20), 0, at(2026, 12, 18, 10, 30)},
+      {at(2026, 12, 18, 10, 29, 59), 1, at(2026, 12, 18, 10, 40)},
+      {at(2026, 12, 18, 23, 55), 0, at(2026, 12, 19, 0, 0)},
+      {at(2026, 12, 31, 23, 59, 59), 5, at(2027, 1, 1, 0, 50)},
+      {at(2026, 12, 18, 10, 27, 15), -1, at(2026, 12, 18, 10, 20)},
+  };
+  loadOptions();
+  main = std::make_unique<Main>(t.env, *options, graph, tray);
+  for (const Case& c : cases) {
+    t.clock.set(c.now);
+    options->setIntervalIndex(c.intervalIndex);
+    EXPECT_EQ(main->getNextCycle(), c.expected) << c.now.dayNumber() << " index " << c.intervalIndex;
+  }
+}
+
+TEST_F(MainTest, TestTabExportsTheChosenSource) {
+  const QString feed = t.path(QStringLiteral("roof.xml"));
+  addSource(0, QStringLiteral("Garden"), station(QStringLiteral("garden.lst"), 12.5));
+  addSource(1, QStringLiteral("Roof"), station(QStringLiteral("roof.lst"), 8), QStringLiteral("1"), 0, feed);
+  startMain();
+  main->cboTestSource().selected = 1;
+  main->testExportRSS();
+  EXPECT_FALSE(QFile::exists(feed)) << "no template set";
+
+  options->setText(SettingsHolder::RSSFile, t.writeFile(QStringLiteral("template.xml"), "~SourceName~ ~TempOut~"));
+  main->cboTestSource().selected = -1;
+  main->testExportRSS();
+  EXPECT_FALSE(QFile::exists(feed)) << "no source chosen";
+
+  // The source's reading as it stands: Roof has not been read in this run.
+  main->cboTestSource().selected = 1;
+  main->testExportRSS();
+  QFile out(feed);
+  ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+  EXPECT_EQ(out.readAll(), "Roof 0\r\n");
+}
+
+TEST_F(MainTest, ShutDownStopsTheTimerAndRemovesTheTray) {
+  startMain();
+  ASSERT_TRUE(main->timerEnabled());
+  main->shutDown();
+  EXPECT_FALSE(main->timerEnabled());
+  EXPECT_EQ(tray.removed, 1);
+}
+
+// nephelon --once as cron runs it: its own settings file, a database, one
+// source, the real clock.
+class OnceRunTest : public MainFixture {
+ protected:
+  void SetUp() override {
+    MainFixture::SetUp();
+    SettingsStore s(configPath);
+    s.write(QStringLiteral("Misc"), QStringLiteral("RSSFile"),
+            t.writeFile(QStringLiteral("template.xml"), "<t>~SourceName~ ~TempOut~ ~ReadTime~</t>\r\n"));
+    s.write(QStringLiteral("Data"), QStringLiteral("AutoExport"), QStringLiteral("1"));
+    ASSERT_TRUE(s.sync());
+    feed = t.path(QStringLiteral("garden.xml"));
+    stationFile = t.path(QStringLiteral("currdat.lst"));
+    addSource(0, QStringLiteral("Garden"), stationFile, QStringLiteral("3"), 0, feed);
+    writeNow(12.5);
+  }
+
+  void writeNow(double temperature) {
+    writeStation(QStringLiteral("currdat.lst"), Station{DateTime::fromQDateTime(QDateTime::currentDateTime()), temperature});
+  }
+
+  struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+  };
+  Run once() const {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), t.path(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.path(QStringLiteral("home/.config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), t.path(QStringLiteral("home/.local/share")));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(NEPHELON_BIN), {QStringLiteral("--once"), QStringLiteral("--config"), configPath});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+  }
+
+  // The latest 10-minute boundary at or before now.
+  [[nodiscard]] static QString boundary() {
+    const auto c = DateTime::fromQDateTime(QDateTime::currentDateTime()).civil();
+    return QStringLiteral("%1-%2-%3 %4:%5:00")
+        .arg(c.year)
+        .arg(c.month, 2, 10, QChar(u'0'))
+        .arg(c.day, 2, 10, QChar(u'0'))
+        .arg(c.hour, 2, 10, QChar(u'0'))
+        .arg(c.minute - c.minute % 10, 2, 10, QChar(u'0'));
+  }
+
+  QString feed;
+  QString stationFile;
+};
+
+TEST_F(OnceRunTest, LogsOnceAndASecondRunWithinTenMinutesAddsNothing) {
+  // Two runs astride a 10-minute boundary would rightly log twice; try again.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    exec(QStringLiteral("DELETE FROM History"));
+    const QString due = boundary();
+    const Run first = once();
+    writeNow(13.5);
+    const Run second = once();
+    if (boundary() != due) continue;
+
+    EXPECT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains(QStringLiteral("source 0 Garden: reading of ") + due.left(16) + QStringLiteral(" logged, RSS file written")))
+        << first.out.toStdString();
+    EXPECT_EQ(second.exitCode, 0) << second.out.toStdString() << second.err.toStdString();
+    const auto rows = history();
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].dateRead, due);
+    EXPECT_EQ(rows[0].temperature, 12.5) << "the second run must not replace the first row";
+
+    QFile out(feed);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(out.readAll().startsWith("<t>Garden 13.5 ")) << "each run publishes its reading";
+    EXPECT_TRUE(first.err.isEmpty()) << first.err.toStdString();
+    return;
+  }
+  FAIL() << "two runs never fell within one ten-minute period";
+}
+
+TEST_F(OnceRunTest, UnreadableSourceExitsOne) {
+  QFile::remove(stationFile);
+  const Run run = once();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.out.contains(QStringLiteral("source 0 Garden: no reading"))) << run.out.toStdString();
+  EXPECT_TRUE(run.err.contains(QStringLiteral("Current Data Read Error: "))) << run.err.toStdString();
+  EXPECT_TRUE(history().empty());
+}
+
+}  // namespace
+}  // namespace nephelon
