@@ -1,8 +1,8 @@
 // How much the logger's way of working costs: logReading opens a connection
 // for every call, tests for the minute's row and inserts it. The baseline
 // runs the same two statements, prepared once, on a connection that stays
-// open, with the same journal (WAL) and synchronous=FULL, so each insert
-// commits to disk on both sides. History holds 1,000,000 rows of one source
+// open, with the same journal (the file's rollback journal) and
+// synchronous=FULL, so each insert commits to disk on both sides. History holds 1,000,000 rows of one source
 // at 5-minute readings first, as ten years of a station would.
 //
 //   history_logger_bench [--dir FOLDER] [--rows N] [--calls N]
@@ -136,7 +136,7 @@ void fill(const std::string& path, long long rows) {
     sqlite3_reset(st);
   }
   sqlite3_finalize(st);
-  check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db, "commit");
+  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
   sqlite3_close(db);
 }
 

@@ -165,7 +165,12 @@ void Main::onTick() {
       m_sources.forEach([this](clsSource& s) { logInCycle(s); });
     }
     if (on(frmOptions, SettingsHolder::AutoGraph) && !cycleGraph()) {
-      return;  // the counter stays below 1: the minute's work runs again next tick
+      // The minute's work runs again next tick. The counter is held at 0
+      // rather than left to count down: a redraw failing for days would
+      // otherwise wrap the 16-bit counter and stop the minute's work for as
+      // long again.
+      tickCounter_ = 0;
+      return;
     }
     if (!graphDeferred_) nextCycle_ = getNextCycle();
   }

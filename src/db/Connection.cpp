@@ -57,7 +57,7 @@ Result<std::shared_ptr<Connection>> Connection::open(const QString& path) {
     }
     return Error(describe(c->db_.lastError()) + QStringLiteral(" (") + path + u')');
   }
-  // Not persistent like the WAL mode: every connection asks for it.
+  // Not stored in the file: every connection asks for it.
   if (auto s = c->execNative(QStringLiteral("PRAGMA synchronous=FULL")); !s) return Error(s.error());
   return c;
 }

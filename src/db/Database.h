@@ -15,7 +15,7 @@
 // a database, or one without the tables, fails at its first statement. The
 // connection waits up to 5 s for a lock held by another process (a reader in
 // another program never makes the cycle fail) and writes with
-// synchronous=FULL on the file's WAL journal (see Schema.h).
+// synchronous=FULL on the file's rollback journal (see Schema.h).
 //
 // Statements are passed through translateJetSql (JetSql.h) before they reach
 // SQLite, so they are written in the dialect the operations are described

@@ -8,7 +8,7 @@
 // second call within the same minute inserts nothing and still succeeds.
 //
 // One connection per call, released before returning. Each statement commits
-// on its own (WAL, synchronous=FULL): once the call has returned true, the
+// on its own (rollback journal, synchronous=FULL): once the call has returned true, the
 // row survives a crash of the process.
 
 #include "core/Env.h"

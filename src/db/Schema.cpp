@@ -126,11 +126,13 @@ Status buildTables(const QString& path) {
     }
     if (auto s = tx.commit(); !s) return s;
   }
-  auto mode = db.value().query(QStringLiteral("PRAGMA journal_mode=WAL"));
+  // The rollback journal is SQLite's default; said here so the file's mode
+  // is ours whatever the library was built with (see Schema.h).
+  auto mode = db.value().query(QStringLiteral("PRAGMA journal_mode=DELETE"));
   if (!mode) return Error(mode.error());
   auto name = mode.value().text(0);
-  if (!name || name.value().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
-    return Error(QStringLiteral("The database cannot use a write-ahead log here (journal mode %1).")
+  if (!name || name.value().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
+    return Error(QStringLiteral("The database cannot use a rollback journal here (journal mode %1).")
                      .arg(name ? name.value() : name.error()));
   }
   return success();

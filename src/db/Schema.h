@@ -19,10 +19,15 @@
 // TEXT 'yyyy-mm-dd hh:mm:ss', so BETWEEN and ORDER BY work on the text; a
 // CHECK refuses any other form, so an untranslated date can never be stored.
 //
-// Journal: WAL with synchronous=FULL. WAL is a property of the file, set
-// here once; it lets a reader in another process read while the cycle
-// writes, and with FULL a committed row survives a power loss. Database sets
-// synchronous on every connection, as SQLite does not store it.
+// Journal: the rollback journal (journal_mode DELETE) with synchronous=FULL,
+// so a committed row survives a power loss. Readers in other processes
+// (sqlite3, a second Nephelon) read while the cycle writes; only for the
+// few milliseconds of a commit does a reader wait (Database waits up to 5 s).
+// A write-ahead log would spare that wait, but every operation here opens
+// its own connection, and SQLite folds the log back and removes it each
+// time the last connection closes: measured, that made every logged
+// reading slower than the rollback journal does. Database sets synchronous
+// on every connection, as SQLite does not store it.
 
 #include "core/DateTime.h"
 #include "core/Result.h"

@@ -35,10 +35,6 @@ bool FetchSession::ok() const {
 
 void FetchSession::start() {
   client_.load();
-  if (options_.day) {
-    client_.setDate(*options_.day);
-    client_.setDateOn(true);
-  }
   idle_.start();
   if (!client_.connectTo(options_.host, options_.port)) {
     fail(QStringLiteral("the connection could not be started"));
@@ -105,7 +101,15 @@ void FetchSession::onList() {
     return;
   }
   phase_ = Phase::Receiving;
-  client_.downloadPressed();
+  if (options_.days.empty()) {
+    client_.setDateOn(false);
+    client_.downloadPressed();
+  }
+  for (const DateTime day : options_.days) {
+    client_.setDate(day);
+    client_.setDateOn(true);
+    client_.downloadPressed();
+  }
   client_.requestList();
 }
 

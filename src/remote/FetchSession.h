@@ -45,7 +45,9 @@ class FetchSession : public QObject {
     QString host;
     quint16 port = 5850;
     QStringList sources;           // empty: every source of the server
-    std::optional<DateTime> day;   // empty: the server's today
+    // The days to fetch, requested one after the other on one connection;
+    // empty: the server's today.
+    std::vector<DateTime> days;
     int idleTimeoutMilliseconds = 60000;
     qsizetype maxMessageBytes = MessageFramer::kDefaultMaxMessageBytes;
   };

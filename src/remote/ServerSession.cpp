@@ -19,13 +19,13 @@ constexpr const char* kRecordColumns[] = {
 
 }  // namespace
 
-ServerSession::ServerSession(const Env& env, QString primaryDb, std::unique_ptr<QTcpSocket> socket, Log log,
+ServerSession::ServerSession(const Env& env, QString primaryDb, std::unique_ptr<QTcpSocket> socket, Log logLine,
                              qsizetype maxRequestBytes, QObject* parent)
     : QObject(parent),
       env_(env),
       primaryDb_(std::move(primaryDb)),
       socket_(std::move(socket)),
-      log_(std::move(log)),
+      log_(std::move(logLine)),
       parser_(maxRequestBytes) {
   peer_ = socket_->peerAddress().toString() + u':' + QString::number(socket_->peerPort());
   // The kernel holds the rest: a client cannot make the server buffer more.

@@ -32,7 +32,7 @@ class ServerSession : public QObject {
   static constexpr int kDateGraceMilliseconds = 250;
 
   // Takes the socket over.
-  ServerSession(const Env& env, QString primaryDb, std::unique_ptr<QTcpSocket> socket, Log log,
+  ServerSession(const Env& env, QString primaryDb, std::unique_ptr<QTcpSocket> socket, Log logLine,
                 qsizetype maxRequestBytes, QObject* parent = nullptr);
   ~ServerSession() override;
 

@@ -4,11 +4,12 @@
 
 #include "MainFixture.h"
 
-#include "export/RssExport.h"
+#include "db/Schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace nephelon {
@@ -164,7 +165,9 @@ TEST_P(CycleFaultTest, BadFileCostsOnlyItsOwnCycle) {
   runUntil(today(12, 20));
   const std::size_t reports = t.errors.reports.size() - before;
   EXPECT_LE(reports, 1U) << "more than one report for one attempt";
-  if (GetParam().reported) EXPECT_EQ(reports, 1U);
+  if (GetParam().reported) {
+    EXPECT_EQ(reports, 1U);
+  }
   for (std::size_t i = before; i < t.errors.reports.size(); ++i) {
     EXPECT_TRUE(t.errors.reports[i].startsWith(kReadError)) << t.errors.reports[i].toStdString();
   }
@@ -259,8 +262,8 @@ TEST_F(PictureCycleTest, FailedRedrawRepeatsTheMinuteAtTheNextTick) {
   startMain();
   (void)graph.take();
   graph.refreshResults = {false};
-  runUntil(today(12, 9, 30));
-  tickOnce();
+  runUntil(today(12, 9));
+  ASSERT_TRUE(graph.calls.isEmpty());
   while (graph.calls.isEmpty()) tickOnce();
   ASSERT_EQ(t.clock.now(), today(12, 10, 5));
   EXPECT_EQ(graph.take(), (QStringList{QStringLiteral("loadFav 5"), QStringLiteral("refresh")}));
@@ -272,6 +275,29 @@ TEST_F(PictureCycleTest, FailedRedrawRepeatsTheMinuteAtTheNextTick) {
   EXPECT_EQ(main->nextCycle(), today(12, 20));
   EXPECT_EQ(main->tickCounter(), Main::kTicksPerMinute);
   EXPECT_EQ(timesOf(0), QStringList{iso(12, 10)});  // logged twice, stored once
+}
+
+// Two days of failing redraws (more ticks than the 16-bit counter holds):
+// the minute's work still runs at every tick, and the first redraw that
+// succeeds completes the cycle.
+TEST_F(PictureCycleTest, RedrawFailingForDaysKeepsRetryingEveryTick) {
+  startMain();
+  runUntil(today(12, 9));
+  constexpr int kFailures = 40000;
+  graph.refreshResults.assign(kFailures, false);
+  int ticks = 0;
+  int retries = 0;
+  while (!graph.refreshResults.empty() && ticks < kFailures + 100) {
+    tickOnce();
+    ++ticks;
+    retries += graph.take() == QStringList{QStringLiteral("loadFav 5"), QStringLiteral("refresh")} ? 1 : 0;
+  }
+  EXPECT_EQ(retries, kFailures);
+  EXPECT_EQ(ticks, kFailures + 11);  // from 12:10:05 on, every tick
+  EXPECT_EQ(main->nextCycle(), today(12, 10));
+  tickOnce();
+  EXPECT_EQ(graph.take(), pictures);
+  EXPECT_GT(main->nextCycle(), today(12, 10));
 }
 
 TEST_F(CycleTest, RedrawWithoutLoggingComesOneMinuteLate) {
@@ -365,10 +391,17 @@ TEST_F(CycleTest, DeletedDatabaseIsReportedEachCycleAndLoggingResumes) {
   EXPECT_EQ(timesOf(1), (QStringList{iso(12, 10), iso(12, 40)}));
 }
 
-// A week on the fake clock: three stations rewritten every simulated minute
-// by the simulator's model, a 10-minute cycle, every source each cycle.
+// A week on the fake clock: three stations rewritten every ten simulated
+// minutes (halfway between cycles) by the simulator's model, a 10-minute
+// cycle, every source each cycle. The database sits in memory-backed storage
+// where there is one: a week of durable commits would only measure the disk.
 TEST_F(CycleTest, SimulatedWeekLogsEveryCycleOnce) {
   constexpr int kSources = 3;
+  QTemporaryDir shm(QStringLiteral("/dev/shm/nephelon-week-XXXXXX"));
+  if (shm.isValid()) {
+    dbPath = shm.filePath(QStringLiteral("weather.db"));
+    ASSERT_TRUE(createDatabase(dbPath).ok());
+  }
   std::vector<sim::WeatherModel> models;
   std::vector<QString> files;
   for (int i = 0; i < kSources; ++i) {
@@ -379,21 +412,23 @@ TEST_F(CycleTest, SimulatedWeekLogsEveryCycleOnce) {
   const auto writeAll = [&] {
     const qint64 now = t.clock.now().toQDateTime().toSecsSinceEpoch();
     for (int i = 0; i < kSources; ++i) {
-      const Status s = sim::AtomicFile::write(files[static_cast<std::size_t>(i)],
-                                              sim::SectionedFileWriter::render(models[static_cast<std::size_t>(i)].sampleAt(now)));
-      ASSERT_TRUE(s.ok()) << s.error().toStdString();
+      // Plain writes: nothing reads concurrently here, and a week of
+      // flushed renames would only cost time.
+      QFile f(files[static_cast<std::size_t>(i)]);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(sim::SectionedFileWriter::render(models[static_cast<std::size_t>(i)].sampleAt(now)));
     }
   };
   writeAll();
   loadOptions();
+  options->setText(SettingsHolder::Database, dbPath);
   tick(SettingsHolder::AutoDataBase);
-  tick(SettingsHolder::AutoRefresh);
   startMain();
 
   const DateTime end = today(12, 0).addDays(7);
   int ticks = 0;
-  while (t.clock.now() < end) {
-    if (++ticks % Main::kTicksPerMinute == 0) writeAll();
+  while (t.clock.now() < end.addSeconds(5)) {  // through the minute's work at 12:00:05
+    if (++ticks % (10 * Main::kTicksPerMinute) == 5 * Main::kTicksPerMinute) writeAll();
     tickOnce();
   }
   EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();

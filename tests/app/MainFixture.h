@@ -18,7 +18,11 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <memory>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace nephelon::testing {
 

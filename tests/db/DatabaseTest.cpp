@@ -297,26 +297,32 @@ TEST_F(DatabaseTest, ExecuteCountsTheRowsChanged) {
   EXPECT_EQ(none.value(), 0);
 }
 
-// A reader in the middle of its rows (another program, or the graph) does
-// not stop the cycle from writing, and keeps reading what it started with.
-TEST_F(DatabaseTest, WriterIsNotBlockedByAnOpenReader) {
+// A reader that has finished its query holds no lock; one in the middle of
+// its rows delays a commit by up to the 5-second wait, after which the write
+// fails once, cleanly, and the reader still reads what it started with.
+TEST_F(DatabaseTest, ReaderInTheMiddleOfItsRowsDelaysAWriteAtMostTheWait) {
   for (int i = 1; i <= 3; ++i) {
     exec(QStringLiteral("INSERT INTO History (WindDir, BarTrend, DateRead, SourceID) VALUES ('N', %1, "
                         "#03/05/2005 14:0%1#, 0)").arg(i));
   }
-  const Database reader = open();
-  auto rows = reader.query(QStringLiteral("SELECT BarTrend FROM History ORDER BY DateRead"));
-  ASSERT_TRUE(rows.ok());
-  const RecordSet& r = rows.value();
-  ASSERT_FALSE(r.atEnd());
-  EXPECT_TRUE(insertReading(t.env, dbPath).ok());
-  EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports[0].toStdString();
-  int seen = 0;
-  while (!r.atEnd()) {
-    ++seen;
-    ASSERT_TRUE(r.moveNext().ok());
+  {
+    const Database reader = open();
+    auto rows = reader.query(QStringLiteral("SELECT BarTrend FROM History ORDER BY DateRead"));
+    ASSERT_TRUE(rows.ok());
+    const RecordSet& r = rows.value();
+    ASSERT_FALSE(r.atEnd());
+    EXPECT_FALSE(insertReading(t.env, dbPath).ok());
+    ASSERT_EQ(t.errors.reports.size(), 1u);
+    EXPECT_TRUE(t.errors.reports[0].contains(QStringLiteral("locked"))) << t.errors.reports[0].toStdString();
+    int seen = 0;
+    while (!r.atEnd()) {
+      ++seen;
+      ASSERT_TRUE(r.moveNext().ok());
+    }
+    EXPECT_EQ(seen, 3);
   }
-  EXPECT_EQ(seen, 3);
+  EXPECT_TRUE(insertReading(t.env, dbPath).ok());
+  EXPECT_EQ(t.errors.reports.size(), 1u);
 }
 
 // The connection lives as long as anything made of it, and no handle order
@@ -331,8 +337,8 @@ TEST_F(DatabaseTest, RecordSetOutlivesItsDatabaseHandle) {
   }
   EXPECT_EQ(kept->text("FavName").value(), QStringLiteral("kept"));
   kept.reset();
-  // Every connection is gone: the write-ahead log was folded back in.
-  EXPECT_FALSE(QFileInfo::exists(dbPath + QStringLiteral("-wal")));
+  // Every connection is gone and nothing was left half committed.
+  EXPECT_FALSE(QFileInfo::exists(dbPath + QStringLiteral("-journal")));
 }
 
 }  // namespace

@@ -47,11 +47,11 @@ TEST_F(SchemaTest, TablesHaveTheirColumnsInOrder) {
             (QStringList{"DiaryDate", "Details", "Rain", "Storm", "Hail", "Frost"}));
 }
 
-TEST_F(SchemaTest, JournalIsWalAndWritesAreFullySynchronous) {
+TEST_F(SchemaTest, JournalIsTheRollbackJournalAndWritesAreFullySynchronous) {
   const Database db = open();
   auto mode = db.query(QStringLiteral("PRAGMA journal_mode"));
   ASSERT_TRUE(mode.ok());
-  EXPECT_EQ(mode.value().text(0).value(), QStringLiteral("wal"));
+  EXPECT_EQ(mode.value().text(0).value(), QStringLiteral("delete"));
   auto sync = db.query(QStringLiteral("PRAGMA synchronous"));
   ASSERT_TRUE(sync.ok());
   EXPECT_EQ(sync.value().integer(0).value(), 2);  // FULL

@@ -1,0 +1,199 @@
+#include "db/DbFixture.h"
+#include "import/HistoryFileImport.h"
+#include "import/HistoryRow.h"
+#include "import/ImportForSource.h"
+
+#include <gtest/gtest.h>
+
+namespace nephelon {
+namespace {
+
+using testing::at;
+
+// The station's export as the station writes it: TAB-separated, CR LF, a
+// header line the import must skip.
+const QByteArray kHistoryTxt =
+    "Pressure\tIn Temp\tIn Hum\tOut Temp\tOut Hum\tDewpoint\tWindchill\tWind\tDir\tRain\tTime\tDate\r\n"
+    "1013.2\t21.5\t45\t12.5\t80\t9.1\t11.8\t5.4\tNNE\t123.4\t14:30\t12.03.2004\r\n"
+    "1013.0\t21.4\t45\t12.1\t81\t8.9\t11.2\t3.1\t---\t123.4\t14:35\t12.03.2004\r\n"
+    "\t1012.7\t21.3\t46\t11.8\t83\t8.9\t11.8\t0\tO'S\t123.6\t14:40\t12.03.2004\r\n";
+
+class HistoryFileImport : public testing::DbFixture {
+ protected:
+  bool import(const QByteArray& content, bool tab = true, qint32 source = 1) {
+    const QString file = t.writeFile(QStringLiteral("History.txt"), content);
+    return importHistoryFile(t.env, dbPath, file, source, tab);
+  }
+  QString lastMessage() const { return t.ui.messages.empty() ? QString() : t.ui.messages.back().text; }
+  qint64 rows() const {
+    auto rs = open().query(QStringLiteral("SELECT Count(*) AS n FROM History"));
+    return rs.value().integer("n").value();
+  }
+  // One column of the row for that minute.
+  QString column(const char* name, const QString& date, const QString& time) const {
+    auto rs = open().query(QStringLiteral("SELECT %1 FROM History WHERE DateText = '%2' AND TimeText = '%3'")
+                               .arg(QLatin1String(name), date, time));
+    EXPECT_TRUE(rs.ok()) << rs.error().toStdString();
+    if (!rs || rs.value().atEnd()) return QStringLiteral("<no row>");
+    auto isNull = rs.value().isNull(0);
+    if (isNull.value()) return QStringLiteral("<NULL>");
+    return rs.value().text(0).value();
+  }
+};
+
+TEST_F(HistoryFileImport, StoresEachReadingOnceAndSaysHowMany) {
+  ASSERT_TRUE(import(kHistoryTxt));
+  ASSERT_EQ(t.ui.messages.size(), 1u);
+  EXPECT_EQ(t.ui.messages[0].text, QStringLiteral("3 records imported"));
+  EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("Data Import"));
+  EXPECT_EQ(t.ui.messages[0].icon, MessageIcon::Information);
+  EXPECT_EQ(t.ui.messages[0].buttons, MessageButtons::Ok);
+  EXPECT_TRUE(t.errors.reports.empty());
+  EXPECT_EQ(t.ui.busyDepth, 0);
+  EXPECT_GE(t.ui.maxBusyDepth, 1);
+
+  EXPECT_EQ(column("DateRead", "12.03.2004", "14:30"), QStringLiteral("2004-03-12 14:30:00"));
+  EXPECT_EQ(column("Pressure", "12.03.2004", "14:30"), QStringLiteral("1013.2"));
+  EXPECT_EQ(column("RainTotal", "12.03.2004", "14:30"), QStringLiteral("123.4"));
+  EXPECT_EQ(column("Rain24Hr", "12.03.2004", "14:30"), QStringLiteral("0"));
+  EXPECT_EQ(column("SourceID", "12.03.2004", "14:30"), QStringLiteral("1"));
+  EXPECT_EQ(column("WindDir", "12.03.2004", "14:35"), QStringLiteral("<NULL>"));
+  EXPECT_EQ(column("WindDir", "12.03.2004", "14:40"), QStringLiteral("O'S"));  // the leading TAB is no field
+
+  // The same file again: every line is there already.
+  ASSERT_TRUE(import(kHistoryTxt));
+  EXPECT_EQ(lastMessage(), QStringLiteral("0 records imported"));
+  EXPECT_EQ(rows(), 3);
+  // Another source's rows are its own.
+  ASSERT_TRUE(import(kHistoryTxt, true, 2));
+  EXPECT_EQ(lastMessage(), QStringLiteral("3 records imported"));
+}
+
+TEST_F(HistoryFileImport, NeverChangesARowAlreadyStored) {
+  HistoryRow old;
+  old.pressure = 999;
+  old.when = at(2004, 3, 12, 14, 30);
+  old.sourceId = 1;
+  ASSERT_TRUE(storeHistoryRow(open(), old).value());
+  ASSERT_TRUE(import(kHistoryTxt));
+  EXPECT_EQ(lastMessage(), QStringLiteral("2 records imported"));
+  EXPECT_EQ(column("Pressure", "12.03.2004", "14:30"), QStringLiteral("999"));
+}
+
+TEST_F(HistoryFileImport, LineEnds) {
+  const QByteArray crOnly = QByteArray(kHistoryTxt).replace("\r\n", "\r");
+  const QByteArray lfOnly = QByteArray(kHistoryTxt).replace("\r\n", "\n");
+  const QByteArray noLastEnd = kHistoryTxt.left(kHistoryTxt.size() - 2);
+  struct Case {
+    const char* name;
+    QByteArray content;
+    const char* message;
+  };
+  // A line feed alone ends no line: an LF-only file is one long line, which
+  // has far more than 13 fields.
+  const Case cases[] = {{"CR", crOnly, "3 records imported"},
+                        {"no end on the last line", noLastEnd, "3 records imported"},
+                        {"LF", lfOnly, "0 records imported"}};
+  for (const auto& c : cases) {
+    exec(QStringLiteral("DELETE FROM History"));
+    ASSERT_TRUE(import(c.content)) << c.name;
+    EXPECT_EQ(lastMessage(), QString::fromLatin1(c.message)) << c.name;
+  }
+}
+
+TEST_F(HistoryFileImport, BlankSeparatedFilesNeedTheFlagCleared) {
+  const QByteArray blanks = "  1013.2  21.5 45 12.5 80 9.1 11.8 5.4 NNE 123.4 14:30 12.03.2004 \r\n";
+  ASSERT_TRUE(import(blanks, /*tab=*/false));
+  EXPECT_EQ(lastMessage(), QStringLiteral("1 records imported"));
+  ASSERT_TRUE(import(blanks, /*tab=*/true));  // one field in TAB mode
+  EXPECT_EQ(lastMessage(), QStringLiteral("0 records imported"));
+}
+
+TEST_F(HistoryFileImport, ThirteenFieldLinesInJanuaryForDecember) {
+  t.clock.set(at(2027, 1, 2, 9, 0));
+  const QByteArray copied = "Sat\t31/12\t23:30\tWSW\t11\t15\t17.5\t9.8\t61\t-\t-\t1.2\t1008.5\r\n"
+                            "Sat\t31/12\t23:00\t-\t9\t13\t17.9\t9.9\t60\t-\t-\t1.2\t1008.6\r\n";
+  ASSERT_TRUE(import(copied));
+  EXPECT_EQ(lastMessage(), QStringLiteral("2 records imported"));
+  EXPECT_EQ(column("DateRead", "31.12.2027", "23:30"), QStringLiteral("2027-12-31 23:30:00"));
+  EXPECT_EQ(column("Rain24Hr", "31.12.2027", "23:30"), QStringLiteral("1.2"));
+  EXPECT_EQ(column("WindDir", "31.12.2027", "23:00"), QStringLiteral("<NULL>"));
+}
+
+TEST_F(HistoryFileImport, GarbageIsSkipped) {
+  QByteArray garbage;
+  for (int i = 0; i < 20000; ++i) garbage.append(static_cast<char>((i * 7919) % 256));
+  garbage += "\r31.02.2004\t\t\t\t\t\t\t\t\t\t14:30\t31.02.2004\r";
+  garbage += "1\t2\t3\t4\t5\t6\t7\t8\tN\t9\t25:61\t12.03.2004\r";
+  garbage += QByteArray(50 * 1024 * 1024, 'z');  // one 50 MB line
+  garbage += "\r" + kHistoryTxt;
+  ASSERT_TRUE(import(garbage));
+  EXPECT_EQ(lastMessage(), QStringLiteral("3 records imported"));
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(HistoryFileImport, AnUnreadableNumberEndsTheImportKeepingTheRowsBefore) {
+  QByteArray content = kHistoryTxt;
+  content += "1e400\t21\t45\t12\t80\t9\t11\t5\tN\t1\t15:00\t12.03.2004\r\n";
+  content += "1013\t21\t45\t12\t80\t9\t11\t5\tN\t1\t15:05\t12.03.2004\r\n";
+  EXPECT_FALSE(import(content));
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Update Database Error: \r\nOverflow (line 5)"));
+  EXPECT_TRUE(t.ui.messages.empty());  // no count
+  // Committed before the report, read from a connection of its own.
+  EXPECT_EQ(rows(), 3);
+  EXPECT_EQ(t.ui.busyDepth, 0);
+  // Once that reading is stored, the same line is a duplicate and skipped.
+  HistoryRow there;
+  there.when = at(2004, 3, 12, 15, 0);
+  there.sourceId = 1;
+  ASSERT_TRUE(storeHistoryRow(open(), there).value());
+  EXPECT_TRUE(import(content));
+  EXPECT_EQ(lastMessage(), QStringLiteral("1 records imported"));
+}
+
+TEST_F(HistoryFileImport, FailuresAreReportedOnce) {
+  struct Case {
+    const char* name;
+    QString database;
+    QString file;
+    const char* startOfReport;
+  };
+  const QString file = t.writeFile(QStringLiteral("History.txt"), kHistoryTxt);
+  const Case cases[] = {
+      {"missing file", dbPath, t.path(QStringLiteral("nope.txt")), "Update Database Error: \r\n"},
+      {"missing database", t.path(QStringLiteral("nope.db")), file, "Update Database Error: \r\n"},
+  };
+  for (const auto& c : cases) {
+    t.errors.reports.clear();
+    EXPECT_FALSE(importHistoryFile(t.env, c.database, c.file, 1, true)) << c.name;
+    ASSERT_EQ(t.errors.reports.size(), 1u) << c.name;
+    EXPECT_TRUE(t.errors.reports[0].startsWith(QString::fromLatin1(c.startOfReport))) << c.name;
+    EXPECT_GT(t.errors.reports[0].size(), 26) << c.name;  // with the description
+  }
+  EXPECT_TRUE(t.ui.messages.empty());
+  EXPECT_EQ(t.ui.busyDepth, 0);
+  EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(HistoryFileImport, EmptyPathsDoNothing) {
+  const QString file = t.writeFile(QStringLiteral("History.txt"), kHistoryTxt);
+  EXPECT_FALSE(importHistoryFile(t.env, dbPath, QString(), 1, true));
+  EXPECT_FALSE(importHistoryFile(t.env, QString(), file, 1, true));
+  EXPECT_TRUE(t.ui.messages.empty());
+  EXPECT_TRUE(t.errors.reports.empty());
+  EXPECT_EQ(t.ui.maxBusyDepth, 0);
+}
+
+TEST_F(HistoryFileImport, TheSourceTypePicksTheImporter) {
+  const QString file = t.writeFile(QStringLiteral("History.txt"), kHistoryTxt);
+  // Type 1 reads a METAR page: a history file holds no row of one.
+  ASSERT_TRUE(importForSource(t.env, dbPath, file, 1, 1));
+  EXPECT_EQ(lastMessage(), QStringLiteral("0 records imported"));
+  // Type 0, Heavy Weather: TAB-separated.
+  ASSERT_TRUE(importForSource(t.env, dbPath, file, 1, 0));
+  EXPECT_EQ(lastMessage(), QStringLiteral("3 records imported"));
+}
+
+}  // namespace
+}  // namespace nephelon

@@ -1,0 +1,247 @@
+// Two installations on loopback: the server over one database, the fetch
+// over another. In process for the exchange itself, as separate processes
+// for the commands and for a server killed mid-transfer.
+
+#include "prefs/SettingsStore.h"
+#include "remote/FetchSession.h"
+#include "remote/RemoteServer.h"
+#include "RemoteFixture.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace nephelon::testing {
+namespace {
+
+const QString kDay = QStringLiteral("WHERE DateText = '05.03.2004'");
+
+class FetchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureApplication();
+    serverDb = makeDatabase(t, QStringLiteral("server.db"));
+    clientDb = makeDatabase(t, QStringLiteral("client.db"));
+    addSource(serverDb, 3, QStringLiteral("Backyard"));
+    addSource(serverDb, 8, QStringLiteral("O'Brien's roof"));
+    addSource(serverDb, 9, QStringLiteral("Elsewhere"));
+    addDay(serverDb, 3, at(2004, 3, 5), 5);
+    addDay(serverDb, 3, at(2004, 3, 6), 60);
+    addRow(serverDb, 8, at(2004, 3, 5, 12, 0), 1, QStringLiteral("NULL"));
+    addRow(serverDb, 8, at(2004, 3, 5, 12, 1), 2, QStringLiteral("'S''W'"));
+    addRow(serverDb, 9, at(2004, 3, 5, 12, 0), 1);
+    // Local keys differ from the server's: rows go under the local ones.
+    addSource(clientDb, 0, QStringLiteral("Backyard"));
+    addSource(clientDb, 1, QStringLiteral("O'Brien's roof"));
+    store = std::make_unique<SettingsStore>(t.path(QStringLiteral("client.conf")));
+    store->write(QStringLiteral("Data"), QStringLiteral("LocalPort"), QStringLiteral("0"));
+  }
+
+  std::unique_ptr<FetchSession> fetch(quint16 port, QStringList names) {
+    FetchSession::Options o;
+    o.host = QStringLiteral("127.0.0.1");
+    o.port = port;
+    o.sources = std::move(names);
+    o.days = {at(2004, 3, 5)};
+    auto f = std::make_unique<FetchSession>(t.env, *store, clientDb, o);
+    f->start();
+    EXPECT_TRUE(waitUntil([&] { return f->done(); }, 60000));
+    return f;
+  }
+
+  // The server's rows of the day for a source, as the client should hold them.
+  QStringList serverRows(qint32 id) { return historyLines(serverDb, kDay + QStringLiteral(" AND SourceID = %1").arg(id)); }
+  QStringList clientRows(qint32 id) {
+    return historyLines(clientDb, QStringLiteral("WHERE SourceID = %1").arg(id));
+  }
+
+  TestEnv t;
+  QString serverDb;
+  QString clientDb;
+  std::unique_ptr<SettingsStore> store;
+};
+
+TEST_F(FetchTest, TheClientHoldsExactlyTheServersRowsOfTheDayAndASecondFetchAddsNothing) {
+  QStringList log;
+  RemoteServer server(t.env, serverDb, [&](const QString& l) { log << l; });
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0).ok());
+
+  auto first = fetch(server.serverPort(), {QStringLiteral("Backyard"), QStringLiteral("O'Brien's roof")});
+  EXPECT_TRUE(first->ok()) << first->failure().toStdString();
+  ASSERT_EQ(first->tallies().size(), 2U);
+  EXPECT_EQ(first->tallies()[0].stored, 288);
+  EXPECT_EQ(first->tallies()[1].stored, 2);
+  EXPECT_EQ(clientRows(0), serverRows(3));
+  EXPECT_EQ(clientRows(1), serverRows(8));
+  EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), 290);
+
+  auto second = fetch(server.serverPort(), {});
+  // Elsewhere has no local source: the fetch of every source is incomplete.
+  EXPECT_FALSE(second->ok());
+  ASSERT_EQ(second->tallies().size(), 3U);
+  EXPECT_EQ(second->tallies()[0].stored, 0);
+  EXPECT_EQ(second->tallies()[0].present, 288);
+  EXPECT_EQ(second->tallies()[1].present, 2);
+  EXPECT_FALSE(second->tallies()[2].localSource);
+  EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), 290);
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(FetchTest, ANameTheServerDoesNotListFailsTheFetch) {
+  RemoteServer server(t.env, serverDb, [](const QString&) {});
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0).ok());
+  auto f = fetch(server.serverPort(), {QStringLiteral("Backyard"), QStringLiteral("Nowhere")});
+  EXPECT_FALSE(f->ok());
+  EXPECT_EQ(f->missing(), QStringList{QStringLiteral("Nowhere")});
+  EXPECT_EQ(f->tallies().at(0).stored, 288);
+}
+
+TEST_F(FetchTest, NoServerIsAFailedFetch) {
+  quint16 closedPort = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    closedPort = probe.serverPort();
+  }
+  auto f = fetch(closedPort, {});
+  EXPECT_FALSE(f->ok());
+  EXPECT_FALSE(f->failure().isEmpty());
+}
+
+TEST_F(FetchTest, AConnectionCutMidTransferIsAFailedFetchWithOnlyCompleteRows) {
+  ScriptedPeer peer;
+  FetchSession::Options o;
+  o.host = QStringLiteral("127.0.0.1");
+  o.port = peer.port();
+  o.days = {at(2004, 3, 5)};
+  FetchSession f(t.env, *store, clientDb, o);
+  f.start();
+  ASSERT_TRUE(waitUntil([&] { return peer.received == "LS"; }));
+  peer.send("LS\t[3]Backyard[END]");
+  // The data request, then the list that would mark its end.
+  ASSERT_TRUE(waitUntil([&] { return peer.received == "LSRQ[3]05/03/2004LS"; })) << peer.received.constData();
+  QByteArray day;
+  for (int m = 0; m < 100; ++m) {
+    day += "RQ[3]\t1000\t20\t40\t5\t60\t1\t0\t3\tN\t10\t10:" + QByteArray::number(m % 60).rightJustified(2, '0') +
+           "\t0" + QByteArray::number(5 + m / 60) + ".03.2004\t0\t0\t1\t1\t0[END]";
+  }
+  peer.send(day + "RQ[3]\t1000\t20\t40");
+  ASSERT_TRUE(waitUntil([&] { return f.tallies().size() == 1 && f.tallies()[0].stored == 100; }));
+  peer.socket().abort();
+  ASSERT_TRUE(waitUntil([&] { return f.done(); }));
+  EXPECT_FALSE(f.ok());
+  EXPECT_TRUE(f.failure().contains(QStringLiteral("before the transfer was complete")));
+  EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), 100);
+}
+
+// The commands as separate processes.
+class CommandTest : public FetchTest {
+ protected:
+  QString config(const QString& name, const QString& db) {
+    SettingsStore s(t.path(name));
+    s.write(QStringLiteral("Data"), QStringLiteral("Database"), db);
+    s.write(QStringLiteral("Data"), QStringLiteral("LocalPort"), QStringLiteral("0"));
+    s.write(QStringLiteral("Misc"), QStringLiteral("ErrorLog"), t.path(QStringLiteral("errors.txt")));
+    EXPECT_TRUE(s.sync());
+    return t.path(name);
+  }
+
+  // Starts the server on a free port; its port.
+  quint16 startServer(QProcess& p) {
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(QStringLiteral(NEPHELON_REMOTE_CLI),
+            {QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"),
+             config(QStringLiteral("server.conf"), serverDb)});
+    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QByteArray out;
+    quint16 port = 0;
+    EXPECT_TRUE(waitUntil([&] {
+      out += p.readAllStandardOutput();
+      const auto m = listening.match(QString::fromUtf8(out));
+      if (m.hasMatch()) port = static_cast<quint16>(m.captured(1).toUInt());
+      return port != 0 || p.state() == QProcess::NotRunning;
+    })) << out.constData();
+    return port;
+  }
+
+  struct Run {
+    int exitCode;
+    QString out;
+  };
+  Run fetchCommand(quint16 port, const QStringList& extra) {
+    QProcess p;
+    p.start(QStringLiteral(NEPHELON_REMOTE_CLI),
+            QStringList{QStringLiteral("fetch"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--config"),
+                        config(QStringLiteral("client.conf"), clientDb)} + extra);
+    EXPECT_TRUE(waitUntil([&] { return p.state() == QProcess::NotRunning; }, 60000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+  }
+};
+
+TEST_F(CommandTest, TwoInstallationsExchangeADay) {
+  QProcess server;
+  const quint16 port = startServer(server);
+  ASSERT_NE(port, 0);
+  const QStringList args{QStringLiteral("--source"), QStringLiteral("Backyard"), QStringLiteral("--source"),
+                         QStringLiteral("O'Brien's roof"), QStringLiteral("--date"), QStringLiteral("05/03/2004")};
+  const Run first = fetchCommand(port, args);
+  EXPECT_EQ(first.exitCode, 0) << first.out.toStdString();
+  EXPECT_TRUE(first.out.contains(QStringLiteral("Backyard: 288 readings stored, 0 already present"))) << first.out.toStdString();
+  EXPECT_TRUE(first.out.contains(QStringLiteral("O'Brien's roof: 2 readings stored, 0 already present")));
+  EXPECT_EQ(clientRows(0), serverRows(3));
+  const Run second = fetchCommand(port, args);
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_TRUE(second.out.contains(QStringLiteral("Backyard: 0 readings stored, 288 already present")));
+  const Run bad = fetchCommand(port, {QStringLiteral("--date"), QStringLiteral("31/02/2004")});
+  EXPECT_EQ(bad.exitCode, 2);
+  server.terminate();
+  ASSERT_TRUE(server.waitForFinished(10000));
+  const QString log = QString::fromUtf8(server.readAllStandardOutput());
+  EXPECT_TRUE(log.contains(QStringLiteral("RQ[3]05/03/2004: 288 readings of 05.03.2004"))) << log.toStdString();
+  EXPECT_EQ(server.exitCode(), 0);
+}
+
+TEST_F(CommandTest, AServerKilledMidTransferLeavesOnlyCompleteRowsAndARefetchCompletesThem) {
+  for (int d = 10; d < 13; ++d) addDay(serverDb, 3, at(2004, 3, d), 1);
+  // Three days in one stream; how much of it the kernel had buffered when
+  // the server died decides how far the first fetch gets, so only what
+  // holds in every case is checked.
+  QProcess server;
+  const quint16 port = startServer(server);
+  ASSERT_NE(port, 0);
+  FetchSession::Options o;
+  o.host = QStringLiteral("127.0.0.1");
+  o.port = port;
+  o.sources = {QStringLiteral("Backyard")};
+  for (int d = 10; d < 13; ++d) o.days.push_back(at(2004, 3, d));
+  FetchSession f(t.env, *store, clientDb, o);
+  int seen = 0;
+  QObject::connect(&f.client(), &RemoteClient::recordHandled, [&](int, StoreOutcome) {
+    if (++seen == 200) server.kill();
+  });
+  f.start();
+  ASSERT_TRUE(waitUntil([&] { return f.done(); }, 60000));
+  EXPECT_EQ(f.ok(), f.failure().isEmpty());
+  const int stored = f.tallies().at(0).stored;
+  EXPECT_GE(stored, 200);
+  EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), stored);
+  EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History WHERE Pressure IS NULL OR Storm IS NULL "
+                                               "OR DateRead IS NULL OR TimeText IS NULL OR WindDir IS NULL")), 0);
+  EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT DateText, TimeText FROM History GROUP BY SourceID, DateText, "
+                                               "TimeText HAVING COUNT(*) > 1")), 0);
+
+  QProcess again;
+  o.port = startServer(again);
+  ASSERT_NE(o.port, 0);
+  FetchSession refetch(t.env, *store, clientDb, o);
+  refetch.start();
+  ASSERT_TRUE(waitUntil([&] { return refetch.done(); }, 60000));
+  EXPECT_TRUE(refetch.ok()) << refetch.failure().toStdString();
+  EXPECT_EQ(refetch.tallies().at(0).stored, 3 * 1440 - stored);
+  EXPECT_EQ(refetch.tallies().at(0).present, stored);
+  EXPECT_EQ(clientRows(0), historyLines(serverDb, QStringLiteral("WHERE SourceID = 3 AND DateText LIKE '1_.03.2004'")));
+  again.terminate();
+  ASSERT_TRUE(again.waitForFinished(10000));
+}
+
+}  // namespace
+}  // namespace nephelon::testing
