@@ -222,7 +222,9 @@ Main::SourceOutcome Main::logNow(clsSource& source, DateTime stamp) {
   // to the cycle.
   if (source.sourceType() == clsSource::kHeavyWeather) source.wData().setReadDate(stamp);
   outcome.readDate = source.wData().ReadDate();
-  outcome.logged = logReading(source);
+  const LogOutcome logged = logReadingOutcome(env_, frmOptions.PrimaryDB(), source);
+  outcome.logged = logged != LogOutcome::Failed;
+  outcome.alreadyLogged = logged == LogOutcome::AlreadyThere;
   if (on(frmOptions, SettingsHolder::AutoExport) && !frmOptions.text(SettingsHolder::RSSFile).isEmpty()) {
     outcome.exported = exportRSS(source);
   }

@@ -44,6 +44,7 @@ class Main : public QObject {
     QString name;
     bool refreshed = false;
     bool logged = false;
+    bool alreadyLogged = false;  // logged, as the row was there already
     bool exported = false;
     DateTime readDate;
   };

@@ -124,7 +124,9 @@ int runOnce(RunContext& context) {
     } else if (!o.logged) {
       line += QStringLiteral("read, but the reading of %1 was not logged").arg(formatDateTime(o.readDate, u"yyyy-mm-dd HH:nn"));
     } else {
-      line += QStringLiteral("reading of %1 logged").arg(formatDateTime(o.readDate, u"yyyy-mm-dd HH:nn"));
+      const QString when = formatDateTime(o.readDate, u"yyyy-mm-dd HH:nn");
+      line += o.alreadyLogged ? QStringLiteral("reading of %1 was logged already").arg(when)
+                              : QStringLiteral("reading of %1 logged").arg(when);
       if (o.exported) line += QStringLiteral(", RSS file written");
     }
     all = all && o.logged;

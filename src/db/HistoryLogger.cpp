@@ -30,10 +30,14 @@ QString insertStatement(const clsSource& source) {
 }  // namespace
 
 bool logReading(const Env& env, const QString& primaryDb, const clsSource& source) {
-  if (primaryDb.isEmpty()) return false;
+  return logReadingOutcome(env, primaryDb, source) != LogOutcome::Failed;
+}
+
+LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, const clsSource& source) {
+  if (primaryDb.isEmpty()) return LogOutcome::Failed;
+  bool exists = false;
   const Status s =
       withDatabase(env, primaryDb, QStringLiteral("Database Write Error: "), [&](const Database& db) -> Status {
-        bool exists = false;
         {
           auto rs = db.query(QStringLiteral("SELECT 1 FROM HISTORY WHERE SourceID = ") +
                              QString::number(source.sourceID()) + QStringLiteral(" AND DateRead = ") +
@@ -46,7 +50,8 @@ bool logReading(const Env& env, const QString& primaryDb, const clsSource& sourc
         if (!n) return Error(n.error());
         return success();
       });
-  return s.ok();
+  if (!s) return LogOutcome::Failed;
+  return exists ? LogOutcome::AlreadyThere : LogOutcome::Inserted;
 }
 
 }  // namespace nephelon

@@ -8,8 +8,8 @@
 // second call within the same minute inserts nothing and still succeeds.
 //
 // One connection per call, released before returning. Each statement commits
-// on its own (rollback journal, synchronous=FULL): once the call has returned true, the
-// row survives a crash of the process.
+// on its own (rollback journal, synchronous=FULL): once the call has
+// returned true, the row survives a crash of the process.
 
 #include "core/Env.h"
 
@@ -23,5 +23,9 @@ class clsSource;
 // primaryDb (nothing reported) or after a failure, reported once as
 // "Database Write Error: ".
 [[nodiscard]] bool logReading(const Env& env, const QString& primaryDb, const clsSource& source);
+
+// The same, saying which of the two successes it was.
+enum class LogOutcome { Inserted, AlreadyThere, Failed };
+[[nodiscard]] LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, const clsSource& source);
 
 }  // namespace nephelon

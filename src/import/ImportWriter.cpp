@@ -2,27 +2,37 @@
 
 namespace nephelon {
 
-Result<bool> ImportWriter::exists(qint32 sourceId, DateTime when) const {
+Status ImportWriter::begin() {
+  if (batch_) return success();
+  batch_.emplace(db_.transaction());
+  if (!batch_->ok()) {
+    const QString why = batch_->error();
+    batch_.reset();
+    return Error(why);
+  }
+  batchAge_.start();
+  batchRows_ = 0;
+  return success();
+}
+
+Status ImportWriter::commitIfDue() {
+  if (batch_ && (batchRows_ >= kBatchRows || batchAge_.elapsed() >= kBatchMillis)) return commit();
+  return success();
+}
+
+Result<bool> ImportWriter::exists(qint32 sourceId, DateTime when) {
+  if (auto due = commitIfDue(); !due) return Error(due.error());
+  if (auto begun = begin(); !begun) return Error(begun.error());
   return historyRowExists(db_, sourceId, when);
 }
 
 Status ImportWriter::insert(const HistoryRow& row) {
-  if (!batch_) {
-    batch_.emplace(db_.transaction());
-    if (!batch_->ok()) {
-      const QString why = batch_->error();
-      batch_.reset();
-      return Error(why);
-    }
-    batchAge_.start();
-    batchRows_ = 0;
-  }
+  if (auto begun = begin(); !begun) return begun;
   auto done = insertHistoryRow(db_, row);
   if (!done) return done;
   ++count_;
   ++batchRows_;
-  if (batchRows_ >= kBatchRows || batchAge_.elapsed() >= kBatchMillis) return commit();
-  return success();
+  return commitIfDue();
 }
 
 Status ImportWriter::commit() {

@@ -9,10 +9,11 @@
 // reporting anything and at the end of the file. So a row counted is in the
 // file when the count or an error is shown; a crash loses at most the open
 // batch, and since every row is tested before it is inserted, importing the
-// file again adds what was lost. A batch is opened only by an insert, so a
-// file of duplicates takes no write lock, and the lock is held for no more
-// than kBatchMillis at a time: another program logging into the same file
-// waits less than its busy timeout.
+// file again adds what was lost. The duplicate tests run inside the batch
+// too, so a file of duplicates does not take and drop the file lock once per
+// line. The write lock is held for no more than kBatchMillis at a time:
+// another program logging into the same file waits less than its busy
+// timeout.
 //
 // The writer refers to db, which must outlive it. An uncommitted batch is
 // rolled back when the writer goes away; the importers never let that happen
@@ -36,7 +37,7 @@ class ImportWriter {
   explicit ImportWriter(const Database& db) : db_(db) {}
 
   // The duplicate test: true when the source has a row for that minute.
-  [[nodiscard]] Result<bool> exists(qint32 sourceId, DateTime when) const;
+  [[nodiscard]] Result<bool> exists(qint32 sourceId, DateTime when);
   // Inserts the row (no test) and counts it.
   [[nodiscard]] Status insert(const HistoryRow& row);
   // Commits the open batch, if any.
@@ -45,6 +46,9 @@ class ImportWriter {
   [[nodiscard]] int count() const { return count_; }
 
  private:
+  [[nodiscard]] Status begin();
+  [[nodiscard]] Status commitIfDue();
+
   const Database& db_;
   std::optional<Transaction> batch_;
   QElapsedTimer batchAge_;

@@ -62,7 +62,6 @@ StoreOutcome RecordStore::store(const QString& sourceName, const QStringList& fi
   if (primaryDb_.isEmpty()) return StoreOutcome::Skipped;
   const BusyPointer busy(env_.ui());
 
-  // The work itself; its failure is reported after the connection is gone.
   const auto work = [&](const Database& db) -> Result<StoreOutcome> {
     auto id = localSourceId(db, sourceName);
     if (!id) return Error(id.error());
@@ -76,33 +75,57 @@ StoreOutcome RecordStore::store(const QString& sourceName, const QStringList& fi
   };
 
   QString failure;
-  {
-    std::optional<Database> own;
-    const Database* db = nullptr;
-    if (held_) {
-      db = &*held_;
-    } else {
+  if (batching_) {
+    if (!held_) {
       auto opened = Database::open(primaryDb_);
       if (!opened) {
-        failure = opened.error();
+        env_.reportError(kTitle, opened.error());
+        return StoreOutcome::Failed;
+      }
+      held_ = opened.value();
+      transaction_.emplace(held_->transaction());
+      if (!transaction_->ok()) {
+        failure = transaction_->error();
+        transaction_.reset();
+        held_.reset();
+        env_.reportError(kTitle, failure);
+        return StoreOutcome::Failed;
+      }
+    }
+    auto outcome = work(*held_);
+    if (outcome) return outcome.value();
+    failure = outcome.error();
+  } else {
+    // The connection is released before the failure is reported.
+    {
+      auto opened = Database::open(primaryDb_);
+      if (opened) {
+        auto outcome = work(opened.value());
+        if (outcome) return outcome.value();
+        failure = outcome.error();
       } else {
-        own = opened.value();
-        db = &*own;
+        failure = opened.error();
       }
     }
-    if (db) {
-      auto outcome = work(*db);
-      if (outcome) {
-        // The first record of a Hold's batch keeps its connection.
-        if (holding_ && !held_ && own) held_ = own;
-        return outcome.value();
-      }
-      failure = outcome.error();
-    }
-    held_.reset();
   }
   env_.reportError(kTitle, failure);
   return StoreOutcome::Failed;
+}
+
+bool RecordStore::commitBatch() {
+  batching_ = false;
+  if (!transaction_) {
+    held_.reset();
+    return true;
+  }
+  const Status committed = transaction_->commit();
+  transaction_.reset();  // rolls back if the commit failed
+  held_.reset();
+  if (!committed) {
+    env_.reportError(kTitle, committed.error());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace nephelon

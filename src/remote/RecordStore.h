@@ -11,12 +11,13 @@
 // dd.mm.yyyy, 13 Rain1Hr, 14 Rain24Hr, 15 BarTrend, 16 Stability, 17 Storm.
 // Numbers by the leading-number rule (a field that is no number is 0).
 //
-// Every insert commits on its own, so a connection lost mid-transfer leaves
-// only complete rows, and a repeated transfer adds none twice.
-//
-// A Hold keeps one connection open for the records of one batch (one turn
-// of the event loop), instead of one connection per record; it is released
-// when the Hold goes, and at once after a failure.
+// Alone, every call is one connection and one committed insert. Inside a
+// batch (one turn of the event loop) the records share one connection and
+// one transaction, committed by commitBatch: a row is only counted once its
+// batch is committed, so a connection lost mid-transfer or a process that
+// dies leaves only complete rows, and a repeated transfer adds none twice.
+// A statement that fails inside a batch is reported and changes nothing;
+// the batch goes on and the rows before it are still committed.
 
 #include "core/Env.h"
 #include "core/Result.h"
@@ -54,27 +55,22 @@ class RecordStore {
   // The SourceID of the Sources row named name, if there is one.
   [[nodiscard]] static Result<std::optional<qint32>> localSourceId(const Database& db, const QString& name);
 
-  class Hold {
-   public:
-    explicit Hold(RecordStore& store) : store_(store) { store_.holding_ = true; }
-    ~Hold() {
-      store_.holding_ = false;
-      store_.held_.reset();
-    }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-   private:
-    RecordStore& store_;
-  };
+  // Starts a batch; the records stored until commitBatch share one
+  // transaction. Their outcomes hold only if commitBatch returns true.
+  void beginBatch() { batching_ = true; }
+  // Commits the batch and releases its connection; false after reporting
+  // the failure (nothing of the batch is then stored).
+  [[nodiscard]] bool commitBatch();
 
   [[nodiscard]] const QString& primaryDb() const { return primaryDb_; }
 
  private:
   const Env& env_;
   QString primaryDb_;
+  // Declared before the transaction, so the transaction goes first.
   std::optional<Database> held_;
-  bool holding_ = false;
+  std::optional<Transaction> transaction_;
+  bool batching_ = false;
 };
 
 }  // namespace nephelon

@@ -217,22 +217,21 @@ void RemoteClient::pump() {
   }
   pumping_ = true;
   bool more = false;
-  {
-    const RecordStore::Hold hold(store_);
-    QElapsedTimer turn;
-    turn.start();
-    while (state_ != State::Gone) {
-      if (auto message = framer_.next()) {
-        handleMessage(*message);
-        if (turn.elapsed() >= kTurnMilliseconds) {
-          more = true;
-          break;
-        }
-      } else if (!readSome()) {
+  store_.beginBatch();
+  QElapsedTimer turn;
+  turn.start();
+  while (state_ != State::Gone) {
+    if (auto message = framer_.next()) {
+      handleMessage(*message);
+      if (turn.elapsed() >= kTurnMilliseconds) {
+        more = true;
         break;
       }
+    } else if (!readSome()) {
+      break;
     }
   }
+  finishBatch();
   pumping_ = false;
   if (more) {
     schedulePump();
@@ -242,6 +241,21 @@ void RemoteClient::pump() {
     framer_.clear();
     enterGone();
   }
+}
+
+void RemoteClient::finishBatch() {
+  const bool committed = store_.commitBatch();
+  std::vector<Handled> handled;
+  handled.swap(handled_);
+  for (Handled& h : handled) {
+    if (!committed && h.outcome == StoreOutcome::Stored) h.outcome = StoreOutcome::Failed;
+    if ((h.outcome == StoreOutcome::Stored || h.outcome == StoreOutcome::AlreadyPresent) &&
+        h.entry < entries_.size()) {
+      entries_[h.entry].ticked = false;
+    }
+  }
+  if (!handled.empty()) emit changed();
+  for (const Handled& h : handled) emit recordHandled(static_cast<int>(h.entry), h.outcome);
 }
 
 void RemoteClient::handleMessage(const QByteArray& bytes) {
@@ -254,16 +268,14 @@ void RemoteClient::handleMessage(const QByteArray& bytes) {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (entries_[i].data != *id) continue;
       const QString name = entries_[i].text;
-      const StoreOutcome outcome = store_.store(name, fields);
-      // The list may have been replaced while a box was up.
-      if ((outcome == StoreOutcome::Stored || outcome == StoreOutcome::AlreadyPresent) && i < entries_.size()) {
-        entries_[i].ticked = false;
-        emit changed();
-      }
-      emit recordHandled(static_cast<int>(i), outcome);
+      // The tick is cleared when the batch is committed.
+      handled_.push_back({i, store_.store(name, fields)});
       return;
     }
   } else if (bytes.startsWith("LS")) {
+    // The records before the list belong to the entries it replaces.
+    finishBatch();
+    store_.beginBatch();
     entries_.clear();
     for (RemoteSource& s : parseSourceList(QString::fromUtf8(bytes))) {
       entries_.push_back({std::move(s.name), s.id, false});

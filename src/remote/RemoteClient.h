@@ -14,10 +14,12 @@
 // Nothing is ever written to a socket that is not connected, and no request
 // is sent after "QT".
 //
-// Receiving never blocks the event loop: messages are handled in batches of
+// Receiving never blocks the event loop: messages are handled in turns of
 // at most kTurnMilliseconds, the rest continues in a later turn, each
 // message exactly once and in order (also when a handler shows a modal box
-// that runs a nested loop). When the server closes, what it sent before is
+// that runs a nested loop). The records of one turn are stored in one
+// transaction; their ticks are cleared, and recordHandled emitted, once it
+// is committed. When the server closes, what it sent before is
 // handled first, then the state becomes Gone.
 //
 // Memory is bounded: the socket buffers at most kSocketBufferBytes, the
@@ -138,6 +140,8 @@ class RemoteClient : public QObject {
   void schedulePump();
   [[nodiscard]] bool readSome();
   void handleMessage(const QByteArray& message);
+  // Commits the records of the turn, then clears their ticks and tells.
+  void finishBatch();
   bool send(const QByteArray& message);
   void drop(const QString& description);
   void setState(State state);
@@ -161,6 +165,11 @@ class RemoteClient : public QObject {
   quint16 localPort_ = 0;
   State state_ = State::NotConnected;
 
+  struct Handled {
+    std::size_t entry;
+    StoreOutcome outcome;
+  };
+  std::vector<Handled> handled_;  // records of this turn, not yet committed
   bool pumping_ = false;
   bool pumpScheduled_ = false;
   bool peerClosed_ = false;  // the server closed: drain, then Gone
