@@ -4,6 +4,7 @@
 #include "cli/Console.h"
 #include "cli/HeadlessRun.h"
 #include "cli/ImportCommands.h"
+#include "cli/RemoteCommands.h"
 #include "cli/RunContext.h"
 #include "cli/SourceCommands.h"
 #include "core/DateFormat.h"
@@ -96,6 +97,12 @@ const std::vector<Command>& commands() {
       {{QStringLiteral("import")}, QStringLiteral("import --source N FILE [--metar] [--tab]"),
        QStringLiteral("import a station history file (or a saved METAR page) into the primary database"),
        {QStringLiteral("--source")}, {QStringLiteral("--metar"), QStringLiteral("--tab")}, 1, importCommand},
+      {{QStringLiteral("serve")}, QStringLiteral("serve [--listen ADDR] [--port 5850]"),
+       QStringLiteral("serve the primary database's readings to other installations (127.0.0.1 unless --listen)"),
+       {QStringLiteral("--listen"), QStringLiteral("--port")}, {}, 0, serveCommand},
+      {{QStringLiteral("fetch")}, QStringLiteral("fetch HOST[:PORT] [--source NAME ...] [--date dd/mm/yyyy]"),
+       QStringLiteral("fetch a day of readings (today unless --date) from a Nephelon server into the primary database"),
+       {QStringLiteral("--source"), QStringLiteral("--date")}, {}, 1, fetchCommand},
   };
   return table;
 }

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTimer>
-#include <cmath>
 
 namespace nephelon {
 

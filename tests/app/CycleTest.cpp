@@ -391,6 +391,28 @@ TEST_F(CycleTest, DeletedDatabaseIsReportedEachCycleAndLoggingResumes) {
   EXPECT_EQ(timesOf(1), (QStringList{iso(12, 10), iso(12, 40)}));
 }
 
+// Another program holding the write lock through a cycle: the cycle waits
+// out the busy time, reports once, and the next cycle logs as usual.
+TEST_F(CycleTest, LockedDatabaseCostsOneCycle) {
+  addSource(0, QStringLiteral("A"), station(QStringLiteral("a.lst")));
+  loadOptions();
+  tick(SettingsHolder::AutoDataBase);
+  startMain();
+  runUntil(today(12, 10));
+  ASSERT_EQ(history().size(), 1U);
+  {
+    const Database other = open();
+    Transaction lock = other.transaction();
+    ASSERT_TRUE(lock.ok()) << lock.error().toStdString();
+    runUntil(today(12, 20));
+    ASSERT_EQ(t.errors.reports.size(), 1U);
+    EXPECT_TRUE(t.errors.reports[0].startsWith(kWriteError)) << t.errors.reports[0].toStdString();
+  }  // rolled back: the lock is gone
+  runUntil(today(12, 30));
+  EXPECT_EQ(t.errors.reports.size(), 1U);
+  EXPECT_EQ(timesOf(0), (QStringList{iso(12, 10), iso(12, 30)}));
+}
+
 // A week on the fake clock: three stations rewritten every ten simulated
 // minutes (halfway between cycles) by the simulator's model, a 10-minute
 // cycle, every source each cycle. The database sits in memory-backed storage

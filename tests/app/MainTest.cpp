@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace nephelon {
@@ -273,14 +274,18 @@ class OnceRunTest : public MainFixture {
     QString out;
     QString err;
   };
-  Run once() const {
+  Run once() const { return nephelon({QStringLiteral("--once"), QStringLiteral("--config"), configPath}); }
+
+  Run nephelon(const QStringList& args, const std::function<void(QProcess&)>& whileRunning = {}) const {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), t.path(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.path(QStringLiteral("home/.config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), t.path(QStringLiteral("home/.local/share")));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(NEPHELON_BIN), {QStringLiteral("--once"), QStringLiteral("--config"), configPath});
+    p.start(QStringLiteral(NEPHELON_BIN), args);
+    EXPECT_TRUE(p.waitForStarted(10000));
+    if (whileRunning) whileRunning(p);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
@@ -315,6 +320,8 @@ TEST_F(OnceRunTest, LogsOnceAndASecondRunWithinTenMinutesAddsNothing) {
     EXPECT_TRUE(first.out.contains(QStringLiteral("source 0 Garden: reading of ") + due.left(16) + QStringLiteral(" logged, RSS file written")))
         << first.out.toStdString();
     EXPECT_EQ(second.exitCode, 0) << second.out.toStdString() << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains(QStringLiteral("source 0 Garden: reading of ") + due.left(16) + QStringLiteral(" was logged already")))
+        << second.out.toStdString();
     const auto rows = history();
     ASSERT_EQ(rows.size(), 1U);
     EXPECT_EQ(rows[0].dateRead, due);
@@ -336,6 +343,29 @@ TEST_F(OnceRunTest, UnreadableSourceExitsOne) {
   EXPECT_TRUE(run.out.contains(QStringLiteral("source 0 Garden: no reading"))) << run.out.toStdString();
   EXPECT_TRUE(run.err.contains(QStringLiteral("Current Data Read Error: "))) << run.err.toStdString();
   EXPECT_TRUE(history().empty());
+}
+
+TEST_F(OnceRunTest, HeadlessRunsTheCycleAndStopsCleanlyOnTerm) {
+  // A thousand times faster: a cycle every 0.6 s. The source reads a file
+  // that keeps its old time; the rows take the cycles' times.
+  SettingsStore s(configPath);
+  s.write(QStringLiteral("Data"), QStringLiteral("AutoDataBase"), QStringLiteral("1"));
+  ASSERT_TRUE(s.sync());
+  const Run run = nephelon({QStringLiteral("--headless"), QStringLiteral("--config"), configPath,
+                            QStringLiteral("--time-factor"), QStringLiteral("1000")},
+                           [this](QProcess& p) {
+                             // Two cycles logged, then SIGTERM.
+                             for (int i = 0; i < 200 && history().size() < 2; ++i) p.waitForFinished(50);
+                             p.terminate();
+                           });
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("primary database: ") + dbPath)) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("sources: 1\n  0 Garden (Heavy Weather) ") + stationFile)) << run.out.toStdString();
+  EXPECT_TRUE(run.out.trimmed().endsWith(QStringLiteral("Nephelon stopped"))) << run.out.toStdString();
+  const auto rows = history();
+  ASSERT_GE(rows.size(), 2U);
+  for (const auto& r : rows) EXPECT_TRUE(r.dateRead.endsWith(QStringLiteral("0:00"))) << r.dateRead.toStdString();
+  EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
 }
 
 }  // namespace
