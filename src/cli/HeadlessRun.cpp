@@ -20,13 +20,6 @@ void say(const QString& text) {
   std::fflush(stdout);
 }
 
-// A run without a window is unattended whatever the settings say (in memory
-// only: nothing is saved), and keeps its errors visible on standard error.
-void goUnattended(RunContext& context) {
-  context.settings().setCheck(SettingsHolder::Unattended, true);
-  context.reporter().alsoToStandardError(stderr);
-}
-
 QString describe(const clsSource& s) {
   return QStringLiteral("  %1 %2 (%3) %4")
       .arg(s.sourceID())
@@ -56,7 +49,7 @@ qint64 residentKilobytes() {
 
 int runHeadless(RunContext& context, const HeadlessOptions& options) {
   (void)context.loadSettings();  // a failure is reported; the run goes on with what loaded
-  goUnattended(context);
+  context.goUnattended();
   NoGraph graph;
   NoTray tray;
   Main main(context.env(), context.settings(), graph, tray);
@@ -96,13 +89,8 @@ int runHeadless(RunContext& context, const HeadlessOptions& options) {
 }
 
 int runOnce(RunContext& context) {
-  (void)context.loadSettings();
-  goUnattended(context);
-  if (context.settings().PrimaryDB().isEmpty()) {
-    std::fprintf(stderr, "nephelon --once: no primary database is set (Data/Database in %s)\n",
-                 context.store().fileName().toUtf8().constData());
-    return 1;
-  }
+  if (context.primaryDatabaseFor(QStringLiteral("--once")).isEmpty()) return 1;
+  context.goUnattended();
   NoGraph graph;
   NoTray tray;
   Main main(context.env(), context.settings(), graph, tray);

@@ -1,6 +1,7 @@
 #include "cli/ImportCommands.h"
 
 #include "cli/Arguments.h"
+#include "cli/Console.h"
 #include "cli/RunContext.h"
 #include "db/Database.h"
 #include "import/HistoryFileImport.h"
@@ -13,14 +14,9 @@ namespace nephelon {
 
 namespace {
 
-constexpr int kSuccess = 0;
-constexpr int kFailure = 1;
-constexpr int kUsage = 2;
-
-void printLine(std::FILE* out, const QString& text) {
-  std::fprintf(out, "%s\n", text.toUtf8().constData());
-  std::fflush(out);
-}
+constexpr int kSuccess = kExitSuccess;
+constexpr int kFailure = kExitFailure;
+constexpr int kUsage = kExitUsage;
 
 int usage(const QString& why) {
   printLine(stderr, QStringLiteral("nephelon import: ") + why);
@@ -85,20 +81,9 @@ int importCommand(RunContext& context, const Arguments& args) {
   // The file as given, made absolute so a message names the file read.
   const QString file = QFileInfo(args.positional().first()).absoluteFilePath();
 
-  if (!context.settings().hasLoaded()) (void)context.loadSettings();  // a failure has been reported
-  const QString primaryDb = context.settings().PrimaryDB();
-  if (primaryDb.isEmpty()) {
-    printLine(stderr,
-              QStringLiteral("nephelon import: no primary database is set (setting Data/Database in %1).\n"
-                             "Make one with \"nephelon create-db FILE\", then set Database=FILE in the [Data] "
-                             "section of that settings file, or choose it in Preferences.")
-                  .arg(context.store().fileName()));
-    return kFailure;
-  }
-
-  // Unattended settings send errors to the log only; a command line shows
-  // them too.
-  if (context.settings().check(SettingsHolder::Unattended)) context.reporter().alsoToStandardError(stderr);
+  const QString primaryDb = context.primaryDatabaseFor(QStringLiteral("import"));
+  if (primaryDb.isEmpty()) return kFailure;
+  context.showErrorsOnTerminal();
   ImportConsole console(context.env().ui());
   const Env env(context.env().clock(), console, context.reporter());
 

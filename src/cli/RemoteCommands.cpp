@@ -1,6 +1,7 @@
 #include "cli/RemoteCommands.h"
 
 #include "cli/Arguments.h"
+#include "cli/Console.h"
 #include "cli/RunContext.h"
 #include "cli/StopSignals.h"
 #include "core/DateFormat.h"
@@ -20,14 +21,9 @@ namespace nephelon {
 
 namespace {
 
-constexpr int kSuccess = 0;
-constexpr int kFailure = 1;
-constexpr int kUsage = 2;
-
-void printLine(std::FILE* out, const QString& text) {
-  std::fprintf(out, "%s\n", text.toUtf8().constData());
-  std::fflush(out);
-}
+constexpr int kSuccess = kExitSuccess;
+constexpr int kFailure = kExitFailure;
+constexpr int kUsage = kExitUsage;
 
 int usage(const char* command, const QString& why) {
   printLine(stderr, QStringLiteral("nephelon %1: %2").arg(QString::fromLatin1(command), why));
@@ -47,12 +43,8 @@ std::optional<quint16> portNumber(const QString& text, int min) {
 }
 
 QString primaryDatabase(RunContext& context, const char* command) {
-  if (!context.settings().hasLoaded()) (void)context.loadSettings();  // a failure has been reported
-  const QString path = context.settings().PrimaryDB();
-  if (path.isEmpty()) {
-    printLine(stderr, QStringLiteral("nephelon %1: no primary database is set (setting Data/Database in %2)")
-                          .arg(QString::fromLatin1(command), context.store().fileName()));
-  } else if (!QFileInfo::exists(path)) {
+  const QString path = context.primaryDatabaseFor(QString::fromLatin1(command));
+  if (!path.isEmpty() && !QFileInfo::exists(path)) {
     printLine(stderr, QStringLiteral("nephelon %1: the primary database %2 does not exist")
                           .arg(QString::fromLatin1(command), path));
     return {};
@@ -107,8 +99,7 @@ int serveCommand(RunContext& context, const Arguments& args) {
   const QString db = primaryDatabase(context, "serve");
   if (db.isEmpty()) return kFailure;
   // A server runs unattended: errors go to the log (and mail), and show here.
-  context.settings().setCheck(SettingsHolder::Unattended, true);
-  context.reporter().alsoToStandardError(stderr);
+  context.goUnattended();
 
   const Env& env = context.env();
   RemoteServer server(env, db, [&env](const QString& line) {

@@ -40,4 +40,26 @@ bool RunContext::loadSettings() {
   return loaded;
 }
 
+QString RunContext::primaryDatabaseFor(const QString& command) {
+  if (!settings_.hasLoaded()) (void)loadSettings();  // a failure has been reported
+  const QString path = settings_.PrimaryDB();
+  if (path.isEmpty()) {
+    std::fprintf(stderr,
+                 "nephelon %s: no primary database is set (setting Data/Database in %s).\n"
+                 "Make one with \"nephelon create-db FILE\", then set Database=FILE in the [Data] section of "
+                 "that settings file, or choose it in Preferences.\n",
+                 command.toUtf8().constData(), store_.fileName().toUtf8().constData());
+  }
+  return path;
+}
+
+void RunContext::goUnattended() {
+  settings_.setCheck(SettingsHolder::Unattended, true);
+  reporter_.alsoToStandardError(stderr);
+}
+
+void RunContext::showErrorsOnTerminal() {
+  if (settings_.check(SettingsHolder::Unattended)) reporter_.alsoToStandardError(stderr);
+}
+
 }  // namespace nephelon

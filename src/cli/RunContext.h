@@ -26,6 +26,17 @@ class RunContext {
   // Loads the settings; their failure has been reported when it returns false.
   [[nodiscard]] bool loadSettings();
 
+  // For a command on the primary database: loads the settings unless that
+  // was done, and returns the primary database's path; the empty text, after
+  // telling the user how to set one, when none is set.
+  [[nodiscard]] QString primaryDatabaseFor(const QString& command);
+  // A run without a window is unattended whatever the settings say (in
+  // memory only: nothing is saved), and keeps its errors on standard error.
+  void goUnattended();
+  // An attended run shows its errors on the terminal already (as boxes); an
+  // unattended one writes them to the log, and here to standard error too.
+  void showErrorsOnTerminal();
+
   [[nodiscard]] const Env& env() const { return env_; }
   [[nodiscard]] SettingsHolder& settings() { return settings_; }
   [[nodiscard]] SettingsStore& store() { return store_; }

@@ -1,6 +1,7 @@
 #include "cli/SourceCommands.h"
 
 #include "cli/Arguments.h"
+#include "cli/Console.h"
 #include "cli/RunContext.h"
 #include "core/clsSource.h"
 #include "db/Database.h"
@@ -12,14 +13,9 @@ namespace nephelon {
 
 namespace {
 
-constexpr int kSuccess = 0;
-constexpr int kFailure = 1;
-constexpr int kUsage = 2;
-
-void printLine(std::FILE* out, const QString& text) {
-  std::fprintf(out, "%s\n", text.toUtf8().constData());
-  std::fflush(out);
-}
+constexpr int kSuccess = kExitSuccess;
+constexpr int kFailure = kExitFailure;
+constexpr int kUsage = kExitUsage;
 
 // One value per column: nothing inside a value can start a new column or
 // line.
@@ -36,21 +32,6 @@ QString escaped(const QString& value) {
     }
   }
   return out;
-}
-
-// The primary database of the settings, or the empty text after saying how
-// to set it.
-QString primaryDatabase(RunContext& context, const char* command) {
-  if (!context.settings().hasLoaded()) (void)context.loadSettings();  // a failure has been reported
-  const QString path = context.settings().PrimaryDB();
-  if (path.isEmpty()) {
-    printLine(stderr,
-              QStringLiteral("nephelon source %1: no primary database is set (setting Data/Database in %2).\n"
-                             "Make one with \"nephelon create-db FILE\", then set Database=FILE in the [Data] "
-                             "section of that settings file, or choose it in Preferences.")
-                  .arg(QString::fromLatin1(command), context.store().fileName()));
-  }
-  return path;
 }
 
 // A whole decimal number from min up; nothing else.
@@ -73,7 +54,7 @@ int badValue(const QString& why) {
 
 int sourceListCommand(RunContext& context, const Arguments& args) {
   (void)args;
-  const QString path = primaryDatabase(context, "list");
+  const QString path = context.primaryDatabaseFor(QStringLiteral("source list"));
   if (path.isEmpty()) return kFailure;
 
   QStringList lines{QStringLiteral(
@@ -138,7 +119,7 @@ int sourceAddCommand(RunContext& context, const Arguments& args) {
     logMultiple = *m;
   }
 
-  const QString path = primaryDatabase(context, "add");
+  const QString path = context.primaryDatabaseFor(QStringLiteral("source add"));
   if (path.isEmpty()) return kFailure;
 
   clsSource source(context.env());

@@ -16,7 +16,16 @@ Result<std::shared_ptr<TextFileReader>> TextFileReader::open(const QString& path
 
 bool TextFileReader::fill() {
   if (position_ < buffer_.size()) return true;
-  buffer_ = file_->read(kChunk);
+  if (!readError_.isEmpty()) return false;
+  buffer_.resize(kChunk);
+  const qint64 got = file_->read(buffer_.data(), kChunk);
+  if (got < 0) {
+    readError_ = file_->errorString();
+    buffer_.clear();
+    position_ = 0;
+    return false;
+  }
+  buffer_.resize(got);
   position_ = 0;
   if (skipLineFeed_ && !buffer_.isEmpty()) {
     skipLineFeed_ = false;
@@ -25,10 +34,10 @@ bool TextFileReader::fill() {
   return position_ < buffer_.size();
 }
 
-bool TextFileReader::atEnd() { return !fill(); }
+bool TextFileReader::atEnd() { return !fill() && readError_.isEmpty(); }
 
 Result<QByteArray> TextFileReader::readLineBytes() {
-  if (!fill()) return Error(errors::inputPastEndOfFile());
+  if (!fill()) return Error(readError_.isEmpty() ? errors::inputPastEndOfFile() : readError_);
   QByteArray line;
   while (fill()) {
     const qsizetype cr = buffer_.indexOf('\r', position_);
@@ -46,6 +55,7 @@ Result<QByteArray> TextFileReader::readLineBytes() {
     }
     return line;
   }
+  if (!readError_.isEmpty()) return Error(readError_);
   return line;  // the last line, without a line end
 }
 

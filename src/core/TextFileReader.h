@@ -23,8 +23,10 @@ class TextFileReader {
   // Fails with the system's description when the file cannot be opened.
   [[nodiscard]] static Result<std::shared_ptr<TextFileReader>> open(const QString& path);
 
+  // False while a read error is pending, so the next readLine reports it.
   [[nodiscard]] bool atEnd();
-  // The next line without its end; reading past the end is an error.
+  // The next line without its end; reading past the end, or a failing
+  // read, is an error.
   [[nodiscard]] Result<QString> readLine();
   // The same, undecoded.
   [[nodiscard]] Result<QByteArray> readLineBytes();
@@ -38,6 +40,7 @@ class TextFileReader {
   QByteArray buffer_;
   qsizetype position_ = 0;
   bool skipLineFeed_ = false;  // the previous line ended in CR at a chunk's end
+  QString readError_;          // a failed read, reported by the next readLine
 };
 
 // The decoding described above, for one line.
