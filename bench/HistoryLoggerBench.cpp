@@ -11,6 +11,7 @@
 // within 3.
 
 #include "core/DateTime.h"
+#include "support/BenchEnv.h"
 #include "core/Env.h"
 #include "core/clsSource.h"
 #include "db/HistoryLogger.h"
@@ -35,27 +36,6 @@ using Timer = std::chrono::steady_clock;
 class FixedClock final : public nephelon::Clock {
  public:
   DateTime now() const override { return DateTime(); }
-};
-
-class QuietUserInterface final : public UserInterface {
- public:
-  MessageAnswer messageBox(const QString&, const QString&, MessageIcon, MessageButtons) override {
-    return MessageAnswer::Ok;
-  }
-  QString inputBox(const QString&, const QString&, const QString& d) override { return d; }
-  QString pickFile(const QString&) override { return {}; }
-  qint32 pickColour(qint32 c) override { return c; }
-  void pushBusyPointer() override {}
-  void popBusyPointer() override {}
-};
-
-class PrintingSink final : public ErrorSink {
- public:
-  void reportError(const QString& message) override {
-    std::fprintf(stderr, "error: %s\n", message.toUtf8().constData());
-    ++count;
-  }
-  int count = 0;
 };
 
 // The stored texts of a reading `minutes` after 1 January 2000 00:00.
@@ -226,8 +206,8 @@ int main(int argc, char** argv) {
               std::chrono::duration<double>(Timer::now() - fillStart).count(), nativePath.c_str());
 
   FixedClock clock;
-  QuietUserInterface ui;
-  PrintingSink sink;
+  bench::QuietUserInterface ui;
+  bench::CountingSink sink;
   Env env(clock, ui, sink);
 
   // Rounds alternate so that drift of the machine (caches, other load)

@@ -27,6 +27,7 @@
 #include "db/Schema.h"
 #include "prefs/SettingsHolder.h"
 #include "prefs/SettingsStore.h"
+#include "support/BenchEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,27 +47,6 @@ namespace {
 
 using namespace nephelon;
 using Timer = std::chrono::steady_clock;
-
-class QuietUserInterface final : public UserInterface {
- public:
-  MessageAnswer messageBox(const QString&, const QString&, MessageIcon, MessageButtons) override {
-    return MessageAnswer::Ok;
-  }
-  QString inputBox(const QString&, const QString&, const QString& d) override { return d; }
-  QString pickFile(const QString&) override { return {}; }
-  qint32 pickColour(qint32 c) override { return c; }
-  void pushBusyPointer() override {}
-  void popBusyPointer() override {}
-};
-
-class CountingSink final : public ErrorSink {
- public:
-  void reportError(const QString& message) override {
-    std::fprintf(stderr, "error: %s\n", message.toUtf8().constData());
-    ++count;
-  }
-  int count = 0;
-};
 
 [[noreturn]] void fail(const std::string& why) {
   std::fprintf(stderr, "cycle_bench: %s\n", why.c_str());
@@ -263,8 +243,8 @@ int main(int argc, char** argv) {
 
   // --- the cycle ---------------------------------------------------------
   ManualClock clock(DateTime::fromCivil(2026, 6, 1, 12, 0, 0).value());
-  QuietUserInterface ui;
-  CountingSink errors;
+  bench::QuietUserInterface ui;
+  bench::CountingSink errors;
   const Env envMain(clock, ui, errors);
   SettingsStore store(config);
   SettingsHolder options(envMain, store);

@@ -18,6 +18,7 @@
 #include "prefs/SettingsStore.h"
 #include "remote/FetchSession.h"
 #include "remote/RemoteServer.h"
+#include "support/BenchEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,27 +32,7 @@
 namespace nephelon {
 namespace {
 
-class QuietUi final : public UserInterface {
- public:
-  MessageAnswer messageBox(const QString&, const QString&, MessageIcon, MessageButtons) override { return MessageAnswer::Ok; }
-  QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
-  QString pickFile(const QString&) override { return {}; }
-  qint32 pickColour(qint32 c) override { return c; }
-  void pushBusyPointer() override {}
-  void popBusyPointer() override {}
-};
-
-class PrintingSink final : public ErrorSink {
- public:
-  void reportError(const QString& m) override { std::fprintf(stderr, "error: %s\n", m.toUtf8().constData()); }
-};
-
-struct Bench {
-  SystemClock clock;
-  QuietUi ui;
-  PrintingSink errors;
-  Env env{clock, ui, errors};
-};
+using Bench = bench::BenchEnv;
 
 HistoryRow rowAt(DateTime when, int i) {
   HistoryRow r;
