@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <cstdio>
 
 namespace nephelon {
@@ -33,10 +32,8 @@ bool RunContext::loadSettings() {
   const bool loaded = settings_.loadSettings();
   // The default error log lives in the user's data folder, which a new
   // installation may not have yet; an entry into a missing folder is lost.
-  const QString defaultLogFolder =
-      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Nephelon");
   const QString log = settings_.text(SettingsHolder::ErrorLog);
-  if (!log.isEmpty() && QFileInfo(log).absolutePath() == defaultLogFolder) QDir().mkpath(defaultLogFolder);
+  if (!log.isEmpty() && log == SettingsHolder::defaultErrorLog()) QDir().mkpath(QFileInfo(log).absolutePath());
   return loaded;
 }
 

@@ -79,17 +79,13 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 QString key(const char* name) { return QString::fromLatin1(name); }
 
-// The program folder is not writable on Linux, so the log defaults to the
-// user's data folder.
-QString defaultErrorLog() {
+}  // namespace
+
+QString SettingsHolder::defaultErrorLog() {
   QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
   return base + QStringLiteral("/Nephelon/ErrorLog.txt");
 }
-
-QString invalidPropertyValue() { return QStringLiteral("Invalid property value"); }
-
-}  // namespace
 
 SettingsHolder::SettingsHolder(const Env& env, SettingsStore& store, QObject* parent)
     : QObject(parent),
@@ -253,7 +249,7 @@ QString SettingsHolder::readSettings() {
   const Result<qint16> interval = leadingInt16(store_.read(kData, key("Interval"), QStringLiteral("0")));
   if (!interval.ok()) return interval.error();
   if (interval.value() < -1 || interval.value() >= static_cast<qint16>(kCycleMinutes.size())) {
-    return invalidPropertyValue();
+    return errors::invalidPropertyValue();
   }
   setIntervalIndex(interval.value());
 

@@ -152,6 +152,9 @@ class SettingsHolder : public QObject {
 
   // Whether loadSettings has run (whatever its result).
   [[nodiscard]] bool hasLoaded() const { return loaded_; }
+  // The error log when none is set: the program folder is not writable on
+  // Linux, so it lives in the user's data folder.
+  [[nodiscard]] static QString defaultErrorLog();
 
  signals:
   // Some field changed (a widget bound to it should show the new value).
