@@ -10,7 +10,7 @@ constexpr qint64 kChunk = 64 * 1024;
 
 Result<std::shared_ptr<TextFileReader>> TextFileReader::open(const QString& path) {
   auto file = std::make_unique<QFile>(path);
-  if (!file->open(QIODevice::ReadOnly)) return Error(file->errorString());
+  if (!file->open(QIODevice::ReadOnly)) return Error(file->errorString() + QStringLiteral(": ") + path);
   return std::make_shared<TextFileReader>(std::move(file));
 }
 

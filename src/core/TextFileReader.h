@@ -20,7 +20,8 @@ namespace nephelon {
 
 class TextFileReader {
  public:
-  // Fails with the system's description when the file cannot be opened.
+  // Fails with the system's description and the path when the file cannot
+  // be opened, so a report says which of several files is missing.
   [[nodiscard]] static Result<std::shared_ptr<TextFileReader>> open(const QString& path);
 
   // False while a read error is pending, so the next readLine reports it.

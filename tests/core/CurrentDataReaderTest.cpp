@@ -96,9 +96,10 @@ TEST_F(CurrentDataReader, EmptyFileNameReturnsFalseAndTouchesNothing) {
 }
 
 TEST_F(CurrentDataReader, MissingFileIsReportedOnce) {
-  EXPECT_FALSE(reading.Refresh(t.path(QStringLiteral("absent.lst")), false));
+  const QString absent = t.path(QStringLiteral("absent.lst"));
+  EXPECT_FALSE(reading.Refresh(absent, false));
   ASSERT_EQ(t.errors.reports.size(), 1u);
-  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Current Data Read Error: \r\nNo such file or directory"));
+  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Current Data Read Error: \r\nNo such file or directory: ") + absent);
 }
 
 TEST_F(CurrentDataReader, EmptyFileIsNoReadingAndNoError) {
