@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/JetSql.h"
+#include "db/PreparedStatement.h"
 #include "db/RecordSetState.h"
 
 #include <QSqlError>
@@ -28,7 +29,7 @@ Result<RecordSet> Database::query(const QString& jetSql) const {
   if (!state->onRow && state->query.lastError().isValid()) {
     return Error(describe(state->query.lastError()));
   }
-  return RecordSet(std::move(state));
+  return RecordSet(std::move(state), 0);
 }
 
 Result<int> Database::execute(const QString& jetSql) const {
@@ -38,6 +39,16 @@ Result<int> Database::execute(const QString& jetSql) const {
   q.setForwardOnly(true);
   if (!q.exec(sql.value())) return Error(describe(q.lastError()));
   return q.numRowsAffected();
+}
+
+Result<PreparedStatement> Database::prepare(const QString& jetSql) const {
+  int placeholders = 0;
+  auto sql = translateJetSql(jetSql, &placeholders);
+  if (!sql) return Error(sql.error());
+  auto state = std::make_shared<RecordSet::State>(connection_);
+  state->query.setForwardOnly(true);
+  if (!state->query.prepare(sql.value())) return Error(describe(state->query.lastError()));
+  return PreparedStatement(std::move(state), placeholders);
 }
 
 Transaction Database::transaction() const { return Transaction(connection_); }

@@ -7,6 +7,7 @@
 //   auto rows = db.value().query("SELECT ...");  // Jet dialect, translated
 //   auto n = db.value().execute("INSERT ...");   // rows affected
 //   Transaction tx = db.value().transaction();  // rolled back unless committed
+//   auto st = db.value().prepare("... = ?");     // compiled once, run many times
 //
 // or, with the reporting and busy pointer every operation shares,
 // withDatabase (below).
@@ -24,12 +25,16 @@
 // statement per call: a second one after a ";" outside quotes is refused by
 // the driver.
 //
+// A statement run once per line of a long file is prepared instead
+// (PreparedStatement.h): translated and compiled once, values bound per run.
+//
 // Database is a handle: copies share the connection, which is closed and
-// unregistered when the last Database, RecordSet and Transaction of it are
-// gone. Use it on one thread.
+// unregistered when the last Database, RecordSet, Transaction and
+// PreparedStatement of it are gone. Use it on one thread.
 
 #include "core/Env.h"
 #include "core/Result.h"
+#include "db/PreparedStatement.h"
 #include "db/RecordSet.h"
 #include "db/Transaction.h"
 
@@ -49,6 +54,8 @@ class Database {
   [[nodiscard]] Result<RecordSet> query(const QString& jetSql) const;
   // INSERT, UPDATE, DELETE (or DDL); the number of rows changed.
   [[nodiscard]] Result<int> execute(const QString& jetSql) const;
+  // A statement with a ? for each value, translated and compiled now.
+  [[nodiscard]] Result<PreparedStatement> prepare(const QString& jetSql) const;
   // BEGIN IMMEDIATE; check ok() on the result.
   [[nodiscard]] Transaction transaction() const;
 

@@ -47,6 +47,8 @@ class Translator {
     return out;
   }
 
+  [[nodiscard]] int placeholders() const { return placeholders_; }
+
  private:
   using Failure = std::optional<QString>;
 
@@ -79,6 +81,7 @@ class Translator {
       } else {
         if (c == u'(') ++depth;
         if (c == u')' && depth > 0) --depth;
+        if (c == u'?') ++placeholders_;
         out += c;
         ++pos_;
       }
@@ -187,10 +190,16 @@ class Translator {
 
   QStringView s_;
   qsizetype pos_ = 0;
+  int placeholders_ = 0;
 };
 
 }  // namespace
 
-Result<QString> translateJetSql(QStringView statement) { return Translator(statement).run(); }
+Result<QString> translateJetSql(QStringView statement, int* placeholders) {
+  Translator translator(statement);
+  auto out = translator.run();
+  if (out && placeholders) *placeholders = translator.placeholders();
+  return out;
+}
 
 }  // namespace nephelon

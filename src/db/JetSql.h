@@ -23,6 +23,10 @@
 // than arithmetic; SQLite's || gives NULL and binds tightest. The program's
 // statements concatenate non-NULL columns only.
 //
+// A ? outside quotes is a placeholder of a prepared statement
+// (Database::prepare) and passes unchanged; placeholders, when given,
+// receives how many there are.
+//
 // A malformed date literal (#13/45/2005#), an unterminated quote or literal,
 // or a text function with the wrong number of arguments is an error: the
 // statement never reaches SQLite half translated.
@@ -34,6 +38,6 @@
 
 namespace nephelon {
 
-[[nodiscard]] Result<QString> translateJetSql(QStringView statement);
+[[nodiscard]] Result<QString> translateJetSql(QStringView statement, int* placeholders = nullptr);
 
 }  // namespace nephelon

@@ -50,10 +50,12 @@ Result<double> asNumber(const QVariant& v) {
 
 }  // namespace
 
-bool RecordSet::atEnd() const { return !state_->onRow; }
+bool RecordSet::onRow() const { return state_->onRow && state_->run == run_; }
+
+bool RecordSet::atEnd() const { return !onRow(); }
 
 Status RecordSet::moveNext() const {
-  if (!state_->onRow) return Error(noCurrentRow());
+  if (!onRow()) return Error(noCurrentRow());
   state_->onRow = state_->query.next();
   if (!state_->onRow && state_->query.lastError().isValid()) {
     return Error(describe(state_->query.lastError()));
@@ -77,7 +79,7 @@ Result<QVariant> RecordSet::value(const Field& field) const {
     }
   }
   if (index < 0 || index >= state_->columns.count()) return Error(notFound());
-  if (!state_->onRow) return Error(noCurrentRow());
+  if (!onRow()) return Error(noCurrentRow());
   if (state_->query.isNull(index)) return QVariant();
   return state_->query.value(index);
 }

@@ -8,6 +8,9 @@
 // gone. Reading is const so that a RecordSet can be used straight from the
 // Result that Database::query returns.
 //
+// A RecordSet of a PreparedStatement reads only the rows of its own run:
+// once the statement runs again it is at its end and reading a field fails.
+//
 // Fields are addressed by column name (without regard to case; the first
 // column of that name wins) or by position counted from 0. Conversions, as
 // the operations expect them:
@@ -67,9 +70,13 @@ class RecordSet {
 
  private:
   friend class Database;
+  friend class PreparedStatement;
   struct State;
-  explicit RecordSet(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  RecordSet(std::shared_ptr<State> state, quint64 run) : state_(std::move(state)), run_(run) {}
+  // Whether the cursor still shows this RecordSet's run and is on a row.
+  [[nodiscard]] bool onRow() const;
   std::shared_ptr<State> state_;
+  quint64 run_;
 };
 
 }  // namespace nephelon

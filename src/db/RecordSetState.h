@@ -17,6 +17,8 @@ struct RecordSet::State {
   QSqlQuery query;
   QSqlRecord columns;
   bool onRow = false;
+  // Counts the runs of a prepared statement; a RecordSet remembers its own.
+  quint64 run = 0;
 };
 
 }  // namespace nephelon

@@ -2,23 +2,13 @@
 
 #include "db/Database.h"
 #include "db/SqlText.h"
-
-#include <cmath>
+#include "import/HistoryStatements.h"
 
 namespace nephelon {
 
 namespace {
 
 const QString kSep = QStringLiteral(", ");
-
-bool allFinite(const HistoryRow& r) {
-  for (double v : {r.pressure, r.inTemperature, r.inHumidity, r.outTemperature, r.outHumidity,
-                   r.dewpoint, r.windchill, r.windSpeed, r.rain24Hr, r.rainTotal, r.rain1Hr,
-                   r.barTrend, r.stability, r.storm}) {
-    if (!std::isfinite(v)) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -29,13 +19,17 @@ QString historyDuplicateQuery(qint32 sourceId, DateTime when) {
          sqlTimeText(when);
 }
 
-QString historyInsertStatement(const HistoryRow& r) {
-  QString s;
-  s.reserve(400);
-  s += QStringLiteral(
+QString historyInsertHead() {
+  return QStringLiteral(
       "INSERT INTO History (Pressure, InTemperature, InHumidity, OutTemperature, OutHumidity,"
       " Dewpoint, Windchill, WindSpeed, WindDir, Rain24Hr, RainTotal, TimeText, DateText,"
       " DateRead, Rain1Hr, BarTrend, Stability, Storm, SourceID) VALUES (");
+}
+
+QString historyInsertStatement(const HistoryRow& r) {
+  QString s;
+  s.reserve(400);
+  s += historyInsertHead();
   for (double v : {r.pressure, r.inTemperature, r.inHumidity, r.outTemperature, r.outHumidity,
                    r.dewpoint, r.windchill, r.windSpeed}) {
     s += sqlNumber(v);
@@ -62,28 +56,24 @@ QString historyInsertStatement(const HistoryRow& r) {
   return s;
 }
 
+// Prepared for the one call: the same statements as an import runs, so every
+// writer stores a row the same way.
 Result<bool> historyRowExists(const Database& db, qint32 sourceId, DateTime when) {
-  // The cursor is released on return, before any insert, so the read never
-  // holds a statement open while the table changes under it.
-  auto found = db.query(historyDuplicateQuery(sourceId, when));
-  if (!found) return Error(found.error());
-  return !found.value().atEnd();
+  auto st = HistoryStatements::prepare(db);
+  if (!st) return Error(st.error());
+  return st.value().exists(sourceId, when);
 }
 
 Status insertHistoryRow(const Database& db, const HistoryRow& row) {
-  if (!allFinite(row)) return Error(errors::overflow());
-  auto n = db.execute(historyInsertStatement(row));
-  if (!n) return Error(n.error());
-  return success();
+  auto st = HistoryStatements::prepare(db);
+  if (!st) return Error(st.error());
+  return st.value().insert(row);
 }
 
 Result<bool> storeHistoryRow(const Database& db, const HistoryRow& row) {
-  auto exists = historyRowExists(db, row.sourceId, row.when);
-  if (!exists) return Error(exists.error());
-  if (exists.value()) return false;
-  auto inserted = insertHistoryRow(db, row);
-  if (!inserted) return Error(inserted.error());
-  return true;
+  auto st = HistoryStatements::prepare(db);
+  if (!st) return Error(st.error());
+  return st.value().store(row);
 }
 
 }  // namespace nephelon

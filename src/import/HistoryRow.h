@@ -32,6 +32,10 @@
 //    It reports nothing; the caller adds its own title to the error.
 //    historyRowExists and insertHistoryRow are its two halves, for a caller
 //    that has work to do between the test and the insert.
+//  - These three run the same statements with the values bound
+//    (HistoryStatements.h), prepared for the one call; a writer of many rows
+//    prepares a HistoryStatements once instead. The texts above stay the
+//    written form of the same statements.
 
 #include "core/DateTime.h"
 #include "core/Result.h"
@@ -65,6 +69,8 @@ struct HistoryRow {
 
 [[nodiscard]] QString historyDuplicateQuery(qint32 sourceId, DateTime when);
 [[nodiscard]] QString historyInsertStatement(const HistoryRow& row);
+// The insert's text up to and including "VALUES (", shared by both forms.
+[[nodiscard]] QString historyInsertHead();
 
 // True when the row was inserted, false when the source already had a row
 // for that minute; an error when a statement failed.

@@ -1,0 +1,18 @@
+#include "db/SqlValue.h"
+
+#include "db/Schema.h"
+
+#include <cmath>
+
+namespace nephelon {
+
+// The driver binds a null QString as NULL; an empty text must stay ''.
+SqlValue::SqlValue(const QString& text) : value_(text.isNull() ? QString(QLatin1String("")) : text) {}
+
+SqlValue::SqlValue(DateTime value) : value_(storedDateTime(value)) {}
+
+bool SqlValue::bindable() const {
+  return value_.typeId() != QMetaType::Double || std::isfinite(value_.toDouble());
+}
+
+}  // namespace nephelon

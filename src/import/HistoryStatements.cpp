@@ -1,0 +1,72 @@
+#include "import/HistoryStatements.h"
+
+#include "db/Database.h"
+
+#include <array>
+
+namespace nephelon {
+
+namespace {
+
+// The minute of a reading as the three columns store it.
+struct MinuteTexts {
+  QString dateText;  // dd.mm.yyyy
+  QString timeText;  // HH:nn
+  DateTime dateRead;
+};
+
+QChar digit(int n) { return QChar(u'0' + n % 10); }
+
+MinuteTexts minuteTexts(DateTime when) {
+  const auto c = when.civil();
+  const QChar date[] = {digit(c.day / 10), digit(c.day), u'.', digit(c.month / 10), digit(c.month), u'.',
+                        digit(c.year / 1000), digit(c.year / 100), digit(c.year / 10), digit(c.year)};
+  const QChar time[] = {digit(c.hour / 10), digit(c.hour), u':', digit(c.minute / 10), digit(c.minute)};
+  // civil() rounds to the second, so dropping the seconds is exact.
+  return {QString(date, 10), QString(time, 5), when.addSeconds(-c.second)};
+}
+
+}  // namespace
+
+Result<HistoryStatements> HistoryStatements::prepare(const Database& db) {
+  auto duplicate = db.prepare(
+      QStringLiteral("SELECT 1 FROM HISTORY WHERE SourceID = ? AND DateText = ? AND TimeText = ?"));
+  if (!duplicate) return Error(duplicate.error());
+  auto insert = db.prepare(historyInsertHead() +
+                           QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  if (!insert) return Error(insert.error());
+  return HistoryStatements(duplicate.value(), insert.value());
+}
+
+Result<bool> HistoryStatements::exists(qint32 sourceId, DateTime when) const {
+  const MinuteTexts m = minuteTexts(when);
+  auto found = duplicate_.query({sourceId, m.dateText, m.timeText});
+  if (!found) return Error(found.error());
+  const bool there = !found.value().atEnd();
+  // Let go of the row before anything writes to the table.
+  duplicate_.release();
+  return there;
+}
+
+Status HistoryStatements::insert(const HistoryRow& r) const {
+  const MinuteTexts m = minuteTexts(r.when);
+  const std::array<SqlValue, 19> values = {
+      r.pressure, r.inTemperature, r.inHumidity, r.outTemperature, r.outHumidity,
+      r.dewpoint, r.windchill, r.windSpeed,
+      r.windDir ? SqlValue(*r.windDir) : SqlValue::null(),
+      r.rain24Hr, r.rainTotal, m.timeText, m.dateText, m.dateRead,
+      r.rain1Hr, r.barTrend, r.stability, r.storm, r.sourceId};
+  auto n = insert_.execute(values);
+  if (!n) return Error(n.error());
+  return success();
+}
+
+Result<bool> HistoryStatements::store(const HistoryRow& row) const {
+  auto there = exists(row.sourceId, row.when);
+  if (!there) return Error(there.error());
+  if (there.value()) return false;
+  if (auto inserted = insert(row); !inserted) return Error(inserted.error());
+  return true;
+}
+
+}  // namespace nephelon
