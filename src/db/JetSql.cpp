@@ -47,8 +47,6 @@ class Translator {
     return out;
   }
 
-  [[nodiscard]] int placeholders() const { return placeholders_; }
-
  private:
   using Failure = std::optional<QString>;
 
@@ -81,7 +79,6 @@ class Translator {
       } else {
         if (c == u'(') ++depth;
         if (c == u')' && depth > 0) --depth;
-        if (c == u'?') ++placeholders_;
         out += c;
         ++pos_;
       }
@@ -190,15 +187,33 @@ class Translator {
 
   QStringView s_;
   qsizetype pos_ = 0;
-  int placeholders_ = 0;
 };
+
+// The ? outside quotes of a translated statement. Quoting is what it was in
+// the Jet text, copied unchanged; a doubled quote closes and opens again.
+std::vector<qsizetype> placeholderPositions(QStringView sql) {
+  std::vector<qsizetype> at;
+  QChar close;
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (!close.isNull()) {
+      if (c == close) close = QChar();
+    } else if (c == u'\'' || c == u'"') {
+      close = c;
+    } else if (c == u'[') {
+      close = u']';
+    } else if (c == u'?') {
+      at.push_back(i);
+    }
+  }
+  return at;
+}
 
 }  // namespace
 
-Result<QString> translateJetSql(QStringView statement, int* placeholders) {
-  Translator translator(statement);
-  auto out = translator.run();
-  if (out && placeholders) *placeholders = translator.placeholders();
+Result<QString> translateJetSql(QStringView statement, std::vector<qsizetype>* placeholders) {
+  auto out = Translator(statement).run();
+  if (out && placeholders) *placeholders = placeholderPositions(out.value());
   return out;
 }
 

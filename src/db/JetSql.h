@@ -25,7 +25,7 @@
 //
 // A ? outside quotes is a placeholder of a prepared statement
 // (Database::prepare) and passes unchanged; placeholders, when given,
-// receives how many there are.
+// receives the position of each in the translated text, in order.
 //
 // A malformed date literal (#13/45/2005#), an unterminated quote or literal,
 // or a text function with the wrong number of arguments is an error: the
@@ -35,9 +35,11 @@
 
 #include <QString>
 #include <QStringView>
+#include <vector>
 
 namespace nephelon {
 
-[[nodiscard]] Result<QString> translateJetSql(QStringView statement, int* placeholders = nullptr);
+[[nodiscard]] Result<QString> translateJetSql(QStringView statement,
+                                             std::vector<qsizetype>* placeholders = nullptr);
 
 }  // namespace nephelon

@@ -9,9 +9,9 @@ namespace nephelon {
 Status PreparedStatement::run(std::span<const SqlValue> values) const {
   // Every position is bound on every run: the driver keeps the values of
   // the last run, so a short list would silently reuse them.
-  if (static_cast<qsizetype>(values.size()) != placeholders_) {
+  if (static_cast<qsizetype>(values.size()) != names_.size()) {
     return Error(QStringLiteral("The statement takes %1 values; %2 were given.")
-                     .arg(placeholders_)
+                     .arg(names_.size())
                      .arg(values.size()));
   }
   for (const SqlValue& v : values) {
@@ -21,7 +21,7 @@ Status PreparedStatement::run(std::span<const SqlValue> values) const {
   // Whatever the last run's RecordSet still reads is over.
   ++s.run;
   s.onRow = false;
-  for (int i = 0; i < placeholders_; ++i) s.query.bindValue(i, values[i].variant());
+  for (qsizetype i = 0; i < names_.size(); ++i) s.query.bindValue(names_[i], values[i].variant());
   if (!s.query.exec()) return Error(describe(s.query.lastError()));
   return success();
 }

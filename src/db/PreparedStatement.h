@@ -11,7 +11,8 @@
 // each value; it is translated and prepared when Database::prepare is
 // called, so a statement the translator or the engine refuses fails there.
 // Each run binds exactly as many values (SqlValue.h) as the text has ?, in
-// order; any other count is an error and nothing runs. Values never become
+// order; any other count is an error and nothing runs. The engine's other
+// placeholder forms (:name, ?1, @name) are refused. Values never become
 // part of the statement's text: quotes, #, &, -- and ; in a value are data.
 //
 // Rows: the RecordSet of query() reads the rows of that run. The statement
@@ -29,6 +30,7 @@
 #include "db/RecordSet.h"
 #include "db/SqlValue.h"
 
+#include <QStringList>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -51,16 +53,17 @@ class PreparedStatement {
   void release() const;
 
   // How many values each run binds.
-  [[nodiscard]] int placeholders() const { return placeholders_; }
+  [[nodiscard]] int placeholders() const { return static_cast<int>(names_.size()); }
 
  private:
   friend class Database;
-  PreparedStatement(std::shared_ptr<RecordSet::State> state, int placeholders)
-      : state_(std::move(state)), placeholders_(placeholders) {}
+  PreparedStatement(std::shared_ptr<RecordSet::State> state, QStringList names)
+      : state_(std::move(state)), names_(std::move(names)) {}
   [[nodiscard]] Status run(std::span<const SqlValue> values) const;
 
   std::shared_ptr<RecordSet::State> state_;
-  int placeholders_;
+  // The name each ? was given in the prepared text, in order.
+  QStringList names_;
 };
 
 }  // namespace nephelon

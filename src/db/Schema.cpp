@@ -161,7 +161,7 @@ Status moveWithoutReplacing(const QString& from, const QString& to) {
   return success();
 }
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QChar digit(int n) { return QChar(u'0' + n % 10); }
 
 }  // namespace
 
@@ -187,11 +187,16 @@ Status createDatabase(const QString& path) {
 }
 
 QString storedDateTime(DateTime value) {
+  // Digit by digit: an import binds one per row, and QString::arg asks the
+  // locale for every field. civil() keeps the year within 100..9999.
   const auto c = value.civil();
-  return QStringLiteral("%1-%2-%3 %4:%5:%6")
-      .arg(c.year, 4, 10, QLatin1Char('0'))
-      .arg(twoDigits(c.month), twoDigits(c.day), twoDigits(c.hour), twoDigits(c.minute),
-           twoDigits(c.second));
+  const QChar text[] = {digit(c.year / 1000), digit(c.year / 100), digit(c.year / 10), digit(c.year), u'-',
+                        digit(c.month / 10),  digit(c.month),      u'-',
+                        digit(c.day / 10),    digit(c.day),        u' ',
+                        digit(c.hour / 10),   digit(c.hour),       u':',
+                        digit(c.minute / 10), digit(c.minute),     u':',
+                        digit(c.second / 10), digit(c.second)};
+  return QString(text, std::size(text));
 }
 
 Result<DateTime> parseStoredDateTime(QStringView text) {

@@ -20,15 +20,28 @@ Status ImportWriter::commitIfDue() {
   return success();
 }
 
+Result<const HistoryStatements*> ImportWriter::statements() {
+  if (!statements_) {
+    auto prepared = HistoryStatements::prepare(db_);
+    if (!prepared) return Error(prepared.error());
+    statements_.emplace(prepared.value());
+  }
+  return &*statements_;
+}
+
 Result<bool> ImportWriter::exists(qint32 sourceId, DateTime when) {
   if (auto due = commitIfDue(); !due) return Error(due.error());
   if (auto begun = begin(); !begun) return Error(begun.error());
-  return historyRowExists(db_, sourceId, when);
+  auto st = statements();
+  if (!st) return Error(st.error());
+  return st.value()->exists(sourceId, when);
 }
 
 Status ImportWriter::insert(const HistoryRow& row) {
   if (auto begun = begin(); !begun) return begun;
-  auto done = insertHistoryRow(db_, row);
+  auto st = statements();
+  if (!st) return Error(st.error());
+  auto done = st.value()->insert(row);
   if (!done) return done;
   ++count_;
   ++batchRows_;

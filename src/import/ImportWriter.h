@@ -3,6 +3,10 @@
 // duplicate test and the insert of HistoryRow.h, and the counter of the
 // "N records imported" message.
 //
+// The two statements are prepared once, at the first row, and run for
+// every row after it (HistoryStatements.h): still one duplicate query and
+// at most one insert per line, without compiling either again.
+//
 // Inserts are grouped into batches, each one transaction, for speed: a batch
 // is committed after kBatchRows inserts or kBatchMillis milliseconds,
 // whichever comes first, and by commit(), which the importers call before
@@ -23,6 +27,7 @@
 #include "core/Result.h"
 #include "db/Database.h"
 #include "import/HistoryRow.h"
+#include "import/HistoryStatements.h"
 
 #include <QElapsedTimer>
 #include <optional>
@@ -48,9 +53,13 @@ class ImportWriter {
  private:
   [[nodiscard]] Status begin();
   [[nodiscard]] Status commitIfDue();
+  [[nodiscard]] Result<const HistoryStatements*> statements();
 
   const Database& db_;
   std::optional<Transaction> batch_;
+  // After the batch, so the statements are gone before an open batch is
+  // rolled back (members go in reverse order).
+  std::optional<HistoryStatements> statements_;
   QElapsedTimer batchAge_;
   int batchRows_ = 0;
   int count_ = 0;

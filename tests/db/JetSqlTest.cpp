@@ -71,7 +71,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "SELECT T.*,S.SourceName FROM Traces T, Sources S where F.FavID = T.FavID "
                     "order by 1 DESC"},
         Translation{"SELECT 1 FROM HISTORY WHERE SourceID =-1", "SELECT 1 FROM HISTORY WHERE SourceID =-1"},
-        Translation{"x = 1e5 AND y = 2.5", "x = 1e5 AND y = 2.5"}));
+        Translation{"x = 1e5 AND y = 2.5", "x = 1e5 AND y = 2.5"},
+        // Placeholders of a prepared statement pass untouched, in functions too.
+        Translation{"VALUES (?, ?,?)", "VALUES (?, ?,?)"},
+        Translation{"WHERE a = ? & '?' AND Left(?, 2) = [b?]",
+                    "WHERE a = ? || '?' AND substr(?, 1, 2) = [b?]"}));
+
+TEST(JetSqlPlaceholders, FoundOutsideQuotesOnly) {
+  struct Case {
+    const char* jet;
+    int placeholders;
+  };
+  const Case cases[] = {{"SELECT 1", 0},
+                        {"VALUES (?, ?, ?)", 3},
+                        {"WHERE a = '?' AND b = \"?\" AND c = [?] AND d = ?", 1},
+                        {"WHERE Mid(?, ?, ?) = 'it''s ?'", 3},
+                        {"WHERE DateRead > #03/05/2005# AND x = ?", 1},
+                        {"WHERE Right(?, 2) = 'a?' & ? AND [x?y] = ?", 3}};
+  for (const Case& c : cases) {
+    std::vector<qsizetype> at;
+    const auto out = translateJetSql(QString::fromUtf8(c.jet), &at);
+    ASSERT_TRUE(out.ok()) << c.jet;
+    EXPECT_EQ(static_cast<int>(at.size()), c.placeholders) << c.jet;
+    // Positions in the translated text, which differs in length.
+    for (qsizetype p : at) EXPECT_EQ(out.value().at(p), u'?') << c.jet << " at " << p;
+    // The quoted ones are copied too: none is lost or added.
+    EXPECT_EQ(out.value().count(u'?'), QString::fromUtf8(c.jet).count(u'?')) << c.jet;
+  }
+}
 
 class Refused : public ::testing::TestWithParam<Translation> {};
 

@@ -206,6 +206,10 @@ TEST(StoredDateTime, RoundTripsAndRefusesOtherForms) {
   EXPECT_EQ(parseStoredDateTime(u"2005-03-05").value(), at(2005, 3, 5));
   EXPECT_EQ(parseStoredDateTime(u"2005-03-05 14:07").value(), at(2005, 3, 5, 14, 7));
   EXPECT_EQ(storedDateTime(at(1899, 12, 30)), QStringLiteral("1899-12-30 00:00:00"));
+  // Every digit of every field, at both ends of the calendar.
+  EXPECT_EQ(storedDateTime(at(100, 1, 1)), QStringLiteral("0100-01-01 00:00:00"));
+  EXPECT_EQ(storedDateTime(at(9999, 12, 31, 23, 59, 59)), QStringLiteral("9999-12-31 23:59:59"));
+  EXPECT_EQ(storedDateTime(at(1987, 10, 29, 18, 46, 50)), QStringLiteral("1987-10-29 18:46:50"));
   for (const char16_t* bad : {u"", u"05.03.2005", u"2005-02-30 00:00:00", u"2005-03-05 24:00:00",
                               u"2005-3-5", u"2005-03-05 14:07:09x"}) {
     const auto r = parseStoredDateTime(bad);
