@@ -12,6 +12,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "import/HistoryFileImport.h"
+#include "support/BenchEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,29 +26,6 @@
 namespace {
 
 using namespace nephelon;
-
-class QuietUi final : public UserInterface {
- public:
-  MessageAnswer messageBox(const QString& text, const QString&, MessageIcon, MessageButtons) override {
-    last = text;
-    return MessageAnswer::Ok;
-  }
-  QString inputBox(const QString&, const QString&, const QString& d) override { return d; }
-  QString pickFile(const QString&) override { return {}; }
-  qint32 pickColour(qint32 c) override { return c; }
-  void pushBusyPointer() override {}
-  void popBusyPointer() override {}
-  QString last;
-};
-
-class PrintingSink final : public ErrorSink {
- public:
-  void reportError(const QString& m) override {
-    std::fprintf(stderr, "error: %s\n", m.toUtf8().constData());
-    failed = true;
-  }
-  bool failed = false;
-};
 
 const char* const kDirections[] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
                                    "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
@@ -141,21 +119,19 @@ int main(int argc, char** argv) {
               static_cast<long long>(QFile(history).size()));
   const long memoryBefore = peakKilobytes();
 
-  SystemClock clock;
-  QuietUi ui;
-  PrintingSink sink;
-  Env env(clock, ui, sink);
+  bench::BenchEnv b;
+  const Env& env = b.env;
 
   QElapsedTimer timer;
   timer.start();
   const bool first = importHistoryFile(env, ours, history, 1, true);
   const double firstSeconds = seconds(timer);
-  const QString firstMessage = ui.last;
+  const QString firstMessage = b.ui.lastMessage;
   timer.restart();
   const bool second = importHistoryFile(env, ours, history, 1, true);
   const double secondSeconds = seconds(timer);
-  const QString secondMessage = ui.last;
-  if (!first || !second || sink.failed) {
+  const QString secondMessage = b.ui.lastMessage;
+  if (!first || !second || b.errors.count != 0) {
     std::fprintf(stderr, "an import failed\n");
     return 1;
   }
