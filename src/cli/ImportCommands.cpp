@@ -14,14 +14,10 @@ namespace nephelon {
 
 namespace {
 
-constexpr int kSuccess = kExitSuccess;
-constexpr int kFailure = kExitFailure;
-constexpr int kUsage = kExitUsage;
-
 int usage(const QString& why) {
   printLine(stderr, QStringLiteral("nephelon import: ") + why);
   printLine(stderr, QStringLiteral("usage: nephelon import --source N FILE [--metar] [--tab] [--config FILE]"));
-  return kUsage;
+  return kExitUsage;
 }
 
 // The count message alone on standard output, as a script reads it; every
@@ -82,23 +78,23 @@ int importCommand(RunContext& context, const Arguments& args) {
   const QString file = QFileInfo(args.positional().first()).absoluteFilePath();
 
   const QString primaryDb = context.primaryDatabaseFor(QStringLiteral("import"));
-  if (primaryDb.isEmpty()) return kFailure;
+  if (primaryDb.isEmpty()) return kExitFailure;
   context.showErrorsOnTerminal();
   ImportConsole console(context.env().ui());
   const Env env(context.env().clock(), console, context.reporter());
 
   const auto exists = sourceExists(env, primaryDb, sourceId);
-  if (!exists) return kFailure;
+  if (!exists) return kExitFailure;
   if (!*exists) {
     printLine(stderr, QStringLiteral("nephelon import: there is no source %1 in %2 (see \"nephelon source list\").")
                           .arg(sourceId)
                           .arg(primaryDb));
-    return kFailure;
+    return kExitFailure;
   }
 
   const bool read = metar ? importMetarPage(env, primaryDb, file, sourceId)
                           : importHistoryFile(env, primaryDb, file, sourceId, args.has(QStringLiteral("--tab")));
-  return read ? kSuccess : kFailure;
+  return read ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace nephelon

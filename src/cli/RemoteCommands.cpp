@@ -21,10 +21,6 @@ namespace nephelon {
 
 namespace {
 
-constexpr int kSuccess = kExitSuccess;
-constexpr int kFailure = kExitFailure;
-constexpr int kUsage = kExitUsage;
-
 int usage(const char* command, const QString& why) {
   printLine(stderr, QStringLiteral("nephelon %1: %2").arg(QString::fromLatin1(command), why));
   if (QByteArray(command) == "serve") {
@@ -32,7 +28,7 @@ int usage(const char* command, const QString& why) {
   } else {
     printLine(stderr, QStringLiteral("usage: nephelon fetch HOST[:PORT] [--source NAME ...] [--date dd/mm/yyyy]"));
   }
-  return kUsage;
+  return kExitUsage;
 }
 
 std::optional<quint16> portNumber(const QString& text, int min) {
@@ -97,7 +93,7 @@ int serveCommand(RunContext& context, const Arguments& args) {
     port = *p;
   }
   const QString db = primaryDatabase(context, "serve");
-  if (db.isEmpty()) return kFailure;
+  if (db.isEmpty()) return kExitFailure;
   // A server runs unattended: errors go to the log (and mail), and show here.
   context.goUnattended();
 
@@ -108,7 +104,7 @@ int serveCommand(RunContext& context, const Arguments& args) {
   if (const Status s = server.listen(address, port); !s) {
     printLine(stderr, QStringLiteral("nephelon serve: cannot listen on %1:%2: %3")
                           .arg(address.toString()).arg(port).arg(s.error()));
-    return kFailure;
+    return kExitFailure;
   }
   printLine(stdout, QStringLiteral("listening on %1:%2, serving %3 (SIGINT or SIGTERM stops)")
                         .arg(server.serverAddress().toString()).arg(server.serverPort()).arg(db));
@@ -117,7 +113,7 @@ int serveCommand(RunContext& context, const Arguments& args) {
   QObject::connect(&stop, &StopSignals::stopRequested, &loop, [&loop](int) { loop.quit(); });
   loop.exec();
   printLine(stdout, QStringLiteral("stopped"));
-  return kSuccess;
+  return kExitSuccess;
 }
 
 int fetchCommand(RunContext& context, const Arguments& args) {
@@ -136,7 +132,7 @@ int fetchCommand(RunContext& context, const Arguments& args) {
     options.days = {day->date()};
   }
   const QString db = primaryDatabase(context, "fetch");
-  if (db.isEmpty()) return kFailure;
+  if (db.isEmpty()) return kExitFailure;
 
   FetchSession fetch(context.env(), context.store(), db, options);
   QEventLoop loop;
@@ -156,7 +152,7 @@ int fetchCommand(RunContext& context, const Arguments& args) {
   }
   for (const QString& name : fetch.missing()) printLine(stdout, QStringLiteral("%1: not on the server").arg(name));
   if (!fetch.failure().isEmpty()) printLine(stderr, QStringLiteral("nephelon fetch: ") + fetch.failure());
-  return fetch.ok() ? kSuccess : kFailure;
+  return fetch.ok() ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace nephelon

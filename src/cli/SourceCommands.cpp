@@ -13,10 +13,6 @@ namespace nephelon {
 
 namespace {
 
-constexpr int kSuccess = kExitSuccess;
-constexpr int kFailure = kExitFailure;
-constexpr int kUsage = kExitUsage;
-
 // One value per column: nothing inside a value can start a new column or
 // line.
 QString escaped(const QString& value) {
@@ -47,7 +43,7 @@ int badValue(const QString& why) {
   printLine(stderr, QStringLiteral(
                         "usage: nephelon source add --name N --file F [--type 0|1] [--database D] "
                         "[--data-id K] [--log-multiple M] [--import F] [--export F]"));
-  return kUsage;
+  return kExitUsage;
 }
 
 }  // namespace
@@ -55,7 +51,7 @@ int badValue(const QString& why) {
 int sourceListCommand(RunContext& context, const Arguments& args) {
   (void)args;
   const QString path = context.primaryDatabaseFor(QStringLiteral("source list"));
-  if (path.isEmpty()) return kFailure;
+  if (path.isEmpty()) return kExitFailure;
 
   QStringList lines{QStringLiteral(
       "SourceID\tSourceName\tSourceType\tSourceFileName\tSourceDatabase\tDataID\tLogMultiple\t"
@@ -80,9 +76,9 @@ int sourceListCommand(RunContext& context, const Arguments& args) {
     return success();
   });
   // Nothing half printed: the rows appear only when all were read.
-  if (!s) return kFailure;
+  if (!s) return kExitFailure;
   for (const QString& line : lines) printLine(stdout, line);
-  return kSuccess;
+  return kExitSuccess;
 }
 
 int sourceAddCommand(RunContext& context, const Arguments& args) {
@@ -120,7 +116,7 @@ int sourceAddCommand(RunContext& context, const Arguments& args) {
   }
 
   const QString path = context.primaryDatabaseFor(QStringLiteral("source add"));
-  if (path.isEmpty()) return kFailure;
+  if (path.isEmpty()) return kExitFailure;
 
   clsSource source(context.env());
   source.setSourceName(name);
@@ -138,13 +134,13 @@ int sourceAddCommand(RunContext& context, const Arguments& args) {
   // the row gets, which is known only once it is there.
   source.setDataID(dataId.value_or(0));
   qint32 key = source.addNew(path);
-  if (key < 0) return kFailure;
+  if (key < 0) return kExitFailure;
   if (!dataId && key != 0) {
     source.setDataID(key);
-    if (!source.saveSource(path, key)) return kFailure;
+    if (!source.saveSource(path, key)) return kExitFailure;
   }
   printLine(stdout, QString::number(key));
-  return kSuccess;
+  return kExitSuccess;
 }
 
 }  // namespace nephelon
