@@ -18,11 +18,12 @@ QString uniqueConnectionName() {
 }
 
 // file:///abs/path?mode=rw with the path's bytes percent-encoded, so "?", "#"
-// and "%" in a file name stay part of the name. mode=rw: open, never create.
-QString uriFor(const QString& path) {
+// and "%" in a file name stay part of the name. mode=rw: open, never create;
+// mode=ro: the engine refuses every write.
+QString uriFor(const QString& path, bool readOnly) {
   const QByteArray bytes = QFile::encodeName(QFileInfo(path).absoluteFilePath());
   return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(bytes, "/")) +
-         QStringLiteral("?mode=rw");
+         (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
 }
 
 }  // namespace
@@ -42,13 +43,13 @@ Connection::~Connection() {
   QSqlDatabase::removeDatabase(name_);
 }
 
-Result<std::shared_ptr<Connection>> Connection::open(const QString& path) {
+Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool readOnly) {
   if (path.isEmpty()) return Error(QStringLiteral("No database path given."));
   std::shared_ptr<Connection> c(new Connection(uniqueConnectionName(), path));
   if (!c->db_.isValid()) {
     return Error(QStringLiteral("The SQLite database driver (QSQLITE) is not available."));
   }
-  c->db_.setDatabaseName(uriFor(path));
+  c->db_.setDatabaseName(uriFor(path, readOnly));
   c->db_.setConnectOptions(
       QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
   if (!c->db_.open()) {

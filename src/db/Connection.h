@@ -15,8 +15,9 @@ namespace nephelon {
 
 class Connection {
  public:
-  // Opens an existing file for reading and writing; never creates one.
-  [[nodiscard]] static Result<std::shared_ptr<Connection>> open(const QString& path);
+  // Opens an existing file for reading and writing (or, with readOnly, for
+  // reading only); never creates one.
+  [[nodiscard]] static Result<std::shared_ptr<Connection>> open(const QString& path, bool readOnly = false);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

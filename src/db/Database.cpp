@@ -10,8 +10,8 @@
 
 namespace nephelon {
 
-Result<Database> Database::open(const QString& path) {
-  auto c = Connection::open(path);
+Result<Database> Database::open(const QString& path, Access access) {
+  auto c = Connection::open(path, access == Access::ReadOnly);
   if (!c) return Error(c.error());
   return Database(c.value());
 }
@@ -77,11 +77,11 @@ Result<PreparedStatement> Database::prepare(const QString& jetSql) const {
 Transaction Database::transaction() const { return Transaction(connection_); }
 
 Status withDatabase(const Env& env, const QString& path, const QString& title,
-                    const std::function<Status(const Database&)>& body) {
+                    const std::function<Status(const Database&)>& body, Access access) {
   if (path.isEmpty()) return Error(QStringLiteral("No database path given."));
   BusyPointer guard(env.ui());
   Status result = [&]() -> Status {
-    auto db = Database::open(path);
+    auto db = Database::open(path, access);
     if (!db) return Error(db.error());
     return body(db.value());
   }();

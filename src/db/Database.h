@@ -46,9 +46,13 @@ namespace nephelon {
 
 class Connection;
 
+// Whether an operation may write. A reader that must never change the file
+// (the server) opens it ReadOnly, and the engine refuses every write.
+enum class Access { ReadWrite, ReadOnly };
+
 class Database {
  public:
-  [[nodiscard]] static Result<Database> open(const QString& path);
+  [[nodiscard]] static Result<Database> open(const QString& path, Access access = Access::ReadWrite);
 
   // A forward-only, read-only cursor on the first row of the result.
   [[nodiscard]] Result<RecordSet> query(const QString& jetSql) const;
@@ -74,6 +78,7 @@ class Database {
 //  - a failure to open or a failure returned by body is reported once
 //    through env as title + CR LF + description, and returned.
 [[nodiscard]] Status withDatabase(const Env& env, const QString& path, const QString& title,
-                                  const std::function<Status(const Database&)>& body);
+                                  const std::function<Status(const Database&)>& body,
+                                  Access access = Access::ReadWrite);
 
 }  // namespace nephelon

@@ -110,7 +110,7 @@ void ServerSession::serveList(const Request& request) {
       if (auto step = r.moveNext(); !step) return step;
     }
     return success();
-  });
+  }, Access::ReadOnly);  // the server never changes the file it serves
   if (!s) {
     log(QString::fromLatin1(request.text) + QStringLiteral(": failed: ") + s.error());
     return;
@@ -154,7 +154,7 @@ void ServerSession::serveData(const Request& request) {
       if (auto step = r.moveNext(); !step) return step;
     }
     return success();
-  });
+  }, Access::ReadOnly);  // the server never changes the file it serves
   if (!s) {
     log(text + QStringLiteral(": failed: ") + s.error());
     return;

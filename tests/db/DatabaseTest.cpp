@@ -341,5 +341,25 @@ TEST_F(DatabaseTest, RecordSetOutlivesItsDatabaseHandle) {
   EXPECT_FALSE(QFileInfo::exists(dbPath + QStringLiteral("-journal")));
 }
 
+// A read-only operation reads, and the engine refuses its writes even as
+// root, where file permissions would not.
+TEST_F(DatabaseTest, ReadOnlyAccessReadsButNeverWrites) {
+  exec(QStringLiteral("INSERT INTO Favorites (FavName, DayOnly, DateRange) VALUES ('kept', True, 1)"));
+  const QByteArray before = fileBytes(dbPath);
+  const Status s = withDatabase(t.env, dbPath, QStringLiteral("Database Read Error: "), [](const Database& db) -> Status {
+    auto rows = db.query(QStringLiteral("SELECT FavName FROM Favorites"));
+    if (!rows) return Error(rows.error());
+    EXPECT_EQ(rows.value().text("FavName").value(), QStringLiteral("kept"));
+    auto written = db.execute(QStringLiteral("DELETE FROM Favorites"));
+    EXPECT_FALSE(written.ok());
+    return written ? success() : Status(Error(written.error()));
+  }, Access::ReadOnly);
+  EXPECT_FALSE(s.ok());
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].contains(QStringLiteral("readonly"), Qt::CaseInsensitive))
+      << t.errors.reports[0].toStdString();
+  EXPECT_EQ(fileBytes(dbPath), before);
+}
+
 }  // namespace
 }  // namespace nephelon::testing
