@@ -2,7 +2,6 @@
 
 #include "core/clsSource.h"
 #include "db/Database.h"
-#include "db/HistoryLogger.h"
 #include "export/RssExport.h"
 #include "prefs/SettingsHolder.h"
 
@@ -13,8 +12,6 @@ namespace nephelon {
 namespace {
 
 const QString kSourcesKind = QStringLiteral("sources");
-
-bool on(const SettingsHolder& options, SettingsHolder::Check check) { return options.check(check); }
 
 }  // namespace
 
@@ -119,9 +116,12 @@ bool Main::loadConfiguration() {
 }
 
 DateTime Main::getNextCycle() const {
-  const DateTime due = env_.clock().now().addMinutes(frmOptions.getInterval());
-  const auto c = due.civil();
-  return DateTime::fromCivil(c.year, c.month, c.day, c.hour, c.minute - c.minute % 10, 0).value_or(due);
+  return cycleBoundary(env_.clock().now().addMinutes(frmOptions.getInterval()));
+}
+
+DateTime Main::cycleBoundary(DateTime t) {
+  const auto c = t.civil();
+  return DateTime::fromCivil(c.year, c.month, c.day, c.hour, c.minute - c.minute % 10, 0).value_or(t);
 }
 
 void Main::currentSourceClicked(int index) {
@@ -145,11 +145,11 @@ void Main::setTimerEnabled(bool enabled) {
 }
 
 void Main::onTick() {
-  if (tickCounter_ == kTicksPerMinute && on(frmOptions, SettingsHolder::AutoRefresh)) tray_.setTrayState(0);
+  if (tickCounter_ == kTicksPerMinute && frmOptions.check(SettingsHolder::AutoRefresh)) tray_.setTrayState(0);
   --tickCounter_;
   if (tickCounter_ >= 1) return;
 
-  if (on(frmOptions, SettingsHolder::AutoRefresh)) {
+  if (frmOptions.check(SettingsHolder::AutoRefresh)) {
     if (const auto id = cboCurrSource_.selectedSourceID()) {
       tray_.setTrayState(1);
       // A listed source without an object is skipped until the next load.
@@ -160,11 +160,11 @@ void Main::onTick() {
   }
 
   if (env_.clock().now() >= nextCycle_) {
-    if (on(frmOptions, SettingsHolder::AutoDataBase)) {
+    if (frmOptions.check(SettingsHolder::AutoDataBase)) {
       tray_.setTrayState(2);
       m_sources.forEach([this](clsSource& s) { logInCycle(s); });
     }
-    if (on(frmOptions, SettingsHolder::AutoGraph) && !cycleGraph()) {
+    if (frmOptions.check(SettingsHolder::AutoGraph) && !cycleGraph()) {
       // The minute's work runs again next tick. The counter is held at 0
       // rather than left to count down: a redraw failing for days would
       // otherwise wrap the 16-bit counter and stop the minute's work for as
@@ -185,7 +185,7 @@ bool Main::cycleGraph() {
     setDPick(1, DPick(1).addDays(days));
     setDPick(0, DPick(0).addDays(days));
   }
-  if (on(frmOptions, SettingsHolder::AutoPicture)) {
+  if (frmOptions.check(SettingsHolder::AutoPicture)) {
     const auto& entries = frmOptions.exports();
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (!entries[i].ticked) continue;
@@ -195,7 +195,7 @@ bool Main::cycleGraph() {
     }
     return true;
   }
-  if (!on(frmOptions, SettingsHolder::AutoDataBase) && !graphDeferred_) {
+  if (!frmOptions.check(SettingsHolder::AutoDataBase) && !graphDeferred_) {
     graphDeferred_ = true;
     return true;
   }
@@ -222,10 +222,10 @@ Main::SourceOutcome Main::logNow(clsSource& source, DateTime stamp) {
   // to the cycle.
   if (source.sourceType() == clsSource::kHeavyWeather) source.wData().setReadDate(stamp);
   outcome.readDate = source.wData().ReadDate();
-  const LogOutcome logged = logReadingOutcome(env_, frmOptions.PrimaryDB(), source);
+  const LogOutcome logged = logReading(source);
   outcome.logged = logged != LogOutcome::Failed;
   outcome.alreadyLogged = logged == LogOutcome::AlreadyThere;
-  if (on(frmOptions, SettingsHolder::AutoExport) && !frmOptions.text(SettingsHolder::RSSFile).isEmpty()) {
+  if (frmOptions.check(SettingsHolder::AutoExport) && !frmOptions.text(SettingsHolder::RSSFile).isEmpty()) {
     outcome.exported = exportRSS(source);
   }
   return outcome;
@@ -237,8 +237,8 @@ std::vector<Main::SourceOutcome> Main::logAllNow(DateTime stamp) {
   return outcomes;
 }
 
-bool Main::logReading(const clsSource& source) {
-  return nephelon::logReading(env_, frmOptions.PrimaryDB(), source);
+LogOutcome Main::logReading(const clsSource& source) {
+  return logReadingOutcome(env_, frmOptions.PrimaryDB(), source);
 }
 
 bool Main::exportRSS(const clsSource& source) {

@@ -14,6 +14,7 @@
 #include "core/Env.h"
 #include "core/ListControl.h"
 #include "core/SourceCollection.h"
+#include "db/HistoryLogger.h"
 
 #include <QObject>
 #include <QTimer>
@@ -59,6 +60,8 @@ class Main : public QObject {
 
   [[nodiscard]] bool loadConfiguration();
   [[nodiscard]] DateTime getNextCycle() const;
+  // t cut down to its 10-minute boundary (seconds dropped), where cycles fall.
+  [[nodiscard]] static DateTime cycleBoundary(DateTime t);
   // The timer handler: the minute's work and, when due, the cycle.
   void onTick();
   // cboCurrSource clicked: selects entry index and shows its fresh reading.
@@ -66,7 +69,8 @@ class Main : public QObject {
   // The Test tab's "Export RSS Data".
   void testExportRSS();
 
-  [[nodiscard]] bool logReading(const clsSource& source);
+  // Logs the source's reading into the primary database (once per minute).
+  [[nodiscard]] LogOutcome logReading(const clsSource& source);
   [[nodiscard]] bool exportRSS(const clsSource& source);
 
   // Refreshes and logs every source now, as the cycle due at stamp would

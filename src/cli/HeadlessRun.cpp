@@ -101,9 +101,7 @@ int runOnce(RunContext& context) {
   }
   // The cycle due at the latest 10-minute boundary: two runs within the same
   // ten minutes stamp a station reading alike, so the second logs nothing twice.
-  const auto c = context.env().clock().now().civil();
-  const DateTime stamp =
-      DateTime::fromCivil(c.year, c.month, c.day, c.hour, c.minute - c.minute % 10, 0).value_or(DateTime());
+  const DateTime stamp = Main::cycleBoundary(context.env().clock().now());
   bool all = true;
   for (const Main::SourceOutcome& o : main.logAllNow(stamp)) {
     QString line = QStringLiteral("source %1 %2: ").arg(o.sourceID).arg(o.name);

@@ -20,12 +20,13 @@ struct FieldViews {
   int highest = 0;
 };
 
-FieldViews cutFields(QStringView line, bool tabSeparated) {
-  FieldViews out;
+// The field rule, once: calls take(number, i) for every character i of the
+// line that belongs to a field, with its field number (from 1); take returns
+// false to stop the walk.
+template <typename Take>
+void walkFields(QStringView line, bool tabSeparated, Take&& take) {
   int number = 0;
   bool lastWasBlank = false;
-  qsizetype start = 0;  // where the current field's characters began
-  int started = 0;      // field whose characters `start` belongs to
   const qsizetype n = line.size();
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t c = line[i].unicode();
@@ -42,9 +43,18 @@ FieldViews cutFields(QStringView line, bool tabSeparated) {
     }
     lastWasBlank = false;
     if (number == 0) number = 1;
+    if (!take(number, i)) return;
+  }
+}
+
+FieldViews cutFields(QStringView line, bool tabSeparated) {
+  FieldViews out;
+  qsizetype start = 0;  // where the current field's characters began
+  int started = 0;      // field whose characters `start` belongs to
+  walkFields(line, tabSeparated, [&](int number, qsizetype i) {
     if (number > kMaxFields) {
       out.highest = kMaxFields + 1;
-      return out;
+      return false;
     }
     if (started != number) {
       started = number;
@@ -52,7 +62,8 @@ FieldViews cutFields(QStringView line, bool tabSeparated) {
     }
     out.field[static_cast<size_t>(number)] = line.mid(start, i - start + 1);
     out.highest = number;
-  }
+    return true;
+  });
   return out;
 }
 
@@ -70,26 +81,11 @@ double number(QStringView text, QString& error) {
 
 QStringList splitFields(QStringView line, bool tabSeparated) {
   QStringList fields{QString()};
-  int number = 0;
-  bool lastWasBlank = false;
-  for (const QChar ch : line) {
-    const char16_t c = ch.unicode();
-    if (tabSeparated && c == u'\t') {
-      ++number;
-      continue;
-    }
-    if (!tabSeparated && c == u' ') {
-      if (!lastWasBlank) {
-        ++number;
-        lastWasBlank = true;
-      }
-      continue;
-    }
-    lastWasBlank = false;
-    if (number == 0) number = 1;
+  walkFields(line, tabSeparated, [&](int number, qsizetype i) {
     while (fields.size() <= number) fields.append(QString());
-    fields[number] += ch;
-  }
+    fields[number] += line[i];
+    return true;
+  });
   return fields;
 }
 
