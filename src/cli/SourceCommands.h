@@ -23,12 +23,31 @@
 // --log-multiple --import --export (and --config). No positional arguments
 // beyond the command words.
 
+#include "core/Env.h"
+
+#include <QString>
+#include <optional>
+
 namespace nephelon {
 
 class Arguments;
 class RunContext;
+class clsSource;
 
 int sourceListCommand(RunContext& context, const Arguments& args);
 int sourceAddCommand(RunContext& context, const Arguments& args);
+
+// For the commands that work on one source of the primary database at path.
+// Both say why on standard error ("nephelon COMMAND: there is no source
+// ...") when there is no such source; a database failure is reported.
+//
+// The key that text names: text itself when it is a whole number from 0,
+// else the key of the source of that name, matched as fetch matches names.
+[[nodiscard]] std::optional<qint32> sourceKeyFor(const QString& command, const Env& env, const QString& path,
+                                                 const QString& text);
+// Loads the source of key into source; false when there is none or the
+// read failed.
+[[nodiscard]] bool loadSourceFor(const QString& command, const Env& env, const QString& path, qint32 key,
+                                 clsSource& source);
 
 }  // namespace nephelon
