@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <utility>
 
 namespace nephelon {
 
@@ -47,16 +46,19 @@ void noSource(const QString& command, const QString& which, const QString& path)
                         .arg(command, which, path));
 }
 
-// The key and stored name of the source that fetch would take for name, if
-// there is one; nullopt after a reported failure.
-std::optional<std::optional<std::pair<qint32, QString>>> sourceNamed(const Env& env, const QString& path,
-                                                                     const QString& name) {
-  std::optional<std::pair<qint32, QString>> found;
+struct NamedSource {
+  qint32 key = 0;
+  QString name;  // as stored, which may differ in letter case
+};
+
+// The source that fetch would take for name, if there is one; nullopt
+// after a reported failure.
+std::optional<std::optional<NamedSource>> sourceNamed(const Env& env, const QString& path, const QString& name) {
+  std::optional<NamedSource> found;
   const Status s = withDatabase(env, path, kReadError, [&](const Database& db) -> Status {
     auto id = RecordStore::localSourceId(db, name);
     if (!id) return Error(id.error());
     if (!id.value()) return success();
-    // The name as stored, which may differ from name in letter case.
     auto rs =
         db.query(QStringLiteral("SELECT SourceName FROM Sources WHERE SourceID = ") + QString::number(*id.value()));
     if (!rs) return Error(rs.error());
@@ -66,7 +68,7 @@ std::optional<std::optional<std::pair<qint32, QString>>> sourceNamed(const Env& 
       if (!text) return Error(text.error());
       stored = text.value();
     }
-    found = std::pair{*id.value(), stored};
+    found = NamedSource{*id.value(), stored};
     return success();
   });
   if (!s) return std::nullopt;
@@ -160,8 +162,8 @@ int sourceAddCommand(RunContext& context, const Arguments& args) {
   if (*taken) {
     printLine(stderr, QStringLiteral("nephelon source add: source %1 is named \"%2\" already; a source's name must "
                                      "differ from every other's (fetch finds sources by name)")
-                          .arg((*taken)->first)
-                          .arg((*taken)->second));
+                          .arg((*taken)->key)
+                          .arg((*taken)->name));
     return kExitFailure;
   }
 
@@ -191,16 +193,14 @@ int sourceAddCommand(RunContext& context, const Arguments& args) {
 }
 
 std::optional<qint32> sourceKeyFor(const QString& command, const Env& env, const QString& path, const QString& text) {
-  bool isNumber = false;
-  const qint32 key = text.trimmed().toInt(&isNumber, 10);
-  if (isNumber && key >= 0) return key;
+  if (const auto key = wholeNumber(text, 0)) return key;
   const auto named = sourceNamed(env, path, text);
   if (!named) return std::nullopt;
   if (!*named) {
     noSource(command, QStringLiteral("named \"%1\"").arg(text), path);
     return std::nullopt;
   }
-  return (*named)->first;
+  return (*named)->key;
 }
 
 bool loadSourceFor(const QString& command, const Env& env, const QString& path, qint32 key, clsSource& source) {
