@@ -2,6 +2,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/Console.h"
+#include "cli/ExportCommands.h"
 #include "cli/HeadlessRun.h"
 #include "cli/ImportCommands.h"
 #include "cli/RemoteCommands.h"
@@ -28,6 +29,7 @@ struct Command {
   QSet<QString> flags;
   qsizetype positionalCount;  // positional arguments after the command words
   std::function<int(RunContext&, const Arguments&)> run;
+  qsizetype optionalCount = 0;  // further positional arguments it may take
 };
 
 // nephelon read FILE [--rss]: one "Name = value" line per property of the
@@ -89,14 +91,17 @@ const std::vector<Command>& commands() {
       {{QStringLiteral("source"), QStringLiteral("add")},
        QStringLiteral("source add --name N --file F [--type 0|1] [--database D] [--data-id K]\n"
                       "                [--log-multiple M] [--import F] [--export F]"),
-       QStringLiteral("add a source to the primary database and print its key"),
+       QStringLiteral("add a source to the primary database and print its key (its name must be new)"),
        {QStringLiteral("--name"), QStringLiteral("--file"), QStringLiteral("--type"), QStringLiteral("--database"),
         QStringLiteral("--data-id"), QStringLiteral("--log-multiple"), QStringLiteral("--import"),
         QStringLiteral("--export")},
        {}, 0, sourceAddCommand},
-      {{QStringLiteral("import")}, QStringLiteral("import --source N FILE [--metar] [--tab]"),
-       QStringLiteral("import a station history file (or a saved METAR page) into the primary database"),
-       {QStringLiteral("--source")}, {QStringLiteral("--metar"), QStringLiteral("--tab")}, 1, importCommand},
+      {{QStringLiteral("import")}, QStringLiteral("import --source N [FILE]"),
+       QStringLiteral("import FILE (else the source's import file) as its type says: station history or METAR page"),
+       {QStringLiteral("--source")}, {QStringLiteral("--metar"), QStringLiteral("--tab")}, 0, importCommand, 1},
+      {{QStringLiteral("export-rss")}, QStringLiteral("export-rss --source S"),
+       QStringLiteral("read the source (its key or name) now and write its RSS file from the template"),
+       {QStringLiteral("--source")}, {}, 0, exportRssCommand},
       {{QStringLiteral("serve")}, QStringLiteral("serve [--listen ADDR] [--port 5850]"),
        QStringLiteral("serve the primary database's readings to other installations (127.0.0.1 unless --listen)"),
        {QStringLiteral("--listen"), QStringLiteral("--port")}, {}, 0, serveCommand},
@@ -169,7 +174,8 @@ int runCommand(const Command& command, const QStringList& rest) {
   QString problem;
   if (!args.ok()) {
     problem = args.error();
-  } else if (args.positional().size() != command.positionalCount) {
+  } else if (args.positional().size() < command.positionalCount ||
+             args.positional().size() > command.positionalCount + command.optionalCount) {
     problem = QStringLiteral("wrong number of arguments");
   }
   if (!problem.isEmpty()) {

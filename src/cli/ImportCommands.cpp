@@ -3,12 +3,14 @@
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/RunContext.h"
-#include "db/Database.h"
-#include "import/HistoryFileImport.h"
-#include "import/MetarPageImport.h"
+#include "cli/SourceCommands.h"
+#include "core/clsSource.h"
+#include "import/ImportForSource.h"
 
 #include <QFileInfo>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace nephelon {
 
@@ -16,7 +18,7 @@ namespace {
 
 int usage(const QString& why) {
   printLine(stderr, QStringLiteral("nephelon import: ") + why);
-  printLine(stderr, QStringLiteral("usage: nephelon import --source N FILE [--metar] [--tab] [--config FILE]"));
+  printLine(stderr, QStringLiteral("usage: nephelon import --source N [FILE] [--config FILE]"));
   return kExitUsage;
 }
 
@@ -45,18 +47,28 @@ class ImportConsole final : public UserInterface {
   UserInterface& next_;
 };
 
-// Whether the primary database has a source with that key; nullopt after a
-// reported failure.
-std::optional<bool> sourceExists(const Env& env, const QString& path, qint32 id) {
-  bool found = false;
-  const Status s = withDatabase(env, path, QStringLiteral("Database Read Error: "), [&](const Database& db) -> Status {
-    auto rs = db.query(QStringLiteral("SELECT SourceID FROM Sources WHERE SourceID = ") + QString::number(id));
-    if (!rs) return Error(rs.error());
-    found = !rs.value().atEnd();
-    return success();
-  });
-  if (!s) return std::nullopt;
-  return found;
+// "a ... source (type T)", with the name the source editor gives the type.
+QString typeName(qint16 type) {
+  if (type == clsSource::kHeavyWeather) return QStringLiteral("a \"Heavy Weather\" source (type 0)");
+  if (type == clsSource::kRss) return QStringLiteral("an \"RSS (xml)\" source (type 1)");
+  return QStringLiteral("a source of type %1").arg(type);
+}
+
+// The empty text when the old flags, if given, say what the source's type
+// says already; otherwise why they are refused.
+QString flagsAgainstType(const Arguments& args, const clsSource& source) {
+  const ImportKind kind = importKindFor(source.sourceType());
+  const QString of = QStringLiteral("source %1 \"%2\" is %3, ")
+                         .arg(source.sourceID())
+                         .arg(source.sourceName(), typeName(source.sourceType()));
+  const QString reads = kind.metarPage      ? QStringLiteral("whose import reads a saved METAR page")
+                        : kind.tabSeparated ? QStringLiteral("whose import reads a TAB-separated history file")
+                                            : QStringLiteral("whose import reads a blank-separated history file");
+  for (const auto& [flag, agrees] : {std::pair{QStringLiteral("--metar"), kind.metarPage},
+                                     std::pair{QStringLiteral("--tab"), kind.tabSeparated}}) {
+    if (args.has(flag) && !agrees) return of + reads + QStringLiteral(": leave ") + flag + QStringLiteral(" out");
+  }
+  return {};
 }
 
 }  // namespace
@@ -69,13 +81,7 @@ int importCommand(RunContext& context, const Arguments& args) {
   if (!isNumber || sourceId < 0) {
     return usage(QStringLiteral("--source must be a source key (a whole number from 0), not \"%1\"").arg(idText));
   }
-  if (args.positional().size() != 1) return usage(QStringLiteral("give exactly one FILE to import"));
-  const bool metar = args.has(QStringLiteral("--metar"));
-  if (metar && args.has(QStringLiteral("--tab"))) {
-    return usage(QStringLiteral("--tab is for history files; a METAR page has no fields to separate"));
-  }
-  // The file as given, made absolute so a message names the file read.
-  const QString file = QFileInfo(args.positional().first()).absoluteFilePath();
+  if (args.positional().size() > 1) return usage(QStringLiteral("give one FILE to import, or none"));
 
   const QString primaryDb = context.primaryDatabaseFor(QStringLiteral("import"));
   if (primaryDb.isEmpty()) return kExitFailure;
@@ -83,18 +89,20 @@ int importCommand(RunContext& context, const Arguments& args) {
   ImportConsole console(context.env().ui());
   const Env env(context.env().clock(), console, context.reporter());
 
-  const auto exists = sourceExists(env, primaryDb, sourceId);
-  if (!exists) return kExitFailure;
-  if (!*exists) {
-    printLine(stderr, QStringLiteral("nephelon import: there is no source %1 in %2 (see \"nephelon source list\").")
-                          .arg(sourceId)
-                          .arg(primaryDb));
-    return kExitFailure;
-  }
+  clsSource source(env);
+  if (!loadSourceFor(QStringLiteral("import"), env, primaryDb, sourceId, source)) return kExitFailure;
 
-  const bool read = metar ? importMetarPage(env, primaryDb, file, sourceId)
-                          : importHistoryFile(env, primaryDb, file, sourceId, args.has(QStringLiteral("--tab")));
-  return read ? kExitSuccess : kExitFailure;
+  // The source's type picks the importer; the flags of older scripts may
+  // only agree with it.
+  if (const QString refused = flagsAgainstType(args, source); !refused.isEmpty()) return usage(refused);
+
+  QString file = args.positional().isEmpty() ? source.ImportFileName() : args.positional().first();
+  if (file.isEmpty()) {
+    return usage(QStringLiteral("source %1 has no import file: give FILE, or store one with the source").arg(sourceId));
+  }
+  // Made absolute so a message names the file read.
+  file = QFileInfo(file).absoluteFilePath();
+  return importForSource(env, primaryDb, file, sourceId, source.sourceType()) ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace nephelon

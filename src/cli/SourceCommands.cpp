@@ -5,6 +5,7 @@
 #include "cli/RunContext.h"
 #include "core/clsSource.h"
 #include "db/Database.h"
+#include "remote/RecordStore.h"
 
 #include <cstdio>
 #include <optional>
@@ -36,6 +37,42 @@ std::optional<qint32> wholeNumber(const QString& text, qint32 min) {
   const int value = text.trimmed().toInt(&ok, 10);
   if (!ok || value < min) return std::nullopt;
   return value;
+}
+
+const QString kReadError = QStringLiteral("Database Read Error: ");
+
+void noSource(const QString& command, const QString& which, const QString& path) {
+  printLine(stderr, QStringLiteral("nephelon %1: there is no source %2 in %3 (see \"nephelon source list\").")
+                        .arg(command, which, path));
+}
+
+struct NamedSource {
+  qint32 key = 0;
+  QString name;  // as stored, which may differ in letter case
+};
+
+// The source that fetch would take for name, if there is one; nullopt
+// after a reported failure.
+std::optional<std::optional<NamedSource>> sourceNamed(const Env& env, const QString& path, const QString& name) {
+  std::optional<NamedSource> found;
+  const Status s = withDatabase(env, path, kReadError, [&](const Database& db) -> Status {
+    auto id = RecordStore::localSourceId(db, name);
+    if (!id) return Error(id.error());
+    if (!id.value()) return success();
+    auto rs =
+        db.query(QStringLiteral("SELECT SourceName FROM Sources WHERE SourceID = ") + QString::number(*id.value()));
+    if (!rs) return Error(rs.error());
+    QString stored = name;
+    if (!rs.value().atEnd()) {
+      auto text = rs.value().text("SourceName");
+      if (!text) return Error(text.error());
+      stored = text.value();
+    }
+    found = NamedSource{*id.value(), stored};
+    return success();
+  });
+  if (!s) return std::nullopt;
+  return found;
 }
 
 int badValue(const QString& why) {
@@ -118,6 +155,18 @@ int sourceAddCommand(RunContext& context, const Arguments& args) {
   const QString path = context.primaryDatabaseFor(QStringLiteral("source add"));
   if (path.isEmpty()) return kExitFailure;
 
+  // fetch stores a reading under the source of its name: two of one name
+  // would leave it to chance which one gets them.
+  const auto taken = sourceNamed(context.env(), path, name);
+  if (!taken) return kExitFailure;
+  if (*taken) {
+    printLine(stderr, QStringLiteral("nephelon source add: source %1 is named \"%2\" already; a source's name must "
+                                     "differ from every other's (fetch finds sources by name)")
+                          .arg((*taken)->key)
+                          .arg((*taken)->name));
+    return kExitFailure;
+  }
+
   clsSource source(context.env());
   source.setSourceName(name);
   source.setSourceFileName(args.value(QStringLiteral("--file")));
@@ -141,6 +190,33 @@ int sourceAddCommand(RunContext& context, const Arguments& args) {
   }
   printLine(stdout, QString::number(key));
   return kExitSuccess;
+}
+
+std::optional<qint32> sourceKeyFor(const QString& command, const Env& env, const QString& path, const QString& text) {
+  if (const auto key = wholeNumber(text, 0)) return key;
+  const auto named = sourceNamed(env, path, text);
+  if (!named) return std::nullopt;
+  if (!*named) {
+    noSource(command, QStringLiteral("named \"%1\"").arg(text), path);
+    return std::nullopt;
+  }
+  return (*named)->key;
+}
+
+bool loadSourceFor(const QString& command, const Env& env, const QString& path, qint32 key, clsSource& source) {
+  bool exists = false;
+  const Status s = withDatabase(env, path, kReadError, [&](const Database& db) -> Status {
+    auto rs = db.query(QStringLiteral("SELECT SourceID FROM Sources WHERE SourceID = ") + QString::number(key));
+    if (!rs) return Error(rs.error());
+    exists = !rs.value().atEnd();
+    return success();
+  });
+  if (!s) return false;
+  if (!exists) {
+    noSource(command, QString::number(key), path);
+    return false;
+  }
+  return source.getSource(path, key);  // a failure is reported
 }
 
 }  // namespace nephelon

@@ -12,23 +12,44 @@
 //                       [--export F]
 //       adds the source as a new row (the next free key), then prints the
 //       key on a line of its own. --type defaults to 0 (Heavy Weather),
-//       --log-multiple to 1 (every cycle), --data-id to the new key.
+//       --log-multiple to 1 (every cycle), --data-id to the new key. A name
+//       that another source has, matched as fetch matches names (without
+//       regard to letter case), is refused with the key of that source.
 //
 // Both load the context's settings if that has not been done, and work on
 // the primary database (Data/Database) of those settings. Exit status 0 on
 // success, 1 when the work failed (no primary database set, a database
-// error: reported once), 2 for a bad or missing value.
+// error: reported once; a name that is taken), 2 for a bad or missing value.
 //
 // Value options of source add: --name --file --type --database --data-id
 // --log-multiple --import --export (and --config). No positional arguments
 // beyond the command words.
 
+#include "core/Env.h"
+
+#include <QString>
+#include <optional>
+
 namespace nephelon {
 
 class Arguments;
 class RunContext;
+class clsSource;
 
 int sourceListCommand(RunContext& context, const Arguments& args);
 int sourceAddCommand(RunContext& context, const Arguments& args);
+
+// For the commands that work on one source of the primary database at path.
+// Both say why on standard error ("nephelon COMMAND: there is no source
+// ...") when there is no such source; a database failure is reported.
+//
+// The key that text names: text itself when it is a whole number from 0,
+// else the key of the source of that name, matched as fetch matches names.
+[[nodiscard]] std::optional<qint32> sourceKeyFor(const QString& command, const Env& env, const QString& path,
+                                                 const QString& text);
+// Loads the source of key into source; false when there is none or the
+// read failed.
+[[nodiscard]] bool loadSourceFor(const QString& command, const Env& env, const QString& path, qint32 key,
+                                 clsSource& source);
 
 }  // namespace nephelon

@@ -52,6 +52,9 @@ bool exportRSS(const Env& env, const QString& templatePath, const clsSource& sou
   }
   TextFileReader& in = *opened.value();
   QSaveFile out(source.ExportFileName());
+  // A web folder may let the user write only the file itself: the new file
+  // beside it cannot be made there, so the file is rewritten in place.
+  out.setDirectWriteFallback(true);
   if (!out.open(QIODevice::WriteOnly)) {
     env.reportError(kTitle, out.errorString());
     return false;
@@ -60,7 +63,7 @@ bool exportRSS(const Env& env, const QString& templatePath, const clsSource& sou
     auto line = in.readLineBytes();
     if (!line) {
       env.reportError(kTitle, line.error());
-      return false;  // the QSaveFile is discarded
+      return false;  // the QSaveFile is discarded (kept as written, when in place)
     }
     // Bytes, not text: whatever the template's encoding, it passes through.
     QByteArray bytes = line.value();

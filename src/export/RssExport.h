@@ -13,7 +13,10 @@
 //
 // The export file is replaced atomically (written beside it, then renamed
 // over it), so a web server never serves half a file and a failed export
-// leaves the previous one whole.
+// leaves the previous one whole. Where the folder refuses the new file but
+// the export file itself may be written (a web folder where only that file
+// is the user's), the file is rewritten in place instead: a failure then
+// leaves it holding the lines written so far.
 
 #include "core/Env.h"
 

@@ -5,10 +5,16 @@
 
 namespace nephelon {
 
+ImportKind importKindFor(int sourceType) {
+  if (sourceType == 1) return {.metarPage = true, .tabSeparated = false};
+  return {.metarPage = false, .tabSeparated = sourceType == 0};
+}
+
 bool importForSource(const Env& env, const QString& primaryDb, const QString& importFile, qint32 sourceId,
                      int sourceType) {
-  if (sourceType == 1) return importMetarPage(env, primaryDb, importFile, sourceId);
-  return importHistoryFile(env, primaryDb, importFile, sourceId, sourceType == 0);
+  const ImportKind kind = importKindFor(sourceType);
+  if (kind.metarPage) return importMetarPage(env, primaryDb, importFile, sourceId);
+  return importHistoryFile(env, primaryDb, importFile, sourceId, kind.tabSeparated);
 }
 
 }  // namespace nephelon

@@ -13,6 +13,14 @@
 
 namespace nephelon {
 
+// How a source of a type has its history file read.
+struct ImportKind {
+  bool metarPage = false;
+  bool tabSeparated = false;
+};
+
+[[nodiscard]] ImportKind importKindFor(int sourceType);
+
 [[nodiscard]] bool importForSource(const Env& env, const QString& primaryDb, const QString& importFile,
                                    qint32 sourceId, int sourceType);
 

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace nephelon {
 namespace {
@@ -183,6 +186,58 @@ TEST_F(RssExportTest, ExportFileIsReplacedWholeAndNoTemporaryIsLeft) {
   EXPECT_EQ(exported("short"), "short\r\n");
   EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files | QDir::Hidden),
             (QStringList{QStringLiteral("garden.xml"), QStringLiteral("template.xml")}));
+}
+
+// Folder permissions do not stop root: for as long as it lives, this makes
+// the thread's file access that of an ordinary user, so a locked folder
+// refuses new files here too.
+class OrdinaryFileAccess {
+ public:
+  OrdinaryFileAccess() {
+    if (::geteuid() == 0) (void)::setfsuid(kNobody);
+  }
+  ~OrdinaryFileAccess() {
+    if (::geteuid() == 0) (void)::setfsuid(0);
+  }
+  OrdinaryFileAccess(const OrdinaryFileAccess&) = delete;
+  OrdinaryFileAccess& operator=(const OrdinaryFileAccess&) = delete;
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+};
+
+ino_t inodeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(RssExportTest, FolderThatRefusesNewFilesGetsTheFileRewrittenInPlace) {
+  const QString web = t.path(QStringLiteral("web"));
+  ASSERT_TRUE(QDir().mkdir(web));
+  source.setExportFileName(web + QStringLiteral("/garden.xml"));
+  // In a writable folder the new file is renamed over the old one.
+  ASSERT_EQ(exported("a longer first export\r\n"), "a longer first export\r\n");
+  const ino_t first = inodeOf(source.ExportFileName());
+  ASSERT_EQ(exported("<t>~TempOut~</t>\r\n"), "<t>12.5</t>\r\n");
+  EXPECT_NE(inodeOf(source.ExportFileName()), first);
+
+  // Only the file is the user's: the folder refuses a file beside it.
+  const QString tmpl = templateOf("<t>~Barometer~</t>\r\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(t.dir.path()).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(source.ExportFileName()).constData(), 0666), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(web).constData(), 0555), 0);
+  const ino_t before = inodeOf(source.ExportFileName());
+  bool ok = false;
+  {
+    const OrdinaryFileAccess ordinary;
+    ok = exportRSS(t.env, tmpl, source);
+  }
+  (void)::chmod(QFile::encodeName(web).constData(), 0755);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
+  EXPECT_EQ(contents(source.ExportFileName()), "<t>1013.2</t>\r\n");
+  EXPECT_EQ(inodeOf(source.ExportFileName()), before);
+  EXPECT_EQ(QDir(web).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("garden.xml")});
 }
 
 TEST_F(RssExportTest, TwoSourcesWithOneExportFileLastWins) {
