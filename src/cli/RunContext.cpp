@@ -23,7 +23,8 @@ void RunContext::EarlySink::reportError(const QString& message) {
 RunContext::RunContext(const QString& configPath, double timeFactor)
     : clock_(makeClock(timeFactor)),
       env_(*clock_, ui_, early_),
-      store_(configPath.isEmpty() ? SettingsStore::defaultPath() : configPath),
+      // Absolute, so that every message names the file wherever it is read.
+      store_(configPath.isEmpty() ? SettingsStore::defaultPath() : QFileInfo(configPath).absoluteFilePath()),
       settings_(env_, store_),
       reporter_(env_, settings_, mailer_) {
   env_.installErrorSink(reporter_);
