@@ -38,9 +38,13 @@ QString ErrorReporter::withoutPassword(const QString& text) const {
   return masked;
 }
 
+bool ErrorReporter::unattended() const {
+  return forceUnattended_ || settings_.check(SettingsHolder::Unattended);
+}
+
 void ErrorReporter::reportError(const QString& message) {
   attempt([&] { echo(message); });
-  if (!settings_.check(SettingsHolder::Unattended)) {
+  if (!unattended()) {
     attempt([&] { env_.ui().messageBox(message, kErrorTitle, MessageIcon::Critical); });
     return;
   }
@@ -81,7 +85,7 @@ bool ErrorReporter::sendMail(const QString& subject, const QString& message) {
   if (sent.ok()) return true;
   const QString description = withoutPassword(sent.error());
   attempt([&] { echo(kMailErrorTitle + QStringLiteral(": ") + description); });
-  if (!settings_.check(SettingsHolder::Unattended)) {
+  if (!unattended()) {
     attempt([&] { env_.ui().messageBox(description, kMailErrorTitle, MessageIcon::Critical); });
   }
   return false;

@@ -40,7 +40,13 @@ class ErrorReporter final : public ErrorSink {
   // keeps its errors visible. nullptr turns it off.
   void alsoToStandardError(std::FILE* stream) { echo_ = stream; }
 
+  // While on, reports are handled as unattended ones whatever the Unattended
+  // setting says: a run without a window loading its settings has no box
+  // to show, and the setting may not be read yet.
+  void treatAsUnattended(bool on) { forceUnattended_ = on; }
+
  private:
+  [[nodiscard]] bool unattended() const;
   void appendToLog(const QString& entry) const;
   void echo(const QString& text) const;
   [[nodiscard]] QString timeStamp() const;
@@ -51,6 +57,7 @@ class ErrorReporter final : public ErrorSink {
   const SettingsHolder& settings_;
   Mailer& mailer_;
   std::FILE* echo_ = nullptr;
+  bool forceUnattended_ = false;
 };
 
 }  // namespace nephelon

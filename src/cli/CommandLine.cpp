@@ -61,8 +61,10 @@ int readCommand(RunContext& context, const Arguments& args) {
       {"StormWarning", reading.StormWarning()},
       {"StormWarningData", QString::number(reading.StormWarningData())},
   };
+  // A failed read leaves an empty or half-filled reading, which is no reading.
+  if (!ok) return kExitFailure;
   for (const auto& [name, value] : lines) printLine(stdout, QString::fromLatin1(name) + QStringLiteral(" = ") + value);
-  return ok ? kExitSuccess : kExitFailure;
+  return kExitSuccess;
 }
 
 // nephelon create-db FILE: a new, empty weather database. Never touches a
@@ -114,9 +116,8 @@ const std::vector<Command>& commands() {
 
 // nephelon --headless / --once [--config FILE]. The hidden options speed the
 // clock up for the memory benchmark and are not listed in the help.
-int runWithoutWindow(const QStringList& words) {
-  const Arguments args(words,
-                       {QStringLiteral("--config"), QStringLiteral("--time-factor"), QStringLiteral("--stop-after-days")},
+int runWithoutWindow(const QStringList& words, const QString& configPath) {
+  const Arguments args(words, {QStringLiteral("--time-factor"), QStringLiteral("--stop-after-days")},
                        {QStringLiteral("--headless"), QStringLiteral("--once"), QStringLiteral("--memory-report")});
   if (!args.ok() || !args.positional().isEmpty() ||
       args.has(QStringLiteral("--headless")) == args.has(QStringLiteral("--once"))) {
@@ -137,7 +138,7 @@ int runWithoutWindow(const QStringList& words) {
     return kExitUsage;
   }
   options.memoryReport = args.has(QStringLiteral("--memory-report"));
-  RunContext context(args.value(QStringLiteral("--config")), options.timeFactor);
+  RunContext context(configPath, options.timeFactor);
   return args.has(QStringLiteral("--once")) ? runOnce(context) : runHeadless(context, options);
 }
 
@@ -149,7 +150,9 @@ void printHelp(std::FILE* out) {
   printLine(out, QStringLiteral("  --once\n      refresh, log and export every source now, then exit (for cron)"));
   for (const Command& c : commands()) printLine(out, QStringLiteral("  %1\n      %2").arg(c.synopsis, c.summary));
   printLine(out, QStringLiteral("\noptions of every command:"));
-  printLine(out, QStringLiteral("  --config FILE   use this settings file instead of %1").arg(SettingsStore::defaultPath()));
+  printLine(out, QStringLiteral("  --config FILE   use this settings file instead of %1\n"
+                                "                  (anywhere on the line)")
+                     .arg(SettingsStore::defaultPath()));
   printLine(out, QStringLiteral("  --help          show this text"));
   printLine(out, QStringLiteral("\nexit status: 0 done, 1 the job failed, 2 a usage error"));
 }
@@ -162,15 +165,13 @@ bool startsWith(const QStringList& words, const QStringList& prefix) {
   return true;
 }
 
-int runCommand(const Command& command, const QStringList& rest) {
+int runCommand(const Command& command, const QStringList& rest, const QString& configPath) {
   const QString usage = QStringLiteral("usage: nephelon %1 [--config FILE]").arg(command.synopsis);
   if (rest.contains(QStringLiteral("--help"))) {
     printLine(stdout, usage + QStringLiteral("\n  ") + command.summary);
     return kExitSuccess;
   }
-  QSet<QString> valueOptions = command.valueOptions;
-  valueOptions.insert(QStringLiteral("--config"));
-  const Arguments args(rest, valueOptions, command.flags);
+  const Arguments args(rest, command.valueOptions, command.flags);
   QString problem;
   if (!args.ok()) {
     problem = args.error();
@@ -183,24 +184,63 @@ int runCommand(const Command& command, const QStringList& rest) {
     printLine(stderr, usage);
     return kExitUsage;
   }
-  RunContext context(args.value(QStringLiteral("--config")));
+  RunContext context(configPath);
   return command.run(context, args);
+}
+
+// --config FILE (or --config=FILE) belongs to no command, so it may stand
+// anywhere before a "--": before the command, between its words, after it.
+struct WithoutConfig {
+  QStringList words;
+  QString configPath;
+  QString error;
+};
+
+WithoutConfig takeConfig(const QStringList& words) {
+  WithoutConfig out;
+  const QString option = QStringLiteral("--config");
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    const QString& word = words[i];
+    if (word == QLatin1String("--")) {
+      out.words += words.mid(i);
+      break;
+    }
+    if (word == option) {
+      if (i + 1 == words.size()) {
+        out.error = QStringLiteral("option --config needs a value");
+        break;
+      }
+      out.configPath = words[++i];
+    } else if (word.startsWith(option + u'=')) {
+      out.configPath = word.mid(option.size() + 1);
+    } else {
+      out.words << word;
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
 int runCommandLine(const QStringList& arguments) {
-  const QStringList words = arguments.mid(1);
+  const WithoutConfig line = takeConfig(arguments.mid(1));
+  if (!line.error.isEmpty()) {
+    printLine(stderr, QStringLiteral("nephelon: %1 (try nephelon --help)").arg(line.error));
+    return kExitUsage;
+  }
+  const QStringList& words = line.words;
   if (words.isEmpty() || words.front() == QLatin1String("--help") || words.front() == QLatin1String("-h") ||
       words.front() == QLatin1String("help")) {
     printHelp(words.isEmpty() ? stderr : stdout);
     return words.isEmpty() ? kExitUsage : kExitSuccess;
   }
   if (words.contains(QStringLiteral("--headless")) || words.contains(QStringLiteral("--once"))) {
-    return runWithoutWindow(words);
+    return runWithoutWindow(words, line.configPath);
   }
   for (const Command& command : commands()) {
-    if (startsWith(words, command.words)) return runCommand(command, words.mid(command.words.size()));
+    if (startsWith(words, command.words)) {
+      return runCommand(command, words.mid(command.words.size()), line.configPath);
+    }
   }
   printLine(stderr, QStringLiteral("nephelon: unknown command \"%1\" (try nephelon --help)").arg(words.join(u' ')));
   return kExitUsage;

@@ -48,8 +48,7 @@ qint64 residentKilobytes() {
 }  // namespace
 
 int runHeadless(RunContext& context, const HeadlessOptions& options) {
-  (void)context.loadSettings();  // a failure is reported; the run goes on with what loaded
-  context.goUnattended();
+  if (!context.settingsForUnattendedRun(QStringLiteral("--headless"))) return 1;
   NoGraph graph;
   NoTray tray;
   Main main(context.env(), context.settings(), graph, tray);
@@ -89,8 +88,8 @@ int runHeadless(RunContext& context, const HeadlessOptions& options) {
 }
 
 int runOnce(RunContext& context) {
+  if (!context.settingsForUnattendedRun(QStringLiteral("--once"))) return 1;
   if (context.primaryDatabaseFor(QStringLiteral("--once")).isEmpty()) return 1;
-  context.goUnattended();
   NoGraph graph;
   NoTray tray;
   Main main(context.env(), context.settings(), graph, tray);

@@ -1,8 +1,9 @@
 #include "cli/RunContext.h"
 
+#include "cli/Console.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <cstdio>
 
 namespace nephelon {
 
@@ -22,32 +23,66 @@ void RunContext::EarlySink::reportError(const QString& message) {
 RunContext::RunContext(const QString& configPath, double timeFactor)
     : clock_(makeClock(timeFactor)),
       env_(*clock_, ui_, early_),
-      store_(configPath.isEmpty() ? SettingsStore::defaultPath() : configPath),
+      // Absolute, so that every message names the file wherever it is read.
+      store_(configPath.isEmpty() ? SettingsStore::defaultPath() : QFileInfo(configPath).absoluteFilePath()),
       settings_(env_, store_),
       reporter_(env_, settings_, mailer_) {
   env_.installErrorSink(reporter_);
 }
 
 bool RunContext::loadSettings() {
-  const bool loaded = settings_.loadSettings();
   // The default error log lives in the user's data folder, which a new
   // installation may not have yet; an entry into a missing folder is lost.
-  const QString log = settings_.text(SettingsHolder::ErrorLog);
-  if (!log.isEmpty() && log == SettingsHolder::defaultErrorLog()) QDir().mkpath(QFileInfo(log).absolutePath());
+  const QString defaultLog = SettingsHolder::defaultErrorLog();
+  QDir().mkpath(QFileInfo(defaultLog).absolutePath());
+  settings_.setText(SettingsHolder::ErrorLog, defaultLog);
+  reporter_.treatAsUnattended(true);
+  reporter_.alsoToStandardError(stderr);
+  const bool loaded = settings_.loadAtCreation();
+  reporter_.treatAsUnattended(false);
+  // Attended, the console's boxes are on standard error already.
+  if (!settings_.check(SettingsHolder::Unattended)) reporter_.alsoToStandardError(nullptr);
   return loaded;
 }
 
 QString RunContext::primaryDatabaseFor(const QString& command) {
   if (!settings_.hasLoaded()) (void)loadSettings();  // a failure has been reported
   const QString path = settings_.PrimaryDB();
-  if (path.isEmpty()) {
-    std::fprintf(stderr,
-                 "nephelon %s: no primary database is set (setting Data/Database in %s).\n"
-                 "Make one with \"nephelon create-db FILE\", then set Database=FILE in the [Data] section of "
-                 "that settings file, or choose it in Preferences.\n",
-                 command.toUtf8().constData(), store_.fileName().toUtf8().constData());
+  if (!path.isEmpty()) return path;
+  switch (store_.fileState()) {
+    case SettingsStore::FileState::Unreadable:
+      break;  // the load said so
+    case SettingsStore::FileState::Missing:
+      printLine(stderr, QStringLiteral("nephelon %1: %2.\n"
+                                       "Make a database with \"nephelon create-db FILE\", then write a [Data] "
+                                       "section with the line Database=FILE into that settings file, or choose "
+                                       "the database in Preferences.")
+                            .arg(command, store_.readProblem()));
+      break;
+    case SettingsStore::FileState::Read:
+      printLine(stderr, QStringLiteral("nephelon %1: no primary database is set (setting Data/Database in %2).\n"
+                                       "Make one with \"nephelon create-db FILE\", then set Database=FILE in the "
+                                       "[Data] section of that settings file, or choose it in Preferences.")
+                            .arg(command, store_.fileName()));
+      break;
   }
   return path;
+}
+
+bool RunContext::settingsForUnattendedRun(const QString& command) {
+  const bool loaded = loadSettings();
+  if (store_.fileState() == SettingsStore::FileState::Missing) {
+    printLine(stderr, QStringLiteral("nephelon %1: %2").arg(command, store_.readProblem()));
+    return false;
+  }
+  if (!loaded) {
+    printLine(stderr, QStringLiteral("nephelon %1: the settings in %2 did not load completely (the error above "
+                                     "says where); not running with half of them")
+                          .arg(command, store_.fileName()));
+    return false;
+  }
+  goUnattended();
+  return true;
 }
 
 void RunContext::goUnattended() {

@@ -23,13 +23,23 @@ class RunContext {
   // the clock that much faster (for the memory benchmark only).
   explicit RunContext(const QString& configPath, double timeFactor = 1.0);
 
-  // Loads the settings; their failure has been reported when it returns false.
+  // Loads the settings as creating the preferences would (the exports list
+  // too); their failure has been reported when it returns false. There is
+  // no window to show what goes wrong meanwhile, so it goes to the error
+  // log (the default one until the settings name another) and to standard
+  // error. Afterwards errors show on standard error whatever Unattended
+  // says: as boxes when attended, and also beside the log when unattended.
   [[nodiscard]] bool loadSettings();
 
   // For a command on the primary database: loads the settings unless that
-  // was done, and returns the primary database's path; the empty text, after
-  // telling the user how to set one, when none is set.
+  // was done, and returns the primary database's path; the empty text when
+  // there is none, after saying why (no settings file, or none set in it).
   [[nodiscard]] QString primaryDatabaseFor(const QString& command);
+  // For --headless and --once: loads the settings and goes unattended.
+  // False, after saying why on standard error, when there is no settings
+  // file or the settings did not load completely: an unattended run with
+  // half of them would quietly not log.
+  [[nodiscard]] bool settingsForUnattendedRun(const QString& command);
   // A run without a window is unattended whatever the settings say (in
   // memory only: nothing is saved), and keeps its errors on standard error.
   void goUnattended();

@@ -79,6 +79,31 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 QString key(const char* name) { return QString::fromLatin1(name); }
 
+// Whether the leading-number rule finds a number at the start of text (it
+// reads a text without one as 0, which here must not pass for "False").
+bool startsWithNumber(const QString& text) {
+  QString kept;
+  for (QChar c : text) {
+    if (c != u' ' && c != u'\t' && c != u'\n') kept += c;
+  }
+  qsizetype i = 0;
+  if (i < kept.size() && (kept[i] == u'+' || kept[i] == u'-')) ++i;
+  if (i < kept.size() && kept[i] == u'.') ++i;
+  return i < kept.size() && kept[i].isDigit() && kept[i].unicode() < 0x80;
+}
+
+// A setting's text as a boolean, as the original platform converted it:
+// "True" and "False" in any case, or a number, 0 being false and any other
+// true; any other text is a type mismatch.
+Result<bool> toBoolean(const QString& text) {
+  if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+  if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+  if (!startsWithNumber(text)) return Error(errors::typeMismatch());
+  const Result<double> number = leadingNumber(text);
+  if (!number) return Error(number.error());
+  return number.value() != 0;
+}
+
 }  // namespace
 
 QString SettingsHolder::defaultErrorLog() {
@@ -198,6 +223,12 @@ void SettingsHolder::setBackColourExport(qint32 colour) { setColour(3, colour); 
 
 void SettingsHolder::showFirstSource() { (void)showSource(0); }
 
+bool SettingsHolder::loadAtCreation() {
+  const bool loaded = loadSettings();
+  (void)loadExports();  // without a primary database there is no list; a failure is reported
+  return loaded;
+}
+
 bool SettingsHolder::loadSettings() {
   const QString failure = readSettings();
   loaded_ = true;
@@ -209,15 +240,20 @@ bool SettingsHolder::loadSettings() {
   return false;
 }
 
+QString SettingsHolder::badValue(const QString& why, const QString& section, const QString& key,
+                                 const QString& value) const {
+  return QStringLiteral("%1: %2=%3 in [%4] of %5").arg(why, key, value, section, store_.fileName());
+}
+
 QString SettingsHolder::readSettings() {
+  // A file that is there but cannot be read is not an empty one: nothing of
+  // it is in force.
+  if (store_.fileState() == SettingsStore::FileState::Unreadable) return store_.readProblem();
+
   const QString firstRun = store_.read(kMisc, key("FirstRun"), QStringLiteral("True"));
-  if (firstRun == QLatin1String("True")) {
-    firstRun_ = true;
-  } else if (firstRun == QLatin1String("False")) {
-    firstRun_ = false;
-  } else {
-    return errors::typeMismatch();
-  }
+  const Result<bool> firstRunFlag = toBoolean(firstRun);
+  if (!firstRunFlag) return badValue(firstRunFlag.error(), kMisc, key("FirstRun"), firstRun);
+  firstRun_ = firstRunFlag.value();
 
   for (int g = 0; g < kGroupCount; ++g) {
     const auto group = static_cast<size_t>(g);
@@ -246,23 +282,25 @@ QString SettingsHolder::readSettings() {
   showFirstSource();
 
   // The list index and a box's value are 16-bit properties of the dialog.
-  const Result<qint16> interval = leadingInt16(store_.read(kData, key("Interval"), QStringLiteral("0")));
-  if (!interval.ok()) return interval.error();
+  const QString intervalText = store_.read(kData, key("Interval"), QStringLiteral("0"));
+  const Result<qint16> interval = leadingInt16(intervalText);
+  if (!interval.ok()) return badValue(interval.error(), kData, key("Interval"), intervalText);
   if (interval.value() < -1 || interval.value() >= static_cast<qint16>(kCycleMinutes.size())) {
-    return errors::invalidPropertyValue();
+    return badValue(errors::invalidPropertyValue(), kData, key("Interval"), intervalText);
   }
   setIntervalIndex(interval.value());
 
   for (const CheckKey& box : kCheckKeys) {
-    const Result<qint16> value = leadingInt16(store_.read(*box.section, key(box.key), QStringLiteral("0")));
-    if (!value.ok()) return value.error();
+    const QString stored = store_.read(*box.section, key(box.key), QStringLiteral("0"));
+    const Result<qint16> value = leadingInt16(stored);
+    if (!value.ok()) return badValue(value.error(), *box.section, key(box.key), stored);
     setCheck(box.index, value.value() != 0);
   }
 
   for (size_t slot = 0; slot < kColourKeys.size(); ++slot) {
-    const Result<qint32> colour = leadingInt32(
-        store_.read(kColour, key(kColourKeys[slot]), QString::number(colours_[slot])));
-    if (!colour.ok()) return colour.error();
+    const QString stored = store_.read(kColour, key(kColourKeys[slot]), QString::number(colours_[slot]));
+    const Result<qint32> colour = leadingInt32(stored);
+    if (!colour.ok()) return badValue(colour.error(), kColour, key(kColourKeys[slot]), stored);
     setColour(static_cast<int>(slot), colour.value());
   }
   return QString();

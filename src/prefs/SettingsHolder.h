@@ -11,8 +11,8 @@
 //
 // The holder is also the state of the dialog's sources editor (one Sources
 // row at a time, through editSource) and of its exports list (one entry per
-// favourite, ticked when its picture is exported). The creator runs
-// loadSettings, then loadExports.
+// favourite, ticked when its picture is exported). The creator runs both
+// (loadAtCreation).
 
 #include "core/Env.h"
 #include "core/clsSource.h"
@@ -88,6 +88,14 @@ class SettingsHolder : public QObject {
   void setVisible(bool visible) { visible_ = visible; }
   [[nodiscard]] bool isVisible() const { return visible_; }
 
+  // What creating the preferences dialog does: loadSettings, then
+  // loadExports (from the primary database just loaded). The result is
+  // loadSettings': whether every setting was read.
+  [[nodiscard]] bool loadAtCreation();
+  // Reads every setting from the store, in order; the first value that
+  // cannot be converted (or a settings file that exists but cannot be read)
+  // ends the load, is reported as "Get INI Settings Error: " with the key,
+  // its value and the file, and gives false. Later fields keep their state.
   [[nodiscard]] bool loadSettings();
   [[nodiscard]] bool saveSettings();
   // Cycle length in minutes: 10..60, 0 with no entry selected.
@@ -167,6 +175,9 @@ class SettingsHolder : public QObject {
   // The steps of loadSettings up to the first failure; the description of
   // that failure, or the empty text.
   [[nodiscard]] QString readSettings();
+  // A load failure: why, with the key, the value found and the file.
+  [[nodiscard]] QString badValue(const QString& why, const QString& section, const QString& key,
+                                 const QString& value) const;
   // Step 6 of the load: show source 0 in the source editor; without it the
   // editor keeps its contents and the load goes on.
   void showFirstSource();

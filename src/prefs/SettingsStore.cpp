@@ -1,17 +1,31 @@
 #include "prefs/SettingsStore.h"
 
 #include <QDir>
-#include <QSettings>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringList>
-#include <QVariant>
 
 namespace nephelon {
 
 namespace {
 
-QString keyPath(const QString& section, const QString& key) {
-  return section + QLatin1Char('/') + key;
+struct FileRead {
+  SettingsStore::FileState state;
+  QByteArray bytes;
+  QString why;
+};
+
+FileRead readFile(const QString& path) {
+  using State = SettingsStore::FileState;
+  const QFileInfo info(path);
+  if (!info.exists()) return {State::Missing, {}, QStringLiteral("there is no such file")};
+  if (info.isDir()) return {State::Unreadable, {}, QStringLiteral("it is a folder")};
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {State::Unreadable, {}, file.errorString()};
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return {State::Unreadable, {}, file.errorString()};
+  return {State::Read, std::move(bytes), QString()};
 }
 
 }  // namespace
@@ -24,47 +38,47 @@ QString SettingsStore::defaultPath() {
 
 SettingsStore::SettingsStore() : SettingsStore(defaultPath()) {}
 
-SettingsStore::SettingsStore(const QString& path)
-    : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat)) {}
+SettingsStore::SettingsStore(const QString& path) : path_(path) {
+  FileRead found = readFile(path_);
+  state_ = found.state;
+  why_ = std::move(found.why);
+  file_ = SettingsFile(found.bytes);
+}
 
-SettingsStore::~SettingsStore() = default;
+QString SettingsStore::readProblem() const {
+  if (state_ == FileState::Read) return QString();
+  return QStringLiteral("cannot read the settings file %1: %2").arg(path_, why_);
+}
 
-QString SettingsStore::fileName() const { return settings_->fileName(); }
-
-QString SettingsStore::read(const QString& section, const QString& key,
-                            const QString& fallback) const {
-  const QVariant value = settings_->value(keyPath(section, key), fallback);
-  // An unquoted value with commas, typed by hand into the file, comes back as
-  // a list; the store only knows strings, so it is put back together.
-  if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(QLatin1Char(','));
-  return value.toString();
+QString SettingsStore::read(const QString& section, const QString& key, const QString& fallback) const {
+  return file_.value(section, key).value_or(fallback);
 }
 
 void SettingsStore::write(const QString& section, const QString& key, const QString& value) {
-  settings_->setValue(keyPath(section, key), value);
+  file_.setValue(section, key, value);
+  pending_.push_back({section, key, value});
 }
 
 bool SettingsStore::sync() {
-  // QSettings keeps the first error it ever met, so after one failed write
-  // (or one unreadable line in the file) its status says nothing about the
-  // next write. The pending values live in the file's shared in-memory copy,
-  // so a fresh QSettings on the same file writes them and reports on this
-  // write alone. If that fresh object re-read the file and found a damaged
-  // line, the write may still have worked: a second try then re-reads the
-  // file only if the first one did not replace it.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    QSettings writer(settings_->fileName(), QSettings::IniFormat);
-    writer.sync();
-    switch (writer.status()) {
-      case QSettings::NoError:
-        return true;
-      case QSettings::AccessError:
-        return false;
-      case QSettings::FormatError:
-        break;
-    }
-  }
-  return false;
+  if (pending_.empty()) return true;
+  // The file as it is now, so that an edit made by hand while the program
+  // ran is kept; one that cannot be read is never replaced.
+  FileRead now = readFile(path_);
+  if (now.state == FileState::Unreadable) return false;
+  SettingsFile updated(now.bytes);
+  for (const Write& w : pending_) updated.setValue(w.section, w.key, w.value);
+
+  (void)QDir().mkpath(QFileInfo(path_).absolutePath());  // a failure shows when the file is opened
+  QSaveFile out(path_);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  const QByteArray bytes = updated.bytes();
+  if (out.write(bytes) != bytes.size() || !out.commit()) return false;
+
+  file_ = std::move(updated);
+  pending_.clear();
+  state_ = FileState::Read;
+  why_.clear();
+  return true;
 }
 
 }  // namespace nephelon

@@ -5,6 +5,7 @@
 #include "support/TestEnv.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -80,11 +81,28 @@ TEST_F(CommandLine, ReadOfAFileWithoutAReadingExitsOne) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_TRUE(missing.err.contains(QStringLiteral("Current Data Read Error:"))) << missing.err.toStdString();
   EXPECT_TRUE(missing.err.contains(absent));
+  EXPECT_TRUE(missing.out.isEmpty()) << missing.out.toStdString();
   // An RSS file whose title gives no time is no reading, and no error either.
   const ProgramRun noTitle = run({QStringLiteral("read"), t.writeFile(QStringLiteral("x.xml"), "Temperature: 1\r\n"),
                                   QStringLiteral("--rss")});
   EXPECT_EQ(noTitle.exitCode, 1);
   EXPECT_TRUE(noTitle.err.isEmpty()) << noTitle.err.toStdString();
+  EXPECT_TRUE(noTitle.out.isEmpty()) << noTitle.out.toStdString();
+}
+
+// Errors go to standard error whatever Unattended says; unattended they
+// also go to the log.
+TEST_F(CommandLine, ReadErrorsReachStandardErrorAlsoUnattended) {
+  const QString absent = t.path(QStringLiteral("absent.lst"));
+  const QString log = t.path(QStringLiteral("ErrorLog.txt"));
+  const QString config = t.writeFile(QStringLiteral("u.conf"), "[Misc]\nUnattended=1\nErrorLog=" + log.toUtf8() + "\n");
+  const ProgramRun r = run({QStringLiteral("read"), absent, QStringLiteral("--config"), config});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  EXPECT_EQ(r.err.count(QStringLiteral("Current Data Read Error:")), 1) << r.err.toStdString();
+  QFile logFile(log);
+  ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(logFile.readAll().contains("Current Data Read Error: \r\n"));
 }
 
 TEST_F(CommandLine, UsageErrorsExitTwo) {
@@ -140,9 +158,107 @@ TEST_F(CommandLine, SourcesAddedFromTheCommandLineAreListed) {
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[1].startsWith(QStringLiteral("0\tO'Hill\t0\t/var/station/currdat.lst\t"))) << lines[1].toStdString();
   // Without a primary database the command says how to set one.
-  const ProgramRun none = run({QStringLiteral("source"), QStringLiteral("list")});
+  const QString noDatabase = t.writeFile(QStringLiteral("none.conf"), "[Misc]\nFirstRun=False\n");
+  const ProgramRun none = run({QStringLiteral("source"), QStringLiteral("list"), QStringLiteral("--config"), noDatabase});
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_TRUE(none.err.contains(QStringLiteral("Data/Database"))) << none.err.toStdString();
+}
+
+TEST_F(CommandLine, ConfigMayStandAnywhere) {
+  const QString db = t.path(QStringLiteral("weather.db"));
+  ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
+  const QString config = t.writeFile(QStringLiteral("n.conf"), "[Data]\nDatabase=" + db.toUtf8() + "\n");
+  const QString list = QStringLiteral("list");
+  const QString source = QStringLiteral("source");
+  const QString option = QStringLiteral("--config");
+  for (const QStringList& args : {QStringList{option, config, source, list}, QStringList{source, option, config, list},
+                                  QStringList{source, list, option, config},
+                                  QStringList{QStringLiteral("--config=") + config, source, list}}) {
+    SCOPED_TRACE(args.join(u' ').toStdString());
+    const ProgramRun r = run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("SourceID\t"))) << r.out.toStdString();
+  }
+  const ProgramRun noValue = run({source, list, option});
+  EXPECT_EQ(noValue.exitCode, 2);
+  EXPECT_TRUE(noValue.err.contains(QStringLiteral("--config needs a value"))) << noValue.err.toStdString();
+}
+
+// A settings file that is not there, or cannot be read, is reported as
+// that, by the commands that need a database and by the unattended runs.
+TEST_F(CommandLine, SettingsFileThatCannotBeReadIsNamed) {
+  const QString folder = t.path(QStringLiteral("folder.conf"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString missing = t.path(QStringLiteral("missing.conf"));
+  const QString atHome = t.path(QStringLiteral("home/.config/Nephelon/Nephelon.conf"));
+  struct Case {
+    QStringList args;
+    QString expected;
+  };
+  const std::vector<Case> cases{
+      {{QStringLiteral("source"), QStringLiteral("list"), QStringLiteral("--config"), missing},
+       QStringLiteral("cannot read the settings file %1: there is no such file").arg(missing)},
+      {{QStringLiteral("source"), QStringLiteral("list")},
+       QStringLiteral("cannot read the settings file %1: there is no such file").arg(atHome)},
+      {{QStringLiteral("source"), QStringLiteral("list"), QStringLiteral("--config"), folder},
+       QStringLiteral("cannot read the settings file %1: it is a folder").arg(folder)},
+      {{QStringLiteral("--once"), QStringLiteral("--config"), missing},
+       QStringLiteral("cannot read the settings file %1: there is no such file").arg(missing)},
+      {{QStringLiteral("--once"), QStringLiteral("--config"), folder},
+       QStringLiteral("cannot read the settings file %1: it is a folder").arg(folder)},
+      {{QStringLiteral("--headless"), QStringLiteral("--config"), missing},
+       QStringLiteral("cannot read the settings file %1: there is no such file").arg(missing)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(u' ').toStdString());
+    const ProgramRun r = run(c.args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(c.expected)) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("no primary database"))) << r.err.toStdString();
+  }
+}
+
+// The unattended runs refuse settings that stopped loading half way, and
+// the reason is in the error log as well as on standard error: the default
+// log when the load stopped before the settings named theirs.
+TEST_F(CommandLine, UnattendedRunsRefuseHalfLoadedSettings) {
+  const QString db = t.path(QStringLiteral("weather.db"));
+  ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
+  const QString ownLog = t.path(QStringLiteral("own.log"));
+  const QString defaultLog = t.path(QStringLiteral("home/.local/share/Nephelon/ErrorLog.txt"));
+  struct Case {
+    const char* settings;
+    const char* reported;
+    QString log;
+  };
+  const std::vector<Case> cases{
+      {"[Data]\nInterval=999\nAutoDataBase=1\n", "Invalid property value: Interval=999 in [Data] of ", ownLog},
+      {"[Data]\nInterval=-5\n", "Invalid property value: Interval=-5 in [Data] of ", ownLog},
+      {"[Data]\nInterval=1e10\n", "Overflow: Interval=1e10 in [Data] of ", ownLog},
+      {"[Data]\nAutoDataBase=99999\n", "Overflow: AutoDataBase=99999 in [Data] of ", ownLog},
+      {"[Misc]\nFirstRun=maybe\n", "Type mismatch: FirstRun=maybe in [Misc] of ", defaultLog},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    for (const QString& mode : {QStringLiteral("--once"), QStringLiteral("--headless")}) {
+      SCOPED_TRACE((QString::fromLatin1(c.settings) + mode).toStdString());
+      QFile::remove(ownLog);
+      QFile::remove(defaultLog);
+      const QString config =
+          t.writeFile(QStringLiteral("bad%1.conf").arg(n++), "[Misc]\nErrorLog=" + ownLog.toUtf8() + "\n[Data]\nDatabase=" +
+                                                                db.toUtf8() + "\n" + c.settings);
+      const ProgramRun r = run({mode, QStringLiteral("--config"), config});
+      EXPECT_EQ(r.exitCode, 1);
+      const QString reported = QString::fromLatin1(c.reported) + config;
+      EXPECT_TRUE(r.err.contains(QStringLiteral("Get INI Settings Error:  ") + reported)) << r.err.toStdString();
+      EXPECT_TRUE(r.err.contains(QStringLiteral("nephelon %1: the settings in %2 did not load completely").arg(mode, config)))
+          << r.err.toStdString();
+      EXPECT_FALSE(r.out.contains(QStringLiteral("running"))) << r.out.toStdString();
+      QFile log(c.log);
+      ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << c.log.toStdString();
+      EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Get INI Settings Error: \r\n") + reported));
+    }
+  }
 }
 
 }  // namespace

@@ -55,6 +55,14 @@ class SettingsHolderTest : public ::testing::Test {
     return *holder;
   }
 
+  // The report of a load that ended at section/key holding value.
+  [[nodiscard]] QString loadFailure(const char* why, const char* section, const char* key,
+                                    const QString& value) const {
+    return kLoadError + QStringLiteral("%1: %2=%3 in [%4] of %5")
+                            .arg(QString::fromLatin1(why), QString::fromLatin1(key), value,
+                                 QString::fromLatin1(section), confPath());
+  }
+
   [[nodiscard]] QStringList messageTexts() const {
     QStringList texts;
     for (const auto& m : t.ui.messages) texts << m.text;
@@ -165,7 +173,7 @@ TEST_P(IntervalTest, SelectsTheEntryOrEndsTheLoad) {
     EXPECT_EQ(h.fontColour(), 255);
   } else {
     ASSERT_EQ(t.errors.reports.size(), 1u);
-    EXPECT_EQ(t.errors.reports[0], kLoadError + QString::fromLatin1(c.failure));
+    EXPECT_EQ(t.errors.reports[0], loadFailure(c.failure, "Data", "Interval", QString::fromLatin1(c.stored)));
     EXPECT_EQ(h.intervalIndex(), -1);
     expectInitialChecksAndColours(h);
   }
@@ -180,25 +188,55 @@ INSTANTIATE_TEST_SUITE_P(
                       IntervalCase{"9", false, 0, "Invalid property value"},
                       IntervalCase{"-2", false, 0, "Invalid property value"},
                       IntervalCase{"5.5", false, 0, "Invalid property value"},
+                      IntervalCase{"999", false, 0, "Invalid property value"},
+                      IntervalCase{"-5", false, 0, "Invalid property value"},
+                      IntervalCase{"1e10", false, 0, "Overflow"},
                       IntervalCase{"40000", false, 0, "Overflow"}));
 
-class FirstRunTest : public SettingsHolderTest, public ::testing::WithParamInterface<const char*> {};
+struct FirstRunCase {
+  const char* stored;
+  const char* failure;  // nullptr: loads
+  bool firstRun;
+};
 
-TEST_P(FirstRunTest, AnythingButTrueOrFalseEndsTheLoadAtOnce) {
-  writeIni(QByteArray("[Misc]\nFirstRun=") + GetParam() + "\n[Trace]\nMin0=950\n[Data]\nInterval=2\n");
+class FirstRunTest : public SettingsHolderTest, public ::testing::WithParamInterface<FirstRunCase> {};
+
+// True and False in any case, or a number (0 is false); anything else ends
+// the load at once.
+TEST_P(FirstRunTest, TrueFalseOrANumber) {
+  const FirstRunCase& c = GetParam();
+  writeIni(QByteArray("[Misc]\nFirstRun=") + c.stored + "\n[Trace]\nMin0=950\n[Data]\nInterval=2\n");
   SettingsHolder& h = start();
-  EXPECT_FALSE(h.loadSettings());
-  ASSERT_EQ(t.errors.reports.size(), 1u);
-  EXPECT_EQ(t.errors.reports[0], kLoadError + QStringLiteral("Type mismatch"));
-  EXPECT_TRUE(h.FirstTimeRun());
+  EXPECT_EQ(h.loadSettings(), c.failure == nullptr);
+  EXPECT_EQ(h.FirstTimeRun(), c.firstRun);
+  if (c.failure == nullptr) {
+    EXPECT_TRUE(t.errors.reports.empty());
+    EXPECT_EQ(h.text(H::MinBarometer), QStringLiteral("950"));
+    EXPECT_EQ(h.getInterval(), 30);
+    return;
+  }
+  EXPECT_EQ(t.errors.reports,
+            std::vector<QString>{loadFailure(c.failure, "Misc", "FirstRun", QString::fromUtf8(c.stored))});
   EXPECT_TRUE(h.text(H::MinBarometer).isEmpty());
   EXPECT_TRUE(h.text(H::ErrorLog).isEmpty());
   EXPECT_EQ(h.getInterval(), 0);
   expectInitialChecksAndColours(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stored, FirstRunTest,
-                         ::testing::Values("maybe", "true", "FALSE", "1", "", "\" True\""));
+INSTANTIATE_TEST_SUITE_P(
+    Stored, FirstRunTest,
+    ::testing::Values(FirstRunCase{"True", nullptr, true}, FirstRunCase{"true", nullptr, true},
+                      FirstRunCase{"TRUE", nullptr, true}, FirstRunCase{"False", nullptr, false},
+                      FirstRunCase{"false", nullptr, false}, FirstRunCase{"fAlSe", nullptr, false},
+                      FirstRunCase{"1", nullptr, true}, FirstRunCase{"0", nullptr, false},
+                      FirstRunCase{"-1", nullptr, true}, FirstRunCase{"0.4", nullptr, true},
+                      FirstRunCase{"0.0", nullptr, false}, FirstRunCase{"-.5", nullptr, true},
+                      FirstRunCase{"0 (no)", nullptr, false}, FirstRunCase{"2e3", nullptr, true},
+                      FirstRunCase{"maybe", "Type mismatch", true}, FirstRunCase{"", "Type mismatch", true},
+                      FirstRunCase{"\" True\"", "Type mismatch", true}, FirstRunCase{"yes", "Type mismatch", true},
+                      FirstRunCase{"Truely", "Type mismatch", true}, FirstRunCase{".", "Type mismatch", true},
+                      FirstRunCase{"-", "Type mismatch", true}, FirstRunCase{"1e999", "Overflow", true}),
+    [](const ::testing::TestParamInfo<FirstRunCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(SettingsHolderTest, FirstRunFalseIsNotAFirstStart) {
   writeIni("[Misc]\nFirstRun=False\n");
@@ -229,7 +267,8 @@ TEST_P(CheckValueTest, StoredNumberTicksTheBox) {
     EXPECT_EQ(h.backColour(), 0);
   } else {
     // The boxes after the failing one and the colours keep their first state.
-    EXPECT_EQ(t.errors.reports, std::vector<QString>{kLoadError + QStringLiteral("Overflow")});
+    EXPECT_EQ(t.errors.reports,
+              std::vector<QString>{loadFailure("Overflow", "Data", "AutoDataBase", QString::fromLatin1(c.stored))});
     EXPECT_FALSE(h.check(H::AutoDataBase));
     EXPECT_FALSE(h.check(H::Unattended));
     EXPECT_EQ(h.backColour(), H::kWhite);
@@ -256,7 +295,8 @@ TEST_P(ColourTest, StoredTextBecomesAColourNumber) {
     EXPECT_EQ(h.backColour(), c.value);
     EXPECT_EQ(h.fontColourExport(), 255);
   } else {
-    EXPECT_EQ(t.errors.reports, std::vector<QString>{kLoadError + QStringLiteral("Overflow")});
+    EXPECT_EQ(t.errors.reports,
+              std::vector<QString>{loadFailure("Overflow", "Colour", "BackColour", QString::fromLatin1(c.stored))});
     EXPECT_EQ(h.backColour(), H::kWhite);
     EXPECT_EQ(h.fontColourExport(), H::kYellow);
   }
@@ -522,12 +562,27 @@ TEST_F(SettingsHolderTest, AllGarbageStopsAtTheFirstStep) {
            "[Data]\nInterval=**\nAutoRefresh=??\n[Colour]\nFontColour=~~\n");
   SettingsHolder& h = start();
   EXPECT_FALSE(h.loadSettings());
-  EXPECT_EQ(t.errors.reports, std::vector<QString>{kLoadError + QStringLiteral("Type mismatch")});
+  EXPECT_EQ(t.errors.reports, std::vector<QString>{loadFailure("Type mismatch", "Misc", "FirstRun",
+                                                               QString::fromUtf8("\xe2\x98\x83\xe2\x98\x83"))});
   for (int i = 0; i < H::kTextCount; ++i) {
     if (i != H::SourceFileName && i != H::ImportFileName) {
       EXPECT_TRUE(h.text(i).isEmpty()) << i;
     }
   }
+  EXPECT_EQ(h.getInterval(), 0);
+  expectInitialChecksAndColours(h);
+}
+
+TEST_F(SettingsHolderTest, AFileThatCannotBeReadLoadsNothing) {
+  // A folder where the file should be: no one, root included, reads it.
+  ASSERT_TRUE(QDir().mkpath(confPath()));
+  SettingsHolder& h = start();
+  EXPECT_FALSE(h.loadSettings());
+  EXPECT_EQ(t.errors.reports,
+            std::vector<QString>{kLoadError + QStringLiteral("cannot read the settings file %1: it is a folder")
+                                                  .arg(confPath())});
+  EXPECT_TRUE(h.text(H::MinBarometer).isEmpty());
+  EXPECT_TRUE(h.text(H::ErrorLog).isEmpty());
   EXPECT_EQ(h.getInterval(), 0);
   expectInitialChecksAndColours(h);
 }
@@ -944,6 +999,28 @@ TEST_F(SourceEditorTest, ExportsListTheFavouritesAndUntickingWritesAtOnce) {
   EXPECT_EQ(exportColumn(), (std::vector<bool>{false, true, true}));
   EXPECT_TRUE(t.errors.reports.empty());
   EXPECT_EQ(t.ui.busyDepth, 0);
+}
+
+TEST_F(SourceEditorTest, CreationLoadsTheSettingsThenTheExports) {
+  addFavourite("Today", true);
+  addFavourite("Week", false);
+  addSource(0);
+  writeIni("[Data]\nDatabase=" + QFile::encodeName(dbPath) + "\nAutoRefresh=1\nAutoGraph=1\n");
+  SettingsHolder& h = start();
+  ASSERT_TRUE(h.loadAtCreation());
+  ASSERT_EQ(h.exports().size(), 2u);
+  EXPECT_EQ(h.exports()[0].text, QStringLiteral("Today"));
+  EXPECT_TRUE(h.exports()[0].ticked);
+  EXPECT_FALSE(h.exports()[1].ticked);
+  EXPECT_TRUE(h.pictureCheckEnabled());
+  EXPECT_EQ(exportColumn(), (std::vector<bool>{true, false}));
+  EXPECT_TRUE(t.errors.reports.empty());
+
+  // A load that fails still fills the list, from the database it got to.
+  writeIni("[Data]\nDatabase=" + QFile::encodeName(dbPath) + "\nInterval=9\n");
+  SettingsHolder& failed = start();
+  EXPECT_FALSE(failed.loadAtCreation());
+  EXPECT_EQ(failed.exports().size(), 2u);
 }
 
 TEST_F(SourceEditorTest, ExportsWithoutAPrimaryDatabaseStayEmpty) {

@@ -83,8 +83,9 @@ TEST_F(RemoteClientTest, ConnectSavesTheTextsAsTypedAndSwapsTheFrames) {
   EXPECT_EQ(client->downloadCaption(), QStringLiteral("Connected to 127.0.0.1"));
   EXPECT_EQ(client->connectionCaption(), QStringLiteral("Connected to 127.0.0.1"));
   SettingsStore reread(t.path(QStringLiteral("settings.conf")));
+  // As typed, but for the blanks around it, which the settings file never keeps.
   EXPECT_EQ(reread.read(QStringLiteral("Data"), QStringLiteral("RemotePort"), QString()),
-            QStringLiteral(" %1abc").arg(peer.port()));
+            QStringLiteral("%1abc").arg(peer.port()));
   EXPECT_EQ(reread.read(QStringLiteral("Data"), QStringLiteral("RemoteIP"), QString()), QStringLiteral("127.0.0.1"));
 }
 
