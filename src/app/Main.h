@@ -11,6 +11,7 @@
 
 #include "app/CurrentPanel.h"
 #include "app/MainExtensions.h"
+#include "app/ReportGate.h"
 #include "core/Env.h"
 #include "core/ListControl.h"
 #include "core/SourceCollection.h"
@@ -99,15 +100,23 @@ class Main : public QObject {
   [[nodiscard]] bool graphDeferred() const { return graphDeferred_; }
 
  private:
-  // The cycle's logging of one source, with its log multiple.
-  void logInCycle(clsSource& source);
-  // Refresh, stamp, log and export one source.
-  SourceOutcome logNow(clsSource& source, DateTime stamp);
+  // The due cycle's logging: every source, with its log multiple.
+  void logCycle();
+  // The minute's retry of the sources that failed in the last cycle.
+  void retryFailed();
+  // One attempt at a source for the last cycle; keeps failed_ up to date.
+  void attempt(clsSource& source);
+  // Refresh, stamp, log and export one source. A quiet attempt reports
+  // nothing and exports only a reading it stored.
+  SourceOutcome logNow(clsSource& source, DateTime stamp, bool quiet = false);
   // The graph branch of a due cycle; false when a redraw failed.
   [[nodiscard]] bool cycleGraph();
   void fillSelectors();
 
   const Env& env_;
+  // The sources report through the gate, so a retry can be quiet.
+  ReportGate gate_;
+  Env sourceEnv_;
   SettingsHolder& frmOptions;
   GraphOperations& graph_;
   TrayIcon& tray_;
@@ -120,6 +129,10 @@ class Main : public QObject {
   SourceSelector cboTestSource_;
   std::array<DateTime, 6> dPick_{};
   DateTime nextCycle_;
+  // The stamp of the last due cycle, and the sources whose attempt in it
+  // failed: retried at every minute's work until the next cycle is due.
+  DateTime lastCycle_;
+  std::vector<qint32> failed_;
   qint16 tickCounter_ = 0;
   bool graphDeferred_ = false;
   QTimer Timing;
