@@ -13,6 +13,8 @@ namespace nephelon {
 namespace {
 
 const QString kSourcesKind = QStringLiteral("sources");
+constexpr qint64 kMillisecondsPerMinute = 60 * 1000;
+constexpr int kMinutesPerDay = 24 * 60;
 
 }  // namespace
 
@@ -123,13 +125,22 @@ bool Main::loadConfiguration() {
   return listed.ok();
 }
 
-DateTime Main::getNextCycle() const {
-  return cycleBoundary(env_.clock().now().addMinutes(frmOptions.getInterval()));
+Main::CycleTime Main::getNextCycle() const {
+  return cycleBoundary(env_.clock().epochMs() + qint64{frmOptions.getInterval()} * kMillisecondsPerMinute);
 }
 
-DateTime Main::cycleBoundary(DateTime t) {
-  const auto c = t.civil();
-  return DateTime::fromCivil(c.year, c.month, c.day, c.hour, c.minute - c.minute % 10, 0).value_or(t);
+Main::CycleTime Main::cycleBoundary(qint64 epochMs) {
+  // Back to the minute, then a minute at a time until the local time is on
+  // the grid. Stepping on the absolute time line means only moments that
+  // happen are tried, so a local time the clocks skipped never comes out.
+  const QDateTime given = QDateTime::fromMSecsSinceEpoch(epochMs, Qt::LocalTime);
+  qint64 t = epochMs - (given.time().second() * 1000 + given.time().msec());
+  for (int step = 0; step < kMinutesPerDay; ++step, t -= kMillisecondsPerMinute) {
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(t, Qt::LocalTime);
+    if (local.time().minute() % 10 == 0 && local.time().second() == 0) return {t, DateTime::fromQDateTime(local)};
+  }
+  // Only a zone whose offset is not whole minutes gets here: the given time.
+  return {epochMs, DateTime::fromQDateTime(given)};
 }
 
 void Main::currentSourceClicked(int index) {
@@ -167,8 +178,10 @@ void Main::onTick() {
     }
   }
 
-  if (env_.clock().now() >= nextCycle_) {
-    if (lastCycle_ != nextCycle_) {
+  // Due by the absolute time: the cycle's local time may repeat in the hour
+  // the clocks go back.
+  if (env_.clock().epochMs() >= nextCycle_.epochMs) {
+    if (lastCycle_.epochMs != nextCycle_.epochMs) {
       // A new cycle takes over from the last one's retries.
       lastCycle_ = nextCycle_;
       failed_.clear();
@@ -246,7 +259,7 @@ void Main::retryFailed() {
 void Main::attempt(clsSource& source) {
   const auto known = std::find(failed_.begin(), failed_.end(), source.sourceID());
   const bool reported = known != failed_.end();
-  const SourceOutcome outcome = logNow(source, lastCycle_, reported);
+  const SourceOutcome outcome = logNow(source, lastCycle_.local, reported);
   if (outcome.refreshed && outcome.logged) {
     source.setLogCounter(source.LogMultiple());
     if (reported) failed_.erase(known);

@@ -51,6 +51,15 @@ class Main : public QObject {
     DateTime readDate;
   };
 
+  // A moment of the cycle's 10-minute grid: when it is, in milliseconds
+  // since the epoch (what the timer compares, so a daylight-saving change
+  // neither skips nor repeats a cycle), and the local time it stamps a
+  // station reading with.
+  struct CycleTime {
+    qint64 epochMs = 0;
+    DateTime local;
+  };
+
   Main(const Env& env, SettingsHolder& options, GraphOperations& graph, TrayIcon& tray,
        QObject* parent = nullptr);
 
@@ -60,9 +69,13 @@ class Main : public QObject {
   void shutDown();
 
   [[nodiscard]] bool loadConfiguration();
-  [[nodiscard]] DateTime getNextCycle() const;
-  // t cut down to its 10-minute boundary (seconds dropped), where cycles fall.
-  [[nodiscard]] static DateTime cycleBoundary(DateTime t);
+  // The cycle length on from now, cut down to its 10-minute boundary.
+  [[nodiscard]] CycleTime getNextCycle() const;
+  // The latest moment at or before epochMs whose local time is on a 10-minute
+  // boundary (seconds 0): where cycles fall. Always a real local time: after
+  // the clocks go forward it is a boundary of the new time, and in the hour
+  // they repeat it is the boundary of the hour's second run.
+  [[nodiscard]] static CycleTime cycleBoundary(qint64 epochMs);
   // The timer handler: the minute's work and, when due, the cycle.
   void onTick();
   // cboCurrSource clicked: selects entry index and shows its fresh reading.
@@ -95,7 +108,8 @@ class Main : public QObject {
   [[nodiscard]] DateTime DPick(int i) const { return dPick_.at(static_cast<std::size_t>(i)); }
   void setDPick(int i, DateTime day) { dPick_.at(static_cast<std::size_t>(i)) = day; }
 
-  [[nodiscard]] DateTime nextCycle() const { return nextCycle_; }
+  // The next cycle's local time.
+  [[nodiscard]] DateTime nextCycle() const { return nextCycle_.local; }
   [[nodiscard]] qint16 tickCounter() const { return tickCounter_; }
   [[nodiscard]] bool graphDeferred() const { return graphDeferred_; }
 
@@ -128,10 +142,10 @@ class Main : public QObject {
   SourceSelector cboMaxSource_;
   SourceSelector cboTestSource_;
   std::array<DateTime, 6> dPick_{};
-  DateTime nextCycle_;
+  CycleTime nextCycle_;
   // The stamp of the last due cycle, and the sources whose attempt in it
   // failed: retried at every minute's work until the next cycle is due.
-  DateTime lastCycle_;
+  CycleTime lastCycle_;
   std::vector<qint32> failed_;
   qint16 tickCounter_ = 0;
   bool graphDeferred_ = false;
