@@ -73,8 +73,8 @@ class Main : public QObject {
   [[nodiscard]] CycleTime getNextCycle() const;
   // The latest moment at or before epochMs whose local time is on a 10-minute
   // boundary (seconds 0): where cycles fall. Always a real local time: after
-  // the clocks go forward it is a boundary of the new time, and in the hour
-  // they repeat it is the boundary of the hour's second run.
+  // the clocks go forward it is a boundary of the new time, and in an hour
+  // they repeat it is a boundary of the run of that hour epochMs is in.
   [[nodiscard]] static CycleTime cycleBoundary(qint64 epochMs);
   // The timer handler: the minute's work and, when due, the cycle.
   void onTick();
