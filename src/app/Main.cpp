@@ -5,6 +5,7 @@
 #include "export/RssExport.h"
 #include "prefs/SettingsHolder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nephelon {
@@ -12,6 +13,8 @@ namespace nephelon {
 namespace {
 
 const QString kSourcesKind = QStringLiteral("sources");
+constexpr qint64 kMillisecondsPerMinute = 60 * 1000;
+constexpr int kMinutesPerDay = 24 * 60;
 
 }  // namespace
 
@@ -21,7 +24,13 @@ std::optional<qint32> SourceSelector::selectedSourceID() const {
 }
 
 Main::Main(const Env& env, SettingsHolder& options, GraphOperations& graph, TrayIcon& tray, QObject* parent)
-    : QObject(parent), env_(env), frmOptions(options), graph_(graph), tray_(tray) {
+    : QObject(parent),
+      env_(env),
+      gate_(env),
+      sourceEnv_(env.clock(), env.ui(), gate_),
+      frmOptions(options),
+      graph_(graph),
+      tray_(tray) {
   Timing.setInterval(kTickMilliseconds);
   connect(&Timing, &QTimer::timeout, this, &Main::onTick);
 }
@@ -95,6 +104,7 @@ bool Main::loadConfiguration() {
   const Status listed = withDatabase(env_, db, QStringLiteral("Get INI Error: "), [&](const Database& d) -> Status {
     graph_.loadFavouritesMenu();
     m_sources.clear();
+    failed_.clear();
     auto rows = d.query(QStringLiteral("SELECT * FROM Sources Order by SourceID"));
     if (!rows) return Error(rows.error());
     const RecordSet& r = rows.value();
@@ -109,19 +119,28 @@ bool Main::loadConfiguration() {
   // Each source loads itself through its own connection; a row that does
   // not load (reported by getSource) is left out.
   for (qint32 key : keys) {
-    auto source = std::make_unique<clsSource>(env_);
+    auto source = std::make_unique<clsSource>(sourceEnv_);
     if (source->getSource(db, key)) m_sources.add(QString::number(key), std::move(source));
   }
   return listed.ok();
 }
 
-DateTime Main::getNextCycle() const {
-  return cycleBoundary(env_.clock().now().addMinutes(frmOptions.getInterval()));
+Main::CycleTime Main::getNextCycle() const {
+  return cycleBoundary(env_.clock().epochMs() + qint64{frmOptions.getInterval()} * kMillisecondsPerMinute);
 }
 
-DateTime Main::cycleBoundary(DateTime t) {
-  const auto c = t.civil();
-  return DateTime::fromCivil(c.year, c.month, c.day, c.hour, c.minute - c.minute % 10, 0).value_or(t);
+Main::CycleTime Main::cycleBoundary(qint64 epochMs) {
+  // Back to the minute, then a minute at a time until the local time is on
+  // the grid. Stepping on the absolute time line means only moments that
+  // happen are tried, so a local time the clocks skipped never comes out.
+  const QDateTime given = QDateTime::fromMSecsSinceEpoch(epochMs, Qt::LocalTime);
+  qint64 t = epochMs - (given.time().second() * 1000 + given.time().msec());
+  for (int step = 0; step < kMinutesPerDay; ++step, t -= kMillisecondsPerMinute) {
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(t, Qt::LocalTime);
+    if (local.time().minute() % 10 == 0 && local.time().second() == 0) return {t, DateTime::fromQDateTime(local)};
+  }
+  // Only a zone whose offset is not whole minutes gets here: the given time.
+  return {epochMs, DateTime::fromQDateTime(given)};
 }
 
 void Main::currentSourceClicked(int index) {
@@ -159,10 +178,17 @@ void Main::onTick() {
     }
   }
 
-  if (env_.clock().now() >= nextCycle_) {
+  // Due by the absolute time: the cycle's local time may repeat in the hour
+  // the clocks go back.
+  if (env_.clock().epochMs() >= nextCycle_.epochMs) {
+    if (lastCycle_.epochMs != nextCycle_.epochMs) {
+      // A new cycle takes over from the last one's retries.
+      lastCycle_ = nextCycle_;
+      failed_.clear();
+    }
     if (frmOptions.check(SettingsHolder::AutoDataBase)) {
       tray_.setTrayState(2);
-      m_sources.forEach([this](clsSource& s) { logInCycle(s); });
+      logCycle();
     }
     if (frmOptions.check(SettingsHolder::AutoGraph) && !cycleGraph()) {
       // The minute's work runs again next tick. The counter is held at 0
@@ -173,6 +199,8 @@ void Main::onTick() {
       return;
     }
     if (!graphDeferred_) nextCycle_ = getNextCycle();
+  } else if (frmOptions.check(SettingsHolder::AutoDataBase)) {
+    retryFailed();
   }
   tickCounter_ = kTicksPerMinute;
 }
@@ -204,28 +232,63 @@ bool Main::cycleGraph() {
   return true;
 }
 
-void Main::logInCycle(clsSource& source) {
-  source.setLogCounter(source.LogCounter() - 1);
-  if (source.LogCounter() >= 1) return;
-  // A failed refresh leaves the counter below 1: the source is tried again
-  // at the next cycle.
-  if (logNow(source, nextCycle_).refreshed) source.setLogCounter(source.LogMultiple());
+// A source whose attempt in a cycle fails (no reading, or its row not
+// stored) stays due: every minute's work tries it again under that cycle's
+// stamp until it succeeds, and when the next cycle is due that cycle takes
+// over (the counter is still below 1, so it is tried there first), so no
+// cycle's stamp is logged after its successor's. Its failure is reported once
+// per cycle, by the first attempt that fails; the further attempts of the
+// same cycle (the minute's retries, or the whole cycle again after a failed
+// redraw) are quiet, so a source that stays broken costs one report per
+// cycle, not one a minute. A retry that succeeds has nothing to report.
+void Main::logCycle() {
+  m_sources.forEach([this](clsSource& s) {
+    s.setLogCounter(s.LogCounter() - 1);
+    if (s.LogCounter() < 1) attempt(s);
+  });
 }
 
-Main::SourceOutcome Main::logNow(clsSource& source, DateTime stamp) {
+void Main::retryFailed() {
+  if (failed_.empty()) return;
+  tray_.setTrayState(2);
+  m_sources.forEach([this](clsSource& s) {
+    if (std::find(failed_.begin(), failed_.end(), s.sourceID()) != failed_.end()) attempt(s);
+  });
+}
+
+void Main::attempt(clsSource& source) {
+  const auto known = std::find(failed_.begin(), failed_.end(), source.sourceID());
+  const bool reported = known != failed_.end();
+  const SourceOutcome outcome = logNow(source, lastCycle_.local, reported);
+  if (outcome.refreshed && outcome.logged) {
+    source.setLogCounter(source.LogMultiple());
+    if (reported) failed_.erase(known);
+  } else if (!reported) {
+    failed_.push_back(source.sourceID());
+  }
+}
+
+Main::SourceOutcome Main::logNow(clsSource& source, DateTime stamp, bool quiet) {
   SourceOutcome outcome;
   outcome.sourceID = source.sourceID();
   outcome.name = source.sourceName();
-  outcome.refreshed = source.Refresh();
-  if (!outcome.refreshed) return outcome;
-  // A station file's own time is when the station wrote it; the row belongs
-  // to the cycle.
-  if (source.sourceType() == clsSource::kHeavyWeather) source.wData().setReadDate(stamp);
-  outcome.readDate = source.wData().ReadDate();
-  const LogOutcome logged = logReading(source);
-  outcome.logged = logged != LogOutcome::Failed;
-  outcome.alreadyLogged = logged == LogOutcome::AlreadyThere;
-  if (frmOptions.check(SettingsHolder::AutoExport) && !frmOptions.text(SettingsHolder::RSSFile).isEmpty()) {
+  {
+    const ReportGate::Hold hold(gate_, quiet);
+    outcome.refreshed = source.Refresh();
+    if (!outcome.refreshed) return outcome;
+    // A station file's own time is when the station wrote it; the row
+    // belongs to the cycle.
+    if (source.sourceType() == clsSource::kHeavyWeather) source.wData().setReadDate(stamp);
+    outcome.readDate = source.wData().ReadDate();
+    const LogOutcome logged = logReading(source);
+    outcome.logged = logged != LogOutcome::Failed;
+    outcome.alreadyLogged = logged == LogOutcome::AlreadyThere;
+  }
+  // The file is published even when the row could not be stored, but a
+  // quiet retry publishes only what it stored, or a broken export would be
+  // tried (and reported) every minute.
+  if (frmOptions.check(SettingsHolder::AutoExport) && !frmOptions.text(SettingsHolder::RSSFile).isEmpty() &&
+      (!quiet || outcome.logged)) {
     outcome.exported = exportRSS(source);
   }
   return outcome;
@@ -238,7 +301,7 @@ std::vector<Main::SourceOutcome> Main::logAllNow(DateTime stamp) {
 }
 
 LogOutcome Main::logReading(const clsSource& source) {
-  return logReadingOutcome(env_, frmOptions.PrimaryDB(), source);
+  return logReadingOutcome(sourceEnv_, frmOptions.PrimaryDB(), source);
 }
 
 bool Main::exportRSS(const clsSource& source) {

@@ -11,6 +11,7 @@
 
 #include "app/CurrentPanel.h"
 #include "app/MainExtensions.h"
+#include "app/ReportGate.h"
 #include "core/Env.h"
 #include "core/ListControl.h"
 #include "core/SourceCollection.h"
@@ -50,6 +51,15 @@ class Main : public QObject {
     DateTime readDate;
   };
 
+  // A moment of the cycle's 10-minute grid: when it is, in milliseconds
+  // since the epoch (what the timer compares, so a daylight-saving change
+  // neither skips nor repeats a cycle), and the local time it stamps a
+  // station reading with.
+  struct CycleTime {
+    qint64 epochMs = 0;
+    DateTime local;
+  };
+
   Main(const Env& env, SettingsHolder& options, GraphOperations& graph, TrayIcon& tray,
        QObject* parent = nullptr);
 
@@ -59,9 +69,13 @@ class Main : public QObject {
   void shutDown();
 
   [[nodiscard]] bool loadConfiguration();
-  [[nodiscard]] DateTime getNextCycle() const;
-  // t cut down to its 10-minute boundary (seconds dropped), where cycles fall.
-  [[nodiscard]] static DateTime cycleBoundary(DateTime t);
+  // The cycle length on from now, cut down to its 10-minute boundary.
+  [[nodiscard]] CycleTime getNextCycle() const;
+  // The latest moment at or before epochMs whose local time is on a 10-minute
+  // boundary (seconds 0): where cycles fall. Always a real local time: after
+  // the clocks go forward it is a boundary of the new time, and in an hour
+  // they repeat it is a boundary of the run of that hour epochMs is in.
+  [[nodiscard]] static CycleTime cycleBoundary(qint64 epochMs);
   // The timer handler: the minute's work and, when due, the cycle.
   void onTick();
   // cboCurrSource clicked: selects entry index and shows its fresh reading.
@@ -94,20 +108,29 @@ class Main : public QObject {
   [[nodiscard]] DateTime DPick(int i) const { return dPick_.at(static_cast<std::size_t>(i)); }
   void setDPick(int i, DateTime day) { dPick_.at(static_cast<std::size_t>(i)) = day; }
 
-  [[nodiscard]] DateTime nextCycle() const { return nextCycle_; }
+  // The next cycle's local time.
+  [[nodiscard]] DateTime nextCycle() const { return nextCycle_.local; }
   [[nodiscard]] qint16 tickCounter() const { return tickCounter_; }
   [[nodiscard]] bool graphDeferred() const { return graphDeferred_; }
 
  private:
-  // The cycle's logging of one source, with its log multiple.
-  void logInCycle(clsSource& source);
-  // Refresh, stamp, log and export one source.
-  SourceOutcome logNow(clsSource& source, DateTime stamp);
+  // The due cycle's logging: every source, with its log multiple.
+  void logCycle();
+  // The minute's retry of the sources that failed in the last cycle.
+  void retryFailed();
+  // One attempt at a source for the last cycle; keeps failed_ up to date.
+  void attempt(clsSource& source);
+  // Refresh, stamp, log and export one source. A quiet attempt reports
+  // nothing and exports only a reading it stored.
+  SourceOutcome logNow(clsSource& source, DateTime stamp, bool quiet = false);
   // The graph branch of a due cycle; false when a redraw failed.
   [[nodiscard]] bool cycleGraph();
   void fillSelectors();
 
   const Env& env_;
+  // The sources report through the gate, so a retry can be quiet.
+  ReportGate gate_;
+  Env sourceEnv_;
   SettingsHolder& frmOptions;
   GraphOperations& graph_;
   TrayIcon& tray_;
@@ -119,7 +142,11 @@ class Main : public QObject {
   SourceSelector cboMaxSource_;
   SourceSelector cboTestSource_;
   std::array<DateTime, 6> dPick_{};
-  DateTime nextCycle_;
+  CycleTime nextCycle_;
+  // The stamp of the last due cycle, and the sources whose attempt in it
+  // failed: retried at every minute's work until the next cycle is due.
+  CycleTime lastCycle_;
+  std::vector<qint32> failed_;
   qint16 tickCounter_ = 0;
   bool graphDeferred_ = false;
   QTimer Timing;

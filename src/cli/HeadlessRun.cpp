@@ -67,11 +67,11 @@ int runHeadless(RunContext& context, const HeadlessOptions& options) {
 
   // The memory benchmark's watch: one line per simulated day.
   QTimer watch;
-  const DateTime started = context.env().clock().now();
+  const qint64 startedMs = context.env().clock().epochMs();
   int lastDay = 0;
   if (options.memoryReport || options.stopAfterDays > 0) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
-      const double days = context.env().clock().now().dayNumber() - started.dayNumber();
+      const double days = static_cast<double>(context.env().clock().epochMs() - startedMs) / 86400000.0;
       if (options.memoryReport && static_cast<int>(days) > lastDay) {
         lastDay = static_cast<int>(days);
         say(QStringLiteral("day %1 rss %2 kB").arg(lastDay).arg(residentKilobytes()));
@@ -98,9 +98,10 @@ int runOnce(RunContext& context) {
     std::fprintf(stderr, "nephelon --once: the primary database has no sources (add one with nephelon source add)\n");
     return 1;
   }
-  // The cycle due at the latest 10-minute boundary: two runs within the same
-  // ten minutes stamp a station reading alike, so the second logs nothing twice.
-  const DateTime stamp = Main::cycleBoundary(context.env().clock().now());
+  // The cycle due at the latest 10-minute boundary of the local time: two
+  // runs within the same ten minutes stamp a station reading alike, so the
+  // second logs nothing twice.
+  const DateTime stamp = Main::cycleBoundary(context.env().clock().epochMs()).local;
   bool all = true;
   for (const Main::SourceOutcome& o : main.logAllNow(stamp)) {
     QString line = QStringLiteral("source %1 %2: ").arg(o.sourceID).arg(o.name);

@@ -1,15 +1,19 @@
 #include "core/Clock.h"
 
+#include <cmath>
+
 namespace nephelon {
 
-DateTime SystemClock::now() const { return DateTime::fromQDateTime(QDateTime::currentDateTime()); }
+qint64 SystemClock::epochMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 
 AcceleratedClock::AcceleratedClock(double factor)
-    : factor_(factor), start_(SystemClock().now()), startMs_(QDateTime::currentMSecsSinceEpoch()) {}
+    : factor_(factor), startMs_(QDateTime::currentMSecsSinceEpoch()) {}
 
-DateTime AcceleratedClock::now() const {
+qint64 AcceleratedClock::epochMs() const {
   const qint64 elapsedMs = QDateTime::currentMSecsSinceEpoch() - startMs_;
-  return start_.addSeconds(static_cast<double>(elapsedMs) * factor_ / 1000.0);
+  return startMs_ + std::llround(static_cast<double>(elapsedMs) * factor_);
 }
+
+void ManualClock::advanceSeconds(double seconds) { ms_ += std::llround(seconds * 1000.0); }
 
 }  // namespace nephelon

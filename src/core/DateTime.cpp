@@ -100,6 +100,12 @@ DateTime DateTime::fromQDateTime(const QDateTime& local) {
   return DateTime(fromDayAndSeconds(day, wall.time().msecsSinceStartOfDay() / 1000.0));
 }
 
+DateTime DateTime::fromEpochMs(qint64 ms) {
+  return fromQDateTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
+}
+
+qint64 DateTime::toEpochMs() const { return toQDateTime().toMSecsSinceEpoch(); }
+
 DateTime::Civil DateTime::civil() const {
   const qint64 seconds = toSeconds(days_);
   const qint64 day = floorDiv(seconds, kSecondsPerDay);

@@ -36,11 +36,18 @@ class DateTime {
   static std::optional<DateTime> fromCivil(int year, int month, int day, int hour = 0,
                                            int minute = 0, int second = 0);
   static DateTime fromQDateTime(const QDateTime& local);
+  // The local time, in the process's time zone, of a moment given in
+  // milliseconds since 1970-01-01 00:00 UTC.
+  static DateTime fromEpochMs(qint64 ms);
 
   [[nodiscard]] constexpr double dayNumber() const { return days_; }
   // The parts, with the time rounded to the nearest second.
   [[nodiscard]] Civil civil() const;
   [[nodiscard]] QDateTime toQDateTime() const;
+  // This local time as milliseconds since the epoch, to the second. A local
+  // time that a daylight-saving change repeats names one of its two moments,
+  // and one that it skips is read with the offset in force before the change.
+  [[nodiscard]] qint64 toEpochMs() const;
 
   [[nodiscard]] DateTime date() const;       // midnight of the same day
   [[nodiscard]] double timeOfDay() const;    // 0 <= fraction < 1

@@ -96,7 +96,7 @@ TEST_F(CycleTest, StationReadingIsStampedWithTheCycleTimeAndRssKeepsItsOwn) {
   EXPECT_EQ(texts.value().text(1).valueOr(QString()), "18.12.2026");
 }
 
-TEST_F(CycleTest, FailingSourceIsTriedAgainEveryCycleUntilItReads) {
+TEST_F(CycleTest, FailingSourceIsRetriedEveryMinuteAndReportedOncePerCycle) {
   const QString missing = t.path(QStringLiteral("late.lst"));
   addSource(0, QStringLiteral("Late"), missing, QStringLiteral("3"));
   addSource(1, QStringLiteral("Steady"), station(QStringLiteral("steady.lst")));
@@ -107,16 +107,53 @@ TEST_F(CycleTest, FailingSourceIsTriedAgainEveryCycleUntilItReads) {
 
   runUntil(today(12, 10));
   EXPECT_EQ(reportsStartingWith(kReadError), 1);
-  runUntil(today(12, 20));
+  runUntil(today(12, 20));  // nine quiet retries, then the next cycle's report
   EXPECT_EQ(reportsStartingWith(kReadError), 2);
   EXPECT_TRUE(timesOf(0).isEmpty());
 
   station(QStringLiteral("late.lst"));
   runUntil(today(13, 0));
   EXPECT_EQ(t.errors.reports.size(), 2U);
-  // Logged at the first cycle it could be read, then every third.
-  EXPECT_EQ(timesOf(0), (QStringList{iso(12, 30), iso(13, 0)}));
+  // The retry at 12:21 logs the cycle it missed; then every third cycle.
+  EXPECT_EQ(timesOf(0), (QStringList{iso(12, 20), iso(12, 50)}));
   EXPECT_EQ(timesOf(1).size(), 6);
+}
+
+// A source that cannot be read at the 12:10 cycle and can again later: the
+// minute's retries log it under 12:10 until the 12:20 cycle is due, which
+// then takes over.
+TEST_F(CycleTest, RecoveredSourceIsLoggedUnderTheCycleItMissed) {
+  struct Case {
+    const char* name;
+    DateTime readable;  // when the file is back
+    QStringList rows;   // after the 12:30 cycle
+  };
+  const Case cases[] = {
+      {"next minute", today(12, 10, 30), {iso(12, 10), iso(12, 20), iso(12, 30)}},
+      {"last minute before the next cycle", today(12, 18, 30), {iso(12, 10), iso(12, 20), iso(12, 30)}},
+      {"when the next cycle is due", today(12, 19, 30), {iso(12, 20), iso(12, 30)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec(QStringLiteral("DELETE FROM Sources"));
+    exec(QStringLiteral("DELETE FROM History"));
+    t.clock.set(today(12, 0));
+    t.errors.reports.clear();
+    const QString file = t.path(QStringLiteral("late.lst"));
+    QFile::remove(file);
+    addSource(0, QStringLiteral("Late"), file);
+    loadOptions();
+    tick(SettingsHolder::AutoDataBase);
+    startMain();
+    t.errors.reports.clear();  // start-up read it for the panel
+
+    while (t.clock.now() < c.readable) tickOnce();
+    station(QStringLiteral("late.lst"));
+    runUntil(today(12, 30));
+    EXPECT_EQ(timesOf(0), c.rows);
+    EXPECT_EQ(reportsStartingWith(kReadError), 1) << "only the 12:10 attempt reports";
+    EXPECT_EQ(t.errors.reports.size(), 1U);
+  }
 }
 
 // A current-data file in a bad state for one cycle, then whole again.
@@ -277,6 +314,20 @@ TEST_F(PictureCycleTest, FailedRedrawRepeatsTheMinuteAtTheNextTick) {
   EXPECT_EQ(timesOf(0), QStringList{iso(12, 10)});  // logged twice, stored once
 }
 
+// The cycle run again after each failed redraw is the same cycle: a source
+// that cannot be read is reported once, not at every tick.
+TEST_F(PictureCycleTest, RepeatedCycleReportsAFailingSourceOnce) {
+  addSource(0, QStringLiteral("Gone"), t.path(QStringLiteral("gone.lst")));
+  tick(SettingsHolder::AutoDataBase);
+  startMain();
+  t.errors.reports.clear();  // start-up read it for the panel
+  graph.refreshResults = {false, false, false};
+  runUntil(today(12, 10));
+  EXPECT_EQ(main->nextCycle(), today(12, 20));
+  EXPECT_EQ(t.errors.reports.size(), 1U);
+  EXPECT_EQ(reportsStartingWith(kReadError), 1);
+}
+
 // Two days of failing redraws (more ticks than the 16-bit counter holds):
 // the minute's work still runs at every tick, and the first redraw that
 // succeeds completes the cycle.
@@ -380,20 +431,24 @@ TEST_F(CycleTest, DeletedDatabaseIsReportedEachCycleAndLoggingResumes) {
   runUntil(today(12, 20));
   EXPECT_EQ(t.errors.reports.size(), 2U);
   runUntil(today(12, 30));
-  ASSERT_EQ(t.errors.reports.size(), 4U);  // once per source and attempt
+  ASSERT_EQ(t.errors.reports.size(), 4U);  // once per source and cycle, the retries quiet
   for (const QString& r : t.errors.reports) EXPECT_TRUE(r.startsWith(kWriteError)) << r.toStdString();
   EXPECT_FALSE(QFile::exists(dbPath)) << "the cycle must not create a database";
 
+  // The minute after the file is back stores the 12:30 cycle's readings.
   ASSERT_TRUE(QFile::copy(saved, dbPath));
+  runUntil(today(12, 31));
+  EXPECT_EQ(timesOf(0), (QStringList{iso(12, 10), iso(12, 30)}));
   runUntil(today(12, 40));
   EXPECT_EQ(t.errors.reports.size(), 4U);
-  EXPECT_EQ(timesOf(0), (QStringList{iso(12, 10), iso(12, 40)}));
-  EXPECT_EQ(timesOf(1), (QStringList{iso(12, 10), iso(12, 40)}));
+  EXPECT_EQ(timesOf(0), (QStringList{iso(12, 10), iso(12, 30), iso(12, 40)}));
+  EXPECT_EQ(timesOf(1), (QStringList{iso(12, 10), iso(12, 30), iso(12, 40)}));
 }
 
 // Another program holding the write lock through a cycle: the cycle waits
-// out the busy time, reports once, and the next cycle logs as usual.
-TEST_F(CycleTest, LockedDatabaseCostsOneCycle) {
+// out the busy time and reports once, and the next minute stores the
+// reading under that cycle's stamp.
+TEST_F(CycleTest, LockedDatabaseIsRetriedTheNextMinute) {
   addSource(0, QStringLiteral("A"), station(QStringLiteral("a.lst")));
   loadOptions();
   tick(SettingsHolder::AutoDataBase);
@@ -407,10 +462,13 @@ TEST_F(CycleTest, LockedDatabaseCostsOneCycle) {
     runUntil(today(12, 20));
     ASSERT_EQ(t.errors.reports.size(), 1U);
     EXPECT_TRUE(t.errors.reports[0].startsWith(kWriteError)) << t.errors.reports[0].toStdString();
+    EXPECT_EQ(timesOf(0), QStringList{iso(12, 10)});
   }  // rolled back: the lock is gone
+  runUntil(today(12, 21));
+  EXPECT_EQ(timesOf(0), (QStringList{iso(12, 10), iso(12, 20)}));
   runUntil(today(12, 30));
   EXPECT_EQ(t.errors.reports.size(), 1U);
-  EXPECT_EQ(timesOf(0), (QStringList{iso(12, 10), iso(12, 30)}));
+  EXPECT_EQ(timesOf(0), (QStringList{iso(12, 10), iso(12, 20), iso(12, 30)}));
 }
 
 // A week on the fake clock: three stations rewritten every ten simulated

@@ -7,9 +7,12 @@
 #include "db/Schema.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
+#include <QTimeZone>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -214,7 +217,7 @@ TEST_F(MainTest, NextCycleTime) {
   for (const Case& c : cases) {
     t.clock.set(c.now);
     options->setIntervalIndex(c.intervalIndex);
-    EXPECT_EQ(main->getNextCycle(), c.expected) << c.now.dayNumber() << " index " << c.intervalIndex;
+    EXPECT_EQ(main->getNextCycle().local, c.expected) << c.now.dayNumber() << " index " << c.intervalIndex;
   }
 }
 
@@ -282,6 +285,7 @@ class OnceRunTest : public MainFixture {
     env.insert(QStringLiteral("HOME"), t.path(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.path(QStringLiteral("home/.config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), t.path(QStringLiteral("home/.local/share")));
+    if (!zone.isEmpty()) env.insert(QStringLiteral("TZ"), zone);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(NEPHELON_BIN), args);
     EXPECT_TRUE(p.waitForStarted(10000));
@@ -302,8 +306,19 @@ class OnceRunTest : public MainFixture {
         .arg(c.minute - c.minute % 10, 2, 10, QChar(u'0'));
   }
 
+  // A POSIX TZ rule: standard time is UTC, summer time an hour ahead, from
+  // the moment `start` (standard time) to `end` (summer time), each a moment
+  // given in UTC; the rule repeats every year.
+  [[nodiscard]] static QString summerTime(const QDateTime& start, const QDateTime& end) {
+    const auto when = [](const QDateTime& wall) {
+      return QStringLiteral("%1/%2").arg(wall.date().dayOfYear() - 1).arg(wall.time().toString(QStringLiteral("HH:mm:ss")));
+    };
+    return QStringLiteral("STD0DST-1,%1,%2").arg(when(start), when(end.addSecs(3600)));
+  }
+
   QString feed;
   QString stationFile;
+  QString zone;  // TZ of the program, when set
 };
 
 TEST_F(OnceRunTest, LogsOnceAndASecondRunWithinTenMinutesAddsNothing) {
@@ -334,6 +349,101 @@ TEST_F(OnceRunTest, LogsOnceAndASecondRunWithinTenMinutesAddsNothing) {
     return;
   }
   FAIL() << "two runs never fell within one ten-minute period";
+}
+
+// The clocks went forward a second after the last 10-minute boundary: the
+// boundary of the new local time, an hour on, is a local time that day
+// skipped, so the run takes the boundary before the change.
+TEST_F(OnceRunTest, JustAfterTheClocksGoForwardTheStampIsARealLocalTime) {
+  constexpr qint64 kTen = 10 * 60 * 1000;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now % kTen < 2000) QThread::msleep(2000);  // let the change be in the past
+    now = QDateTime::currentMSecsSinceEpoch();
+    const QDateTime grid = QDateTime::fromMSecsSinceEpoch(now - now % kTen, QTimeZone::utc());
+    zone = summerTime(grid.addSecs(1), grid.addDays(10));
+    exec(QStringLiteral("DELETE FROM History"));
+    const Run run = once();
+    if (QDateTime::currentMSecsSinceEpoch() / kTen != now / kTen) continue;  // ran into the next ten minutes
+
+    const QString due = grid.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("source 0 Garden: reading of ") + due + QStringLiteral(" logged")))
+        << zone.toStdString() << "\n" << run.out.toStdString();
+    const auto rows = history();
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].dateRead, due + QStringLiteral(":00"));
+    return;
+  }
+  FAIL() << "no run fell within one ten-minute period";
+}
+
+// --headless, a thousand times faster, across a change that comes twelve to
+// twenty-two simulated minutes after the start, until 42 minutes after it.
+class HeadlessChangeTest : public OnceRunTest {
+ protected:
+  static constexpr qint64 kTen = 10 * 60 * 1000;
+  static constexpr double kFactor = 1000;
+
+  // Runs with the rule made by makeRule(change) and returns the sorted
+  // stamps, each as a moment of the wall clock read as UTC, with the change.
+  std::vector<QDateTime> runAcross(const std::function<QString(const QDateTime&)>& makeRule) {
+    SettingsStore s(configPath);
+    s.write(QStringLiteral("Data"), QStringLiteral("AutoDataBase"), QStringLiteral("1"));
+    s.write(QStringLiteral("Data"), QStringLiteral("AutoExport"), QStringLiteral("0"));
+    EXPECT_TRUE(s.sync());
+    exec(QStringLiteral("UPDATE Sources SET LogMultiple = 1"));  // every cycle
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    const qint64 soon = started + 12 * 60 * 1000;
+    change = QDateTime::fromMSecsSinceEpoch(soon - soon % kTen + kTen, QTimeZone::utc());
+    zone = makeRule(change);
+    const qint64 stopAt = change.toMSecsSinceEpoch() + 42 * 60 * 1000;
+    const Run run = nephelon({QStringLiteral("--headless"), QStringLiteral("--config"), configPath,
+                              QStringLiteral("--time-factor"), QString::number(kFactor)},
+                             [&](QProcess& p) {
+                               const auto realMs = static_cast<int>(static_cast<double>(stopAt - started) / kFactor) + 300;
+                               p.waitForFinished(std::max(0, realMs - static_cast<int>(QDateTime::currentMSecsSinceEpoch() - started)));
+                               p.terminate();
+                             });
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    std::vector<QDateTime> walls;
+    for (const Row& r : history()) {
+      walls.push_back(QDateTime::fromString(r.dateRead, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+      walls.back().setTimeZone(QTimeZone::utc());
+      EXPECT_TRUE(walls.back().isValid()) << r.dateRead.toStdString();
+      EXPECT_EQ(walls.back().toMSecsSinceEpoch() % kTen, 0) << r.dateRead.toStdString();
+    }
+    return walls;
+  }
+
+  QDateTime change;
+};
+
+TEST_F(HeadlessChangeTest, ClocksGoingForward) {
+  const auto walls = runAcross([](const QDateTime& c) { return summerTime(c, c.addDays(10)); });
+  ASSERT_GE(walls.size(), 4U);
+  // Read back on the real time line: the missing hour is left out and
+  // nothing else.
+  std::vector<qint64> moments;
+  for (const QDateTime& w : walls) {
+    EXPECT_FALSE(w >= change && w < change.addSecs(3600)) << "a local time that did not exist: " << w.toString().toStdString();
+    moments.push_back(w.toMSecsSinceEpoch() - (w >= change ? 3600 * 1000 : 0));
+  }
+  EXPECT_LT(moments.front(), change.toMSecsSinceEpoch());
+  EXPECT_GE(moments.back(), change.toMSecsSinceEpoch() + 30 * 60 * 1000);
+  for (std::size_t i = 1; i < moments.size(); ++i) EXPECT_EQ(moments[i] - moments[i - 1], kTen) << i;
+}
+
+TEST_F(HeadlessChangeTest, ClocksGoingBack) {
+  // Summer time until the change: the local hour before it comes again.
+  const auto walls = runAcross([](const QDateTime& c) { return summerTime(c.addDays(-10), c); });
+  ASSERT_GE(walls.size(), 4U);
+  // The repeated hour's second run logs the minutes its first run (cut short
+  // by the start) did not have: every local ten minutes from the change on.
+  EXPECT_EQ(walls.front(), change);
+  EXPECT_GE(walls.back(), change.addSecs(50 * 60));
+  for (std::size_t i = 1; i < walls.size(); ++i) EXPECT_EQ(walls[i - 1].secsTo(walls[i]), 600) << i;
 }
 
 TEST_F(OnceRunTest, UnreadableSourceExitsOne) {
