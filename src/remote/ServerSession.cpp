@@ -112,7 +112,7 @@ void ServerSession::serveList(const Request& request) {
     return success();
   }, Access::ReadOnly);  // the server never changes the file it serves
   if (!s) {
-    log(QString::fromLatin1(request.text) + QStringLiteral(": failed: ") + s.error());
+    closeAfterFailure(QString::fromLatin1(request.text), s.error());
     return;
   }
   socket_->write(sourceListReply(sources));
@@ -156,11 +156,20 @@ void ServerSession::serveData(const Request& request) {
     return success();
   }, Access::ReadOnly);  // the server never changes the file it serves
   if (!s) {
-    log(text + QStringLiteral(": failed: ") + s.error());
+    closeAfterFailure(text, s.error());
     return;
   }
   socket_->write(reply);
   log(text + QStringLiteral(": %1 readings of %2").arg(count).arg(formatDateTime(day, u"dd.mm.yyyy")));
+}
+
+void ServerSession::closeAfterFailure(const QString& request, const QString& why) {
+  // The protocol has no error reply, and nothing at all would read as an
+  // empty day: the client must see the transfer break off instead. What was
+  // answered before still goes out.
+  log(request + QStringLiteral(": failed, closing the connection: ") + why);
+  quitting_ = true;
+  socket_->disconnectFromHost();
 }
 
 void ServerSession::onDisconnected() {

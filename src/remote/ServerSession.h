@@ -45,6 +45,7 @@ class ServerSession : public QObject {
   void serve(const Request& request);
   void serveList(const Request& request);
   void serveData(const Request& request);
+  void closeAfterFailure(const QString& request, const QString& why);
   void onDisconnected();
   void log(const QString& text) const;
 

@@ -133,6 +133,31 @@ TEST_F(FetchTest, AConnectionCutMidTransferIsAFailedFetchWithOnlyCompleteRows) {
   EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), 100);
 }
 
+TEST_F(FetchTest, AServerThatCannotReadItsDatabaseBreaksTheTransferOff) {
+  // Which table is gone decides which answer fails: the data or the list.
+  for (const char* table : {"History", "Sources"}) {
+    SCOPED_TRACE(table);
+    const QString broken = makeDatabase(t, QStringLiteral("broken-%1.db").arg(QLatin1String(table)));
+    addSource(broken, 3, QStringLiteral("Backyard"));
+    execSql(broken, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+    QStringList log;
+    RemoteServer server(t.env, broken, [&](const QString& l) { log << l; });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0).ok());
+    FetchSession::Options o;
+    o.host = QStringLiteral("127.0.0.1");
+    o.port = server.serverPort();
+    o.days = {at(2004, 3, 5)};
+    o.idleTimeoutMilliseconds = 3000;  // only bounds the old silence
+    FetchSession f(t.env, *store, clientDb, o);
+    f.start();
+    ASSERT_TRUE(waitUntil([&] { return f.done(); }));
+    EXPECT_FALSE(f.ok());
+    EXPECT_TRUE(f.failure().contains(QStringLiteral("before the transfer was complete"))) << f.failure().toStdString();
+    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("failed, closing the connection"))) << log.join(u'\n').toStdString();
+  }
+  EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), 0);
+}
+
 // The commands as separate processes.
 class CommandTest : public FetchTest {
  protected:
