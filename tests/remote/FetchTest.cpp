@@ -7,8 +7,13 @@
 #include "remote/RemoteServer.h"
 #include "RemoteFixture.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace nephelon::testing {
 namespace {
@@ -171,7 +176,7 @@ class CommandTest : public FetchTest {
   }
 
   // Starts the server on a free port; its port.
-  quint16 startServer(QProcess& p) {
+  quint16 startServer(QProcess& p, QByteArray* output = nullptr) {
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QStringLiteral(NEPHELON_REMOTE_CLI),
             {QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"),
@@ -185,6 +190,7 @@ class CommandTest : public FetchTest {
       if (m.hasMatch()) port = static_cast<quint16>(m.captured(1).toUInt());
       return port != 0 || p.state() == QProcess::NotRunning;
     })) << out.constData();
+    if (output) *output = out;
     return port;
   }
 
@@ -266,6 +272,62 @@ TEST_F(CommandTest, AServerKilledMidTransferLeavesOnlyCompleteRowsAndARefetchCom
   EXPECT_EQ(clientRows(0), historyLines(serverDb, QStringLiteral("WHERE SourceID = 3 AND DateText LIKE '1_.03.2004'")));
   again.terminate();
   ASSERT_TRUE(again.waitForFinished(10000));
+}
+
+// CPU seconds the process has used so far (user and system).
+double cpuSeconds(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray text = stat.readAll();
+  // The fields after the command name, which is in parentheses.
+  const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+  return (f.value(11).toDouble() + f.value(12).toDouble()) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+int connectedSocket(quint16 port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  return fd;
+}
+
+TEST_F(CommandTest, AServerOutOfDescriptorsPausesAcceptingAndServesAgainWhenSomeAreFree) {
+  QProcess server;
+  // A few descriptors beyond what the process holds at rest.
+  server.setChildProcessModifier([] {
+    const rlimit few{32, 32};
+    ::setrlimit(RLIMIT_NOFILE, &few);
+  });
+  QByteArray out;
+  const quint16 port = startServer(server, &out);
+  ASSERT_NE(port, 0) << out.constData();
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) idle.push_back(connectedSocket(port));
+  ASSERT_TRUE(waitUntil([&] {
+    out += server.readAllStandardOutput();
+    return out.contains("cannot accept a client: Too many open files");
+  })) << out.constData();
+  // Waiting for descriptors costs next to nothing, where retrying at once
+  // took a whole core.
+  const double before = cpuSeconds(server.processId());
+  QEventLoop wait;
+  QTimer::singleShot(1500, &wait, &QEventLoop::quit);
+  wait.exec();
+  EXPECT_LT(cpuSeconds(server.processId()) - before, 0.5);
+  for (int fd : idle) ::close(fd);
+
+  QTcpSocket client;
+  QByteArray answer;
+  QObject::connect(&client, &QTcpSocket::readyRead, [&] { answer += client.readAll(); });
+  client.connectToHost(QHostAddress::LocalHost, port);
+  client.write("LS");
+  EXPECT_TRUE(waitUntil([&] { return answer.endsWith("[END]"); })) << answer.constData();
+  EXPECT_TRUE(answer.startsWith("LS\t[3]Backyard"));
+  server.terminate();
+  ASSERT_TRUE(server.waitForFinished(10000));
 }
 
 }  // namespace
