@@ -6,8 +6,10 @@
 //       answers LS, RQ[id], RQ[id]dd/mm/yyyy and QT from the primary
 //       database (read only) on ADDR (default 127.0.0.1) and PORT (default
 //       5850; 0 takes a free port). Prints "listening on ADDR:PORT", then
-//       one time-stamped line per connection, request and close, until
-//       SIGINT or SIGTERM. Exit 0 after a stop, 1 when it cannot listen or
+//       one time-stamped line per connection, request, close, drop and
+//       refusal, until SIGINT or SIGTERM. The server's limits (256 clients,
+//       60 s without a request, 64 KiB without a complete one, a pause when
+//       out of descriptors) are RemoteServer's defaults. Exit 0 after a stop, 1 when it cannot listen or
 //       no primary database is set, 2 for a bad option.
 //
 //   nephelon fetch HOST[:PORT] [--source NAME ...] [--date dd/mm/yyyy]

@@ -8,6 +8,12 @@
 
 namespace nephelon {
 
+namespace {
+
+constexpr int kAcceptsPerCall = 64;
+
+}  // namespace
+
 RemoteServer::RemoteServer(const Env& env, QString primaryDb, Log log, Limits limits, QObject* parent)
     : QObject(parent), env_(env), primaryDb_(std::move(primaryDb)), log_(std::move(log)), limits_(limits) {
   resume_.setSingleShot(true);
@@ -29,7 +35,9 @@ Status RemoteServer::listen(const QHostAddress& address, quint16 port) {
 }
 
 void RemoteServer::acceptPending() {
-  for (;;) {
+  // A bounded number per call: a flood of connections cannot hold the event
+  // loop (the notifier fires again for the rest).
+  for (int n = 0; n < kAcceptsPerCall; ++n) {
     const int descriptor = ::accept4(static_cast<int>(server_.socketDescriptor()), nullptr, nullptr,
                                      SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (descriptor < 0) {

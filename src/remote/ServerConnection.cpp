@@ -70,11 +70,18 @@ void ServerConnection::updateReading() {
 void ServerConnection::onReadable() {
   bool arrived = false;
   char chunk[16 * 1024];
-  while (descriptor_ >= 0 && !peerFinished_ && (closing_ || in_.size() < kReadBufferBytes)) {
+  // Bytes dropped while closing: bounded per call, so a peer that keeps
+  // sending cannot hold the event loop.
+  qsizetype dropped = 0;
+  while (descriptor_ >= 0 && !peerFinished_ && (closing_ ? dropped < kReadBufferBytes : in_.size() < kReadBufferBytes)) {
     const qsizetype room = closing_ ? qsizetype(sizeof chunk) : std::min<qsizetype>(sizeof chunk, kReadBufferBytes - in_.size());
     const ssize_t n = ::recv(descriptor_, chunk, static_cast<size_t>(room), 0);
     if (n > 0) {
-      if (!closing_) in_.append(chunk, n);
+      if (closing_) {
+        dropped += n;
+      } else {
+        in_.append(chunk, n);
+      }
       arrived = true;
     } else if (n == 0) {
       peerFinished_ = true;
