@@ -23,7 +23,8 @@ RemoteServer::RemoteServer(const Env& env, QString primaryDb, Log log, Limits li
   });
 }
 
-// The sessions are children: they go with this object, before server_.
+// The sessions are children, deleted after the members; each holds its own
+// connection and log and needs nothing of the listener.
 RemoteServer::~RemoteServer() = default;
 
 Status RemoteServer::listen(const QHostAddress& address, quint16 port) {
