@@ -122,6 +122,8 @@ FetchResult fetch(Bench& b, QProcess& server, quint16 port, const QString& clien
   o.sources = {QStringLiteral("Station")};
   o.days = std::move(days);
   o.idleTimeoutMilliseconds = 600000;
+  // A year in one fetch may take longer than a day's default deadline.
+  o.deadlineMilliseconds = 3600 * 1000;
   FetchSession f(b.env, store, clientDb, o);
   FetchResult r;
   QTimer sampler;

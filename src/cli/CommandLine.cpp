@@ -107,9 +107,9 @@ const std::vector<Command>& commands() {
       {{QStringLiteral("serve")}, QStringLiteral("serve [--listen ADDR] [--port 5850]"),
        QStringLiteral("serve the primary database's readings to other installations (127.0.0.1 unless --listen)"),
        {QStringLiteral("--listen"), QStringLiteral("--port")}, {}, 0, serveCommand},
-      {{QStringLiteral("fetch")}, QStringLiteral("fetch HOST[:PORT] [--source NAME ...] [--date dd/mm/yyyy]"),
+      {{QStringLiteral("fetch")}, QStringLiteral("fetch HOST[:PORT] [--source NAME ...] [--date dd/mm/yyyy] [--timeout SECONDS]"),
        QStringLiteral("fetch a day of readings (today unless --date) from a Nephelon server into the primary database"),
-       {QStringLiteral("--source"), QStringLiteral("--date")}, {}, 1, fetchCommand},
+       {QStringLiteral("--source"), QStringLiteral("--date"), QStringLiteral("--timeout")}, {}, 1, fetchCommand},
   };
   return table;
 }

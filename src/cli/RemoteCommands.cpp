@@ -26,7 +26,8 @@ int usage(const char* command, const QString& why) {
   if (QByteArray(command) == "serve") {
     printLine(stderr, QStringLiteral("usage: nephelon serve [--listen ADDR] [--port 5850]"));
   } else {
-    printLine(stderr, QStringLiteral("usage: nephelon fetch HOST[:PORT] [--source NAME ...] [--date dd/mm/yyyy]"));
+    printLine(stderr, QStringLiteral("usage: nephelon fetch HOST[:PORT] [--source NAME ...] [--date dd/mm/yyyy] "
+                                     "[--timeout SECONDS]"));
   }
   return kExitUsage;
 }
@@ -47,6 +48,9 @@ QString primaryDatabase(RunContext& context, const char* command) {
   }
   return path;
 }
+
+// QTimer's range, in whole seconds, with room to spare.
+constexpr int kMaxTimeoutSeconds = 2000000;
 
 struct HostPort {
   QString host;
@@ -131,6 +135,16 @@ int fetchCommand(RunContext& context, const Arguments& args) {
     if (!day) return usage("fetch", QStringLiteral("--date needs a day as dd/mm/yyyy, not \"%1\"").arg(text));
     options.days = {day->date()};
   }
+  if (args.has(QStringLiteral("--timeout"))) {
+    const QString text = args.value(QStringLiteral("--timeout")).trimmed();
+    bool ok = false;
+    const int seconds = text.toInt(&ok, 10);
+    if (!ok || seconds < 1 || seconds > kMaxTimeoutSeconds) {
+      return usage("fetch", QStringLiteral("--timeout needs a number of seconds from 1 to %1, not \"%2\"")
+                                .arg(kMaxTimeoutSeconds).arg(text));
+    }
+    options.deadlineMilliseconds = seconds * 1000;
+  }
   const QString db = primaryDatabase(context, "fetch");
   if (db.isEmpty()) return kExitFailure;
 
@@ -146,9 +160,13 @@ int fetchCommand(RunContext& context, const Arguments& args) {
   for (const FetchSession::Tally& t : fetch.tallies()) {
     QString line = QStringLiteral("%1: %2 readings stored, %3 already present").arg(t.name).arg(t.stored).arg(t.present);
     if (!t.localSource) line = QStringLiteral("%1: no local source of that name, nothing fetched").arg(t.name);
-    if (t.skipped > 0) line += QStringLiteral(", %1 without a valid date skipped").arg(t.skipped);
+    if (t.otherDays > 0) line += QStringLiteral(", %1 of other days skipped").arg(t.otherDays);
+    if (t.skipped > 0) line += QStringLiteral(", %1 malformed skipped").arg(t.skipped);
     if (t.failed > 0) line += QStringLiteral(", %1 could not be stored").arg(t.failed);
     printLine(stdout, line);
+  }
+  if (fetch.unrequestedRecords() > 0) {
+    printLine(stdout, QStringLiteral("%1 readings of sources not asked for skipped").arg(fetch.unrequestedRecords()));
   }
   for (const QString& name : fetch.missing()) printLine(stdout, QStringLiteral("%1: not on the server").arg(name));
   if (!fetch.failure().isEmpty()) printLine(stderr, QStringLiteral("nephelon fetch: ") + fetch.failure());

@@ -2,6 +2,8 @@
 
 #include "db/Database.h"
 
+#include <algorithm>
+
 namespace nephelon {
 
 FetchSession::FetchSession(const Env& env, SettingsStore& store, QString primaryDb, Options options,
@@ -16,6 +18,13 @@ FetchSession::FetchSession(const Env& env, SettingsStore& store, QString primary
   connect(&idle_, &QTimer::timeout, this, [this] {
     fail(QStringLiteral("no answer from the server for %1 s").arg(options_.idleTimeoutMilliseconds / 1000.0));
   });
+  deadline_.setSingleShot(true);
+  deadline_.setInterval(options_.deadlineMilliseconds);
+  connect(&deadline_, &QTimer::timeout, this, [this] {
+    fail(QStringLiteral("the transfer was not complete within %1 s").arg(options_.deadlineMilliseconds / 1000.0));
+  });
+  client_.setRecordCheck([this](std::size_t entry, DateTime when) { return wanted(entry, when); });
+  connect(&client_, &RemoteClient::recordRefused, this, &FetchSession::onRefused);
   connect(&client_, &RemoteClient::stateChanged, this, [this](RemoteClient::State s) {
     if (s == RemoteClient::State::Connected) onConnected();
   });
@@ -36,6 +45,7 @@ bool FetchSession::ok() const {
 void FetchSession::start() {
   client_.load();
   idle_.start();
+  deadline_.start();
   if (!client_.connectTo(options_.host, options_.port)) {
     fail(QStringLiteral("the connection could not be started"));
   }
@@ -101,6 +111,8 @@ void FetchSession::onList() {
     return;
   }
   phase_ = Phase::Receiving;
+  expectedDays_ = options_.days;
+  if (expectedDays_.empty()) expectedDays_ = {env_.clock().now().date()};
   if (options_.days.empty()) {
     client_.setDateOn(false);
     client_.downloadPressed();
@@ -113,17 +125,40 @@ void FetchSession::onList() {
   client_.requestList();
 }
 
+FetchSession::Tally* FetchSession::requestedTally(int entry) {
+  if (phase_ != Phase::Receiving || entry < 0 || static_cast<std::size_t>(entry) >= tallyOfEntry_.size()) {
+    return nullptr;
+  }
+  const int t = tallyOfEntry_[static_cast<std::size_t>(entry)];
+  if (t < 0 || !tallies_[static_cast<std::size_t>(t)].localSource) return nullptr;
+  return &tallies_[static_cast<std::size_t>(t)];
+}
+
+bool FetchSession::wanted(std::size_t entry, DateTime when) const {
+  if (phase_ != Phase::Receiving || entry >= tallyOfEntry_.size()) return false;
+  const int t = tallyOfEntry_[entry];
+  if (t < 0 || !tallies_[static_cast<std::size_t>(t)].localSource) return false;
+  return std::find(expectedDays_.begin(), expectedDays_.end(), when.date()) != expectedDays_.end();
+}
+
+void FetchSession::onRefused(int entry) {
+  idle_.start();
+  if (Tally* tally = requestedTally(entry)) {
+    ++tally->otherDays;
+  } else {
+    ++unrequested_;
+  }
+}
+
 void FetchSession::onRecord(int entry, StoreOutcome outcome) {
   idle_.start();
-  if (phase_ != Phase::Receiving || entry < 0 || static_cast<std::size_t>(entry) >= tallyOfEntry_.size()) return;
-  const int t = tallyOfEntry_[static_cast<std::size_t>(entry)];
-  if (t < 0) return;
-  Tally& tally = tallies_[static_cast<std::size_t>(t)];
+  Tally* tally = requestedTally(entry);
+  if (!tally) return;
   switch (outcome) {
-    case StoreOutcome::Stored: ++tally.stored; break;
-    case StoreOutcome::AlreadyPresent: ++tally.present; break;
-    case StoreOutcome::Skipped: ++tally.skipped; break;
-    case StoreOutcome::Failed: ++tally.failed; break;
+    case StoreOutcome::Stored: ++tally->stored; break;
+    case StoreOutcome::AlreadyPresent: ++tally->present; break;
+    case StoreOutcome::Skipped: ++tally->skipped; break;
+    case StoreOutcome::Failed: ++tally->failed; break;
   }
 }
 
@@ -136,6 +171,7 @@ void FetchSession::onGone() {
   if (!complete_ && failure_.isEmpty()) failure_ = QStringLiteral("the server closed the connection before the transfer was complete");
   done_ = true;
   idle_.stop();
+  deadline_.stop();
   emit finished(ok());
 }
 

@@ -12,6 +12,13 @@
 //
 // A requested source is fetched when the server lists it, a local source of
 // the same name exists, and none of its readings failed to be stored.
+//
+// Only what was asked for is stored: records of the requested days (today
+// on this machine's clock when none is given) of the requested sources.
+// Records of other days, and of sources not asked for, are counted and
+// skipped. A fetch has an overall deadline: a peer that never ends the
+// transfer (or ends it too slowly) makes it fail, with the complete rows
+// stored until then.
 
 #include "core/DateTime.h"
 #include "core/Env.h"
@@ -37,9 +44,12 @@ class FetchSession : public QObject {
     bool localSource = false;  // a local source of that name exists
     int stored = 0;
     int present = 0;
-    int skipped = 0;  // no valid date and time
+    int skipped = 0;    // malformed: no valid date and time, or a value that does not fit
+    int otherDays = 0;  // of a day not asked for
     int failed = 0;
   };
+
+  static constexpr int kDefaultDeadlineMilliseconds = 300 * 1000;
 
   struct Options {
     QString host;
@@ -49,6 +59,8 @@ class FetchSession : public QObject {
     // empty: the server's today.
     std::vector<DateTime> days;
     int idleTimeoutMilliseconds = 60000;
+    // The whole fetch, from start() to the server's close.
+    int deadlineMilliseconds = kDefaultDeadlineMilliseconds;
     qsizetype maxMessageBytes = MessageFramer::kDefaultMaxMessageBytes;
   };
 
@@ -64,6 +76,8 @@ class FetchSession : public QObject {
   [[nodiscard]] const std::vector<Tally>& tallies() const { return tallies_; }
   // Names asked for that the server does not list.
   [[nodiscard]] const QStringList& missing() const { return missing_; }
+  // Records received for sources that were not requested (not stored).
+  [[nodiscard]] int unrequestedRecords() const { return unrequested_; }
   // Why the transfer did not complete; empty when it did.
   [[nodiscard]] const QString& failure() const { return failure_; }
   [[nodiscard]] RemoteClient& client() { return client_; }
@@ -76,6 +90,10 @@ class FetchSession : public QObject {
   void onConnected();
   void onList();
   void onRecord(int entry, StoreOutcome outcome);
+  // The record check: the entry was requested and the day is one asked for.
+  [[nodiscard]] bool wanted(std::size_t entry, DateTime when) const;
+  void onRefused(int entry);
+  [[nodiscard]] Tally* requestedTally(int entry);
   void onSocketError(const QString& description);
   void onGone();
   void fail(const QString& why);
@@ -85,10 +103,13 @@ class FetchSession : public QObject {
   Options options_;
   RemoteClient client_;
   QTimer idle_;
+  QTimer deadline_;
   Phase phase_ = Phase::Connecting;
   std::vector<Tally> tallies_;
   std::vector<int> tallyOfEntry_;  // entry index -> tally index, -1 none
+  std::vector<DateTime> expectedDays_;  // set when the data requests go out
   QStringList missing_;
+  int unrequested_ = 0;
   QString failure_;
   bool complete_ = false;
   bool done_ = false;

@@ -11,10 +11,21 @@ namespace {
 
 const QString kTitle = QStringLiteral("Update Database Error: ");
 
+// The longest texts a record may put into History: TimeText "hh:mm",
+// DateText "dd.mm.yyyy", and a wind direction far longer than any compass
+// text a station writes. The columns themselves would take any length; a
+// peer is not to fill the database with texts no reading has.
+constexpr qsizetype kTimeTextWidth = 5;
+constexpr qsizetype kDateTextWidth = 10;
+constexpr qsizetype kWindDirWidth = 50;
+
 }  // namespace
 
 Result<std::optional<HistoryRow>> RecordStore::rowOf(const QStringList& fields, qint32 sourceId) {
   if (fields.size() != kRecordFieldCount) return std::optional<HistoryRow>();
+  if (fields[9].size() > kWindDirWidth || fields[11].size() > kTimeTextWidth || fields[12].size() > kDateTextWidth) {
+    return std::optional<HistoryRow>();
+  }
   QString when = fields[12];
   when.replace(u'.', u'/');
   when += u' ';
@@ -27,6 +38,13 @@ Result<std::optional<HistoryRow>> RecordStore::rowOf(const QStringList& fields, 
     const auto v = leadingNumber(fields[i]);
     if (!v) return Error(v.error());
     n[i] = v.value();
+  }
+  // The three codes are 16-bit codes of the reading: rounded as integers are,
+  // and a record with one beyond that is malformed.
+  for (int i : {15, 16, 17}) {
+    const auto code = toInt16(n[i]);
+    if (!code) return std::optional<HistoryRow>();
+    n[i] = code.value();
   }
   HistoryRow row;
   row.pressure = n[1];

@@ -49,8 +49,12 @@ class RecordStore {
     return o == StoreOutcome::Stored || o == StoreOutcome::AlreadyPresent;
   }
 
-  // The row a record stands for, under sourceId; nothing when its date and
-  // time are not valid; an error when a number is out of range.
+  // The row a record stands for, under sourceId. Nothing (a malformed
+  // record) when its date and time are not valid or a value does not fit its
+  // column: BarTrend, Stability or Storm beyond 16 bits (they are rounded to
+  // integers), WindDir longer than 50 characters, the time text longer than
+  // "hh:mm" or the date text longer than "dd.mm.yyyy". An error when a
+  // number is beyond the range of a double.
   [[nodiscard]] static Result<std::optional<HistoryRow>> rowOf(const QStringList& fields, qint32 sourceId);
   // The SourceID of the Sources row named name, if there is one.
   [[nodiscard]] static Result<std::optional<qint32>> localSourceId(const Database& db, const QString& name);

@@ -266,6 +266,14 @@ void RemoteClient::handleMessage(const QByteArray& bytes) {
     if (!id) return;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (entries_[i].data != *id) continue;
+      if (check_) {
+        // A record rowOf refuses goes on to storeRecord, which skips it.
+        const auto row = RecordStore::rowOf(fields, 0);
+        if (row && row.value() && !check_(i, row.value()->when)) {
+          emit recordRefused(static_cast<int>(i));
+          return;
+        }
+      }
       const QString name = entries_[i].text;
       // The tick is cleared when the batch is committed.
       handled_.push_back({i, store_.store(name, fields)});

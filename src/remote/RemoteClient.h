@@ -35,6 +35,7 @@
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -115,6 +116,13 @@ class RemoteClient : public QObject {
   // Window unload: the socket is closed if it is not; the state is Gone.
   void unload();
 
+  // Which records may be stored: called for a record of entries()[entry]
+  // with a valid reading time; false refuses it (nothing is stored,
+  // recordRefused tells). Without a check every record of a listed source is
+  // handed to storeRecord, as the window does.
+  using RecordCheck = std::function<bool(std::size_t entry, DateTime when)>;
+  void setRecordCheck(RecordCheck check) { check_ = std::move(check); }
+
   [[nodiscard]] RecordStore& recordStore() { return store_; }
   // Bytes received and not yet handled.
   [[nodiscard]] qsizetype pendingBytes() const { return framer_.pendingBytes(); }
@@ -127,6 +135,8 @@ class RemoteClient : public QObject {
   void entriesReplaced();
   // A record for entries()[entry] was handed to storeRecord.
   void recordHandled(int entry, nephelon::StoreOutcome outcome);
+  // A record for entries()[entry] was refused by the record check.
+  void recordRefused(int entry);
   // A socket error was reported.
   void socketError(const QString& description);
   // The window is to unload (the server closed the connection).
@@ -151,6 +161,7 @@ class RemoteClient : public QObject {
   SettingsStore& settings_;
   RecordStore store_;
   MessageFramer framer_;
+  RecordCheck check_;
   std::unique_ptr<QTcpSocket> socket_;
 
   QString address_;

@@ -28,6 +28,12 @@ int number(QByteArrayView digits) {
 
 }  // namespace
 
+void RequestParser::skip(qsizetype n) {
+  skipped_ += n;
+  skippedSinceRequest_ += n;
+  buffer_.remove(0, n);
+}
+
 std::optional<Request> RequestParser::next(bool flush) {
   waitingForDate_ = false;
   for (;;) {
@@ -38,27 +44,25 @@ std::optional<Request> RequestParser::next(bool flush) {
       // Skip to the next byte that may begin a request.
       qsizetype n = 1;
       while (n < b.size() && b[n] != 'L' && b[n] != 'Q' && b[n] != 'R') ++n;
-      skipped_ += n;
-      buffer_.remove(0, n);
+      skip(n);
       continue;
     }
     if (b.size() < 2) return std::nullopt;
     if (c == 'L' || c == 'Q') {
       if (b[1] != (c == 'L' ? 'S' : 'T')) {
-        ++skipped_;
-        buffer_.remove(0, 1);
+        skip(1);
         continue;
       }
       Request r;
       r.kind = c == 'L' ? Request::Kind::List : Request::Kind::Quit;
       r.text = buffer_.left(2);
       buffer_.remove(0, 2);
+      skippedSinceRequest_ = 0;
       return r;
     }
     // "RQ[" id "]" [date]
     if (b[1] != 'Q' || (b.size() >= 3 && b[2] != '[')) {
-      ++skipped_;
-      buffer_.remove(0, 1);
+      skip(1);
       continue;
     }
     const qsizetype close = buffer_.indexOf(']', 3);
@@ -83,6 +87,7 @@ std::optional<Request> RequestParser::next(bool flush) {
     }
     r.text = buffer_.left(length);
     buffer_.remove(0, length);
+    skippedSinceRequest_ = 0;
     return r;
   }
 }

@@ -9,8 +9,10 @@
 //    (flush), which the server does after a short pause.
 // Bytes that cannot begin a request are skipped and counted.
 //
-// Bounded: at most maxPendingBytes may wait for a request to complete; past
-// that, overflowed() is true and the client is to be dropped.
+// Bounded: at most maxPendingBytes may come between two complete requests,
+// whether they wait for a request to complete or were skipped as bytes that
+// begin none; past that, overflowed() is true and the client is to be
+// dropped, so a stream of garbage cannot hold a client forever.
 
 #include "core/DateTime.h"
 
@@ -43,18 +45,24 @@ class RequestParser {
   [[nodiscard]] std::optional<Request> next(bool flush = false);
 
   [[nodiscard]] qsizetype pendingBytes() const { return buffer_.size(); }
+  // Bytes since the last complete request: skipped ones and those waiting.
+  [[nodiscard]] qsizetype sinceRequest() const { return skippedSinceRequest_ + buffer_.size(); }
   // Room before the bound; the caller reads no more than this.
-  [[nodiscard]] qsizetype room() const { return maxPendingBytes_ - buffer_.size(); }
-  // True when what waits is more than the bound and holds no request.
-  [[nodiscard]] bool overflowed() const { return buffer_.size() > maxPendingBytes_; }
+  [[nodiscard]] qsizetype room() const { return maxPendingBytes_ - sinceRequest(); }
+  // True when more than the bound came since the last complete request.
+  [[nodiscard]] bool overflowed() const { return sinceRequest() > maxPendingBytes_; }
+  [[nodiscard]] qsizetype maxPendingBytes() const { return maxPendingBytes_; }
   // True when what waits is a request that only lacks a possible date.
   [[nodiscard]] bool waitingForDate() const { return waitingForDate_; }
   [[nodiscard]] qint64 skippedBytes() const { return skipped_; }
 
  private:
+  void skip(qsizetype n);
+
   qsizetype maxPendingBytes_;
   QByteArray buffer_;
   qint64 skipped_ = 0;
+  qsizetype skippedSinceRequest_ = 0;
   bool waitingForDate_ = false;
 };
 

@@ -19,60 +19,70 @@ constexpr const char* kRecordColumns[] = {
 
 }  // namespace
 
-ServerSession::ServerSession(const Env& env, QString primaryDb, std::unique_ptr<QTcpSocket> socket, Log logLine,
-                             qsizetype maxRequestBytes, QObject* parent)
+ServerSession::ServerSession(const Env& env, QString primaryDb, std::unique_ptr<ServerConnection> connection,
+                             Log logLine, qsizetype maxRequestBytes, int idleTimeoutMilliseconds, QObject* parent)
     : QObject(parent),
       env_(env),
       primaryDb_(std::move(primaryDb)),
-      socket_(std::move(socket)),
+      connection_(std::move(connection)),
       log_(std::move(logLine)),
       parser_(maxRequestBytes) {
-  peer_ = socket_->peerAddress().toString() + u':' + QString::number(socket_->peerPort());
-  // The kernel holds the rest: a client cannot make the server buffer more.
-  socket_->setReadBufferSize(maxRequestBytes);
   dateGrace_.setSingleShot(true);
   dateGrace_.setInterval(kDateGraceMilliseconds);
   connect(&dateGrace_, &QTimer::timeout, this, [this] {
     flush_ = true;
     pump();
   });
-  connect(socket_.get(), &QTcpSocket::readyRead, this, &ServerSession::pump);
-  connect(socket_.get(), &QTcpSocket::bytesWritten, this, &ServerSession::pump);
-  connect(socket_.get(), &QTcpSocket::disconnected, this, &ServerSession::onDisconnected);
+  idle_.setSingleShot(true);
+  idle_.setInterval(idleTimeoutMilliseconds);
+  connect(&idle_, &QTimer::timeout, this, [this] {
+    drop(QStringLiteral("no request completed and no answer taken for %1 s").arg(idle_.interval() / 1000.0));
+  });
+  connect(connection_.get(), &ServerConnection::readyRead, this, &ServerSession::pump);
+  connect(connection_.get(), &ServerConnection::bytesWritten, this, [this] {
+    idle_.start();  // the client takes its answers: it is not idle
+    pump();
+  });
+  connect(connection_.get(), &ServerConnection::closed, this, &ServerSession::onClosed);
   log(QStringLiteral("connected"));
+  idle_.start();
   // Bytes may have come with the connection.
   QTimer::singleShot(0, this, &ServerSession::pump);
 }
 
-ServerSession::~ServerSession() {
-  socket_->disconnect(this);
-  socket_->abort();
-}
+ServerSession::~ServerSession() { connection_->disconnect(this); }
 
-void ServerSession::log(const QString& text) const { log_(peer_ + u' ' + text); }
+void ServerSession::log(const QString& text) const { log_(connection_->peer() + u' ' + text); }
 
 void ServerSession::pump() {
-  while (!finished_ && !quitting_ && socket_->state() == QAbstractSocket::ConnectedState &&
-         socket_->bytesToWrite() <= kOutputHighWaterBytes) {
-    if (auto request = parser_.next(flush_)) {
+  while (!finished_ && !quitting_ && connection_->isOpen() &&
+         connection_->bytesToWrite() <= kOutputHighWaterBytes) {
+    // Once the client has sent everything, a request at the end gets no
+    // pause for a date that cannot come.
+    const bool allArrived = connection_->peerFinished() && connection_->bytesAvailable() == 0;
+    if (auto request = parser_.next(flush_ || allArrived)) {
       flush_ = false;
+      idle_.start();
       serve(*request);
       continue;
     }
     flush_ = false;
     if (parser_.overflowed()) {
-      log(QStringLiteral("dropped: more than %1 bytes without a complete request")
-              .arg(parser_.pendingBytes() - 1));
-      finished_ = true;
-      socket_->abort();
-      emit finished();
+      drop(QStringLiteral("more than %1 bytes without a complete request").arg(parser_.maxPendingBytes()));
       return;
     }
     // One byte beyond the bound shows the client has passed it.
     const qint64 room = parser_.room() + 1;
-    const qint64 n = std::min(socket_->bytesAvailable(), room);
-    if (n <= 0) break;
-    parser_.append(socket_->read(n));
+    const qint64 n = std::min<qint64>(connection_->bytesAvailable(), room);
+    if (n <= 0) {
+      if (allArrived) {
+        // Everything it sent is answered: the answers go out, then the close.
+        quitting_ = true;
+        connection_->closeAfterWriting();
+      }
+      break;
+    }
+    parser_.append(connection_->read(n));
   }
   if (parser_.waitingForDate() && !quitting_ && !finished_) {
     dateGrace_.start();
@@ -90,7 +100,7 @@ void ServerSession::serve(const Request& request) {
       log(QStringLiteral("QT"));
       quitting_ = true;
       // Sends what is still queued, then closes.
-      socket_->disconnectFromHost();
+      connection_->closeAfterWriting();
       break;
   }
 }
@@ -112,10 +122,10 @@ void ServerSession::serveList(const Request& request) {
     return success();
   }, Access::ReadOnly);  // the server never changes the file it serves
   if (!s) {
-    log(QString::fromLatin1(request.text) + QStringLiteral(": failed: ") + s.error());
+    closeAfterFailure(QString::fromLatin1(request.text), s.error());
     return;
   }
-  socket_->write(sourceListReply(sources));
+  connection_->write(sourceListReply(sources));
   log(QString::fromLatin1(request.text) + QStringLiteral(": %1 sources").arg(sources.size()));
 }
 
@@ -156,19 +166,40 @@ void ServerSession::serveData(const Request& request) {
     return success();
   }, Access::ReadOnly);  // the server never changes the file it serves
   if (!s) {
-    log(text + QStringLiteral(": failed: ") + s.error());
+    closeAfterFailure(text, s.error());
     return;
   }
-  socket_->write(reply);
+  connection_->write(reply);
   log(text + QStringLiteral(": %1 readings of %2").arg(count).arg(formatDateTime(day, u"dd.mm.yyyy")));
 }
 
-void ServerSession::onDisconnected() {
+void ServerSession::closeAfterFailure(const QString& request, const QString& why) {
+  // The protocol has no error reply, and nothing at all would read as an
+  // empty day: the client must see the transfer break off instead. What was
+  // answered before still goes out.
+  log(request + QStringLiteral(": failed, closing the connection: ") + why);
+  quitting_ = true;
+  connection_->closeAfterWriting();
+}
+
+void ServerSession::drop(const QString& why) {
+  if (finished_) return;
+  log(QStringLiteral("dropped: ") + why);
+  finished_ = true;
+  dateGrace_.stop();
+  idle_.stop();
+  connection_->abort();
+  emit finished();
+}
+
+void ServerSession::onClosed(const QString& why) {
   if (finished_) return;
   finished_ = true;
   dateGrace_.stop();
+  idle_.stop();
   QString line = QStringLiteral("disconnected after %1 requests").arg(requests_);
   if (parser_.skippedBytes() > 0) line += QStringLiteral(", %1 bytes ignored").arg(parser_.skippedBytes());
+  if (!why.isEmpty()) line += QStringLiteral(" (") + why + u')';
   log(line);
   emit finished();
 }

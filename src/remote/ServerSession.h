@@ -6,17 +6,25 @@
 // taken by the client pass kOutputHighWaterBytes, nothing more is read or
 // answered, so a client that stops reading holds at most that much (plus one
 // day's answer) and a year requested at once is streamed day by day.
-// Incoming bytes are bounded by the parser (64 KiB without a complete
-// request drops the client) and by the socket's own read buffer.
+// Incoming bytes are bounded by the parser (64 KiB since the last complete
+// request, garbage included, drops the client) and by the connection's own
+// read buffer.
 //
 // A dateless "RQ[id]" that ends what has arrived is answered after
-// kDateGraceMilliseconds without more bytes (a date may still follow).
+// kDateGraceMilliseconds without more bytes (a date may still follow), or
+// at once when the client has finished sending.
+//
+// A client that half-closes gets the answers to everything it sent, then the
+// connection is closed. A client that completes no request and takes none of
+// its answers for idleTimeoutMilliseconds is dropped; so is one whose answer
+// cannot be read from the database (the protocol has no error reply, and
+// silence would read as an empty day). Each drop is one line of the log.
 
 #include "core/Env.h"
 #include "remote/RequestParser.h"
+#include "remote/ServerConnection.h"
 
 #include <QObject>
-#include <QTcpSocket>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -31,9 +39,9 @@ class ServerSession : public QObject {
   static constexpr qint64 kOutputHighWaterBytes = 256 * 1024;
   static constexpr int kDateGraceMilliseconds = 250;
 
-  // Takes the socket over.
-  ServerSession(const Env& env, QString primaryDb, std::unique_ptr<QTcpSocket> socket, Log logLine,
-                qsizetype maxRequestBytes, QObject* parent = nullptr);
+  // Takes the connection over.
+  ServerSession(const Env& env, QString primaryDb, std::unique_ptr<ServerConnection> connection, Log logLine,
+                qsizetype maxRequestBytes, int idleTimeoutMilliseconds, QObject* parent = nullptr);
   ~ServerSession() override;
 
  signals:
@@ -45,16 +53,18 @@ class ServerSession : public QObject {
   void serve(const Request& request);
   void serveList(const Request& request);
   void serveData(const Request& request);
-  void onDisconnected();
+  void closeAfterFailure(const QString& request, const QString& why);
+  void drop(const QString& why);
+  void onClosed(const QString& why);
   void log(const QString& text) const;
 
   const Env& env_;
   QString primaryDb_;
-  std::unique_ptr<QTcpSocket> socket_;
+  std::unique_ptr<ServerConnection> connection_;
   Log log_;
   RequestParser parser_;
   QTimer dateGrace_;
-  QString peer_;
+  QTimer idle_;
   bool flush_ = false;
   bool quitting_ = false;
   bool finished_ = false;

@@ -7,13 +7,25 @@
 #include "remote/RemoteServer.h"
 #include "RemoteFixture.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace nephelon::testing {
 namespace {
 
 const QString kDay = QStringLiteral("WHERE DateText = '05.03.2004'");
+
+// A record of source id, as a server writes it, at minute m from 10:00 of
+// the day given as dd.mm.yyyy.
+QByteArray record(int id, const QByteArray& day, int m) {
+  return "RQ[" + QByteArray::number(id) + "]\t1000\t20\t40\t5\t60\t1\t0\t3\tN\t10\t" + QByteArray::number(10 + m / 60) +
+         ":" + QByteArray::number(m % 60).rightJustified(2, '0') + "\t" + day + "\t0\t0\t1\t1\t0[END]";
+}
 
 class FetchTest : public ::testing::Test {
  protected:
@@ -120,10 +132,7 @@ TEST_F(FetchTest, AConnectionCutMidTransferIsAFailedFetchWithOnlyCompleteRows) {
   // The data request, then the list that would mark its end.
   ASSERT_TRUE(waitUntil([&] { return peer.received == "LSRQ[3]05/03/2004LS"; })) << peer.received.constData();
   QByteArray day;
-  for (int m = 0; m < 100; ++m) {
-    day += "RQ[3]\t1000\t20\t40\t5\t60\t1\t0\t3\tN\t10\t10:" + QByteArray::number(m % 60).rightJustified(2, '0') +
-           "\t0" + QByteArray::number(5 + m / 60) + ".03.2004\t0\t0\t1\t1\t0[END]";
-  }
+  for (int m = 0; m < 100; ++m) day += record(3, "05.03.2004", m);
   peer.send(day + "RQ[3]\t1000\t20\t40");
   ASSERT_TRUE(waitUntil([&] { return f.tallies().size() == 1 && f.tallies()[0].stored == 100; }));
   peer.socket().abort();
@@ -131,6 +140,70 @@ TEST_F(FetchTest, AConnectionCutMidTransferIsAFailedFetchWithOnlyCompleteRows) {
   EXPECT_FALSE(f.ok());
   EXPECT_TRUE(f.failure().contains(QStringLiteral("before the transfer was complete")));
   EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), 100);
+}
+
+TEST_F(FetchTest, AServerThatCannotReadItsDatabaseBreaksTheTransferOff) {
+  // Which table is gone decides which answer fails: the data or the list.
+  for (const char* table : {"History", "Sources"}) {
+    SCOPED_TRACE(table);
+    const QString broken = makeDatabase(t, QStringLiteral("broken-%1.db").arg(QLatin1String(table)));
+    addSource(broken, 3, QStringLiteral("Backyard"));
+    execSql(broken, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+    QStringList log;
+    RemoteServer server(t.env, broken, [&](const QString& l) { log << l; });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0).ok());
+    FetchSession::Options o;
+    o.host = QStringLiteral("127.0.0.1");
+    o.port = server.serverPort();
+    o.days = {at(2004, 3, 5)};
+    o.idleTimeoutMilliseconds = 3000;  // only bounds the old silence
+    FetchSession f(t.env, *store, clientDb, o);
+    f.start();
+    ASSERT_TRUE(waitUntil([&] { return f.done(); }));
+    EXPECT_FALSE(f.ok());
+    EXPECT_TRUE(f.failure().contains(QStringLiteral("before the transfer was complete"))) << f.failure().toStdString();
+    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("failed, closing the connection"))) << log.join(u'\n').toStdString();
+  }
+  EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), 0);
+}
+
+TEST_F(FetchTest, OnlyTheRequestedDayAndSourcesAreStoredAndAPeerThatNeverEndsMeetsTheDeadline) {
+  ScriptedPeer peer;
+  FetchSession::Options o;
+  o.host = QStringLiteral("127.0.0.1");
+  o.port = peer.port();
+  o.sources = {QStringLiteral("Backyard")};
+  o.days = {at(2004, 3, 5)};
+  o.deadlineMilliseconds = 3000;
+  FetchSession f(t.env, *store, clientDb, o);
+  f.start();
+  ASSERT_TRUE(waitUntil([&] { return peer.received == "LS"; }));
+  peer.send("LS\t[3]Backyard\t[8]O'Brien's roof[END]");
+  ASSERT_TRUE(waitUntil([&] { return peer.received == "LSRQ[3]05/03/2004LS"; })) << peer.received.constData();
+  // Valid records without end: of the day asked for (20 minutes, over and
+  // over), of other days, and of a source not asked for (it has a local
+  // source of that name); the list that would end the transfer never comes.
+  const auto some = [&](int round) {
+    return record(3, "05.03.2004", round % 20) + record(3, "06.03.2004", round) + record(3, "05.03.2003", round) +
+           record(8, "05.03.2004", round);
+  };
+  QByteArray first;
+  for (int round = 0; round < 20; ++round) first += some(round);
+  peer.send(first);
+  int round = 20;
+  QTimer flood;
+  QObject::connect(&flood, &QTimer::timeout, [&] { peer.send(some(round++)); });
+  flood.start(10);
+  ASSERT_TRUE(waitUntil([&] { return f.done(); }));
+  flood.stop();
+  EXPECT_FALSE(f.ok());
+  EXPECT_TRUE(f.failure().contains(QStringLiteral("not complete within 3 s"))) << f.failure().toStdString();
+  const FetchSession::Tally& backyard = f.tallies().at(0);
+  EXPECT_EQ(backyard.stored, 20);
+  EXPECT_GE(backyard.otherDays, 40);
+  EXPECT_GE(f.unrequestedRecords(), 20);
+  EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), 20);
+  EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History WHERE SourceID = 0 AND DateText = '05.03.2004'")), 20);
 }
 
 // The commands as separate processes.
@@ -146,7 +219,7 @@ class CommandTest : public FetchTest {
   }
 
   // Starts the server on a free port; its port.
-  quint16 startServer(QProcess& p) {
+  quint16 startServer(QProcess& p, QByteArray* output = nullptr) {
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QStringLiteral(NEPHELON_REMOTE_CLI),
             {QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"),
@@ -160,6 +233,7 @@ class CommandTest : public FetchTest {
       if (m.hasMatch()) port = static_cast<quint16>(m.captured(1).toUInt());
       return port != 0 || p.state() == QProcess::NotRunning;
     })) << out.constData();
+    if (output) *output = out;
     return port;
   }
 
@@ -241,6 +315,101 @@ TEST_F(CommandTest, AServerKilledMidTransferLeavesOnlyCompleteRowsAndARefetchCom
   EXPECT_EQ(clientRows(0), historyLines(serverDb, QStringLiteral("WHERE SourceID = 3 AND DateText LIKE '1_.03.2004'")));
   again.terminate();
   ASSERT_TRUE(again.waitForFinished(10000));
+}
+
+// CPU seconds the process has used so far (user and system).
+double cpuSeconds(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray text = stat.readAll();
+  // The fields after the command name, which is in parentheses.
+  const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+  return (f.value(11).toDouble() + f.value(12).toDouble()) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+int connectedSocket(quint16 port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  return fd;
+}
+
+TEST_F(CommandTest, AServerOutOfDescriptorsPausesAcceptingAndServesAgainWhenSomeAreFree) {
+  QProcess server;
+  // A few descriptors beyond what the process holds at rest.
+  server.setChildProcessModifier([] {
+    const rlimit few{32, 32};
+    ::setrlimit(RLIMIT_NOFILE, &few);
+  });
+  QByteArray out;
+  const quint16 port = startServer(server, &out);
+  ASSERT_NE(port, 0) << out.constData();
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) idle.push_back(connectedSocket(port));
+  ASSERT_TRUE(waitUntil([&] {
+    out += server.readAllStandardOutput();
+    return out.contains("cannot accept a client: Too many open files");
+  })) << out.constData();
+  // Waiting for descriptors costs next to nothing, where retrying at once
+  // took a whole core.
+  const double before = cpuSeconds(server.processId());
+  QEventLoop wait;
+  QTimer::singleShot(1500, &wait, &QEventLoop::quit);
+  wait.exec();
+  EXPECT_LT(cpuSeconds(server.processId()) - before, 0.5);
+  for (int fd : idle) ::close(fd);
+
+  QTcpSocket client;
+  QByteArray answer;
+  QObject::connect(&client, &QTcpSocket::readyRead, [&] { answer += client.readAll(); });
+  client.connectToHost(QHostAddress::LocalHost, port);
+  client.write("LS");
+  EXPECT_TRUE(waitUntil([&] { return answer.endsWith("[END]"); })) << answer.constData();
+  EXPECT_TRUE(answer.startsWith("LS\t[3]Backyard"));
+  server.terminate();
+  ASSERT_TRUE(server.waitForFinished(10000));
+}
+
+TEST_F(CommandTest, FetchSaysHowManyOfOtherDaysItSkippedAndGivesUpAtItsTimeOut) {
+  struct Case {
+    bool endsTheTransfer;
+    const char* timeout;
+    int exitCode;
+    QString says;
+  };
+  const Case cases[] = {
+      {true, "60", 0, QStringLiteral("Backyard: 2 readings stored, 0 already present, 3 of other days skipped")},
+      {false, "1", 1, QStringLiteral("nephelon fetch: the transfer was not complete within 1 s")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says.toStdString());
+    ScriptedPeer peer;
+    QProcess fetch;
+    fetch.setProcessChannelMode(QProcess::MergedChannels);
+    fetch.start(QStringLiteral(NEPHELON_REMOTE_CLI),
+                {QStringLiteral("fetch"), QStringLiteral("127.0.0.1:%1").arg(peer.port()), QStringLiteral("--date"),
+                 QStringLiteral("05/03/2004"), QStringLiteral("--timeout"), QLatin1String(c.timeout),
+                 QStringLiteral("--config"), config(QStringLiteral("client.conf"), clientDb)});
+    ASSERT_TRUE(waitUntil([&] { return peer.received == "LS"; }));
+    peer.send("LS\t[3]Backyard[END]");
+    ASSERT_TRUE(waitUntil([&] { return peer.received == "LSRQ[3]05/03/2004LS"; })) << peer.received.constData();
+    peer.send(record(3, "05.03.2004", 0) + record(3, "04.03.2004", 0) + record(3, "05.03.2004", 1) +
+              record(3, "06.03.2004", 0) + record(3, "05.03.2005", 0));
+    if (c.endsTheTransfer) {
+      peer.send("LS\t[3]Backyard[END]");
+      ASSERT_TRUE(waitUntil([&] { return peer.received.endsWith("QT"); }));
+      peer.close();
+    }
+    ASSERT_TRUE(waitUntil([&] { return fetch.state() == QProcess::NotRunning; }));
+    const QString out = QString::fromUtf8(fetch.readAll());
+    EXPECT_EQ(fetch.exitCode(), c.exitCode) << out.toStdString();
+    EXPECT_TRUE(out.contains(c.says)) << out.toStdString();
+    const Run bad = fetchCommand(peer.port(), {QStringLiteral("--timeout"), QStringLiteral("0")});
+    EXPECT_EQ(bad.exitCode, 2) << bad.out.toStdString();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // list and record identifiers, the server's request parser, wire texts.
 
 #include "remote/MessageFramer.h"
+#include "remote/RecordStore.h"
 #include "remote/RemoteProtocol.h"
 #include "remote/RequestParser.h"
 #include "support/TestEnv.h"
@@ -182,6 +183,40 @@ TEST(RequestParserTest, AnEndlessRequestOverflows) {
   p.append("1");
   EXPECT_FALSE(p.next().has_value());
   EXPECT_TRUE(p.overflowed());
+}
+
+TEST(RecordRowTest, ValuesTheColumnsCannotHoldMakeTheRecordMalformed) {
+  const QStringList valid = QString::fromLatin1("RQ[3]\t1013\t20\t40\t5\t60\t1\t0\t3\tNNE\t10\t10:05\t05.03.2004\t0\t0\t1\t1\t0")
+                                .split(u'\t');
+  struct Case {
+    int field;
+    QString value;
+    bool kept;
+  };
+  const Case cases[] = {
+      {15, QStringLiteral("32767"), true},     {15, QStringLiteral("32768"), false},
+      {16, QStringLiteral("-32768"), true},    {16, QStringLiteral("-32769"), false},
+      {17, QStringLiteral("1e9"), false},      {9, QString(50, u'N'), true},
+      {9, QString(51, u'N'), false},           {11, QStringLiteral("10:05:00"), false},
+      {12, QStringLiteral(" 05.03.2004"), false}, {12, QStringLiteral("5.3.2004"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    SCOPED_TRACE(c.value.toStdString());
+    QStringList fields = valid;
+    fields[c.field] = c.value;
+    const auto row = RecordStore::rowOf(fields, 0);
+    ASSERT_TRUE(row.ok()) << row.error().toStdString();
+    EXPECT_EQ(row.value().has_value(), c.kept);
+  }
+  // The codes are integers: rounded, halves to the even neighbour.
+  QStringList fields = valid;
+  fields[15] = QStringLiteral("2.5");
+  fields[16] = QStringLiteral("3.5");
+  const auto row = RecordStore::rowOf(fields, 0);
+  ASSERT_TRUE(row.ok() && row.value());
+  EXPECT_EQ(row.value()->barTrend, 2);
+  EXPECT_EQ(row.value()->stability, 4);
 }
 
 }  // namespace

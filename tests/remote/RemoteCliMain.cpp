@@ -19,7 +19,8 @@ int main(int argc, char* argv[]) {
   }
   const bool serve = words.front() == QLatin1String("serve");
   const QSet<QString> values = serve ? QSet<QString>{QStringLiteral("--config"), QStringLiteral("--listen"), QStringLiteral("--port")}
-                                     : QSet<QString>{QStringLiteral("--config"), QStringLiteral("--source"), QStringLiteral("--date")};
+                                     : QSet<QString>{QStringLiteral("--config"), QStringLiteral("--source"), QStringLiteral("--date"),
+                                                QStringLiteral("--timeout")};
   const nephelon::Arguments args(words.mid(1), values, {});
   if (!args.ok()) {
     std::fprintf(stderr, "%s\n", args.error().toUtf8().constData());

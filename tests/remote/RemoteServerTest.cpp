@@ -5,6 +5,9 @@
 #include "RemoteFixture.h"
 
 #include <QFileInfo>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace nephelon::testing {
 namespace {
@@ -31,6 +34,39 @@ class Client {
   QByteArray received;
 };
 
+// A client on a plain socket, for what QTcpSocket cannot do: send its
+// requests and then half-close (shutdown(SHUT_WR)).
+class HalfClosingClient {
+ public:
+  HalfClosingClient(quint16 port, const QByteArray& requests) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                ::send(fd_, requests.constData(), static_cast<size_t>(requests.size()), 0) == requests.size() &&
+                ::shutdown(fd_, SHUT_WR) == 0;
+  }
+  ~HalfClosingClient() { ::close(fd_); }
+  // Reads what has come; true once the server has closed its end.
+  bool drain() {
+    char chunk[65536];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n > 0) {
+        received.append(chunk, n);
+      } else {
+        return n == 0;
+      }
+    }
+  }
+  bool connected = false;
+  QByteArray received;
+
+ private:
+  int fd_;
+};
+
 class RemoteServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,7 +78,11 @@ class RemoteServerTest : public ::testing::Test {
     addRow(db, 3, at(2004, 3, 6, 0, 0), 99);
     addRow(db, 3, at(2026, 12, 18, 9, 30), 7, QStringLiteral("NULL"));  // today on the test clock
     addRow(db, 4, at(2004, 3, 5, 10, 0), 1);
-    server = std::make_unique<RemoteServer>(t.env, db, [this](const QString& line) { log << line; });
+    restart({});
+  }
+
+  void restart(RemoteServer::Limits limits) {
+    server = std::make_unique<RemoteServer>(t.env, db, [this](const QString& line) { log << line; }, limits);
     ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0).ok());
   }
 
@@ -138,6 +178,82 @@ TEST_F(RemoteServerTest, BadIdentifiersAndDaysAreLoggedAndAnsweredWithNothing) {
   const QString all = log.join(u'\n');
   EXPECT_TRUE(all.contains(QStringLiteral("identifier out of range")));
   EXPECT_TRUE(all.contains(QStringLiteral("no such day")));
+}
+
+TEST_F(RemoteServerTest, ClientsPastTheCapAreClosedAtOnceAndTheNextIsServedWhenOneLeaves) {
+  RemoteServer::Limits limits;
+  limits.maxClients = 3;
+  restart(limits);
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<Client>(server->serverPort()));
+  ASSERT_TRUE(waitUntil([&] { return server->sessionCount() == 3; }));
+  Client refused(server->serverPort());
+  refused.socket.write("LS");
+  ASSERT_TRUE(waitUntil([&] { return refused.socket.state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_TRUE(refused.messages().isEmpty());
+  EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("refused: 3 clients connected already"))) << log.join(u'\n').toStdString();
+  for (const auto& c : idle) EXPECT_EQ(c->socket.state(), QAbstractSocket::ConnectedState);
+  idle.front()->socket.disconnectFromHost();
+  ASSERT_TRUE(waitUntil([&] { return server->sessionCount() == 2; }));
+  Client next(server->serverPort());
+  next.socket.write("LS");
+  ASSERT_TRUE(waitUntil([&] { return next.messages().size() == 1; }));
+}
+
+TEST_F(RemoteServerTest, AClientThatCompletesNoRequestWithinTheTimeOutIsDropped) {
+  RemoteServer::Limits limits;
+  limits.idleTimeoutMilliseconds = 300;
+  restart(limits);
+  Client silent(server->serverPort());
+  Client unfinished(server->serverPort());
+  Client busy(server->serverPort());
+  unfinished.socket.write("RQ[3");
+  // busy completes a request every 100 ms, well inside the time-out.
+  QTimer ask;
+  QObject::connect(&ask, &QTimer::timeout, [&] { busy.socket.write("LS"); });
+  ask.start(100);
+  ASSERT_TRUE(waitUntil([&] {
+    return silent.socket.state() == QAbstractSocket::UnconnectedState &&
+           unfinished.socket.state() == QAbstractSocket::UnconnectedState;
+  }));
+  EXPECT_GE(busy.messages().size(), 2);
+  EXPECT_EQ(busy.socket.state(), QAbstractSocket::ConnectedState);
+  ask.stop();
+  EXPECT_EQ(log.filter(QStringLiteral("dropped: no request completed and no answer taken for 0.3 s")).size(), 2);
+}
+
+TEST_F(RemoteServerTest, GarbagePastTheBoundDropsTheClientAndARequestStartsTheCountAgain) {
+  Client garbage(server->serverPort());
+  Client mixed(server->serverPort());
+  garbage.socket.write(QByteArray(70 * 1024, 'x'));
+  mixed.socket.write(QByteArray(40 * 1024, 'x') + "LS" + QByteArray(40 * 1024, 'x'));
+  ASSERT_TRUE(waitUntil([&] { return garbage.socket.state() == QAbstractSocket::UnconnectedState; }));
+  ASSERT_TRUE(waitUntil([&] { return mixed.messages().size() == 1; }));
+  EXPECT_EQ(mixed.socket.state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(log.filter(QStringLiteral("dropped: more than 65536 bytes without a complete request")).size(), 1);
+}
+
+TEST_F(RemoteServerTest, AClientThatHalfClosesGetsEveryAnswerThenTheClose) {
+  addDay(db, 4, at(2004, 3, 7));
+  struct Case {
+    QByteArray requests;
+    int messages;
+  };
+  const Case cases[] = {
+      {"LS", 1},
+      {"RQ[3]", 1},  // today: no pause for a date that cannot come
+      {"RQ[3]05/03/2004RQ[3", 5},
+      // More than the output bound, so the answers wait for the client.
+      {"RQ[4]07/03/2004RQ[4]07/03/2004RQ[4]07/03/2004", 3 * 1440},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.requests.constData());
+    HalfClosingClient client(server->serverPort(), c.requests);
+    ASSERT_TRUE(client.connected);
+    ASSERT_TRUE(waitUntil([&] { return client.drain(); }));
+    EXPECT_EQ(client.received.count("[END]"), c.messages);
+  }
+  ASSERT_TRUE(waitUntil([&] { return server->sessionCount() == 0; }));
 }
 
 }  // namespace
