@@ -237,12 +237,15 @@ TEST_F(CurrentDataReader, FilesThatAreNoWholeStationFileAreNoReading) {
     clsWeather w(t.env);
     const QString path = t.writeFile(QStringLiteral("current.dat"), c.content);
     EXPECT_FALSE(w.Refresh(path, c.rss));
-    ASSERT_EQ(t.errors.reports.size(), 1u);
+    EXPECT_EQ(t.errors.reports.size(), 1u);
+    if (t.errors.reports.size() != 1) continue;
     EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Current Data Read Error: \r\n")));
     if (c.reason != nullptr) {
       EXPECT_EQ(t.errors.reports[0], "Current Data Read Error: \r\n" + QString::fromLatin1(c.reason) + path);
     }
-    if (QByteArray(c.name) == "a value line cut short") EXPECT_EQ(w.Dewpoint(), 0.0);  // not taken
+    if (QByteArray(c.name) == "a value line cut short") {
+      EXPECT_EQ(w.Dewpoint(), 0.0);  // the value of a line cut short is not taken
+    }
   }
 }
 
