@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
 
 namespace nephelon {
 
@@ -34,6 +35,7 @@ bool TextFileReader::fill() {
     }
     buffer_.resize(got);
     position_ = 0;
+    nextCarriageReturn_ = nextLineFeed_ = -1;
     if (got == 0) return false;
     if (skipLineFeed_) {
       skipLineFeed_ = false;
@@ -43,13 +45,20 @@ bool TextFileReader::fill() {
   return true;
 }
 
-qsizetype TextFileReader::findLineEnd() const {
-  const char* begin = buffer_.constData() + position_;
-  const char* end = buffer_.constData() + buffer_.size();
-  const char* found = ends_ == LineEnds::Any
-                          ? std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n'; })
-                          : std::find(begin, end, '\r');
-  return found == end ? -1 : found - buffer_.constData();
+qsizetype TextFileReader::nextOf(char c, qsizetype& cached) {
+  // Each search runs to the next occurrence or the chunk's end and is kept
+  // until the reading passes it, so no byte is searched twice for one kind.
+  if (cached < position_) {
+    const void* found = std::memchr(buffer_.constData() + position_, c, buffer_.size() - position_);
+    cached = found == nullptr ? buffer_.size() : static_cast<const char*>(found) - buffer_.constData();
+  }
+  return cached;
+}
+
+qsizetype TextFileReader::findLineEnd() {
+  qsizetype at = nextOf('\r', nextCarriageReturn_);
+  if (ends_ == LineEnds::Any) at = std::min(at, nextOf('\n', nextLineFeed_));
+  return at == buffer_.size() ? -1 : at;
 }
 
 bool TextFileReader::atEnd() { return !fill() && readError_.isEmpty(); }

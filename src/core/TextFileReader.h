@@ -55,13 +55,17 @@ class TextFileReader {
 
  private:
   bool fill();
-  [[nodiscard]] qsizetype findLineEnd() const;
+  // Where the line at position_ ends in the chunk, -1 when not in it.
+  [[nodiscard]] qsizetype findLineEnd();
+  [[nodiscard]] qsizetype nextOf(char c, qsizetype& cached);
 
   std::unique_ptr<QFile> file_;
   QString path_;
   LineEnds ends_;
   QByteArray buffer_;
   qsizetype position_ = 0;
+  qsizetype nextCarriageReturn_ = -1;  // found in the chunk, or its size for none
+  qsizetype nextLineFeed_ = -1;
   qint64 lineNumber_ = 0;
   bool skipLineFeed_ = false;  // the previous line ended in CR at a chunk's end
   bool lineEnded_ = false;
