@@ -1,6 +1,10 @@
 #include "core/TextFileReader.h"
 
+#include "core/RegularFile.h"
+
 #include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
 
 namespace nephelon {
 
@@ -8,51 +12,94 @@ namespace {
 constexpr qint64 kChunk = 64 * 1024;
 }
 
-Result<std::shared_ptr<TextFileReader>> TextFileReader::open(const QString& path) {
-  auto file = std::make_unique<QFile>(path);
-  if (!file->open(QIODevice::ReadOnly)) return Error(file->errorString() + QStringLiteral(": ") + path);
-  return std::make_shared<TextFileReader>(std::move(file));
+Result<std::shared_ptr<TextFileReader>> TextFileReader::open(const QString& path, LineEnds ends) {
+  RegularFile regular = RegularFile::openForReading(path);
+  if (!regular.isOpen()) return Error(regular.errorString());
+  auto file = regular.intoQFile();
+  if (!file) return Error(QStringLiteral("The file cannot be opened: ") + path);
+  return std::make_shared<TextFileReader>(std::move(file), path, ends);
 }
 
 bool TextFileReader::fill() {
-  if (position_ < buffer_.size()) return true;
-  if (!readError_.isEmpty()) return false;
-  buffer_.resize(kChunk);
-  const qint64 got = file_->read(buffer_.data(), kChunk);
-  if (got < 0) {
-    readError_ = file_->errorString();
-    buffer_.clear();
+  // A loop, since a chunk may hold nothing but the line feed of a CR LF
+  // split at the chunk before.
+  while (position_ >= buffer_.size()) {
+    if (!readError_.isEmpty()) return false;
+    buffer_.resize(kChunk);
+    const qint64 got = file_->read(buffer_.data(), kChunk);
+    if (got < 0) {
+      readError_ = file_->errorString() + QStringLiteral(": ") + path_;
+      buffer_.clear();
+      position_ = 0;
+      return false;
+    }
+    buffer_.resize(got);
     position_ = 0;
-    return false;
+    nextCarriageReturn_ = nextLineFeed_ = -1;
+    if (got == 0) return false;
+    if (skipLineFeed_) {
+      skipLineFeed_ = false;
+      if (buffer_.front() == '\n') position_ = 1;
+    }
   }
-  buffer_.resize(got);
-  position_ = 0;
-  if (skipLineFeed_ && !buffer_.isEmpty()) {
-    skipLineFeed_ = false;
-    if (buffer_.front() == '\n') position_ = 1;
+  return true;
+}
+
+qsizetype TextFileReader::nextOf(char c, qsizetype& cached) {
+  // Each search runs to the next occurrence or the chunk's end and is kept
+  // until the reading passes it, so no byte is searched twice for one kind.
+  if (cached < position_) {
+    const void* found = std::memchr(buffer_.constData() + position_, c, buffer_.size() - position_);
+    cached = found == nullptr ? buffer_.size() : static_cast<const char*>(found) - buffer_.constData();
   }
-  return position_ < buffer_.size();
+  return cached;
+}
+
+qsizetype TextFileReader::findLineEnd() {
+  qsizetype at = nextOf('\r', nextCarriageReturn_);
+  if (ends_ == LineEnds::Any) at = std::min(at, nextOf('\n', nextLineFeed_));
+  return at == buffer_.size() ? -1 : at;
 }
 
 bool TextFileReader::atEnd() { return !fill() && readError_.isEmpty(); }
 
 Result<QByteArray> TextFileReader::readLineBytes() {
+  lineEnded_ = false;
   if (!fill()) return Error(readError_.isEmpty() ? errors::inputPastEndOfFile() : readError_);
+  ++lineNumber_;
   QByteArray line;
+  // Checked before each append, so no more than the limit is ever held.
+  const auto tooLong = [&](qsizetype more) {
+    if (line.size() + more <= kMaxLineBytes) return false;
+    readError_ = QStringLiteral("Line %1 is longer than %2 bytes: %3")
+                     .arg(lineNumber_)
+                     .arg(kMaxLineBytes)
+                     .arg(path_);
+    buffer_.clear();
+    position_ = 0;
+    return true;
+  };
   while (fill()) {
-    const qsizetype cr = buffer_.indexOf('\r', position_);
-    if (cr < 0) {
-      line.append(buffer_.constData() + position_, buffer_.size() - position_);
+    const qsizetype at = findLineEnd();
+    if (at < 0) {
+      const qsizetype rest = buffer_.size() - position_;
+      if (tooLong(rest)) return Error(readError_);
+      line.append(buffer_.constData() + position_, rest);
       position_ = buffer_.size();
       continue;
     }
-    line.append(buffer_.constData() + position_, cr - position_);
-    position_ = cr + 1;
-    if (position_ < buffer_.size()) {
-      if (buffer_.at(position_) == '\n') ++position_;
-    } else {
-      skipLineFeed_ = true;
+    if (tooLong(at - position_)) return Error(readError_);
+    line.append(buffer_.constData() + position_, at - position_);
+    const bool carriageReturn = buffer_.at(at) == '\r';
+    position_ = at + 1;
+    if (carriageReturn) {
+      if (position_ < buffer_.size()) {
+        if (buffer_.at(position_) == '\n') ++position_;
+      } else {
+        skipLineFeed_ = true;
+      }
     }
+    lineEnded_ = true;
     return line;
   }
   if (!readError_.isEmpty()) return Error(readError_);

@@ -139,8 +139,10 @@ bool clsWeather::Refresh(const QString& fileName, bool rss) {
   }
   TextFileReader& file = *opened.value();
   bool result = false;
+  bool gaveSection = false;  // sectioned: a header of the table was read
+  bool gaveDate = false;     // RSS: a "<pubDate>" line was read
   while (!file.atEnd()) {
-    auto line = file.readLine();
+    auto line = readWholeLine(file, rss);
     Status handled = line ? Status(success()) : Status(Error(line.error()));
     if (handled) {
       // "&" would start an entity in the station's files; it never carries a value.
@@ -148,11 +150,14 @@ bool clsWeather::Refresh(const QString& fileName, bool rss) {
       text.replace(QLatin1Char('&'), QLatin1Char(' '));
       if (rss) {
         bool gotTime = false;
+        if (text.contains(QLatin1String("<pubDate>"))) gaveDate = true;
         handled = readRssLine(text, gotTime);
         if (handled && gotTime) result = true;
       } else {
-        handled = readSectionedLine(file, text);
+        bool matched = false;
+        handled = readSectionedLine(file, text, matched);
         if (handled) result = true;
+        if (matched) gaveSection = true;
       }
     }
     if (!handled) {
@@ -160,22 +165,47 @@ bool clsWeather::Refresh(const QString& fileName, bool rss) {
       return false;
     }
   }
+  // Whatever a file without these gave would be an invented reading: zeros,
+  // or a time on 30 December 1899.
+  QString notAReading;
+  if (!rss && result && !gaveSection) {
+    notAReading = QStringLiteral("None of the sections of a current-data file were found: ");
+  } else if (rss && result && !gaveDate) {
+    notAReading = QStringLiteral("The RSS file gave no date (no <pubDate> line): ");
+  }
+  if (!notAReading.isEmpty()) {
+    env_->reportError(kReadErrorTitle, notAReading + fileName);
+    return false;
+  }
   return result;
+}
+
+Result<QString> clsWeather::readWholeLine(TextFileReader& file, bool rss) {
+  auto line = file.readLine();
+  if (!line) return line;
+  // The station writes whole lines: one cut short means the file is being
+  // rewritten just now. A feed may well end without a line end.
+  if (!rss && !file.lineEnded()) {
+    return Error(QStringLiteral("The last line has no line end; the file is being rewritten: ") +
+                 file.path());
+  }
+  return line;
 }
 
 Result<QString> clsWeather::ReadLines(TextFileReader& file, int n) {
   QString line;
   for (int i = 0; i < n; ++i) {
-    auto next = file.readLine();
+    auto next = readWholeLine(file, false);
     if (!next) return Error(next.error());
     line = next.value();
   }
   return line;
 }
 
-Status clsWeather::readSectionedLine(TextFileReader& file, const QString& line) {
+Status clsWeather::readSectionedLine(TextFileReader& file, const QString& line, bool& matched) {
   for (const Section& section : kSections) {
     if (line != QLatin1String(section.header)) continue;
+    matched = true;
     const auto valueLine = ReadLines(file, section.lineCount);
     if (!valueLine) return Error(valueLine.error());
     const auto value = cut(valueLine.value(), section.first, section.length);

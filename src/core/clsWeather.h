@@ -31,6 +31,11 @@ class clsWeather {
   // the file yielded a reading (see the .cpp); false for an empty name, a file
   // with nothing to read, or after an error, which is reported once as
   // "Current Data Read Error: ". Values stored before an error remain.
+  //
+  // A file that cannot be a whole station file is an error, not a reading
+  // of zeros: a sectioned file with none of the sections, or whose last line
+  // has no line end (it is being rewritten); an RSS file that gave a time
+  // but never a date.
   [[nodiscard]] bool Refresh(const QString& fileName, bool rss);
 
   // The coded states take the code text as the file gives it. The code is
@@ -76,8 +81,12 @@ class clsWeather {
   void setBarometer(double v) { barometer_ = v; }
 
  private:
-  [[nodiscard]] Status readSectionedLine(TextFileReader& file, const QString& line);
+  // matched is set when the line is a header of the table.
+  [[nodiscard]] Status readSectionedLine(TextFileReader& file, const QString& line, bool& matched);
   [[nodiscard]] Status readRssLine(const QString& line, bool& gotTime);
+  // The next line; in the sectioned format a line without its line end is
+  // an error.
+  [[nodiscard]] static Result<QString> readWholeLine(TextFileReader& file, bool rss);
   // Reads n further lines and returns the last; past the end is an error.
   [[nodiscard]] static Result<QString> ReadLines(TextFileReader& file, int n);
 

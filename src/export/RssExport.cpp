@@ -45,7 +45,8 @@ bool exportRSS(const Env& env, const QString& templatePath, const clsSource& sou
   BusyPointer busy(env.ui());
 
   // The template first: a missing template must leave the last export alone.
-  const auto opened = TextFileReader::open(templatePath);
+  // Its line feeds are copied as they stand: only CR and CR LF end its lines.
+  const auto opened = TextFileReader::open(templatePath, LineEnds::CarriageReturn);
   if (!opened) {
     env.reportError(kTitle, opened.error());
     return false;

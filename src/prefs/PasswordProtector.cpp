@@ -1,5 +1,7 @@
 #include "prefs/PasswordProtector.h"
 
+#include "core/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,26 +88,23 @@ bool writeAll(int fd, const unsigned char* data, size_t size) {
 // Reads the key file. missing is set when there is no key file at all.
 Result<Key> readKey(const QString& path, bool* missing) {
   *missing = false;
-  const QByteArray name = QFile::encodeName(path);
-  FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) {
-    const int error = errno;
-    *missing = error == ENOENT;
-    return Error(QStringLiteral("The password key file %1 cannot be opened: %2")
-                     .arg(path, systemError(error)));
-  }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  // Never waits on a FIFO put in the key file's place.
+  const RegularFile file = RegularFile::openForReading(path);
+  if (file.notRegular()) {
     return Error(QStringLiteral("The password key file %1 is not a regular file").arg(path));
   }
-  if (info.st_size != static_cast<off_t>(crypto_secretbox_KEYBYTES)) {
+  if (!file.isOpen()) {
+    *missing = file.missing();
+    return Error(QStringLiteral("The password key file %1 cannot be opened: %2").arg(path, file.reason()));
+  }
+  if (file.size() != static_cast<qint64>(crypto_secretbox_KEYBYTES)) {
     return Error(QStringLiteral("The password key file %1 has the wrong size; it was left as it is")
                      .arg(path));
   }
   Key key;
   size_t done = 0;
   while (done < key.bytes.size()) {
-    const ssize_t got = ::read(fd.get(), key.bytes.data() + done, key.bytes.size() - done);
+    const ssize_t got = ::read(file.descriptor(), key.bytes.data() + done, key.bytes.size() - done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       return Error(QStringLiteral("The password key file %1 cannot be read").arg(path));

@@ -3,7 +3,9 @@
 
 #include "support/TestEnv.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace nephelon {
 namespace {
@@ -61,7 +63,8 @@ class CurrentDataReader : public ::testing::Test {
 };
 
 TEST_F(CurrentDataReader, SectionedFileFillsEveryValue) {
-  for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r")}) {
+  for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
+    SCOPED_TRACE(end.toHex().toStdString());
     clsWeather w(t.env);
     ASSERT_TRUE(w.Refresh(t.writeFile(QStringLiteral("c.lst"), fullSectionedFile(end)), false));
     EXPECT_EQ(w.ReadDate(), at(2005, 1, 16, 12, 34, 56));
@@ -115,17 +118,26 @@ TEST_F(CurrentDataReader, FileEndingAtAHeaderFailsButKeepsEarlierValues) {
   EXPECT_EQ(t.errors.reports[0], QStringLiteral("Current Data Read Error: \r\nInput past end of file"));
 }
 
-TEST_F(CurrentDataReader, LinesWithoutHeadersChangeNothing) {
-  EXPECT_TRUE(refresh(joinLines({"[unknown]", "deg_C = 21.4", " [outdoor_temperature]", "[outdoor_temperature] "})));
+TEST_F(CurrentDataReader, LinesWithoutHeadersChangeNothingAndAreNoReading) {
+  const QString path = t.writeFile(QStringLiteral("current.dat"), joinLines({"[unknown]", "deg_C = 21.4",
+                                                                             " [outdoor_temperature]",
+                                                                             "[outdoor_temperature] "}));
+  EXPECT_FALSE(reading.Refresh(path, false));
   EXPECT_EQ(reading.TemperatureOut(), 0.0);
-  EXPECT_TRUE(t.errors.reports.empty());
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_EQ(t.errors.reports[0],
+            "Current Data Read Error: \r\nNone of the sections of a current-data file were found: " + path);
 }
 
-TEST_F(CurrentDataReader, LineFeedAloneDoesNotEndALine) {
-  // Read as one line, which is no header.
-  EXPECT_TRUE(refresh(fullSectionedFile("\n")));
-  EXPECT_EQ(reading.TemperatureOut(), 0.0);
-  EXPECT_EQ(reading.ReadDate().dayNumber(), 0.0);
+TEST_F(CurrentDataReader, AFifoIsRefusedWithoutWaitingForAWriter) {
+  const QString fifo = t.path(QStringLiteral("currdat.lst"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const bool rss : {false, true}) {
+    t.errors.reports.clear();
+    EXPECT_FALSE(reading.Refresh(fifo, rss));
+    ASSERT_EQ(t.errors.reports.size(), 1u);
+    EXPECT_EQ(t.errors.reports[0], "Current Data Read Error: \r\nNot a regular file: " + fifo);
+  }
 }
 
 TEST_F(CurrentDataReader, ShortValueLineStoresZero) {
@@ -146,7 +158,7 @@ TEST_F(CurrentDataReader, AmpersandIsReplacedOnlyInLinesTheFrameReads) {
   // The value line is consumed with its section and used as read.
   ASSERT_TRUE(refresh(joinLines({"[wind_direction]", "deg = 0", valueAt(9, "name", "N&E")})));
   EXPECT_EQ(reading.WindDirection(), QStringLiteral("N&E"));
-  ASSERT_TRUE(refresh(joinLines({"<title>x</title>", "Wind:    N&E at 10 kts",
+  ASSERT_TRUE(refresh(joinLines({"<title>x</title>", "Wind:    N&E at 10 kts", "<pubDate>Sun, 16 Jan 2005</pubDate>",
                                  "<title>Current weather for Hill at 10:30am EST</title>"}),
                       true));
   EXPECT_EQ(reading.WindDirection(), QStringLiteral("N E"));
@@ -155,13 +167,19 @@ TEST_F(CurrentDataReader, AmpersandIsReplacedOnlyInLinesTheFrameReads) {
 TEST_F(CurrentDataReader, HostileFilesNeverCrashOrHang) {
   QByteArray binary;
   for (int i = 0; i < 4096; ++i) binary.append(static_cast<char>((i * 131 + 7) % 256));
-  EXPECT_TRUE(refresh(binary));
+  EXPECT_FALSE(refresh(binary));
   EXPECT_FALSE(refresh(binary, true));
+  // A line over 1 MiB is an error naming the file, whatever follows it.
   const QByteArray longLine = QByteArray(10 * 1024 * 1024, 'x') + "\r\n[outdoor_temperature]\r\n" +
-                              valueAt(10, "deg_C", "4.5");
-  EXPECT_TRUE(refresh(longLine));
-  EXPECT_DOUBLE_EQ(reading.TemperatureOut(), 4.5);
-  EXPECT_FALSE(refresh(longLine, true));
+                              valueAt(10, "deg_C", "4.5") + "\r\n";
+  for (const bool rss : {false, true}) {
+    t.errors.reports.clear();
+    const QString path = t.writeFile(QStringLiteral("long.dat"), longLine);
+    EXPECT_FALSE(reading.Refresh(path, rss));
+    ASSERT_EQ(t.errors.reports.size(), 1u);
+    EXPECT_EQ(t.errors.reports[0], "Current Data Read Error: \r\nLine 1 is longer than 1048576 bytes: " + path);
+  }
+  EXPECT_EQ(reading.TemperatureOut(), 0.0);
 }
 
 // --- RSS format -----------------------------------------------------------
@@ -184,6 +202,59 @@ QByteArray rssFile(const QByteArray& pubDate, const QByteArray& time, const QByt
       "<title>Current weather for Hill at " + time + " EST</title>",
       "</item></channel></rss>",
   });
+}
+
+// A file caught in the middle of a rewrite, or no station file at all, must
+// not pass for a reading of zeros.
+TEST_F(CurrentDataReader, FilesThatAreNoWholeStationFileAreNoReading) {
+  QByteArray random;
+  quint32 seed = 12345;
+  for (int i = 0; i < 1024 * 1024; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    random.append(static_cast<char>(seed >> 24));
+  }
+  const QByteArray whole = fullSectionedFile();
+  QByteArray rssWithoutDate = rssFile("Sun, 16 Jan 2005 10:30:00 +1100", "10:30am", "NNE at 15 km/h");
+  rssWithoutDate.replace("<pubDate>", "<updated>");
+  const char* const cutShort = "The last line has no line end; the file is being rewritten: ";
+  struct Case {
+    const char* name;
+    QByteArray content;
+    bool rss;
+    const char* reason;  // null: any reason
+  };
+  const Case cases[] = {
+      {"cut after 400 bytes", whole.left(400), false, cutShort},
+      {"last line without its end", whole.chopped(2), false, cutShort},
+      {"a value line cut short", joinLines({"[dewpoint]"}) + valueAt(10, "deg_C", "-5"), false, cutShort},
+      {"only [header]", "[header]\r\n", false, "None of the sections of a current-data file were found: "},
+      {"1 MB of random bytes", random, false, nullptr},
+      {"RSS without <pubDate>", rssWithoutDate, true, "The RSS file gave no date (no <pubDate> line): "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.errors.reports.clear();
+    clsWeather w(t.env);
+    const QString path = t.writeFile(QStringLiteral("current.dat"), c.content);
+    EXPECT_FALSE(w.Refresh(path, c.rss));
+    EXPECT_EQ(t.errors.reports.size(), 1u);
+    if (t.errors.reports.size() != 1) continue;
+    EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Current Data Read Error: \r\n")));
+    if (c.reason != nullptr) {
+      EXPECT_EQ(t.errors.reports[0], "Current Data Read Error: \r\n" + QString::fromLatin1(c.reason) + path);
+    }
+    if (QByteArray(c.name) == "a value line cut short") {
+      EXPECT_EQ(w.Dewpoint(), 0.0);  // the value of a line cut short is not taken
+    }
+  }
+}
+
+TEST_F(CurrentDataReader, AnRssFileMayEndWithoutALineEnd) {
+  t.clock.set(at(2005, 1, 16, 12, 0, 0));
+  const QByteArray rss = rssFile("Sun, 16 Jan 2005 10:30:00 +1100", "10:30am", "NNE at 15 km/h");
+  EXPECT_TRUE(refresh(rss.chopped(2), true));
+  EXPECT_EQ(reading.ReadDate(), at(2005, 1, 16, 10, 30, 0));
+  EXPECT_TRUE(t.errors.reports.empty());
 }
 
 TEST_F(CurrentDataReader, RssFileFillsItsValues) {

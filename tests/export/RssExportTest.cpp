@@ -167,6 +167,29 @@ TEST_F(RssExportTest, MissingTemplateReportsOnceAndKeepsEarlierExport) {
   EXPECT_EQ(t.ui.busyDepth, 0);
 }
 
+// Neither a template that is no regular file nor one with a line too long
+// to hold is copied, and the last export stays as it was.
+TEST_F(RssExportTest, UnreadableTemplatesAreRefusedNamingTheFile) {
+  ASSERT_EQ(exported("<old>~TempOut~</old>\r\n"), "<old>12.5</old>\r\n");
+  const QString fifo = t.path(QStringLiteral("fifo.xml"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);  // no writer ever comes
+  const QString longLine = templateOf("<a>\n<b>" + QByteArray(2 * 1024 * 1024, 'x') + "</b>\r\n");
+  struct Case {
+    QString templatePath;
+    QString reason;
+  };
+  for (const Case& c : {Case{fifo, QStringLiteral("Not a regular file: ") + fifo},
+                        Case{longLine, QStringLiteral("Line 1 is longer than 1048576 bytes: ") + longLine}}) {
+    SCOPED_TRACE(c.templatePath.toStdString());
+    t.errors.reports.clear();
+    EXPECT_FALSE(exportRSS(t.env, c.templatePath, source));
+    ASSERT_EQ(t.errors.reports.size(), 1U);
+    EXPECT_EQ(t.errors.reports[0], kTitle + c.reason);
+    EXPECT_EQ(contents(source.ExportFileName()), "<old>12.5</old>\r\n");
+    EXPECT_EQ(t.ui.busyDepth, 0);
+  }
+}
+
 TEST_F(RssExportTest, VanishedExportFolderIsReported) {
   QDir(t.dir.path()).mkdir(QStringLiteral("web"));
   source.setExportFileName(t.path(QStringLiteral("web/garden.xml")));

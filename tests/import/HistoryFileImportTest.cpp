@@ -89,11 +89,9 @@ TEST_F(HistoryFileImport, LineEnds) {
     QByteArray content;
     const char* message;
   };
-  // A line feed alone ends no line: an LF-only file is one long line, which
-  // has far more than 13 fields.
   const Case cases[] = {{"CR", crOnly, "3 records imported"},
                         {"no end on the last line", noLastEnd, "3 records imported"},
-                        {"LF", lfOnly, "0 records imported"}};
+                        {"LF", lfOnly, "3 records imported"}};
   for (const auto& c : cases) {
     exec(QStringLiteral("DELETE FROM History"));
     ASSERT_TRUE(import(c.content)) << c.name;
@@ -125,7 +123,7 @@ TEST_F(HistoryFileImport, GarbageIsSkipped) {
   for (int i = 0; i < 20000; ++i) garbage.append(static_cast<char>((i * 7919) % 256));
   garbage += "\r31.02.2004\t\t\t\t\t\t\t\t\t\t14:30\t31.02.2004\r";
   garbage += "1\t2\t3\t4\t5\t6\t7\t8\tN\t9\t25:61\t12.03.2004\r";
-  garbage += QByteArray(50 * 1024 * 1024, 'z');  // one 50 MB line
+  garbage += QByteArray(1024 * 1024, 'z');  // one line as long as a line may be
   garbage += "\r" + kHistoryTxt;
   ASSERT_TRUE(import(garbage));
   EXPECT_EQ(lastMessage(), QStringLiteral("3 records imported"));

@@ -138,5 +138,22 @@ TEST(PasswordProtectorTest, KeyFileOfTheWrongSizeIsNeverReplaced) {
   EXPECT_EQ(contents(keyFile), QByteArray("short key"));
 }
 
+TEST(PasswordProtectorTest, AKeyFileThatIsAFifoIsRefusedWithoutWaiting) {
+  TestEnv t;
+  const QString keyFile = t.path(QStringLiteral("Nephelon.key"));
+  const QString stored = PasswordProtector(keyFile).protect(kPassword).valueOr(QString());
+  ASSERT_TRUE(QFile::remove(keyFile));
+  // No writer ever comes: a blocking open would wait for ever.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(keyFile).constData(), 0600), 0);
+  const PasswordProtector protector(keyFile);
+  const QString refused = QStringLiteral("The password key file %1 is not a regular file").arg(keyFile);
+  const Result<QString> opened = protector.unprotect(stored);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_TRUE(opened.error().startsWith(refused)) << opened.error().toStdString();
+  const Result<QString> sealed = protector.protect(kPassword);
+  ASSERT_FALSE(sealed.ok());
+  EXPECT_EQ(sealed.error(), refused);
+}
+
 }  // namespace
 }  // namespace nephelon
