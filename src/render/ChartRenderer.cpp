@@ -122,6 +122,9 @@ void addMarker(const ChartMarkerLine& line, QCustomPlot& plot) {
 void ChartRenderer::render(const ChartModel& chart, QCustomPlot& plot) {
   plot.clearGraphs();
   plot.clearItems();
+  // Crisp one-pixel lines: a year of readings draws faster, and the
+  // picture's few flat colours survive the GIF palette.
+  plot.setNotAntialiasedElements(QCP::aePlottables | QCP::aeItems | QCP::aeLegendItems | QCP::aeGrid);
   plot.setBackground(QBrush(colourOf(chart.panelColour)));
   plot.axisRect()->setBackground(Qt::NoBrush);
   plot.xAxis2->setVisible(false);

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <gif_lib.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -57,6 +59,24 @@ Result<QByteArray> GifEncoder::encode(const QImage& image) {
   if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours, red.data(),
                         green.data(), blue.data(), indexed.data(), map->Colors) == GIF_ERROR) {
     return Error(QStringLiteral("The colours could not be reduced."));
+  }
+  // The quantizer keeps five bits of each primary; each palette entry
+  // becomes the mean of the pixels given to it, so the flat colours of a
+  // chart (panel, lines, boxes) come out exactly as drawn.
+  std::vector<std::array<std::uint64_t, 4>> sums(static_cast<std::size_t>(colours));
+  for (std::size_t at = 0; at < pixels; ++at) {
+    auto& sum = sums[indexed[at]];
+    sum[0] += red[at];
+    sum[1] += green[at];
+    sum[2] += blue[at];
+    ++sum[3];
+  }
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    const auto& sum = sums[i];
+    if (sum[3] == 0) continue;
+    map->Colors[i] = {static_cast<GifByteType>((sum[0] + sum[3] / 2) / sum[3]),
+                      static_cast<GifByteType>((sum[1] + sum[3] / 2) / sum[3]),
+                      static_cast<GifByteType>((sum[2] + sum[3] / 2) / sum[3])};
   }
 
   QByteArray bytes;
