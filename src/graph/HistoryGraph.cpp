@@ -150,7 +150,7 @@ bool HistoryGraph::plotTrace(int i, int series, const QString& fromText, const Q
   QString maxTime;
   QString minTime;
   int dayCount = 0;
-  QString previousTime;
+  double previousHour = 0;  // of the previous time text, "" before the first
   qint32 previousCode = -2;
   bool first = true;
 
@@ -173,12 +173,10 @@ bool HistoryGraph::plotTrace(int i, int series, const QString& fromText, const Q
           }
           // A NULL time is an error; an empty or odd one reads by the
           // leading-number rule like any other.
-          auto timeNull = r.isNull(kTimeTextColumn);
-          if (!timeNull) return Error(timeNull.error());
-          if (timeNull.value()) return Error(errors::invalidUseOfNull());
-          auto timeText = r.text(kTimeTextColumn);
-          if (!timeText) return Error(timeText.error());
-          const QString& time = timeText.value();
+          auto timeValue = r.value(kTimeTextColumn);
+          if (!timeValue) return Error(timeValue.error());
+          if (timeValue.value().isNull()) return Error(errors::invalidUseOfNull());
+          const QString time = timeValue.value().toString();
 
           if (first || v > max) {
             max = v;
@@ -190,11 +188,9 @@ bool HistoryGraph::plotTrace(int i, int series, const QString& fromText, const Q
           }
           auto h = leadingNumber(time);
           if (!h) return Error(h.error());
-          auto p = leadingNumber(previousTime);
-          if (!p) return Error(p.error());
           // Only the hour tells a new day: a gap of whole days adds one.
-          if (!first && !singleDay_ && p.value() > h.value()) ++dayCount;
-          previousTime = time;
+          if (!first && !singleDay_ && previousHour > h.value()) ++dayCount;
+          previousHour = h.value();  // the leading number of the previous time
           auto m = leadingNumber(QStringView(time).mid(3, 2));
           if (!m) return Error(m.error());
           const double x = dayCount * 24.0 + h.value() + m.value() / 60.0;
