@@ -74,6 +74,8 @@ TEST_F(ChartPictureFileTest, AGifOfThePictureSizeWithTheBackColourAndTheTrace) {
 
 TEST_F(ChartPictureFileTest, TheLegendAtTheRightLeavesTheBottomToTheAxis) {
   const QString path = t.path(QStringLiteral("right.png"));
+  // The same writer, as on screen after an export: the legend moves back.
+  ASSERT_TRUE(writer.writePicture(pictureModel(LegendPlace::Bottom), t.path(QStringLiteral("below.png"))));
   ASSERT_TRUE(writer.writePicture(pictureModel(LegendPlace::Right), path));
   const QImage image(path, "PNG");
   ASSERT_FALSE(image.isNull());
