@@ -3,6 +3,7 @@
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/ExportCommands.h"
+#include "cli/GraphCommands.h"
 #include "cli/HeadlessRun.h"
 #include "cli/ImportCommands.h"
 #include "cli/RemoteCommands.h"
@@ -110,6 +111,24 @@ const std::vector<Command>& commands() {
       {{QStringLiteral("fetch")}, QStringLiteral("fetch HOST[:PORT] [--source NAME ...] [--date dd/mm/yyyy] [--timeout SECONDS]"),
        QStringLiteral("fetch a day of readings (today unless --date) from a Nephelon server into the primary database"),
        {QStringLiteral("--source"), QStringLiteral("--date"), QStringLiteral("--timeout")}, {}, 1, fetchCommand},
+      {{QStringLiteral("graph")},
+       QStringLiteral("graph [--favourite NAME | --trace SOURCE:TYPE[:OFFSET[:#RRGGBB]] ...] [--to dd/mm/yyyy]\n"
+                      "                [--from dd/mm/yyyy | --single-day] [--stability] [--points] [--out FILE]"),
+       QStringLiteral("draw the history graph and print its traces, notes and axes (and points); --out writes its picture"),
+       {QStringLiteral("--favourite"), QStringLiteral("--trace"), QStringLiteral("--to"), QStringLiteral("--from"),
+        QStringLiteral("--out")},
+       {QStringLiteral("--single-day"), QStringLiteral("--stability"), QStringLiteral("--points")}, 0, graphCommand},
+      {{QStringLiteral("favourite"), QStringLiteral("list")}, QStringLiteral("favourite list"),
+       QStringLiteral("list the favourites of the primary database with their traces"), {}, {}, 0, favouriteListCommand},
+      {{QStringLiteral("favourite"), QStringLiteral("add")},
+       QStringLiteral("favourite add NAME --trace SOURCE:TYPE[:OFFSET[:#RRGGBB]] ... [--single-day | --range DAYS]"),
+       QStringLiteral("save a favourite of these traces and print its key"), {QStringLiteral("--trace"), QStringLiteral("--range")},
+       {QStringLiteral("--single-day")}, 1, favouriteAddCommand},
+      {{QStringLiteral("favourite"), QStringLiteral("export")}, QStringLiteral("favourite export NAME on|off"),
+       QStringLiteral("tick or untick a favourite for the cycle's graph pictures"), {}, {}, 2, favouriteExportCommand},
+      {{QStringLiteral("export-graph")}, QStringLiteral("export-graph --favourite NAME --out FILE"),
+       QStringLiteral("write the picture of a favourite's graph now (.gif, .png or .pdf)"),
+       {QStringLiteral("--favourite"), QStringLiteral("--out")}, {}, 0, exportGraphCommand},
   };
   return table;
 }

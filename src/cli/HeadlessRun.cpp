@@ -1,6 +1,7 @@
 #include "cli/HeadlessRun.h"
 
 #include "app/Main.h"
+#include "cli/CycleGraph.h"
 #include "cli/RunContext.h"
 #include "cli/StopSignals.h"
 #include "core/DateFormat.h"
@@ -49,9 +50,10 @@ qint64 residentKilobytes() {
 
 int runHeadless(RunContext& context, const HeadlessOptions& options) {
   if (!context.settingsForUnattendedRun(QStringLiteral("--headless"))) return 1;
-  NoGraph graph;
+  CycleGraph graph(context);
   NoTray tray;
-  Main main(context.env(), context.settings(), graph, tray);
+  Main main(context.env(), context.settings(), graph.operations(), tray);
+  graph.attach(main);
   main.startUp();
   if (options.timeFactor > 1.0) {
     main.setTickInterval(std::max(1, static_cast<int>(Main::kTickMilliseconds / options.timeFactor)));
@@ -90,9 +92,10 @@ int runHeadless(RunContext& context, const HeadlessOptions& options) {
 int runOnce(RunContext& context) {
   if (!context.settingsForUnattendedRun(QStringLiteral("--once"))) return 1;
   if (context.primaryDatabaseFor(QStringLiteral("--once")).isEmpty()) return 1;
-  NoGraph graph;
+  CycleGraph graph(context);
   NoTray tray;
-  Main main(context.env(), context.settings(), graph, tray);
+  Main main(context.env(), context.settings(), graph.operations(), tray);
+  graph.attach(main);
   if (!main.loadConfiguration()) return 1;
   if (main.sources().empty()) {
     std::fprintf(stderr, "nephelon --once: the primary database has no sources (add one with nephelon source add)\n");
@@ -118,6 +121,7 @@ int runOnce(RunContext& context) {
     all = all && o.logged;
     say(line);
   }
+  if (const int pictures = graph.writeCyclePictures(); pictures > 0) say(QStringLiteral("graph pictures written: %1").arg(pictures));
   return all ? 0 : 1;
 }
 

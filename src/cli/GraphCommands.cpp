@@ -1,0 +1,371 @@
+#include "cli/GraphCommands.h"
+
+#include "app/Main.h"
+#include "cli/Arguments.h"
+#include "cli/Console.h"
+#include "cli/CycleGraph.h"
+#include "cli/RunContext.h"
+#include "core/DataTypes.h"
+#include "core/DateParser.h"
+#include "core/Numbers.h"
+#include "db/Database.h"
+#include "db/SqlText.h"
+#include "graph/Palette.h"
+
+#include <QRegularExpression>
+#include <map>
+#include <optional>
+
+namespace nephelon {
+
+namespace {
+
+// The graph over a Main as start-up leaves it (sources and favourites menu
+// loaded, To today and From the day before), without the timer.
+class GraphRun {
+ public:
+  explicit GraphRun(RunContext& context)
+      : graph_(context), main_(context.env(), context.settings(), graph_.operations(), tray_) {
+    graph_.attach(main_);
+    (void)main_.loadConfiguration();  // a failure is reported; what loaded is used
+    setDates(context.env().clock().now().date());
+  }
+  void setDates(DateTime to) {
+    main_.setDPick(1, to.date());
+    main_.setDPick(0, to.date().addDays(-1));
+  }
+  [[nodiscard]] HistoryGraph& graph() { return graph_.operations(); }
+  [[nodiscard]] Main& main() { return main_; }
+
+ private:
+  CycleGraph graph_;
+  NoTray tray_;
+  Main main_;
+};
+
+int usage(const char* command, const QString& why, const QString& synopsis) {
+  printLine(stderr, QStringLiteral("nephelon %1: %2").arg(QString::fromLatin1(command), why));
+  printLine(stderr, QStringLiteral("usage: nephelon ") + synopsis);
+  return kExitUsage;
+}
+
+const QString kGraphSynopsis = QStringLiteral(
+    "graph [--favourite NAME | --trace SOURCE:TYPE[:OFFSET[:#RRGGBB]] ...] [--to dd/mm/yyyy]\n"
+    "      [--from dd/mm/yyyy | --single-day] [--stability] [--points] [--out FILE]");
+const QString kAddSynopsis =
+    QStringLiteral("favourite add NAME --trace SOURCE:TYPE[:OFFSET[:#RRGGBB]] ... [--single-day | --range DAYS]");
+
+std::optional<DateTime> dayArgument(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{4}$"));
+  if (!form.match(text.trimmed()).hasMatch()) return std::nullopt;
+  const auto day = parseDateTime(text.trimmed());
+  if (!day) return std::nullopt;
+  return day->date();
+}
+
+std::optional<qint32> colourArgument(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^#([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})$"));
+  const auto m = form.match(text);
+  if (!m.hasMatch()) return std::nullopt;
+  return colourNumber(m.captured(1).toInt(nullptr, 16), m.captured(2).toInt(nullptr, 16),
+                      m.captured(3).toInt(nullptr, 16));
+}
+
+QString colourText(qint32 n) {
+  return QStringLiteral("#%1%2%3")
+      .arg(n & 0xFF, 2, 16, QLatin1Char('0'))
+      .arg((n >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+      .arg((n >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+      .toUpper();
+}
+
+std::optional<int> dataTypeArgument(const QString& text) {
+  bool isNumber = false;
+  const int n = text.toInt(&isNumber);
+  if (isNumber) return n >= 0 && n < kDataTypeCount ? std::optional<int>(n) : std::nullopt;
+  for (int i = 0; i < kDataTypeCount; ++i) {
+    if (dataType(i).value().displayName.compare(text, Qt::CaseInsensitive) == 0) return i;
+  }
+  return std::nullopt;
+}
+
+// SOURCE:TYPE[:OFFSET[:#RRGGBB]], read from the right, so a source's name
+// may hold a ":". The colour, when not given, is the one the trace editor
+// proposes for trace number n (else that of the trace before).
+Result<TraceChoice> traceArgument(const QString& text, const SourceCollection& sources, int n, qint32 lastColour) {
+  QStringList parts = text.split(u':');
+  TraceChoice c;
+  c.TraceColor = defaultTraceColour(n).value_or(lastColour);
+  if (parts.size() >= 3 && parts.back().startsWith(u'#')) {
+    const auto colour = colourArgument(parts.takeLast());
+    if (!colour) return Error(QStringLiteral("the colour of \"%1\" is not #RRGGBB").arg(text));
+    c.TraceColor = *colour;
+  }
+  if (parts.size() >= 3) {
+    bool isNumber = false;
+    const int offset = parts.back().toInt(&isNumber);
+    if (isNumber) {
+      if (offset < -32768 || offset > 32767) return Error(QStringLiteral("the offset of \"%1\" is too large").arg(text));
+      c.Offset = static_cast<qint16>(offset);
+      parts.removeLast();
+    }
+  }
+  if (parts.size() < 2) return Error(QStringLiteral("\"%1\" is not SOURCE:TYPE[:OFFSET[:#RRGGBB]]").arg(text));
+  const auto type = dataTypeArgument(parts.takeLast());
+  if (!type) return Error(QStringLiteral("\"%1\" names no data type (0 to 11, or a name such as Barometer)").arg(text));
+  c.DataType = static_cast<qint16>(*type);
+  c.DataTypeName = dataType(*type).value().displayName;
+  const QString source = parts.join(u':');
+  const clsSource* found = nullptr;
+  sources.forEach([&](const clsSource& s) {
+    if (found == nullptr && s.sourceName() == source) found = &s;
+  });
+  bool isKey = false;
+  const int key = source.toInt(&isKey);
+  if (found == nullptr && isKey) found = sources.find(key);
+  if (found == nullptr) return Error(QStringLiteral("no source named or numbered \"%1\"").arg(source));
+  c.SourceID = static_cast<qint16>(found->sourceID());
+  c.SourceName = found->sourceName();
+  return c;
+}
+
+// Appends the --trace arguments; the empty text, or why one was refused.
+QString appendTraces(GraphRun& run, const QStringList& specs) {
+  qint32 lastColour = defaultTraceColour(1).value_or(0);
+  for (const QString& spec : specs) {
+    const auto c = traceArgument(spec, run.main().sources(), run.graph().nextTraceNumber(), lastColour);
+    if (!c) return c.error();
+    lastColour = c.value().TraceColor;
+    run.graph().appendTrace(c.value());
+  }
+  return QString();
+}
+
+void printChart(const HistoryGraph& graph, bool points) {
+  const ChartModel& chart = graph.chart();
+  for (std::size_t s = 0; s < chart.series.size(); ++s) {
+    printLine(stdout, QStringLiteral("trace %1: %2").arg(s + 1).arg(chart.series[s].title));
+    if (points) {
+      for (const ChartPoint& p : chart.series[s].points) {
+        printLine(stdout, generalNumber(p.x) + u'\t' + generalNumber(p.value) + u'\t' + p.label);
+      }
+    }
+    for (const ChartNote& note : chart.notes) {
+      if (note.series == static_cast<int>(s)) printLine(stdout, QStringLiteral("note: ") + note.text);
+    }
+  }
+  printLine(stdout, QStringLiteral("left axis: %1 to %2, %3")
+                        .arg(generalNumber(chart.left.minimum), generalNumber(chart.left.maximum), chart.left.title));
+  printLine(stdout, QStringLiteral("bottom axis: %1 to %2")
+                        .arg(generalNumber(chart.bottom.minimum), generalNumber(chart.bottom.maximum)));
+}
+
+// One value per column, as the source list writes them.
+QString escaped(QString value) {
+  value.replace(u'\\', QStringLiteral("\\\\"));
+  value.replace(u'\t', QStringLiteral("\\t"));
+  value.replace(u'\n', QStringLiteral("\\n"));
+  value.replace(u'\r', QStringLiteral("\\r"));
+  return value;
+}
+
+}  // namespace
+
+int graphCommand(RunContext& context, const Arguments& args) {
+  const QStringList specs = args.values(QStringLiteral("--trace"));
+  const bool favourite = args.has(QStringLiteral("--favourite"));
+  if (favourite && !specs.isEmpty()) {
+    return usage("graph", QStringLiteral("--favourite and --trace do not go together"), kGraphSynopsis);
+  }
+  const bool from = args.has(QStringLiteral("--from"));
+  if (from && args.has(QStringLiteral("--single-day"))) {
+    return usage("graph", QStringLiteral("--from and --single-day do not go together"), kGraphSynopsis);
+  }
+  std::optional<DateTime> toDay;
+  std::optional<DateTime> fromDay;
+  for (const auto& [option, day] : {std::pair{QStringLiteral("--to"), &toDay}, std::pair{QStringLiteral("--from"), &fromDay}}) {
+    if (!args.has(option)) continue;
+    *day = dayArgument(args.value(option));
+    if (!*day) {
+      return usage("graph", QStringLiteral("%1 needs a day as dd/mm/yyyy, not \"%2\"").arg(option, args.value(option)),
+                   kGraphSynopsis);
+    }
+  }
+  const QString out = args.value(QStringLiteral("--out"));
+  if (args.has(QStringLiteral("--out")) && !ChartPictureFile::knownFormat(out)) {
+    return usage("graph", QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out), kGraphSynopsis);
+  }
+  if (context.primaryDatabaseFor(QStringLiteral("graph")).isEmpty()) return kExitFailure;
+
+  GraphRun run(context);
+  HistoryGraph& graph = run.graph();
+  if (toDay) run.setDates(*toDay);
+  if (favourite) {
+    const QString name = args.value(QStringLiteral("--favourite"));
+    const auto id = graph.favouriteNamed(name);
+    if (!id) {
+      printLine(stderr, QStringLiteral("nephelon graph: no favourite named \"%1\"").arg(name));
+      return kExitFailure;
+    }
+    (void)graph.loadFav(*id);  // drawn whatever it loaded, as the menu does
+  }
+  if (const QString refused = appendTraces(run, specs); !refused.isEmpty()) {
+    return usage("graph", refused, kGraphSynopsis);
+  }
+  if (fromDay) {
+    graph.setSingleDayRange(false);
+    run.main().setDPick(0, *fromDay);
+  } else if (args.has(QStringLiteral("--single-day"))) {
+    graph.setSingleDayRange(true);
+  }
+  graph.applySingleDayMode();
+  graph.setShowStability(args.has(QStringLiteral("--stability")));
+
+  const bool drawn = graph.refreshGraph();
+  printChart(graph, args.has(QStringLiteral("--points")));
+  if (args.has(QStringLiteral("--out")) && !graph.writePicture(out)) {
+    printLine(stderr, QStringLiteral("nephelon graph: could not write the picture %1").arg(out));
+    return kExitFailure;
+  }
+  return drawn ? kExitSuccess : kExitFailure;
+}
+
+int favouriteListCommand(RunContext& context, const Arguments&) {
+  const QString path = context.primaryDatabaseFor(QStringLiteral("favourite list"));
+  if (path.isEmpty()) return kExitFailure;
+  QStringList lines{QStringLiteral("FavID\tFavName\tDayOnly\tDateRange\tExport")};
+  std::map<qint32, QStringList> tracesOf;
+  const Status s = withDatabase(context.env(), path, QStringLiteral("Database Read Error: "), [&](const Database& db) -> Status {
+    auto traces = db.query(QStringLiteral(
+        "SELECT T.FavID, T.TraceID, T.SourceID, T.DataType, T.Offset, T.TraceColor, S.SourceName FROM Traces T"
+        " LEFT JOIN Sources S ON T.SourceID = S.SourceID ORDER BY T.FavID, T.TraceID"));
+    if (!traces) return Error(traces.error());
+    const RecordSet& t = traces.value();
+    while (!t.atEnd()) {
+      auto fav = t.integer("FavID");
+      auto id = t.integer("TraceID");
+      auto source = t.integer("SourceID");
+      auto type = t.integer("DataType");
+      auto offset = t.integer("Offset");
+      auto colour = t.integer("TraceColor");
+      auto gone = t.isNull("SourceName");
+      auto name = t.text("SourceName");
+      for (const QString* e : {&fav.error(), &id.error(), &source.error(), &type.error(), &offset.error(),
+                               &colour.error(), &gone.error(), &name.error()}) {
+        if (!e->isEmpty()) return Error(*e);
+      }
+      const auto info = dataType(type.value());
+      const QString what = gone.value() ? QStringLiteral("(no such source)")
+                                        : name.value() + QStringLiteral(": ") +
+                                              (info ? info.value().displayName : QStringLiteral("(no such data type)"));
+      tracesOf[fav.value()] << QStringLiteral("\ttrace %1: %2:%3:%4:%5\t%6")
+                                   .arg(id.value())
+                                   .arg(source.value())
+                                   .arg(type.value())
+                                   .arg(offset.value())
+                                   .arg(colourText(colour.value()), escaped(what));
+      if (auto next = t.moveNext(); !next) return next;
+    }
+    auto favs = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
+    if (!favs) return Error(favs.error());
+    const RecordSet& r = favs.value();
+    while (!r.atEnd()) {
+      auto id = r.integer("FavID");
+      auto name = r.text("FavName");
+      auto dayOnly = r.yesNo("DayOnly");
+      auto range = r.text("DateRange");
+      auto exported = r.yesNo("Export");
+      for (const QString* e : {&id.error(), &name.error(), &dayOnly.error(), &range.error(), &exported.error()}) {
+        if (!e->isEmpty()) return Error(*e);
+      }
+      lines << QStringLiteral("%1\t%2\t%3\t%4\t%5")
+                   .arg(id.value())
+                   .arg(escaped(name.value()), sqlYesNo(dayOnly.value()), range.value(), sqlYesNo(exported.value()));
+      lines << tracesOf[id.value()];
+      if (auto next = r.moveNext(); !next) return next;
+    }
+    return success();
+  });
+  if (!s) return kExitFailure;
+  for (const QString& line : lines) printLine(stdout, line);
+  return kExitSuccess;
+}
+
+int favouriteAddCommand(RunContext& context, const Arguments& args) {
+  const QString name = args.positional().front();
+  if (name.isEmpty()) return usage("favourite add", QStringLiteral("the name must not be empty"), kAddSynopsis);
+  const QStringList specs = args.values(QStringLiteral("--trace"));
+  if (specs.isEmpty()) return usage("favourite add", QStringLiteral("at least one --trace is needed"), kAddSynopsis);
+  const bool range = args.has(QStringLiteral("--range"));
+  if (range && args.has(QStringLiteral("--single-day"))) {
+    return usage("favourite add", QStringLiteral("--range and --single-day do not go together"), kAddSynopsis);
+  }
+  int days = 0;
+  if (range) {
+    bool ok = false;
+    days = args.value(QStringLiteral("--range")).toInt(&ok);
+    if (!ok || days < 0 || days > 32767) {
+      return usage("favourite add", QStringLiteral("--range takes a number of days from 0"), kAddSynopsis);
+    }
+  }
+  if (context.primaryDatabaseFor(QStringLiteral("favourite add")).isEmpty()) return kExitFailure;
+
+  GraphRun run(context);
+  HistoryGraph& graph = run.graph();
+  if (const QString refused = appendTraces(run, specs); !refused.isEmpty()) {
+    return usage("favourite add", refused, kAddSynopsis);
+  }
+  graph.setSingleDayRange(!range);
+  if (range) run.main().setDPick(0, run.main().DPick(1).addDays(-days));
+  const qint32 f = graph.addFavouriteNamed(name);
+  if (f == 0) return kExitFailure;
+  printLine(stdout, QString::number(f));
+  return kExitSuccess;
+}
+
+int favouriteExportCommand(RunContext& context, const Arguments& args) {
+  const QString name = args.positional().at(0);
+  const QString state = args.positional().at(1);
+  if (state != QLatin1String("on") && state != QLatin1String("off")) {
+    return usage("favourite export", QStringLiteral("say on or off, not \"%1\"").arg(state),
+                 QStringLiteral("favourite export NAME on|off"));
+  }
+  if (context.primaryDatabaseFor(QStringLiteral("favourite export")).isEmpty()) return kExitFailure;
+  GraphRun run(context);
+  const auto id = run.graph().favouriteNamed(name);
+  if (!id) {
+    printLine(stderr, QStringLiteral("nephelon favourite export: no favourite named \"%1\"").arg(name));
+    return kExitFailure;
+  }
+  if (!run.graph().setFavouriteExport(*id, state == QLatin1String("on"))) return kExitFailure;
+  printLine(stdout, QStringLiteral("favourite %1: picture export %2").arg(*id).arg(state));
+  return kExitSuccess;
+}
+
+int exportGraphCommand(RunContext& context, const Arguments& args) {
+  const QString synopsis = QStringLiteral("export-graph --favourite NAME --out FILE");
+  if (!args.has(QStringLiteral("--favourite")) || !args.has(QStringLiteral("--out"))) {
+    return usage("export-graph", QStringLiteral("--favourite and --out are needed"), synopsis);
+  }
+  const QString out = args.value(QStringLiteral("--out"));
+  if (!ChartPictureFile::knownFormat(out)) {
+    return usage("export-graph", QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out), synopsis);
+  }
+  if (context.primaryDatabaseFor(QStringLiteral("export-graph")).isEmpty()) return kExitFailure;
+  GraphRun run(context);
+  const QString name = args.value(QStringLiteral("--favourite"));
+  const auto id = run.graph().favouriteNamed(name);
+  if (!id) {
+    printLine(stderr, QStringLiteral("nephelon export-graph: no favourite named \"%1\"").arg(name));
+    return kExitFailure;
+  }
+  (void)run.graph().loadFav(*id);
+  if (!run.graph().refreshGraph()) return kExitFailure;
+  if (!run.graph().writePicture(out)) {
+    printLine(stderr, QStringLiteral("nephelon export-graph: could not write the picture %1").arg(out));
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace nephelon

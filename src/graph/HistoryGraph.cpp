@@ -1,0 +1,535 @@
+#include "graph/HistoryGraph.h"
+
+#include "core/DataTypes.h"
+#include "core/DateFormat.h"
+#include "core/Numbers.h"
+#include "db/Database.h"
+#include "db/SqlText.h"
+#include "graph/ChartPictureWriter.h"
+#include "graph/CompassPoints.h"
+#include "graph/GraphHost.h"
+#include "graph/Palette.h"
+#include "prefs/SettingsHolder.h"
+
+#include <cmath>
+
+namespace nephelon {
+
+namespace {
+
+const QString kGraphError = QStringLiteral("Graph Error: ");
+const QString kReadError = QStringLiteral("Database Read Error: ");
+const QString kLoadFavError = QStringLiteral("Load Fav Error: ");
+const QString kSaveFavError = QStringLiteral("Save Fav Error: ");
+const QString kMenuError = QStringLiteral("Get INI Error: ");
+const QString kUpdateFavsError = QStringLiteral("Update Favs Error: ");
+
+// History columns by position from 0, for the whole-row query.
+constexpr int kTimeTextColumn = 10;
+constexpr int kDateReadColumn = 12;
+constexpr int kStabilityColumn = 16;
+constexpr int kWindDirection = 11;
+
+// Titles remembered around a picture: series 0 to 20.
+constexpr std::size_t kRememberedTitles = 21;
+
+// Whole days from a to b (b - a), by their dates.
+int daysBetween(DateTime a, DateTime b) {
+  return static_cast<int>(std::lround(b.date().dayNumber() - a.date().dayNumber()));
+}
+
+QString signedNumber(int n) { return n > 0 ? QStringLiteral("+%1").arg(n) : QString::number(n); }
+
+// Field conversions of a favourite's row into the 16-bit fields of a trace.
+Result<qint16> int16Field(const RecordSet& r, const char* name) {
+  auto v = r.integer(name);
+  if (!v) return Error(v.error());
+  return toInt16(v.value());
+}
+
+}  // namespace
+
+HistoryGraph::HistoryGraph(const Env& env, const SettingsHolder& options, ChartPictureWriter& pictures)
+    : env_(env), frmOptions(options), pictures_(pictures) {
+  applySingleDayMode();
+}
+
+int HistoryGraph::calendarDaysFromTo() const { return daysBetween(host().fromDate(), host().toDate()); }
+
+// --- Drawing --------------------------------------------------------------
+
+void HistoryGraph::applyScreenColours(qint32 fontColour, qint32 backColour) {
+  setChartColours(chart_, fontColour, backColour);
+}
+
+void HistoryGraph::prepareGraph() {
+  chart_.clearSeriesAndTools();
+  chart_.hoverTip = true;
+  chart_.left.minimum = 0;
+  chart_.left.maximum = 1;
+  chart_.bottom.minimum = 0;
+  chart_.bottom.increment = 1;
+  if (!singleDay_) {
+    if (calendarDaysFromTo() < 0) {
+      env_.ui().messageBox(QStringLiteral("Date Range Invalid"), QStringLiteral("Nephelon"), MessageIcon::Exclamation,
+                           MessageButtons::Ok);
+      host().setToDate(host().fromDate());
+    }
+    chart_.bottom.maximum = (calendarDaysFromTo() + 1) * 24.0;
+  } else {
+    chart_.bottom.maximum = 24;
+  }
+}
+
+bool HistoryGraph::refreshGraph() {
+  prepareGraph();
+  for (int i = 1; i <= traceCount(); ++i) {
+    if (!drawTrace(i)) return false;
+  }
+  gridBound_ = true;
+  return true;
+}
+
+bool HistoryGraph::drawTrace(int i) {
+  BusyPointer busy(env_.ui());
+  const TraceRecord& t = trace(i);
+  const auto type = dataType(t.DataType);
+  if (!type) {
+    env_.reportError(kGraphError, type.error());
+    return false;
+  }
+  const int g = type.value().bandwidthGroup;
+  const auto lower = leadingNumber(frmOptions.text(2 * g));
+  const auto upper = leadingNumber(frmOptions.text(2 * g + 1));
+  if (!lower || !upper) {
+    env_.reportError(kGraphError, lower ? upper.error() : lower.error());
+    return false;
+  }
+  // The upper end only rises; the first trace sets the lower end to its own
+  // band, later ones only lower it.
+  if (chart_.left.maximum < upper.value()) chart_.left.maximum = upper.value();
+  if ((i == 1 && chart_.left.minimum < lower.value()) || chart_.left.minimum > lower.value()) {
+    chart_.left.minimum = lower.value();
+  }
+
+  QString title = t.SourceName + QStringLiteral(": ") + t.DataTypeName;
+  if (t.Offset != 0) title += u' ' + signedNumber(t.Offset);
+  const int series = chart_.addSeries(title, t.TraceColor);
+
+  const QString& unit = type.value().unit;
+  if (i == 1) {
+    chart_.left.title = unit;
+  } else if (!chart_.left.title.contains(unit, Qt::CaseSensitive)) {
+    chart_.left.title += u'/' + unit;
+  }
+
+  const DateTime first = (singleDay_ ? host().toDate() : host().fromDate()).addDays(t.Offset);
+  const DateTime last = host().toDate().addDays(t.Offset);
+  (void)plotTrace(i, series, formatDateTime(first, u"mm-dd-yyyy"),
+                  formatDateTime(last, u"mm-dd-yyyy") + QStringLiteral(" 23:59"));
+  return true;
+}
+
+bool HistoryGraph::plotTrace(int i, int series, const QString& fromText, const QString& toText) {
+  const TraceRecord& t = trace(i);
+  if (t.sourceDatabase.isEmpty()) return false;
+  const auto type = dataType(t.DataType);
+  if (!type) {
+    env_.reportError(kReadError, type.error());
+    return false;
+  }
+  const int valueColumn = type.value().columnPosition - 1;
+  const bool compass = t.DataType == kWindDirection;
+  const QString sql = QStringLiteral("SELECT * From History Where") + QStringLiteral(" SourceID =") +
+                      QString::number(t.dataID) + QStringLiteral(" AND DateRead between #") + fromText +
+                      QStringLiteral("# AND #") + toText + QStringLiteral("# order by DateRead");
+
+  std::vector<ChartPoint>& points = chart_.series.at(static_cast<std::size_t>(series)).points;
+  double max = 0;
+  double min = 0;
+  QString maxTime;
+  QString minTime;
+  int dayCount = 0;
+  double previousHour = 0;  // of the previous time text, "" before the first
+  qint32 previousCode = -2;
+  bool first = true;
+
+  const Status read = withDatabase(
+      env_, t.sourceDatabase, kReadError,
+      [&](const Database& db) -> Status {
+        auto rows = db.query(sql);
+        if (!rows) return Error(rows.error());
+        const RecordSet& r = rows.value();
+        for (; !r.atEnd(); first = false) {
+          double v = 0;
+          if (compass) {
+            auto text = r.text(valueColumn);
+            if (!text) return Error(text.error());
+            v = compassToNumber(text.value());
+          } else {
+            auto n = r.number(valueColumn);
+            if (!n) return Error(n.error());
+            v = n.value();
+          }
+          // A NULL time is an error; an empty or odd one reads by the
+          // leading-number rule like any other.
+          auto timeValue = r.value(kTimeTextColumn);
+          if (!timeValue) return Error(timeValue.error());
+          if (timeValue.value().isNull()) return Error(errors::invalidUseOfNull());
+          const QString time = timeValue.value().toString();
+
+          if (first || v > max) {
+            max = v;
+            maxTime = time;
+          }
+          if (first || v < min) {
+            min = v;
+            minTime = time;
+          }
+          auto h = leadingNumber(time);
+          if (!h) return Error(h.error());
+          // Only the hour tells a new day: a gap of whole days adds one.
+          if (!first && !singleDay_ && previousHour > h.value()) ++dayCount;
+          previousHour = h.value();  // the leading number of the previous time
+          auto m = leadingNumber(QStringView(time).mid(3, 2));
+          if (!m) return Error(m.error());
+          const double x = dayCount * 24.0 + h.value() + m.value() / 60.0;
+
+          QString label;
+          if (time == QLatin1String("00:00") && !singleDay_) {
+            auto when = r.dateTime(kDateReadColumn);
+            if (!when) return Error(when.error());
+            label = formatDateTime(when.value(), u"dd-mmm-yy hh:nn");
+          } else if (time.endsWith(QLatin1String("00"))) {
+            label = time;
+          }
+          points.push_back({x, v, label, t.TraceColor});
+
+          if (showStability_) {
+            auto code = r.integer(kStabilityColumn);
+            if (!code) return Error(code.error());
+            if (previousCode == -2) {
+              previousCode = code.value();
+            } else if (code.value() != previousCode) {
+              auto colour = paletteColour(12 + code.value());
+              if (!colour) return Error(colour.error());
+              chart_.markerLines.push_back({x, colour.value()});
+              previousCode = code.value();
+            }
+          }
+          if (Status next = r.moveNext(); !next) return next;
+        }
+        return success();
+      },
+      Access::ReadOnly);
+  if (!read) return false;
+
+  const QString note = QStringLiteral("Max: ") + generalNumber(max) + QStringLiteral(" @ ") + maxTime +
+                       QStringLiteral("  Min: ") + generalNumber(min) + QStringLiteral(" @ ") + minTime;
+  // Placed as the form placed it: from the chart's size in twips, taken as
+  // pixels, 20 pixels higher for each further trace.
+  const double widthTwips = chart_.width * 15.0;
+  const double heightTwips = chart_.height * 15.0;
+  chart_.notes.push_back({note, t.TraceColor, static_cast<int>(std::nearbyint(widthTwips / 19.0)),
+                          static_cast<int>(std::nearbyint(heightTwips / 15.5 - 20.0 * i)), series});
+  return true;
+}
+
+void HistoryGraph::applySingleDayMode() { fromControlsEnabled_ = !singleDay_; }
+
+bool HistoryGraph::writePicture(const QString& path) {
+  const int width = chart_.width;
+  const int height = chart_.height;
+  chart_.width = ChartModel::kPictureWidth;
+  chart_.height = ChartModel::kPictureHeight;
+  chart_.legend.place = LegendPlace::Bottom;
+  setChartColours(chart_, frmOptions.fontColourExport(), frmOptions.backColourExport());
+
+  std::vector<QString> titles;
+  for (std::size_t s = 0; s < chart_.series.size(); ++s) {
+    if (s < kRememberedTitles) titles.push_back(chart_.series[s].title);
+    const int i = static_cast<int>(s) + 1;
+    // A series without a matching trace keeps its title.
+    if (singleDay_ && i <= traceCount()) {
+      const TraceRecord& t = trace(i);
+      chart_.series[s].title = formatDateTime(host().toDate().addDays(t.Offset), u"dd.mm.yyyy ") + u' ' +
+                               t.SourceName + u':' + t.DataTypeName;
+    }
+  }
+
+  const bool written = pictures_.writePicture(chart_, path);
+
+  for (std::size_t s = 0; s < titles.size(); ++s) chart_.series[s].title = titles[s];
+  setChartColours(chart_, frmOptions.fontColour(), frmOptions.backColour());
+  chart_.width = width;
+  chart_.height = height;
+  chart_.legend.place = LegendPlace::Right;
+  return written;
+}
+
+bool HistoryGraph::exportGraphPicture(int pictureNumber) {
+  const QString& folder = frmOptions.text(SettingsHolder::Graphic);
+  if (folder.isEmpty()) return false;
+  return writePicture(folder + QStringLiteral("/wgraph") + QString::number(pictureNumber) + QStringLiteral(".gif"));
+}
+
+// --- Favourites -----------------------------------------------------------
+
+void HistoryGraph::loadFavouritesMenu() {
+  if (separatorVisible_) return;  // built once a run
+  (void)withDatabase(env_, frmOptions.PrimaryDB(), kMenuError, [&](const Database& db) -> Status {
+    auto rows = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
+    if (!rows) return Error(rows.error());
+    const RecordSet& r = rows.value();
+    while (!r.atEnd()) {
+      auto id = r.text("FavID");
+      if (!id) return Error(id.error());
+      auto name = r.text("FavName");
+      if (!name) return Error(name.error());
+      separatorVisible_ = true;
+      favourites_.push_back({name.value(), id.value()});
+      if (Status next = r.moveNext(); !next) return next;
+    }
+    return success();
+  });
+}
+
+std::optional<qint32> HistoryGraph::firstFavourite() const {
+  if (favourites_.empty()) return std::nullopt;
+  const auto id = leadingInt32(favourites_.front().tag);
+  if (!id) return std::nullopt;
+  return id.value();
+}
+
+bool HistoryGraph::loadFav(qint32 favID) {
+  const QString path = frmOptions.PrimaryDB();
+  if (path.isEmpty()) return false;
+  const QString sql = QStringLiteral("SELECT T.*,S.SourceName, F.DayOnly, F.DateRange FROM") +
+                      QStringLiteral(" Traces T, Sources S, Favorites F") +
+                      QStringLiteral(" where F.FavID = T.FavID AND T.SourceID = S.SourceID") +
+                      QStringLiteral(" AND T.FavID =") + QString::number(favID) + QStringLiteral(" order by TraceID");
+  const Status loaded = withDatabase(env_, path, kLoadFavError, [&](const Database& db) -> Status {
+    auto rows = db.query(sql);
+    if (!rows) return Error(rows.error());
+    const RecordSet& r = rows.value();
+    if (!r.atEnd()) {
+      auto dayOnly = r.yesNo("DayOnly");
+      if (!dayOnly) return Error(dayOnly.error());
+      singleDay_ = dayOnly.value();
+      applySingleDayMode();
+      if (!singleDay_) {
+        auto range = r.integer("DateRange");
+        if (!range) return Error(range.error());
+        host().setFromDate(host().toDate().addDays(-range.value()));
+      }
+      emptyTraceList();
+    }
+    while (!r.atEnd()) {
+      // Filled field by field into the list: what was set before an error
+      // stays, and the redraw shows it.
+      traces_.emplace_back();
+      TraceRecord& t = traces_.back();
+      auto source = int16Field(r, "SourceID");
+      if (!source) return Error(source.error());
+      t.SourceID = source.value();
+      auto colour = r.integer("TraceColor");
+      if (!colour) return Error(colour.error());
+      t.TraceColor = colour.value();
+      auto type = int16Field(r, "DataType");
+      if (!type) return Error(type.error());
+      t.DataType = type.value();
+      auto offset = int16Field(r, "Offset");
+      if (!offset) return Error(offset.error());
+      t.Offset = offset.value();
+      auto notes = r.yesNo("ShowNotes");
+      if (!notes) return Error(notes.error());
+      t.ShowNotes = notes.value();
+      auto name = r.text("SourceName");
+      if (!name) return Error(name.error());
+      t.SourceName = name.value();
+      auto info = dataType(t.DataType);
+      if (!info) return Error(info.error());
+      t.DataTypeName = info.value().displayName;
+      if (const clsSource* s = host().sources().find(t.SourceID)) {
+        t.dataID = s->dataID();
+        t.sourceDatabase = s->sourceDatabase();
+      }
+      if (Status next = r.moveNext(); !next) return next;
+    }
+    return success();
+  });
+  return loaded.ok();
+}
+
+qint32 HistoryGraph::saveFav(const QString& name) {
+  const QString path = frmOptions.PrimaryDB();
+  if (path.isEmpty()) return 0;
+  qint32 f = 0;
+  const QString quoted = doubleApostrophes(name);
+  (void)withDatabase(env_, path, kSaveFavError, [&](const Database& db) -> Status {
+    auto inserted = db.execute(QStringLiteral("INSERT INTO Favorites") + QStringLiteral(" (FavName, DayOnly, DateRange) VALUES") +
+                               QStringLiteral(" ('") + quoted + QStringLiteral("', ") + sqlYesNo(singleDay_) +
+                               QStringLiteral(", ") + QString::number(calendarDaysFromTo()) + u')');
+    if (!inserted) return Error(inserted.error());
+    // Names are compared without regard to case by the engine, and two
+    // favourites may differ only in case: the key is that of the newest row
+    // whose name is exactly this one.
+    auto rows = db.query(QStringLiteral("SELECT FavID, FavName FROM Favorites WHERE FavName = '") + quoted +
+                         QStringLiteral("' order by FavID"));
+    if (!rows) return Error(rows.error());
+    const RecordSet& r = rows.value();
+    std::optional<qint32> found;
+    while (!r.atEnd()) {
+      auto stored = r.text("FavName");
+      if (!stored) return Error(stored.error());
+      if (stored.value() == name) {
+        auto id = r.integer("FavID");
+        if (!id) return Error(id.error());
+        auto small = toInt16(id.value());
+        if (!small) return Error(small.error());
+        found = small.value();
+      }
+      if (Status next = r.moveNext(); !next) return next;
+    }
+    if (!found) return success();
+    f = *found;
+    for (int t = 1; t <= traceCount(); ++t) {
+      const TraceRecord& x = trace(t);
+      auto n = db.execute(QStringLiteral("INSERT INTO Traces ") +
+                          QStringLiteral(" (TraceID, FavID, SourceID, TraceColor, DataType, Offset, ShowNotes)") +
+                          QStringLiteral(" VALUES ") + u'(' + QString::number(t) + QStringLiteral(", ") +
+                          QString::number(f) + QStringLiteral(", ") + QString::number(x.SourceID) +
+                          QStringLiteral(", ") + QString::number(x.TraceColor) + QStringLiteral(", ") +
+                          QString::number(x.DataType) + QStringLiteral(", ") + QString::number(x.Offset) +
+                          QStringLiteral(", ") + sqlYesNo(x.ShowNotes) + u')');
+      if (!n) return Error(n.error());
+    }
+    return success();
+  });
+  return f;
+}
+
+void HistoryGraph::addToFavourites() {
+  if (traceCount() < 1) return;
+  const QString name = env_.ui().inputBox(QStringLiteral("Name this Favourite"), QStringLiteral("Favourite"),
+                                          trace(1).SourceName + u' ' + trace(1).DataTypeName);
+  (void)addFavouriteNamed(name);
+}
+
+qint32 HistoryGraph::addFavouriteNamed(const QString& name) {
+  if (name.isEmpty()) return 0;
+  if (favouriteNamed(name)) {
+    env_.ui().messageBox(QStringLiteral("Already have a Favorite named ") + name, QStringLiteral("Favourite Exists"),
+                         MessageIcon::Exclamation, MessageButtons::Ok);
+    return 0;
+  }
+  const qint32 f = saveFav(name);
+  if (f == 0) return 0;
+  separatorVisible_ = true;
+  favourites_.push_back({name, QString::number(f)});
+  return f;
+}
+
+std::optional<qint32> HistoryGraph::favouriteNamed(const QString& name) const {
+  for (const FavouriteEntry& e : favourites_) {
+    if (e.caption == name) {
+      if (auto id = leadingInt32(e.tag)) return id.value();
+    }
+  }
+  return std::nullopt;
+}
+
+void HistoryGraph::chooseFavourite(int menuIndex) {
+  const int at = menuIndex - 2;
+  if (at < 0 || at >= static_cast<int>(favourites_.size())) return;
+  const auto f = leadingInt16(favourites_[static_cast<std::size_t>(at)].tag);
+  if (f) (void)loadFav(f.value());
+  (void)refreshGraph();
+}
+
+bool HistoryGraph::setFavouriteExport(qint32 favID, bool exported) {
+  const QString update = QStringLiteral("UPDATE Favorites SET Export = ") + sqlYesNo(exported) +
+                         QStringLiteral(" WHERE FavID = ") + QString::number(favID);
+  return withDatabase(env_, frmOptions.PrimaryDB(), kUpdateFavsError, [&](const Database& db) -> Status {
+           auto n = db.execute(update);
+           if (!n) return Error(n.error());
+           return success();
+         }).ok();
+}
+
+// --- Traces menu ----------------------------------------------------------
+
+void HistoryGraph::appendTrace(const TraceChoice& edited) {
+  TraceRecord t;
+  t.SourceID = edited.SourceID;
+  t.SourceName = edited.SourceName;
+  if (const clsSource* s = host().sources().find(edited.SourceID)) {
+    t.dataID = s->dataID();
+    t.sourceDatabase = s->sourceDatabase();
+  }
+  t.DataType = edited.DataType;
+  t.DataTypeName = edited.DataTypeName;
+  t.TraceColor = edited.TraceColor;
+  t.ShowNotes = edited.ShowNotes;
+  t.Offset = edited.Offset;
+  traces_.push_back(std::move(t));
+}
+
+void HistoryGraph::addNewTrace(const std::optional<TraceChoice>& edited) {
+  if (!edited) return;
+  appendTrace(*edited);
+  (void)drawTrace(traceCount());
+}
+
+void HistoryGraph::clearTraces() {
+  emptyTraceList();
+  prepareGraph();
+}
+
+// --- Date controls and options --------------------------------------------
+
+void HistoryGraph::datePicked(int index, DateTime day) {
+  if (index == 0) {
+    host().setFromDate(day.date());
+  } else if (index == 1) {
+    host().setToDate(day.date());
+  } else {
+    return;
+  }
+  (void)refreshGraph();
+}
+
+void HistoryGraph::cmdDate(int index) {
+  host().setFromDate(host().fromDate().addDays(2 * index - 1));
+  if (daysBetween(host().toDate(), host().fromDate()) > 0) host().setToDate(host().fromDate());
+  (void)refreshGraph();
+}
+
+void HistoryGraph::cmdDate2(int index) {
+  host().setToDate(host().toDate().addDays(2 * index - 1));
+  if (daysBetween(host().toDate(), host().fromDate()) > 0) host().setFromDate(host().toDate());
+  (void)refreshGraph();
+}
+
+void HistoryGraph::cmdDate3(int index) {
+  host().setFromDate(host().fromDate().addDays(2 * index - 1));
+  host().setToDate(host().toDate().addDays(2 * index - 1));
+  (void)refreshGraph();
+}
+
+void HistoryGraph::cmdRefresh() { (void)refreshGraph(); }
+
+void HistoryGraph::toggleShowLegend() {
+  showLegend_ = !showLegend_;
+  chart_.legend.visible = showLegend_;
+}
+
+void HistoryGraph::toggleShowStability() { showStability_ = !showStability_; }
+
+void HistoryGraph::toggleSingleDayRange() {
+  singleDay_ = !singleDay_;
+  applySingleDayMode();
+  (void)refreshGraph();
+}
+
+}  // namespace nephelon

@@ -1,0 +1,142 @@
+#include "render/ChartRenderer.h"
+
+#include "graph/ChartModel.h"
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace nephelon {
+
+namespace {
+
+QColor colourOf(qint32 n) { return QColor(n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF); }
+
+// Rotated labels need about this many pixels each along the axis.
+constexpr double kLabelPixels = 14.0;
+
+// The plot's width in pixels, before the layout is known: the chart less
+// the left axis and, at the right, the legend.
+double plotWidthEstimate(const ChartModel& chart) {
+  const double legend = chart.legend.visible && chart.legend.place == LegendPlace::Right ? 160.0 : 0.0;
+  return std::max(50.0, chart.width - 70.0 - legend);
+}
+
+void placeLegend(const ChartModel& chart, QCustomPlot& plot) {
+  QCPLegend* legend = plot.legend;
+  if (QCPLayout* holder = legend->layout()) holder->take(legend);
+  plot.plotLayout()->simplify();
+  if (chart.legend.place == LegendPlace::Bottom) {
+    plot.plotLayout()->addElement(1, 0, legend);
+    plot.plotLayout()->setRowStretchFactor(1, 0.001);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setWrap(3);
+  } else {
+    plot.plotLayout()->addElement(0, 1, legend);
+    plot.plotLayout()->setColumnStretchFactor(1, 0.001);
+    legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
+    legend->setWrap(0);
+  }
+  legend->setVisible(chart.legend.visible);
+  legend->setBrush(colourOf(chart.legend.colour));
+  legend->setTextColor(colourOf(chart.legend.fontColour));
+  legend->setIconSize(15, 10);
+}
+
+void styleAxis(const ChartAxis& model, QCPAxis& axis) {
+  axis.setRange(model.minimum, model.maximum);
+  axis.setLabel(model.title);
+  QFont bold = axis.labelFont();
+  bold.setBold(true);
+  axis.setLabelFont(bold);
+  axis.setLabelColor(colourOf(model.titleColour));
+  axis.setTickLabelColor(colourOf(model.labelColour));
+}
+
+// The bottom axis shows the point labels of the first series that has any,
+// thinned so rotated labels do not overlap; without labels, numbers at the
+// model's increment (or a multiple of it, where the increment is too dense).
+void setBottomTicks(const ChartModel& chart, QCPAxis& axis) {
+  const double span = std::max(1e-9, chart.bottom.maximum - chart.bottom.minimum);
+  const double spacing = span * kLabelPixels / plotWidthEstimate(chart);
+  for (const ChartSeries& s : chart.series) {
+    if (std::none_of(s.points.begin(), s.points.end(), [](const ChartPoint& p) { return !p.label.isEmpty(); })) {
+      continue;
+    }
+    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+    double last = -std::numeric_limits<double>::infinity();
+    for (const ChartPoint& p : s.points) {
+      if (p.label.isEmpty() || p.x < last + spacing) continue;
+      ticker->addTick(p.x, p.label);
+      last = p.x;
+    }
+    axis.setTicker(ticker);
+    axis.setSubTicks(false);
+    return;
+  }
+  auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
+  const double increment = chart.bottom.increment > 0 ? chart.bottom.increment : 1.0;
+  ticker->setTickStep(increment * std::max(1.0, std::ceil(spacing / increment)));
+  ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+  axis.setTicker(ticker);
+  axis.setSubTicks(false);
+}
+
+void addSeries(const ChartSeries& s, QCustomPlot& plot) {
+  QCPGraph* graph = plot.addGraph();
+  graph->setName(s.title);
+  graph->setPen(QPen(colourOf(s.colour)));
+  graph->setLineStyle(QCPGraph::lsLine);
+  QVector<QCPGraphData> data;
+  data.reserve(static_cast<qsizetype>(s.points.size()));
+  bool sorted = true;
+  for (const ChartPoint& p : s.points) {
+    if (!data.isEmpty() && p.x < data.back().key) sorted = false;
+    data.push_back(QCPGraphData(p.x, p.value));
+  }
+  graph->data()->set(data, sorted);
+}
+
+void addNote(const ChartNote& note, QCustomPlot& plot) {
+  auto* text = new QCPItemText(&plot);  // owned by the plot
+  text->setClipToAxisRect(false);
+  text->position->setType(QCPItemPosition::ptAbsolute);
+  text->position->setCoords(note.left, note.top);
+  text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+  text->setText(note.text);
+  text->setBrush(colourOf(note.boxColour));
+  text->setPen(QPen(Qt::black));
+  text->setPadding(QMargins(3, 1, 3, 1));
+}
+
+void addMarker(const ChartMarkerLine& line, QCustomPlot& plot) {
+  auto* marker = new QCPItemStraightLine(&plot);  // owned by the plot
+  marker->point1->setCoords(line.x, 0);
+  marker->point2->setCoords(line.x, 1);
+  marker->setPen(QPen(colourOf(line.colour)));
+}
+
+}  // namespace
+
+void ChartRenderer::render(const ChartModel& chart, QCustomPlot& plot) {
+  plot.clearGraphs();
+  plot.clearItems();
+  // Crisp one-pixel lines: a year of readings draws faster, and the
+  // picture's few flat colours survive the GIF palette.
+  plot.setNotAntialiasedElements(QCP::aePlottables | QCP::aeItems | QCP::aeLegendItems | QCP::aeGrid);
+  plot.setBackground(QBrush(colourOf(chart.panelColour)));
+  plot.axisRect()->setBackground(Qt::NoBrush);
+  plot.xAxis2->setVisible(false);
+  plot.yAxis2->setVisible(false);
+  styleAxis(chart.left, *plot.yAxis);
+  styleAxis(chart.bottom, *plot.xAxis);
+  plot.xAxis->setTickLabelRotation(90);
+  setBottomTicks(chart, *plot.xAxis);
+  placeLegend(chart, plot);
+  for (const ChartSeries& s : chart.series) addSeries(s, plot);
+  for (const ChartMarkerLine& line : chart.markerLines) addMarker(line, plot);
+  for (const ChartNote& note : chart.notes) addNote(note, plot);
+}
+
+}  // namespace nephelon

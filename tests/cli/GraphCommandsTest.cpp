@@ -1,0 +1,214 @@
+// The graph, favourite and export-graph commands and the pictures of --once,
+// as a user meets them: the built program over a database made by
+// create-db, with readings written here.
+
+#include "db/Database.h"
+#include "support/RunProgram.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <gtest/gtest.h>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace nephelon {
+namespace {
+
+using testing::ProgramRun;
+using testing::TestEnv;
+
+class GraphCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = t.path(QStringLiteral("weather.db"));
+    web = t.path(QStringLiteral("web"));
+    ASSERT_TRUE(QDir().mkpath(web));
+    ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
+    writeConfig(QByteArray());
+    const ProgramRun added = nephelon({QStringLiteral("source"), QStringLiteral("add"), QStringLiteral("--name"),
+                                       QStringLiteral("Garden"), QStringLiteral("--file"), station(),
+                                       QStringLiteral("--database"), db, QStringLiteral("--import"),
+                                       QStringLiteral("History.txt")});
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    const char* rows[][3] = {{"2004-03-15 23:00", "23:00", "2.5"}, {"2004-03-16 00:00", "00:00", "-1.5"},
+                             {"2004-03-16 07:05", "07:05", "4"},   {"2004-03-16 12:00", "12:00", "9.25"},
+                             {"2004-03-17 01:00", "01:00", "3"}};
+    auto opened = Database::open(db);
+    ASSERT_TRUE(opened.ok());
+    for (const auto& r : rows) {
+      auto n = opened.value().execute(
+          QStringLiteral("INSERT INTO History (OutTemperature, Pressure, TimeText, DateRead, Stability, SourceID)"
+                         " VALUES (%1, 1000, '%2', '%3:00', 2, 0)")
+              .arg(QString::fromLatin1(r[2]), QString::fromLatin1(r[1]), QString::fromLatin1(r[0])));
+      ASSERT_TRUE(n.ok()) << n.error().toStdString();
+    }
+  }
+
+  void writeConfig(const QByteArray& data) {
+    config = t.writeFile(QStringLiteral("n.conf"), "[Misc]\nFirstRun=False\nErrorLog=" + t.path("err.txt").toUtf8() +
+                                                       "\n[Data]\nDatabase=" + db.toUtf8() + "\nGraphic=" +
+                                                       web.toUtf8() + "\n" + data);
+  }
+
+  QString station() const {
+    return t.writeFile(QStringLiteral("currdat.lst"),
+                       "[time]\r\ndate = \"16.01.2005\"\r\nclock = \"12:34\"\r\n[outdoor_temperature]\r\ndeg_C = -3.5\"\r\n");
+  }
+
+  ProgramRun run(const QStringList& args) const {
+    return testing::runProgram(QStringLiteral(NEPHELON_BIN), args, t.path(QStringLiteral("home")));
+  }
+  ProgramRun nephelon(QStringList args) const {
+    args << QStringLiteral("--config") << config;
+    return run(args);
+  }
+
+  static QSize gifSize(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray head = f.read(10);
+    if (!head.startsWith("GIF8")) return {};
+    return {static_cast<uchar>(head[6]) | static_cast<uchar>(head[7]) << 8,
+            static_cast<uchar>(head[8]) | static_cast<uchar>(head[9]) << 8};
+  }
+
+  TestEnv t;
+  QString db;
+  QString web;
+  QString config;
+};
+
+TEST_F(GraphCommands, AFavouriteIsAddedListedDrawnAndPictured) {
+  const QString name = QStringLiteral("Tom's \"view\" & #1 ") + QString(280, u'w');
+  const ProgramRun added = nephelon({QStringLiteral("favourite"), QStringLiteral("add"), name, QStringLiteral("--trace"),
+                                     QStringLiteral("Garden:Temperature Out"), QStringLiteral("--trace"),
+                                     QStringLiteral("0:0:-1:#102030"), QStringLiteral("--range"), QStringLiteral("1")});
+  ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+  EXPECT_EQ(added.out, QStringLiteral("1\n"));
+
+  const ProgramRun listed = nephelon({QStringLiteral("favourite"), QStringLiteral("list")});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+  EXPECT_EQ(listed.out, QStringLiteral("FavID\tFavName\tDayOnly\tDateRange\tExport\n"
+                                       "1\t%1\tFalse\t1\tFalse\n"
+                                       "\ttrace 1: 0:1:0:#00FFFF\tGarden: Temperature Out\n"
+                                       "\ttrace 2: 0:0:-1:#102030\tGarden: Barometer\n")
+                            .arg(name));
+
+  const ProgramRun drawn = nephelon({QStringLiteral("graph"), QStringLiteral("--favourite"), name, QStringLiteral("--to"),
+                                     QStringLiteral("16/03/2004"), QStringLiteral("--points")});
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.err.toStdString();
+  EXPECT_EQ(drawn.out, QStringLiteral("trace 1: Garden: Temperature Out\n"
+                                      "23\t2.5\t23:00\n"
+                                      "24\t-1.5\t16-Mar-04 00:00\n"
+                                      "31.0833333333333\t4\t\n"
+                                      "36\t9.25\t12:00\n"
+                                      "note: Max: 9.25 @ 12:00  Min: -1.5 @ 00:00\n"
+                                      "trace 2: Garden: Barometer -1\n"
+                                      "23\t1000\t23:00\n"
+                                      "note: Max: 1000 @ 23:00  Min: 1000 @ 23:00\n"
+                                      "left axis: 0 to 1030, Celcius/HPa\n"
+                                      "bottom axis: 0 to 48\n"));
+  EXPECT_TRUE(drawn.err.isEmpty()) << drawn.err.toStdString();
+
+  const QString picture = t.path(QStringLiteral("fav.gif"));
+  const ProgramRun exported =
+      nephelon({QStringLiteral("export-graph"), QStringLiteral("--favourite"), name, QStringLiteral("--out"), picture});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+  EXPECT_EQ(gifSize(picture), QSize(613, 467));
+}
+
+TEST_F(GraphCommands, TracesOnTheCommandLineAndTheStartUpRange) {
+  const ProgramRun single = nephelon({QStringLiteral("graph"), QStringLiteral("--trace"), QStringLiteral("Garden:1"),
+                                      QStringLiteral("--to"), QStringLiteral("17/03/2004"), QStringLiteral("--points")});
+  ASSERT_EQ(single.exitCode, 0) << single.err.toStdString();
+  EXPECT_EQ(single.out, QStringLiteral("trace 1: Garden: Temperature Out\n1\t3\t01:00\n"
+                                       "note: Max: 3 @ 01:00  Min: 3 @ 01:00\n"
+                                       "left axis: 0 to 45, Celcius\nbottom axis: 0 to 24\n"));
+  const QString png = t.path(QStringLiteral("range.png"));
+  const ProgramRun range = nephelon({QStringLiteral("graph"), QStringLiteral("--trace"), QStringLiteral("Garden:1:1"),
+                                     QStringLiteral("--from"), QStringLiteral("14/03/2004"), QStringLiteral("--to"),
+                                     QStringLiteral("15/03/2004"), QStringLiteral("--out"), png});
+  ASSERT_EQ(range.exitCode, 0) << range.err.toStdString();
+  EXPECT_TRUE(range.out.startsWith(QStringLiteral("trace 1: Garden: Temperature Out +1\nnote: Max: 9.25 @ 12:00")))
+      << range.out.toStdString();
+  EXPECT_TRUE(range.out.endsWith(QStringLiteral("bottom axis: 0 to 48\n")));
+  EXPECT_EQ(QImage(png).size(), QSize(613, 467));
+}
+
+TEST_F(GraphCommands, WrongArgumentsAreRefused) {
+  struct Case {
+    QStringList args;
+    int exitCode;
+  } cases[] = {
+      {{"graph", "--favourite", "x", "--trace", "Garden:1"}, 2},
+      {{"graph", "--from", "01/03/2004", "--single-day"}, 2},
+      {{"graph", "--to", "2004-03-01"}, 2},
+      {{"graph", "--out", "x.jpg"}, 2},
+      {{"graph", "--trace", "Shed:1"}, 2},
+      {{"graph", "--trace", "Garden:Rainbow"}, 2},
+      {{"graph", "--trace", "Garden:1:0:red"}, 2},
+      {{"graph", "--favourite", "nothing"}, 1},
+      {{"favourite", "add", "x"}, 2},
+      {{"favourite", "add", "x", "--trace", "Garden:1", "--range", "-2"}, 2},
+      {{"favourite", "export", "x", "maybe"}, 2},
+      {{"favourite", "export", "x", "on"}, 1},
+      {{"export-graph", "--favourite", "x"}, 2},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = nephelon(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(u' ').toStdString() << "\n" << r.err.toStdString();
+    EXPECT_FALSE(r.err.isEmpty()) << c.args.join(u' ').toStdString();
+  }
+  const ProgramRun listed = nephelon({QStringLiteral("favourite"), QStringLiteral("list")});
+  EXPECT_EQ(listed.out, QStringLiteral("FavID\tFavName\tDayOnly\tDateRange\tExport\n"));
+}
+
+TEST_F(GraphCommands, ASecondFavouriteOfTheSameNameIsRefused) {
+  const QStringList add{QStringLiteral("favourite"), QStringLiteral("add"), QStringLiteral("Same"),
+                        QStringLiteral("--trace"), QStringLiteral("Garden:1")};
+  ASSERT_EQ(nephelon(add).exitCode, 0);
+  const ProgramRun again = nephelon(add);
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_TRUE(again.out.contains(QStringLiteral("Already have a Favorite named Same")));
+  QStringList otherCase = add;
+  otherCase[2] = QStringLiteral("same");
+  EXPECT_EQ(nephelon(otherCase).exitCode, 0);
+}
+
+TEST_F(GraphCommands, OnceWritesThePicturesOfTheTickedFavouritesWithoutADisplay) {
+  writeConfig("AutoGraph=1\nAutoPicture=1\n");
+  for (const char* name : {"First", "Second", "Third"}) {
+    ASSERT_EQ(nephelon({QStringLiteral("favourite"), QStringLiteral("add"), QString::fromLatin1(name),
+                        QStringLiteral("--trace"), QStringLiteral("Garden:1")})
+                  .exitCode,
+              0);
+  }
+  ASSERT_EQ(nephelon({QStringLiteral("favourite"), QStringLiteral("export"), QStringLiteral("First"), QStringLiteral("on")}).exitCode, 0);
+  ASSERT_EQ(nephelon({QStringLiteral("favourite"), QStringLiteral("export"), QStringLiteral("Third"), QStringLiteral("on")}).exitCode, 0);
+  // As cron runs it: no display, no platform chosen.
+  qunsetenv("QT_QPA_PLATFORM");
+  qunsetenv("DISPLAY");
+  qunsetenv("WAYLAND_DISPLAY");
+  const ProgramRun once = nephelon({QStringLiteral("--once")});
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  ASSERT_EQ(once.exitCode, 0) << once.out.toStdString() << once.err.toStdString();
+  EXPECT_TRUE(once.out.contains(QStringLiteral("graph pictures written: 2")));
+  EXPECT_TRUE(once.err.isEmpty()) << once.err.toStdString();
+  EXPECT_EQ(gifSize(web + QStringLiteral("/wgraph0.gif")), QSize(613, 467));
+  EXPECT_FALSE(QFile::exists(web + QStringLiteral("/wgraph1.gif")));
+  EXPECT_EQ(gifSize(web + QStringLiteral("/wgraph2.gif")), QSize(613, 467));
+
+  // A Graphic folder that is gone: no picture, no message, the run succeeds.
+  ASSERT_TRUE(QDir(web).removeRecursively());
+  const ProgramRun lost = nephelon({QStringLiteral("--once")});
+  EXPECT_EQ(lost.exitCode, 0) << lost.err.toStdString();
+  EXPECT_TRUE(lost.err.isEmpty()) << lost.err.toStdString();
+  EXPECT_FALSE(QFile::exists(web));
+}
+
+}  // namespace
+}  // namespace nephelon
