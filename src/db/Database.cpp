@@ -53,6 +53,8 @@ bool Database::inTransaction() const { return connection_->inTransaction(); }
 
 void Database::letWaitingWritersIn() const { connection_->waitingWriters().letWaitingWritersIn(); }
 
+bool Database::writerWaiting() const { return connection_->waitingWriters().anyWaiting(); }
+
 Status withDatabase(const Env& env, const QString& path, const QString& title,
                     const std::function<Status(const Database&)>& body, Access access) {
   if (path.isEmpty()) return Error(QStringLiteral("No database path given."));

@@ -70,6 +70,9 @@ class Database {
   // after two seconds, so that a long import never starves the cycle. A
   // writer that finds the lock taken announces that it waits (Transaction.h).
   void letWaitingWritersIn() const;
+  // Whether another writer is waiting for the write lock now: a writer of
+  // long transactions asks between its statements and commits early.
+  [[nodiscard]] bool writerWaiting() const;
 
   [[nodiscard]] const QString& path() const;
 

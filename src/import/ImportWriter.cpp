@@ -16,7 +16,13 @@ Status ImportWriter::begin() {
 }
 
 Status ImportWriter::commitIfDue() {
-  if (!batch_ || (pending_ < kBatchRows && batchAge_.elapsed() < kBatchMillis)) return success();
+  if (!batch_) return success();
+  bool due = pending_ >= kBatchRows || batchAge_.elapsed() >= kBatchMillis;
+  if (!due && ++sinceCheck_ >= kWaiterCheckRows) {
+    sinceCheck_ = 0;
+    due = db_.writerWaiting();
+  }
+  if (!due) return success();
   if (auto done = commit(); !done) return done;
   // Off the lock now: whoever waits for it goes before the next batch.
   db_.letWaitingWritersIn();

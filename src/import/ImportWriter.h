@@ -15,11 +15,13 @@
 // insert, and a file of duplicates does not take and drop the file lock once
 // per line.
 //
-// Other writers get their turn: the write lock is held for no more than
-// kBatchMillis at a time, and after each commit the writer lets in every
-// writer waiting for the lock (the cycle, --once, a fetch) before it begins
-// the next batch (Database::letWaitingWritersIn). So the cycle waits about a
-// batch, never its whole busy timeout.
+// Other writers get their turn: every kWaiterCheckRows rows the batch asks
+// whether a writer is waiting for the lock (the cycle, --once, a fetch) and
+// if one is, commits at once; after each commit it lets every waiting writer
+// in before it begins the next batch (Database::letWaitingWritersIn). So
+// the cycle waits for a few hundred rows and a commit, never its whole busy
+// timeout, and without waiters the batches stay long (fewer commits, each
+// with its fsync and its journal of the pages it changes).
 //
 // count() is the number of rows stored for good: those of committed
 // batches. A failure ends the import through failed(), which keeps what can
@@ -46,7 +48,9 @@ namespace nephelon {
 class ImportWriter {
  public:
   static constexpr int kBatchRows = 20000;
-  static constexpr qint64 kBatchMillis = 250;
+  static constexpr qint64 kBatchMillis = 1000;
+  // How often (in rows) the open batch asks whether a writer is waiting.
+  static constexpr int kWaiterCheckRows = 256;
 
   explicit ImportWriter(const Database& db) : db_(db) {}
 
@@ -77,6 +81,7 @@ class ImportWriter {
   std::optional<HistoryStatements> statements_;
   QElapsedTimer batchAge_;
   int pending_ = 0;  // rows inserted in the open batch
+  int sinceCheck_ = 0;  // rows since the last look for a waiting writer
   int stored_ = 0;
 };
 
