@@ -165,8 +165,8 @@ int main(int argc, char** argv) {
   std::printf("sqlite3 .import in one transaction: %8.2f s\n", referenceSeconds);
   std::printf("rows: ours %lld, reference %lld\n", static_cast<long long>(rowCounts[0]),
               static_cast<long long>(rowCounts[1]));
-  std::printf("ratio first / reference:  %.2f  (goal <= 3)\n", firstSeconds / referenceSeconds);
-  std::printf("ratio second / reference: %.2f  (goal <= 2)\n", secondSeconds / referenceSeconds);
+  std::printf("ratio first / reference:  %.2f  (goal <= 2)\n", firstSeconds / referenceSeconds);
+  std::printf("ratio second / reference: %.2f  (goal <= 1)\n", secondSeconds / referenceSeconds);
   std::printf("peak memory: %ld kB before the imports, %ld kB after\n", memoryBefore, peakKilobytes());
   return rowCounts[0] == rowCounts[1] && rowCounts[0] == lines ? 0 : 1;
 }

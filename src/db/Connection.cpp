@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QUrl>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace nephelon {
 
@@ -35,7 +37,7 @@ QString describe(const QSqlError& error) {
 
 Connection::Connection(QString name, QString path)
     : name_(std::move(name)), path_(std::move(path)),
-      db_(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_)) {}
+      db_(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_)), waiting_(path_) {}
 
 Connection::~Connection() {
   db_.close();
@@ -58,9 +60,33 @@ Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool r
     }
     return Error(describe(c->db_.lastError()) + QStringLiteral(" (") + path + u')');
   }
+  const QVariant handle = c->db_.driver()->handle();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 ||
+      (c->raw_ = *static_cast<sqlite3* const*>(handle.constData())) == nullptr) {
+    return Error(QStringLiteral("The SQLite database driver gives no connection handle."));
+  }
   // Not stored in the file: every connection asks for it.
   if (auto s = c->execNative(QStringLiteral("PRAGMA synchronous=FULL")); !s) return Error(s.error());
   return c;
+}
+
+QString Connection::lastEngineError() const { return QString::fromUtf8(sqlite3_errmsg(raw_)); }
+
+bool Connection::inTransaction() const { return sqlite3_get_autocommit(raw_) == 0; }
+
+Status Connection::beginImmediate() {
+  // Nearly always the lock is free: take it without touching the side file.
+  sqlite3_busy_timeout(raw_, 0);
+  int rc = sqlite3_exec(raw_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(raw_, kBusyTimeoutMs);
+  if (rc == SQLITE_OK) return success();
+  if (rc != SQLITE_BUSY) return Error(lastEngineError());
+  {
+    const WaitingWriters::Announcement waiting = waiting_.announce();
+    rc = sqlite3_exec(raw_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  }
+  if (rc == SQLITE_OK) return success();
+  return Error(lastEngineError());
 }
 
 Status Connection::execNative(const QString& sql) {

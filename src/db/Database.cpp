@@ -21,14 +21,13 @@ const QString& Database::path() const { return connection_->path(); }
 Result<RecordSet> Database::query(const QString& jetSql) const {
   auto sql = translateJetSql(jetSql);
   if (!sql) return Error(sql.error());
-  auto state = std::make_shared<RecordSet::State>(connection_);
+  auto state = std::make_shared<QtCursor>(connection_);
   state->query.setForwardOnly(true);
   if (!state->query.exec(sql.value())) return Error(describe(state->query.lastError()));
   state->columns = state->query.record();
-  state->onRow = state->query.next();
-  if (!state->onRow && state->query.lastError().isValid()) {
-    return Error(describe(state->query.lastError()));
-  }
+  auto first = state->step();
+  if (!first) return Error(first.error());
+  state->onRow = first.value();
   return RecordSet(std::move(state), 0);
 }
 
@@ -45,36 +44,16 @@ Result<PreparedStatement> Database::prepare(const QString& jetSql) const {
   std::vector<qsizetype> marks;
   auto sql = translateJetSql(jetSql, &marks);
   if (!sql) return Error(sql.error());
-  // Each ? becomes a name of its own: the driver binds a value by name
-  // through one lookup, but by position only after making a name of the
-  // number, which on a long import cost more than the insert itself.
-  QString text;
-  QStringList names;
-  qsizetype from = 0;
-  const auto refused = [] {
-    return Error(QStringLiteral("The statement may take its values only through ?."));
-  };
-  for (const qsizetype at : marks) {
-    // ?1 or ?name: the engine's numbered or named forms, not ours.
-    if (at + 1 < sql.value().size()) {
-      const QChar next = sql.value()[at + 1];
-      if (next.isLetterOrNumber() || next == u'_' || next == u'$') return refused();
-    }
-    names << QStringLiteral(":p%1").arg(names.size());
-    text += QStringView(sql.value()).sliced(from, at - from);
-    text += names.back();
-    from = at + 1;
-  }
-  text += QStringView(sql.value()).sliced(from);
-  auto state = std::make_shared<RecordSet::State>(connection_);
-  state->query.setForwardOnly(true);
-  if (!state->query.prepare(text)) return Error(describe(state->query.lastError()));
-  // A :name the driver found besides ours would be bound NULL without a word.
-  if (state->query.boundValues().size() != names.size()) return refused();
-  return PreparedStatement(std::move(state), std::move(names));
+  return PreparedStatement::prepare(connection_, sql.value(), static_cast<int>(marks.size()));
 }
 
 Transaction Database::transaction() const { return Transaction(connection_); }
+
+bool Database::inTransaction() const { return connection_->inTransaction(); }
+
+void Database::letWaitingWritersIn() const { connection_->waitingWriters().letWaitingWritersIn(); }
+
+bool Database::writerWaiting() const { return connection_->waitingWriters().anyWaiting(); }
 
 Status withDatabase(const Env& env, const QString& path, const QString& title,
                     const std::function<Status(const Database&)>& body, Access access) {

@@ -62,6 +62,17 @@ class Database {
   [[nodiscard]] Result<PreparedStatement> prepare(const QString& jetSql) const;
   // BEGIN IMMEDIATE; check ok() on the result.
   [[nodiscard]] Transaction transaction() const;
+  // Whether a transaction is open. After some failures (a full disk) the
+  // engine has already rolled it back by itself.
+  [[nodiscard]] bool inTransaction() const;
+  // For a writer of many transactions in a row (an import), between two of
+  // them: returns once no other writer is waiting for the write lock, or
+  // after two seconds, so that a long import never starves the cycle. A
+  // writer that finds the lock taken announces that it waits (Transaction.h).
+  void letWaitingWritersIn() const;
+  // Whether another writer is waiting for the write lock now: a writer of
+  // long transactions asks between its statements and commits early.
+  [[nodiscard]] bool writerWaiting() const;
 
   [[nodiscard]] const QString& path() const;
 

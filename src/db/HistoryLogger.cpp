@@ -24,7 +24,7 @@ QString insertStatement(const clsSource& source) {
          sep + sqlDateText(when) + sep + sqlDateTimeLiteral(when) + sep + sqlNumber(w.Rain1hr()) +
          sep + sqlNumber(w.Rain24hr()) + sep + QString::number(w.TrendData()) + sep +
          QString::number(w.StabilityData()) + sep + QString::number(w.StormWarningData()) + sep +
-         QString::number(source.sourceID()) + QStringLiteral(")");
+         QString::number(source.sourceID()) + QStringLiteral(") ON CONFLICT DO NOTHING");
 }
 
 }  // namespace
@@ -38,6 +38,11 @@ LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, const cls
   bool exists = false;
   const Status s =
       withDatabase(env, primaryDb, QStringLiteral("Database Write Error: "), [&](const Database& db) -> Status {
+        // The test and the insert are one step under the write lock: two
+        // writers at once (cron's --once beside the cycle) would otherwise
+        // both find nothing and both insert.
+        Transaction tx = db.transaction();
+        if (!tx.ok()) return Error(tx.error());
         {
           auto rs = db.query(QStringLiteral("SELECT 1 FROM HISTORY WHERE SourceID = ") +
                              QString::number(source.sourceID()) + QStringLiteral(" AND DateRead = ") +
@@ -45,10 +50,12 @@ LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, const cls
           if (!rs) return Error(rs.error());
           exists = !rs.value().atEnd();
         }
-        if (exists) return success();
+        if (exists) return success();  // nothing written: the guard lets go
         auto n = db.execute(insertStatement(source));
         if (!n) return Error(n.error());
-        return success();
+        // No row changed: the unique index already holds that minute.
+        exists = n.value() == 0;
+        return tx.commit();
       });
   if (!s) return LogOutcome::Failed;
   return exists ? LogOutcome::AlreadyThere : LogOutcome::Inserted;

@@ -7,9 +7,12 @@
 // the stored DateRead both work to the minute (seconds are dropped), so a
 // second call within the same minute inserts nothing and still succeeds.
 //
-// One connection per call, released before returning. Each statement commits
-// on its own (rollback journal, synchronous=FULL): once the call has
-// returned true, the row survives a crash of the process.
+// One connection per call, released before returning. The duplicate test
+// and the insert run in one write transaction taken before the test, so two
+// writers at once never both insert the same minute; on a database with the
+// unique index of Schema.h, a row the index refuses counts as already there.
+// The commit is durable (rollback journal, synchronous=FULL): once the call
+// has returned true, the row survives a crash of the process.
 
 #include "core/Env.h"
 

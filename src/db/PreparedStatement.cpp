@@ -2,50 +2,147 @@
 
 #include "db/RecordSetState.h"
 
-#include <QSqlError>
+#include <sqlite3.h>
 
 namespace nephelon {
 
-Status PreparedStatement::run(std::span<const SqlValue> values) const {
-  // Every position is bound on every run: the driver keeps the values of
+// The engine's statement as the cursor of a RecordSet.
+struct StatementCursor final : RecordSet::State {
+  StatementCursor(std::shared_ptr<Connection> c, sqlite3_stmt* s) : State(std::move(c)), statement(s) {}
+  ~StatementCursor() override { sqlite3_finalize(statement); }
+
+  [[nodiscard]] Result<bool> step() override {
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return Error(connection->lastEngineError());
+  }
+  [[nodiscard]] int columnCount() const override { return sqlite3_column_count(statement); }
+  [[nodiscard]] QString columnName(int position) const override {
+    return QString::fromUtf8(sqlite3_column_name(statement, position));
+  }
+  [[nodiscard]] bool isNull(int position) const override {
+    return sqlite3_column_type(statement, position) == SQLITE_NULL;
+  }
+  // The types Qt's driver gives for the same storage classes.
+  [[nodiscard]] QVariant value(int position) const override {
+    switch (sqlite3_column_type(statement, position)) {
+      case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, position)));
+      case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, position));
+      case SQLITE_BLOB: {
+        const void* bytes = sqlite3_column_blob(statement, position);
+        return QVariant(QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(statement, position)));
+      }
+      case SQLITE_NULL:
+        return QVariant();
+      default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, position));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, position)));
+      }
+    }
+  }
+
+  sqlite3_stmt* statement;
+};
+
+Result<PreparedStatement> PreparedStatement::prepare(std::shared_ptr<Connection> connection, const QString& sql,
+                                                     int placeholders) {
+  const auto refused = [] {
+    return Error(QStringLiteral("The statement may take its values only through ?."));
+  };
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* statement = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v3(connection->raw(), text.constData(), static_cast<int>(text.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &statement, &tail);
+  // Owned from here, so every return below finalizes it.
+  auto state = std::make_shared<StatementCursor>(connection, statement);
+  if (rc != SQLITE_OK) return Error(connection->lastEngineError());
+  if (statement == nullptr) return Error(QStringLiteral("The statement is empty."));
+  if (!QByteArray(tail).trimmed().isEmpty()) {
+    return Error(QStringLiteral("Unable to execute multiple statements at a time"));
+  }
+  // Only plain ?: the engine's numbered and named forms (?1, :name, @name,
+  // $name) have a name, and one the translator did not count would be bound
+  // NULL without a word.
+  if (sqlite3_bind_parameter_count(statement) != placeholders) return refused();
+  for (int i = 1; i <= placeholders; ++i) {
+    if (sqlite3_bind_parameter_name(statement, i) != nullptr) return refused();
+  }
+  return PreparedStatement(std::move(state), placeholders);
+}
+
+Result<bool> PreparedStatement::run(std::span<const SqlValue> values, bool keepTexts) const {
+  // Every position is bound on every run: the engine keeps the values of
   // the last run, so a short list would silently reuse them.
-  if (static_cast<qsizetype>(values.size()) != names_.size()) {
+  if (static_cast<qsizetype>(values.size()) != placeholders_) {
     return Error(QStringLiteral("The statement takes %1 values; %2 were given.")
-                     .arg(names_.size())
+                     .arg(placeholders_)
                      .arg(values.size()));
   }
   for (const SqlValue& v : values) {
     if (!v.bindable()) return Error(errors::overflow());
   }
-  RecordSet::State& s = *state_;
+  StatementCursor& s = *state_;
   // Whatever the last run's RecordSet still reads is over.
   ++s.run;
   s.onRow = false;
-  for (qsizetype i = 0; i < names_.size(); ++i) s.query.bindValue(names_[i], values[i].variant());
-  if (!s.query.exec()) return Error(describe(s.query.lastError()));
-  return success();
+  sqlite3_reset(s.statement);
+  // A text bound without a copy must outlive the run: true of execute,
+  // whose values outlive the call, not of rows read after it.
+  const auto texts = keepTexts ? SQLITE_TRANSIENT : SQLITE_STATIC;
+  for (int i = 0; i < placeholders_; ++i) {
+    const QVariant& v = values[static_cast<size_t>(i)].variant();
+    int rc;
+    switch (v.typeId()) {
+      case QMetaType::Double:
+        rc = sqlite3_bind_double(s.statement, i + 1, *static_cast<const double*>(v.constData()));
+        break;
+      case QMetaType::Int:
+        rc = sqlite3_bind_int(s.statement, i + 1, *static_cast<const int*>(v.constData()));
+        break;
+      case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        rc = sqlite3_bind_text16(s.statement, i + 1, text.utf16(), static_cast<int>(text.size() * 2), texts);
+        break;
+      }
+      default:
+        rc = sqlite3_bind_null(s.statement, i + 1);
+        break;
+    }
+    if (rc != SQLITE_OK) return Error(s.connection->lastEngineError());
+  }
+  auto first = s.step();
+  if (!first) {
+    sqlite3_reset(s.statement);
+    return Error(first.error());
+  }
+  return first.value();
 }
 
 Result<RecordSet> PreparedStatement::query(std::span<const SqlValue> values) const {
-  if (auto ran = run(values); !ran) return Error(ran.error());
-  RecordSet::State& s = *state_;
-  // The columns of a prepared statement never change; read them once.
-  if (s.columns.isEmpty()) s.columns = s.query.record();
-  s.onRow = s.query.next();
-  if (!s.onRow && s.query.lastError().isValid()) return Error(describe(s.query.lastError()));
-  return RecordSet(state_, s.run);
+  auto first = run(values, true);
+  if (!first) return Error(first.error());
+  state_->onRow = first.value();
+  return RecordSet(state_, state_->run);
 }
 
 Result<int> PreparedStatement::execute(std::span<const SqlValue> values) const {
-  if (auto ran = run(values); !ran) return Error(ran.error());
-  // The driver has stepped the statement to its end and reset it.
-  return state_->query.numRowsAffected();
+  auto ran = run(values, false);
+  if (!ran) return Error(ran.error());
+  const int changed = sqlite3_changes(state_->connection->raw());
+  // Done: the statement lets go of the table. Its texts bound without a copy
+  // are never read again: the next run binds every position anew.
+  sqlite3_reset(state_->statement);
+  return changed;
 }
 
 void PreparedStatement::release() const {
   ++state_->run;
   state_->onRow = false;
-  state_->query.finish();
+  sqlite3_reset(state_->statement);
 }
 
 }  // namespace nephelon

@@ -22,6 +22,9 @@
 // SELECT left on a row keeps reading the table) and keeps the statement
 // prepared.
 //
+// The statement is the engine's own, values bound by position: binding
+// through Qt's layer cost more than the statement itself on a long import.
+//
 // A PreparedStatement is a handle: copies share the statement, and the
 // connection stays open until the Database and every RecordSet, Transaction
 // and PreparedStatement of it are gone. Use it on the Database's thread.
@@ -30,12 +33,14 @@
 #include "db/RecordSet.h"
 #include "db/SqlValue.h"
 
-#include <QStringList>
 #include <initializer_list>
 #include <memory>
 #include <span>
 
 namespace nephelon {
+
+class Connection;
+struct StatementCursor;
 
 class PreparedStatement {
  public:
@@ -53,17 +58,21 @@ class PreparedStatement {
   void release() const;
 
   // How many values each run binds.
-  [[nodiscard]] int placeholders() const { return static_cast<int>(names_.size()); }
+  [[nodiscard]] int placeholders() const { return placeholders_; }
 
  private:
   friend class Database;
-  PreparedStatement(std::shared_ptr<RecordSet::State> state, QStringList names)
-      : state_(std::move(state)), names_(std::move(names)) {}
-  [[nodiscard]] Status run(std::span<const SqlValue> values) const;
+  // sql is in SQLite's dialect with `placeholders` plain ? marks.
+  [[nodiscard]] static Result<PreparedStatement> prepare(std::shared_ptr<Connection> connection,
+                                                         const QString& sql, int placeholders);
+  PreparedStatement(std::shared_ptr<StatementCursor> state, int placeholders)
+      : state_(std::move(state)), placeholders_(placeholders) {}
+  // Binds the values (copying the texts when rows are to be read after the
+  // call) and steps once: true when that step gave a row.
+  [[nodiscard]] Result<bool> run(std::span<const SqlValue> values, bool keepTexts) const;
 
-  std::shared_ptr<RecordSet::State> state_;
-  // The name each ? was given in the prepared text, in order.
-  QStringList names_;
+  std::shared_ptr<StatementCursor> state_;
+  int placeholders_;
 };
 
 }  // namespace nephelon

@@ -56,32 +56,31 @@ bool RecordSet::atEnd() const { return !onRow(); }
 
 Status RecordSet::moveNext() const {
   if (!onRow()) return Error(noCurrentRow());
-  state_->onRow = state_->query.next();
-  if (!state_->onRow && state_->query.lastError().isValid()) {
-    return Error(describe(state_->query.lastError()));
-  }
+  auto next = state_->step();
+  state_->onRow = next.valueOr(false);
+  if (!next) return Error(next.error());
   return success();
 }
 
-int RecordSet::fieldCount() const { return state_->columns.count(); }
+int RecordSet::fieldCount() const { return state_->columnCount(); }
 
-QString RecordSet::fieldName(int position) const { return state_->columns.fieldName(position); }
+QString RecordSet::fieldName(int position) const { return state_->columnName(position); }
 
 Result<QVariant> RecordSet::value(const Field& field) const {
   int index = field.position();
   if (field.byName()) {
     index = -1;
-    for (int i = 0; i < state_->columns.count(); ++i) {
-      if (state_->columns.fieldName(i).compare(field.name(), Qt::CaseInsensitive) == 0) {
+    for (int i = 0; i < state_->columnCount(); ++i) {
+      if (state_->columnName(i).compare(field.name(), Qt::CaseInsensitive) == 0) {
         index = i;
         break;
       }
     }
   }
-  if (index < 0 || index >= state_->columns.count()) return Error(notFound());
+  if (index < 0 || index >= state_->columnCount()) return Error(notFound());
   if (!onRow()) return Error(noCurrentRow());
-  if (state_->query.isNull(index)) return QVariant();
-  return state_->query.value(index);
+  if (state_->isNull(index)) return QVariant();
+  return state_->value(index);
 }
 
 Result<bool> RecordSet::isNull(const Field& field) const {

@@ -68,10 +68,12 @@ class RecordSet {
   // The raw value; a null QVariant for NULL.
   [[nodiscard]] Result<QVariant> value(const Field& field) const;
 
+  // The cursor handles share; internal to src/db (RecordSetState.h).
+  struct State;
+
  private:
   friend class Database;
   friend class PreparedStatement;
-  struct State;
   RecordSet(std::shared_ptr<State> state, quint64 run) : state_(std::move(state)), run_(run) {}
   // Whether the cursor still shows this RecordSet's run and is on a row.
   [[nodiscard]] bool onRow() const;

@@ -32,7 +32,8 @@ QStringList tableStatements() {
           " Rain1Hr REAL, Rain24Hr REAL, BarTrend INTEGER, Stability INTEGER, Storm INTEGER,"
           " SourceID INTEGER)")
           .arg(iso),
-      QStringLiteral("CREATE INDEX HistoryBySourceAndDate ON History (SourceID, DateRead)"),
+      // Unique: no writer, of this program or another, can store a minute twice.
+      QStringLiteral("CREATE UNIQUE INDEX HistoryBySourceAndDate ON History (SourceID, DateRead)"),
       QStringLiteral(
           "CREATE INDEX HistoryBySourceAndTexts ON History (SourceID, DateText, TimeText)"),
       QStringLiteral(

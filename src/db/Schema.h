@@ -5,7 +5,11 @@
 //   History    one row per reading; the columns in the order 1..19 that the
 //              whole-row queries read by position (Pressure ... SourceID).
 //              Data columns accept NULL. Indexed on (SourceID, DateRead) and
-//              (SourceID, DateText, TimeText), the two duplicate tests.
+//              (SourceID, DateText, TimeText), the two duplicate tests; the
+//              first index is unique, so a source never holds a minute twice
+//              (the writers' inserts leave such a row out: ON CONFLICT DO
+//              NOTHING). Databases made before it have a plain index there
+//              and rely on the writers' transactions alone.
 //   Sources    SourceID is the key the program assigns; Enabled defaults to
 //              true, since the program never writes it.
 //   Favorites  FavID is assigned by the database (never reused); the yes/no

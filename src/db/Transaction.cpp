@@ -6,7 +6,7 @@ namespace nephelon {
 
 Transaction::Transaction(std::shared_ptr<Connection> connection)
     : connection_(std::move(connection)) {
-  if (auto s = connection_->execNative(QStringLiteral("BEGIN IMMEDIATE")); s) {
+  if (auto s = connection_->beginImmediate(); s) {
     open_ = true;
   } else {
     error_ = s.error();

@@ -3,9 +3,12 @@
 // rolled back when the guard goes away uncommitted, so an operation that
 // fails half way leaves the database as it found it.
 //
-// BEGIN IMMEDIATE takes the write lock at once (waiting up to the busy
-// timeout), so a transaction never fails half way because another process
-// wrote first.
+// BEGIN IMMEDIATE takes the write lock before anything is read, so a
+// transaction never fails half way because another process wrote first, and
+// what it reads stays true until it commits (a test for a row and the insert
+// that depends on it are one step). When the lock is taken by another
+// process, the transaction announces that it waits (WaitingWriters.h) and
+// waits up to the busy timeout; a long import lets it in at its next batch.
 
 #include "core/Result.h"
 

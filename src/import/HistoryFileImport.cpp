@@ -15,27 +15,28 @@ QString inLine(const QString& description, qint64 lineNumber) {
 }
 
 // Reads the whole file into writer; the failure, if any, with the rows before
-// it committed.
+// it committed and counted (ImportWriter::failed).
 Status importLines(TextFileReader& file, ImportWriter& writer, qint32 sourceId, bool tabSeparated,
                    int year) {
   qint64 lineNumber = 0;
   while (!file.atEnd()) {
     auto line = file.readLine();
-    if (!line) return Error(commitBeforeReport(writer, line.error()));
+    if (!line) return Error(writer.failed(line.error()));
     ++lineNumber;
     const auto record = readHistoryLine(line.value(), tabSeparated, year, sourceId);
     if (!record) continue;
     auto present = writer.exists(sourceId, record->row.when);
-    if (!present) return Error(commitBeforeReport(writer, present.error()));
+    if (!present) return Error(writer.failed(inLine(present.error(), lineNumber)));
     if (present.value()) continue;
     if (!record->numberError.isEmpty()) {
-      return Error(commitBeforeReport(writer, inLine(record->numberError, lineNumber)));
+      return Error(writer.failed(inLine(record->numberError, lineNumber)));
     }
     if (auto done = writer.insert(record->row); !done) {
-      return Error(commitBeforeReport(writer, inLine(done.error(), lineNumber)));
+      return Error(writer.failed(inLine(done.error(), lineNumber)));
     }
   }
-  return writer.commit();
+  if (auto committed = writer.commit(); !committed) return Error(writer.failed(committed.error()));
+  return success();
 }
 
 }  // namespace
@@ -46,9 +47,9 @@ bool importHistoryFile(const Env& env, const QString& primaryDb, const QString& 
   const int year = env.clock().now().civil().year;
   int count = 0;
   const Status done = withDatabase(env, primaryDb, importErrorTitle(), [&](const Database& db) -> Status {
-    auto file = TextFileReader::open(importFile);
-    if (!file) return Error(file.error());
     ImportWriter writer(db);
+    auto file = TextFileReader::open(importFile);
+    if (!file) return Error(writer.failed(file.error()));
     Status read = importLines(*file.value(), writer, sourceId, tabSeparated, year);
     count = writer.count();
     return read;

@@ -12,8 +12,12 @@
 // Any other failure (the import file or the database missing or locked, a
 // statement refused, a number beyond the range of a double) ends the
 // import: it is reported once as "Update Database Error: " CR LF and the
-// description, after the rows read before it have been committed, and the
-// result is false; the count is not shown. An empty importFile or primaryDb
+// description, after the rows read before it have been committed (unless the
+// failure itself lost them, as a full disk does), with "; N records imported
+// and stored before it" added, N being what the database now holds of this
+// import. The result is false; the count box is not shown. While the import
+// runs, other writers get the lock between its batches (ImportWriter.h).
+// An empty importFile or primaryDb
 // does nothing and returns false without a word.
 //
 // The busy pointer shows while the import runs. The year of 13-field lines

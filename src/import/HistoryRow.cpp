@@ -64,7 +64,7 @@ Result<bool> historyRowExists(const Database& db, qint32 sourceId, DateTime when
   return st.value().exists(sourceId, when);
 }
 
-Status insertHistoryRow(const Database& db, const HistoryRow& row) {
+Result<bool> insertHistoryRow(const Database& db, const HistoryRow& row) {
   auto st = HistoryStatements::prepare(db);
   if (!st) return Error(st.error());
   return st.value().insert(row);

@@ -28,10 +28,17 @@
 //    else); a non-finite value makes storeHistoryRow fail without sending the
 //    insert rather than write a statement the engine would misread.
 //  - storeHistoryRow runs the duplicate test and, if no row came back, the
-//    insert, on the given open database: one query and at most one insert.
-//    It reports nothing; the caller adds its own title to the error.
-//    historyRowExists and insertHistoryRow are its two halves, for a caller
-//    that has work to do between the test and the insert.
+//    insert, on the given open database: one query and at most one insert,
+//    one atomic step (under the write lock taken before the test, or in the
+//    caller's transaction). A row the unique index of Schema.h refuses
+//    counts as already there. It reports nothing; the caller adds its own
+//    title to the error. historyRowExists and insertHistoryRow are its two
+//    halves, for a caller that has work to do between the test and the
+//    insert inside a transaction of its own (otherwise another writer may
+//    come between them).
+//  - The prepared insert carries ON CONFLICT DO NOTHING after the values;
+//    the written form above does not (a database without the unique index
+//    takes both alike).
 //  - These three run the same statements with the values bound
 //    (HistoryStatements.h), prepared for the one call; a writer of many rows
 //    prepares a HistoryStatements once instead. The texts above stay the
@@ -78,7 +85,8 @@ struct HistoryRow {
 
 // The duplicate test alone: true when the source has a row for that minute.
 [[nodiscard]] Result<bool> historyRowExists(const Database& db, qint32 sourceId, DateTime when);
-// The insert alone, without the test.
-[[nodiscard]] Status insertHistoryRow(const Database& db, const HistoryRow& row);
+// The insert alone, without the test: true when the row went in, false when
+// the unique index already held that minute.
+[[nodiscard]] Result<bool> insertHistoryRow(const Database& db, const HistoryRow& row);
 
 }  // namespace nephelon

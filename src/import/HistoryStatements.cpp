@@ -33,9 +33,10 @@ Result<HistoryStatements> HistoryStatements::prepare(const Database& db) {
       QStringLiteral("SELECT 1 FROM HISTORY WHERE SourceID = ? AND DateText = ? AND TimeText = ?"));
   if (!duplicate) return Error(duplicate.error());
   auto insert = db.prepare(historyInsertHead() +
-                           QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                           QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                                          " ON CONFLICT DO NOTHING"));
   if (!insert) return Error(insert.error());
-  return HistoryStatements(duplicate.value(), insert.value());
+  return HistoryStatements(db, duplicate.value(), insert.value());
 }
 
 Result<bool> HistoryStatements::exists(qint32 sourceId, DateTime when) const {
@@ -48,7 +49,7 @@ Result<bool> HistoryStatements::exists(qint32 sourceId, DateTime when) const {
   return there;
 }
 
-Status HistoryStatements::insert(const HistoryRow& r) const {
+Result<bool> HistoryStatements::insert(const HistoryRow& r) const {
   const MinuteTexts m = minuteTexts(r.when);
   const std::array<SqlValue, 19> values = {
       r.pressure, r.inTemperature, r.inHumidity, r.outTemperature, r.outHumidity,
@@ -58,15 +59,26 @@ Status HistoryStatements::insert(const HistoryRow& r) const {
       r.rain1Hr, r.barTrend, r.stability, r.storm, r.sourceId};
   auto n = insert_.execute(values);
   if (!n) return Error(n.error());
-  return success();
+  return n.value() == 1;
 }
 
-Result<bool> HistoryStatements::store(const HistoryRow& row) const {
+Result<bool> HistoryStatements::testAndInsert(const HistoryRow& row) const {
   auto there = exists(row.sourceId, row.when);
   if (!there) return Error(there.error());
   if (there.value()) return false;
-  if (auto inserted = insert(row); !inserted) return Error(inserted.error());
-  return true;
+  return insert(row);
+}
+
+Result<bool> HistoryStatements::store(const HistoryRow& row) const {
+  if (db_.inTransaction()) return testAndInsert(row);
+  // Under the write lock from before the test: another writer at the same
+  // moment finds this row instead of inserting its own.
+  Transaction tx = db_.transaction();
+  if (!tx.ok()) return Error(tx.error());
+  auto stored = testAndInsert(row);
+  if (!stored) return stored;
+  if (auto committed = tx.commit(); !committed) return Error(committed.error());
+  return stored;
 }
 
 }  // namespace nephelon

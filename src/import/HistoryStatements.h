@@ -16,18 +16,27 @@
 // they are, not rounded to the 15 digits of the text form. A number that is
 // not finite makes insert fail ("Overflow") without running it.
 //
+// The insert leaves out a row that the unique index on (SourceID, DateRead)
+// refuses (Schema.h): a writer that came first without the write lock (a
+// program of an older make) stored that minute, and the row counts as
+// already there, not as a failure.
+//
+// store is one atomic step: outside a transaction it takes the write lock
+// (BEGIN IMMEDIATE) before the test and commits after the insert; inside
+// the caller's transaction (an import's batch) it runs in that one. exists
+// and insert alone are atomic only inside the caller's transaction.
+//
 // The statements hold the connection: the handle must go before the
 // connection is expected to close (see PreparedStatement.h). Nothing is
 // reported; the caller adds its own title to an error.
 
 #include "core/DateTime.h"
 #include "core/Result.h"
+#include "db/Database.h"
 #include "db/PreparedStatement.h"
 #include "import/HistoryRow.h"
 
 namespace nephelon {
-
-class Database;
 
 class HistoryStatements {
  public:
@@ -35,14 +44,17 @@ class HistoryStatements {
 
   // True when the source has a row for that minute.
   [[nodiscard]] Result<bool> exists(qint32 sourceId, DateTime when) const;
-  // The insert alone, without the test.
-  [[nodiscard]] Status insert(const HistoryRow& row) const;
+  // The insert alone, without the test: true when the row went in, false
+  // when the unique index already held that minute.
+  [[nodiscard]] Result<bool> insert(const HistoryRow& row) const;
   // The test and, if no row came back, the insert: true when inserted.
   [[nodiscard]] Result<bool> store(const HistoryRow& row) const;
 
  private:
-  HistoryStatements(PreparedStatement duplicate, PreparedStatement insert)
-      : duplicate_(std::move(duplicate)), insert_(std::move(insert)) {}
+  HistoryStatements(Database db, PreparedStatement duplicate, PreparedStatement insert)
+      : db_(std::move(db)), duplicate_(std::move(duplicate)), insert_(std::move(insert)) {}
+  [[nodiscard]] Result<bool> testAndInsert(const HistoryRow& row) const;
+  Database db_;
   PreparedStatement duplicate_;
   PreparedStatement insert_;
 };

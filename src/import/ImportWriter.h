@@ -9,19 +9,30 @@
 //
 // Inserts are grouped into batches, each one transaction, for speed: a batch
 // is committed after kBatchRows inserts or kBatchMillis milliseconds,
-// whichever comes first, and by commit(), which the importers call before
-// reporting anything and at the end of the file. So a row counted is in the
-// file when the count or an error is shown; a crash loses at most the open
-// batch, and since every row is tested before it is inserted, importing the
-// file again adds what was lost. The duplicate tests run inside the batch
-// too, so a file of duplicates does not take and drop the file lock once per
-// line. The write lock is held for no more than kBatchMillis at a time:
-// another program logging into the same file waits less than its busy
-// timeout.
+// whichever comes first, and by commit(), which the importers call at the end
+// of the file. The duplicate tests run inside the batch too, under its write
+// lock, so no other writer can store a minute between the test and the
+// insert, and a file of duplicates does not take and drop the file lock once
+// per line.
+//
+// Other writers get their turn: every kWaiterCheckRows rows the batch asks
+// whether a writer is waiting for the lock (the cycle, --once, a fetch) and
+// if one is, commits at once; after each commit it lets every waiting writer
+// in before it begins the next batch (Database::letWaitingWritersIn). So
+// the cycle waits for a few hundred rows and a commit, never its whole busy
+// timeout, and without waiters the batches stay long (fewer commits, each
+// with its fsync and its journal of the pages it changes).
+//
+// count() is the number of rows stored for good: those of committed
+// batches. A failure ends the import through failed(), which keeps what can
+// be kept (commits the open batch, unless the engine has already rolled it
+// back, as it does on a full disk) and says how many records the import has
+// stored, which is what the database holds of it. A crash loses at most the
+// open batch; since every row is tested before it is inserted, importing the
+// file again adds what was lost.
 //
 // The writer refers to db, which must outlive it. An uncommitted batch is
-// rolled back when the writer goes away; the importers never let that happen
-// except through a failure of commit() itself.
+// rolled back when the writer goes away.
 
 #include "core/DateTime.h"
 #include "core/Result.h"
@@ -37,18 +48,26 @@ namespace nephelon {
 class ImportWriter {
  public:
   static constexpr int kBatchRows = 20000;
-  static constexpr qint64 kBatchMillis = 250;
+  static constexpr qint64 kBatchMillis = 1000;
+  // How often (in rows) the open batch asks whether a writer is waiting.
+  static constexpr int kWaiterCheckRows = 256;
 
   explicit ImportWriter(const Database& db) : db_(db) {}
 
   // The duplicate test: true when the source has a row for that minute.
   [[nodiscard]] Result<bool> exists(qint32 sourceId, DateTime when);
-  // Inserts the row (no test) and counts it.
+  // Inserts the row (no test); it counts once its batch is committed.
   [[nodiscard]] Status insert(const HistoryRow& row);
   // Commits the open batch, if any.
   [[nodiscard]] Status commit();
 
-  [[nodiscard]] int count() const { return count_; }
+  // The error to report when the import failed with `failure`: the open
+  // batch committed if it still can be, then the records stored, as
+  // "<failure>; N records imported and stored before it".
+  [[nodiscard]] QString failed(const QString& failure);
+
+  // Rows stored for good: those of the committed batches.
+  [[nodiscard]] int count() const { return stored_; }
 
  private:
   [[nodiscard]] Status begin();
@@ -61,12 +80,9 @@ class ImportWriter {
   // rolled back (members go in reverse order).
   std::optional<HistoryStatements> statements_;
   QElapsedTimer batchAge_;
-  int batchRows_ = 0;
-  int count_ = 0;
+  int pending_ = 0;  // rows inserted in the open batch
+  int sinceCheck_ = 0;  // rows since the last look for a waiting writer
+  int stored_ = 0;
 };
-
-// The error to report when work failed with `failure`: the rows counted so
-// far are committed first, and a failure of that commit is added.
-[[nodiscard]] QString commitBeforeReport(ImportWriter& writer, const QString& failure);
 
 }  // namespace nephelon

@@ -28,20 +28,20 @@ Result<PageEnd> importPage(TextFileReader& file, ImportWriter& writer, MetarPage
   auto outcome = MetarPageScanner::Outcome::None;
   while (!file.atEnd()) {
     auto line = file.readLine();
-    if (!line) return Error(commitBeforeReport(writer, line.error()));
+    if (!line) return Error(writer.failed(line.error()));
     ++lineNumber;
     outcome = scanner.addLine(line.value());
     if (outcome == MetarPageScanner::Outcome::Row) {
-      if (auto done = store(); !done) return Error(commitBeforeReport(writer, inLine(done.error(), lineNumber)));
+      if (auto done = store(); !done) return Error(writer.failed(inLine(done.error(), lineNumber)));
     } else if (outcome != MetarPageScanner::Outcome::None) {
       break;
     }
   }
   if (outcome == MetarPageScanner::Outcome::None) outcome = scanner.finish();
   if (outcome == MetarPageScanner::Outcome::Failed) {
-    return Error(commitBeforeReport(writer, inLine(scanner.error(), lineNumber)));
+    return Error(writer.failed(inLine(scanner.error(), lineNumber)));
   }
-  if (auto committed = writer.commit(); !committed) return Error(committed.error());
+  if (auto committed = writer.commit(); !committed) return Error(writer.failed(committed.error()));
   return outcome == MetarPageScanner::Outcome::DateUnreadable ? PageEnd::DateUnreadable : PageEnd::Read;
 }
 
@@ -53,9 +53,9 @@ bool importMetarPage(const Env& env, const QString& primaryDb, const QString& im
   int count = 0;
   PageEnd end = PageEnd::Read;
   const Status done = withDatabase(env, primaryDb, importErrorTitle(), [&](const Database& db) -> Status {
-    auto file = TextFileReader::open(importFile);
-    if (!file) return Error(file.error());
     ImportWriter writer(db);
+    auto file = TextFileReader::open(importFile);
+    if (!file) return Error(writer.failed(file.error()));
     auto read = importPage(*file.value(), writer, scanner);
     count = writer.count();
     if (!read) return Error(read.error());

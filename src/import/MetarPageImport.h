@@ -14,7 +14,9 @@
 // false. Any other failure (the file or the database, a time that is no
 // time, the file ending inside a row, a row needing a value never read) is
 // reported once as "Update Database Error: " CR LF and the description, with
-// the rows before it committed, and the result is false. An empty
+// the rows before it committed and "; N records imported and stored before
+// it" added (as for a history file, HistoryFileImport.h), and the result is
+// false. An empty
 // importFile or primaryDb does nothing and returns false without a word.
 //
 // Today is the date of env's clock at the start of the import.

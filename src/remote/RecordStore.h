@@ -11,7 +11,10 @@
 // dd.mm.yyyy, 13 Rain1Hr, 14 Rain24Hr, 15 BarTrend, 16 Stability, 17 Storm.
 // Numbers by the leading-number rule (a field that is no number is 0).
 //
-// Alone, every call is one connection and one committed insert. Inside a
+// The duplicate test and the insert are one step under the write lock
+// (storeHistoryRow), so a fetch beside the cycle or an import never stores a
+// minute twice. Alone, every call is one connection and one committed insert,
+// in a transaction of its own. Inside a
 // batch (one turn of the event loop) the records share one connection and
 // one transaction, committed by commitBatch: a row is only counted once its
 // batch is committed, so a connection lost mid-transfer or a process that

@@ -209,7 +209,7 @@ TEST_F(PreparedStatementTest, AWrongUseFailsWithoutRunning) {
   EXPECT_FALSE(insert.value().execute({QStringLiteral("N"), QStringLiteral("05.03.2005"), qint32{1}}).ok());
   EXPECT_EQ(rows(), 1);
   // And the statement is still good.
-  EXPECT_TRUE(insert.value().execute({QStringLiteral("S"), when, qint32{1}}).ok());
+  EXPECT_TRUE(insert.value().execute({QStringLiteral("S"), when, qint32{2}}).ok());
   EXPECT_EQ(rows(), 2);
 }
 

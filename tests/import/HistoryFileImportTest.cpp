@@ -3,7 +3,9 @@
 #include "import/HistoryRow.h"
 #include "import/ImportForSource.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace nephelon {
 namespace {
@@ -136,7 +138,7 @@ TEST_F(HistoryFileImport, AnUnreadableNumberEndsTheImportKeepingTheRowsBefore) {
   content += "1013\t21\t45\t12\t80\t9\t11\t5\tN\t1\t15:05\t12.03.2004\r\n";
   EXPECT_FALSE(import(content));
   ASSERT_EQ(t.errors.reports.size(), 1u);
-  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Update Database Error: \r\nOverflow (line 5)"));
+  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Update Database Error: \r\nOverflow (line 5); 3 records imported and stored before it"));
   EXPECT_TRUE(t.ui.messages.empty());  // no count
   // Committed before the report, read from a connection of its own.
   EXPECT_EQ(rows(), 3);
@@ -148,6 +150,69 @@ TEST_F(HistoryFileImport, AnUnreadableNumberEndsTheImportKeepingTheRowsBefore) {
   ASSERT_TRUE(storeHistoryRow(open(), there).value());
   EXPECT_TRUE(import(content));
   EXPECT_EQ(lastMessage(), QStringLiteral("1 records imported"));
+}
+
+// Every connection this process opens while it lives can grow its database
+// to `pages` pages and no further: "database or disk is full", as on a
+// full disk, made small. (max_page_count is a setting of the connection,
+// not of the file, so it is set as each connection opens.)
+class PageLimit {
+ public:
+  explicit PageLimit(int pages) {
+    limit() = pages;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&apply));
+  }
+  ~PageLimit() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&apply)); }
+  PageLimit(const PageLimit&) = delete;
+  PageLimit& operator=(const PageLimit&) = delete;
+
+ private:
+  static int& limit() {
+    static int pages = 0;
+    return pages;
+  }
+  static int apply(sqlite3* db, char**, const sqlite3_api_routines*) {
+    const QByteArray pragma = "PRAGMA max_page_count = " + QByteArray::number(limit());
+    return sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+  }
+};
+
+// The disk fills in the middle of a long file: the batch being written is
+// lost with the failure, the batches before it are kept, and the report
+// says how many records are stored, which is what the database holds.
+TEST_F(HistoryFileImport, AFullDiskSaysHowManyRecordsAreStored) {
+  constexpr int kLines = 60000;  // several batches before the disk is full
+  QByteArray content;
+  for (int i = 0; i < kLines; ++i) {
+    const auto c = at(2010, 1, 1).addMinutes(5.0 * i).civil();
+    content += QStringLiteral("1013.2\t21.5\t45\t12.5\t80\t9.1\t11.8\t5.4\tNNE\t%1\t%2:%3\t%4.%5.%6\r\n")
+                   .arg(i)
+                   .arg(c.hour, 2, 10, QChar(u'0'))
+                   .arg(c.minute, 2, 10, QChar(u'0'))
+                   .arg(c.day, 2, 10, QChar(u'0'))
+                   .arg(c.month, 2, 10, QChar(u'0'))
+                   .arg(c.year)
+                   .toLatin1();
+  }
+  const QString file = t.writeFile(QStringLiteral("History.txt"), content);
+  bool read = true;
+  {
+    const PageLimit full(1500);
+    read = importHistoryFile(t.env, dbPath, file, 1, true);
+  }
+  EXPECT_FALSE(read);
+  EXPECT_TRUE(t.ui.messages.empty());  // no count box
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  const QString report = t.errors.reports[0];
+  EXPECT_TRUE(report.startsWith(QStringLiteral("Update Database Error: \r\ndatabase or disk is full (line ")))
+      << report.toStdString();
+  static const QRegularExpression stored(QStringLiteral("; (\\d+) records imported and stored before it$"));
+  const auto m = stored.match(report);
+  ASSERT_TRUE(m.hasMatch()) << report.toStdString();
+  const qint64 said = m.captured(1).toLongLong();
+  EXPECT_EQ(said, rows()) << report.toStdString();
+  EXPECT_GT(said, 0) << "the batches before the full one are kept";
+  EXPECT_LT(said, kLines);
 }
 
 TEST_F(HistoryFileImport, FailuresAreReportedOnce) {

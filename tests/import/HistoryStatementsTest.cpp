@@ -111,6 +111,22 @@ TEST_F(HistoryStatementsTest, TestTheSameMinuteAsTheWrittenQuery) {
   EXPECT_FALSE(storeHistoryRow(db, other).value());
 }
 
+// A row that the duplicate test misses but the unique index refuses (the
+// same source and DateRead under other texts, as another program may write
+// them) is already there, not a failure, and nothing is added.
+TEST_F(HistoryStatementsTest, ARowTheUniqueIndexRefusesIsAlreadyThere) {
+  exec(QStringLiteral("INSERT INTO History (DateText, TimeText, DateRead, SourceID)"
+                      " VALUES ('5.3.2005', '14.07', #03/05/2005 14:07#, 4)"));
+  HistoryRow r = sample(0);
+  r.sourceId = 4;
+  const Database db = open();
+  ASSERT_FALSE(historyRowExists(db, 4, r.when).value());
+  auto stored = storeHistoryRow(db, r);
+  ASSERT_TRUE(stored.ok()) << stored.error().toStdString();
+  EXPECT_FALSE(stored.value());
+  EXPECT_EQ(rowsOf(4).size(), 1);
+}
+
 TEST_F(HistoryStatementsTest, ANumberBeyondADoubleIsRefusedAndNothingStored) {
   const Database db = open();
   auto st = HistoryStatements::prepare(db);

@@ -177,10 +177,10 @@ TEST_F(MetarPageImport, BrokenPagesAreReported) {
   };
   const Case cases[] = {
       {"ends inside a row", kTop + kHeading + full + full.left(full.indexOf("text_tempdp")),
-       "Update Database Error: \r\nInput past end of file (line 22)"},
-      {"a time that is no time", kTop + kHeading + row(badTime), "Update Database Error: \r\nType mismatch (line 4)"},
+       "Update Database Error: \r\nInput past end of file (line 22); 1 records imported and stored before it"},
+      {"a time that is no time", kTop + kHeading + row(badTime), "Update Database Error: \r\nType mismatch (line 4); 0 records imported and stored before it"},
       {"a value never read", kTop + kHeading + missingPressure,
-       "Update Database Error: \r\nSyntax error in INSERT INTO statement: no Pressure value has been read (line 15)"},
+       "Update Database Error: \r\nSyntax error in INSERT INTO statement: no Pressure value has been read (line 15); 0 records imported and stored before it"},
   };
   for (const auto& c : cases) {
     exec(QStringLiteral("DELETE FROM History"));
