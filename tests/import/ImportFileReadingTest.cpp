@@ -72,9 +72,13 @@ TEST_F(ImportFileReading, FilesThatCannotBeReadAreReportedByName) {
       SCOPED_TRACE(c.file.toStdString() + (metar ? " (METAR page)" : " (history file)"));
       t.errors.reports.clear();
       t.ui.messages.clear();
+      const qint64 before = rows();
       EXPECT_FALSE(metar ? importMetar(c.file) : importHistory(c.file));
       ASSERT_EQ(t.errors.reports.size(), 1u);
-      EXPECT_EQ(t.errors.reports[0], QStringLiteral("Update Database Error: \r\n") + c.reason);
+      // The report says how many records of this import the database holds.
+      EXPECT_EQ(t.errors.reports[0], QStringLiteral("Update Database Error: \r\n") + c.reason + QStringLiteral("; ") +
+                                         QString::number(rows() - before) +
+                                         QStringLiteral(" records imported and stored before it"));
       EXPECT_TRUE(t.ui.messages.empty());
     }
   }
