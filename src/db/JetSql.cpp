@@ -169,6 +169,17 @@ class Translator {
   }
 
   Failure textFunction(QStringView name, qsizetype start, QString& out) {
+    // Each nested call is a level of recursion: a bound keeps the stack safe.
+    if (nesting_ == kMaxNesting) {
+      return QStringLiteral("Query is too complex: text functions nested more than %1 deep.").arg(kMaxNesting);
+    }
+    ++nesting_;
+    const auto failure = textFunctionBody(name, start, out);
+    --nesting_;
+    return failure;
+  }
+
+  Failure textFunctionBody(QStringView name, qsizetype start, QString& out) {
     std::vector<QString> args;
     for (;;) {
       QString arg;
@@ -211,8 +222,11 @@ class Translator {
     return {};
   }
 
+  static constexpr int kMaxNesting = 64;
+
   QStringView s_;
   qsizetype pos_ = 0;
+  int nesting_ = 0;
 };
 
 }  // namespace

@@ -33,5 +33,29 @@ TEST(FuzzRegression, RightLengthFromPlaceholderIsRefused) {
   EXPECT_NE(out.error().indexOf(QStringLiteral("Right(a,?)")), -1) << out.error().toStdString();
 }
 
+// Each nested text function is a level of recursion in the translator; a
+// few thousand overran the stack of the sanitized build, a few hundred
+// thousand that of any build.
+TEST(FuzzRegression, DeeplyNestedTextFunctionsAreRefused) {
+  const QString fuzzed = QString::fromUtf8(fuzzInput(QStringLiteral("jet_sql/nested-left")));
+  ASSERT_EQ(fuzzed.size(), 1600 * 5);
+  const QString huge = QStringLiteral("Left(").repeated(500000);
+  for (const QString& statement : {fuzzed, huge}) {
+    const auto out = translateJetSql(statement);
+    ASSERT_FALSE(out.ok());
+    EXPECT_NE(out.error().indexOf(QStringLiteral("too complex")), -1) << out.error().toStdString();
+  }
+}
+
+TEST(FuzzRegression, NestingUpToTheBoundTranslates) {
+  const auto nested = [](int depth) {
+    return QStringLiteral("Left(").repeated(depth) + u'x' + QStringLiteral(", 1)").repeated(depth);
+  };
+  const auto within = translateJetSql(nested(64));
+  ASSERT_TRUE(within.ok()) << within.error().toStdString();
+  EXPECT_EQ(within.value(), QStringLiteral("substr(").repeated(64) + u'x' + QStringLiteral(", 1, 1)").repeated(64));
+  EXPECT_FALSE(translateJetSql(nested(65)).ok());
+}
+
 }  // namespace
 }  // namespace nephelon
