@@ -5,7 +5,9 @@
 //
 // Traps when the framer loses, repeats or alters bytes, when a message
 // passes the limit unnoticed, or when a row becomes a statement the
-// translator refuses.
+// translator refuses. The input, as text cut at NUL into values, also goes
+// the other way: the server's replies made of those values must come out of
+// the framer as one message each and read back as the values sent.
 
 #include "db/JetSql.h"
 #include "import/HistoryRow.h"
@@ -39,10 +41,38 @@ void readMessage(const QByteArray& bytes) {
   }
 }
 
+// The server's two replies with the values, read as the client reads them.
+void roundTrip(const QByteArray& input) {
+  const QStringList values = QString::fromUtf8(input).split(QChar(u'\0'));
+  QStringList record;
+  std::vector<RemoteSource> sources;
+  for (qsizetype i = 0; i < kRecordFieldCount - 1; ++i) {
+    record.push_back(values.value(i % values.size()));
+    sources.push_back({static_cast<qint32>(i * 7919 - 40000), values.value(i % values.size())});
+  }
+  MessageFramer framer;
+  if (!framer.append(recordReply(-12, record)) || !framer.append(sourceListReply(sources))) __builtin_trap();
+  const auto recordMessage = framer.next();
+  const auto listMessage = framer.next();
+  if (!recordMessage || !listMessage || framer.hasMessage() || framer.pendingBytes() != 0) __builtin_trap();
+
+  const QStringList fields = QString::fromUtf8(*recordMessage).split(u'\t');
+  if (fields.size() != kRecordFieldCount || recordSourceId(fields[0]) != -12) __builtin_trap();
+  for (qsizetype i = 1; i < fields.size(); ++i) {
+    if (fields[i] != wireText(record[i - 1]).toUtf8()) __builtin_trap();
+  }
+  const auto listed = parseSourceList(QString::fromUtf8(*listMessage));
+  if (listed.size() != sources.size()) __builtin_trap();
+  for (size_t i = 0; i < listed.size(); ++i) {
+    if (listed[i].id != sources[i].id || listed[i].name != wireText(sources[i].name).toUtf8()) __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  roundTrip(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
   const qsizetype chunk = 1 + data[0] % 64;
   const QByteArray input(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
   // A small limit, so inputs of a few kilobytes reach it.
