@@ -59,12 +59,12 @@ void roundTrip(const QByteArray& input) {
   const QStringList fields = QString::fromUtf8(*recordMessage).split(u'\t');
   if (fields.size() != kRecordFieldCount || recordSourceId(fields[0]) != -12) __builtin_trap();
   for (qsizetype i = 1; i < fields.size(); ++i) {
-    if (fields[i] != wireText(record[i - 1]).toUtf8()) __builtin_trap();
+    if (fields[i] != wireText(record[i - 1])) __builtin_trap();
   }
   const auto listed = parseSourceList(QString::fromUtf8(*listMessage));
   if (listed.size() != sources.size()) __builtin_trap();
   for (size_t i = 0; i < listed.size(); ++i) {
-    if (listed[i].id != sources[i].id || listed[i].name != wireText(sources[i].name).toUtf8()) __builtin_trap();
+    if (listed[i].id != sources[i].id || listed[i].name != wireText(sources[i].name)) __builtin_trap();
   }
 }
 
