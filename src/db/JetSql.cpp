@@ -37,6 +37,26 @@ Result<QString> isoFromDateLiteral(QStringView literal) {
       .arg(second, 2, 10, QLatin1Char('0'));
 }
 
+// The ? outside quotes of a translated statement. Quoting is what it was in
+// the Jet text, copied unchanged; a doubled quote closes and opens again.
+std::vector<qsizetype> placeholderPositions(QStringView sql) {
+  std::vector<qsizetype> at;
+  QChar close;
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (!close.isNull()) {
+      if (c == close) close = QChar();
+    } else if (c == u'\'' || c == u'"') {
+      close = c;
+    } else if (c == u'[') {
+      close = u']';
+    } else if (c == u'?') {
+      at.push_back(i);
+    }
+  }
+  return at;
+}
+
 class Translator {
  public:
   explicit Translator(QStringView text) : s_(text) {}
@@ -149,6 +169,17 @@ class Translator {
   }
 
   Failure textFunction(QStringView name, qsizetype start, QString& out) {
+    // Each nested call is a level of recursion: a bound keeps the stack safe.
+    if (nesting_ == kMaxNesting) {
+      return QStringLiteral("Query is too complex: text functions nested more than %1 deep.").arg(kMaxNesting);
+    }
+    ++nesting_;
+    const auto failure = textFunctionBody(name, start, out);
+    --nesting_;
+    return failure;
+  }
+
+  Failure textFunctionBody(QStringView name, qsizetype start, QString& out) {
     std::vector<QString> args;
     for (;;) {
       QString arg;
@@ -172,6 +203,12 @@ class Translator {
       out += QStringLiteral("substr(") + args[0] + QStringLiteral(", 1, ") + args[1] + u')';
     } else if (name.compare(u"Right", Qt::CaseInsensitive) == 0) {
       if (args.size() != 2) return wrongCount();
+      // The length is written twice: a placeholder in it would become two
+      // and shift every value bound after it.
+      if (!placeholderPositions(args[1]).empty()) {
+        return QStringLiteral("A parameter cannot give the length of Right in query expression ") +
+               quoteForMessage(s_.sliced(start, pos_ - start)) + u'.';
+      }
       out += QStringLiteral("substr(") + args[0] + QStringLiteral(", -(") + args[1] + QStringLiteral("), ") + args[1] + u')';
     } else {
       if (args.size() == 2) {
@@ -185,29 +222,12 @@ class Translator {
     return {};
   }
 
+  static constexpr int kMaxNesting = 64;
+
   QStringView s_;
   qsizetype pos_ = 0;
+  int nesting_ = 0;
 };
-
-// The ? outside quotes of a translated statement. Quoting is what it was in
-// the Jet text, copied unchanged; a doubled quote closes and opens again.
-std::vector<qsizetype> placeholderPositions(QStringView sql) {
-  std::vector<qsizetype> at;
-  QChar close;
-  for (qsizetype i = 0; i < sql.size(); ++i) {
-    const QChar c = sql[i];
-    if (!close.isNull()) {
-      if (c == close) close = QChar();
-    } else if (c == u'\'' || c == u'"') {
-      close = c;
-    } else if (c == u'[') {
-      close = u']';
-    } else if (c == u'?') {
-      at.push_back(i);
-    }
-  }
-  return at;
-}
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 //                           date-time column (month first, as Jet reads them)
 //   a & b                -> a || b
 //   Left(x, n)           -> substr(x, 1, n)
-//   Right(x, n)          -> substr(x, -(n), n)   (Right(x, 0) is '')
+//   Right(x, n)          -> substr(x, -(n), n)   (Right(x, 0) is ''; n holds no ?)
 //   Mid(x, s)            -> substr(x, s)
 //   Mid(x, s, n)         -> substr(x, s, n)
 //   True, False          -> 1, 0   (whole words, any case)
@@ -28,8 +28,9 @@
 // receives the position of each in the translated text, in order.
 //
 // A malformed date literal (#13/45/2005#), an unterminated quote or literal,
-// or a text function with the wrong number of arguments is an error: the
-// statement never reaches SQLite half translated.
+// a text function with the wrong number of arguments, or a placeholder in
+// the length of Right (written twice, it would count as two) is an error:
+// the statement never reaches SQLite half translated.
 
 #include "core/Result.h"
 
