@@ -31,7 +31,13 @@ void placeLegend(const ChartModel& chart, QCustomPlot& plot) {
     plot.plotLayout()->addElement(1, 0, legend);
     plot.plotLayout()->setRowStretchFactor(1, 0.001);
     legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    legend->setWrap(3);
+    // As many entries to a row as fit whole across the chart: a title is
+    // never cut, long ones take a row each.
+    const QFontMetrics metrics(legend->font());
+    int widest = 0;
+    for (const ChartSeries& s : chart.series) widest = std::max(widest, metrics.horizontalAdvance(s.title));
+    const int entry = widest + legend->iconSize().width() + legend->iconTextPadding() + 12;
+    legend->setWrap(std::clamp((chart.width - 20) / std::max(1, entry), 1, 3));
   } else {
     plot.plotLayout()->addElement(0, 1, legend);
     plot.plotLayout()->setColumnStretchFactor(1, 0.001);
@@ -98,11 +104,15 @@ void addSeries(const ChartSeries& s, QCustomPlot& plot) {
   graph->data()->set(data, sorted);
 }
 
-void addNote(const ChartNote& note, QCustomPlot& plot) {
+void addNote(const ChartNote& note, int chartWidth, int raise, QCustomPlot& plot) {
   auto* text = new QCPItemText(&plot);  // owned by the plot
   text->setClipToAxisRect(false);
+  text->setLayer(QStringLiteral("legend"));  // above the axes' labels it may cover
   text->position->setType(QCPItemPosition::ptAbsolute);
-  text->position->setCoords(note.left, note.top);
+  // The note keeps its place unless that would cut its text at the chart's
+  // right edge; then it moves left just enough to be read whole.
+  const int width = QFontMetrics(text->font()).horizontalAdvance(note.text) + 8;
+  text->position->setCoords(std::max(0, std::min(note.left, chartWidth - width - 2)), std::max(0, note.top - raise));
   text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
   text->setText(note.text);
   text->setBrush(colourOf(note.boxColour));
@@ -136,7 +146,15 @@ void ChartRenderer::render(const ChartModel& chart, QCustomPlot& plot) {
   placeLegend(chart, plot);
   for (const ChartSeries& s : chart.series) addSeries(s, plot);
   for (const ChartMarkerLine& line : chart.markerLines) addMarker(line, plot);
-  for (const ChartNote& note : chart.notes) addNote(note, plot);
+  // A legend below the plot takes the chart's bottom rows, where the notes
+  // sit: they move up by its height so that neither hides the other.
+  int raise = 0;
+  if (chart.legend.visible && chart.legend.place == LegendPlace::Bottom && !chart.series.empty()) {
+    const int perRow = std::max(1, plot.legend->wrap());
+    const int rows = (static_cast<int>(chart.series.size()) + perRow - 1) / perRow;
+    raise = rows * (QFontMetrics(plot.legend->font()).height() + 2) + 8;
+  }
+  for (const ChartNote& note : chart.notes) addNote(note, chart.width, raise, plot);
 }
 
 }  // namespace nephelon
