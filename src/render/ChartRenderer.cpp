@@ -1,6 +1,7 @@
 #include "render/ChartRenderer.h"
 
 #include "graph/ChartModel.h"
+#include "render/SummaryRenderer.h"
 
 #include <qcustomplot.h>
 
@@ -120,6 +121,7 @@ void addMarker(const ChartMarkerLine& line, QCustomPlot& plot) {
 }  // namespace
 
 void ChartRenderer::render(const ChartModel& chart, QCustomPlot& plot) {
+  SummaryRenderer::clear(plot);
   plot.clearGraphs();
   plot.clearItems();
   plot.setBackground(QBrush(colourOf(chart.panelColour)));
@@ -131,9 +133,12 @@ void ChartRenderer::render(const ChartModel& chart, QCustomPlot& plot) {
   plot.xAxis->setTickLabelRotation(90);
   setBottomTicks(chart, *plot.xAxis);
   placeLegend(chart, plot);
-  for (const ChartSeries& s : chart.series) addSeries(s, plot);
+  for (const ChartSeries& s : chart.series) {
+    if (s.kind == SeriesKind::Line) addSeries(s, plot);
+  }
   for (const ChartMarkerLine& line : chart.markerLines) addMarker(line, plot);
   for (const ChartNote& note : chart.notes) addNote(note, plot);
+  SummaryRenderer::render(chart, plot);
 }
 
 }  // namespace nephelon
