@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <cmath>
 
 namespace nephelon {
 
@@ -18,6 +19,14 @@ constexpr int kRainTotalColumn = 9;
 constexpr int kDateReadColumn = 12;
 
 constexpr double kMinutesPerDay = 24 * 60;
+
+// The difference of two counter readings. Counters are decimal texts (tenths
+// of a mm) held in binary, so a plain difference carries noise that the
+// 15-digit number form shows (102.4 - 100 is 2.4000000000000057); a
+// nanometre of rain is far below any counter's step.
+double counterDifference(double later, double earlier) {
+  return std::round((later - earlier) * 1e9) / 1e9;
+}
 
 // The left axis from 0 to a little above the highest bar.
 void fitLeftAxis(ChartAxis& axis, const std::vector<ChartPoint>& bars) {
@@ -87,7 +96,7 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
       auto counter = r.number(kRainTotalColumn);
       if (!counter) return Error(counter.error());
       if (when.value().secondsTo(boundary) <= 0) {
-        double daily = counter.value() - previous;
+        double daily = counterDifference(counter.value(), previous);
         previous = counter.value();
         if (daily < 0) daily = 0;
         points->push_back({static_cast<double>(points->size()), daily, formatDateTime(when.value(), u"dd"),
@@ -97,7 +106,7 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
       last = counter.value();
       if (Status next = r.moveNext(); !next) return next;
     }
-    title += QStringLiteral(".    Total is ") + generalNumber(last - start) + QStringLiteral("mm");
+    title += QStringLiteral(".    Total is ") + generalNumber(counterDifference(last, start)) + QStringLiteral("mm");
     chart_.title = QStringList{title};
     return success();
   }();

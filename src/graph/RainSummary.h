@@ -11,7 +11,9 @@
 //    label can repeat;
 //  - a dry day's bar is white, so it shows no bar;
 //  - the total is the last row's counter less the first row's, not the sum
-//    of the bars.
+//    of the bars;
+//  - amounts are taken to the nanometre, so the binary noise of a
+//    difference of decimal counters (102.4 - 100) does not show.
 //
 // The rows are read from the source's own database under its data ID, from
 // 09:00 on the last day of the month before to 08:59 on the first day of the

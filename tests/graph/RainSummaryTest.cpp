@@ -34,13 +34,14 @@ class RainSummaryTest : public testing::SummaryFixture {
 };
 
 // Readings every 15 minutes through March: the rain between 09:00 on the
-// 4th and 09:00 on the 5th is the bar labelled 05.
+// 4th and 09:00 on the 5th is the bar labelled 05, and it is 2.4 as the
+// counter's texts say, not the binary difference 2.4000000000000057.
 TEST_F(RainSummaryTest, ARainDayRunsFromNineToNine) {
   std::vector<Row> rows;
   int steps = 0;  // of 0.025 mm: 96 make 2.4 mm
   for (DateTime when = at(2004, 2, 29, 9); when <= at(2004, 4, 1, 8, 45); when = when.addMinutes(15)) {
     if (when > at(2004, 3, 4, 9) && when <= at(2004, 3, 5, 9)) ++steps;
-    rows.push_back(counterRow(when, steps * 25 / 1000.0));
+    rows.push_back(counterRow(when, 100 + steps * 25 / 1000.0));
   }
   insert(rows);
   ASSERT_TRUE(draw(at(2004, 3, 17)));
