@@ -38,6 +38,15 @@ MaxMinSummary::MaxMinSummary(const Env& env, const SettingsHolder& options) : en
   chart_.bottom = {0, 1, 0, QStringLiteral("Time"), 0, 0};
 }
 
+QString MaxMinSummary::statement(const QString& column, qint32 dataID, DateTime from, DateTime to) {
+  return QStringLiteral("SELECT Right(DateText,4) & Mid(DateText,4,2) & Left(DateText,2) as DateTxt,") +
+         QStringLiteral(" DateText,") + QStringLiteral(" Min(") + column + QStringLiteral(") As MinData, Max(") + column +
+         QStringLiteral(") As MaxData") + QStringLiteral(" From HISTORY WHERE") + QStringLiteral(" SourceID =") +
+         QString::number(dataID) + QStringLiteral(" AND") + QStringLiteral(" DateRead Between ") + sqlDateLiteral(from) +
+         QStringLiteral(" AND #") + formatDateTime(to, u"mm/dd/yyyy") + QStringLiteral(" 23:59#") +
+         QStringLiteral(" GROUP BY DateText order by 1");
+}
+
 bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::optional<qint32> sourceID,
                                     std::optional<int> typeIndex, DateTime from, DateTime to) {
   if (!typeIndex || !sourceID) return false;
@@ -58,13 +67,7 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
   chart_.hoverTip = true;  // a point's label and value under the mouse
 
   const dataTypeInfo& info = type.value();
-  const QString sql = QStringLiteral("SELECT Right(DateText,4) & Mid(DateText,4,2) & Left(DateText,2) as DateTxt,") +
-                      QStringLiteral(" DateText,") + QStringLiteral(" Min(") + info.historyColumn +
-                      QStringLiteral(") As MinData, Max(") + info.historyColumn + QStringLiteral(") As MaxData") +
-                      QStringLiteral(" From HISTORY WHERE") + QStringLiteral(" SourceID =") +
-                      QString::number(source->dataID()) + QStringLiteral(" AND") + QStringLiteral(" DateRead Between ") +
-                      sqlDateLiteral(from) + QStringLiteral(" AND #") + formatDateTime(to, u"mm/dd/yyyy") +
-                      QStringLiteral(" 23:59#") + QStringLiteral(" GROUP BY DateText order by 1");
+  const QString sql = statement(info.historyColumn, source->dataID(), from, to);
   const qint32 red = paletteColour(kMaxColour).value();
   const qint32 cyan = paletteColour(kMinColour).value();
 

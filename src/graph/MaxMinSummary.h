@@ -16,6 +16,7 @@
 #include "core/SourceCollection.h"
 #include "graph/ChartModel.h"
 
+#include <QString>
 #include <optional>
 
 namespace nephelon {
@@ -34,6 +35,10 @@ class MaxMinSummary {
   // From and To) and after a reported failure.
   [[nodiscard]] bool drawMaxMinChart(const SourceCollection& sources, std::optional<qint32> sourceID,
                                      std::optional<int> typeIndex, DateTime from, DateTime to);
+
+  // The summary query in the Jet dialect: per day of the range, DateTxt
+  // (yyyymmdd), DateText, MinData and MaxData of column, in calendar order.
+  [[nodiscard]] static QString statement(const QString& column, qint32 dataID, DateTime from, DateTime to);
 
   // The "Clear previous" box; ticking it draws nothing by itself.
   [[nodiscard]] bool clearPrevious() const { return clearPrevious_; }

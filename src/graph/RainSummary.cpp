@@ -43,6 +43,15 @@ RainSummary::RainSummary(const Env& env) : env_(env) {
   chart_.legend.visible = false;
 }
 
+QString RainSummary::statement(qint32 dataID, DateTime monthStart, DateTime nextMonthStart) {
+  // 09:00 on the month's eve to 08:59 on the next month's first day.
+  const DateTime rangeStart = monthStart.addMinutes(-15 * 60);
+  return QStringLiteral("SELECT * From History Where SourceID =") + QString::number(dataID) +
+         QStringLiteral(" AND DateRead BETWEEN ") + u'#' + formatDateTime(rangeStart, u"mm-dd-yyyy HH:nn") + u'#' +
+         QStringLiteral(" AND ") + u'#' + formatDateTime(nextMonthStart, u"mm-dd-yyyy") + QStringLiteral(" 08:59") +
+         u'#' + QStringLiteral(" order by DateRead");
+}
+
 bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime month) {
   if (!sourceID) return false;
   const DateTime::Civil shown = month.civil();
@@ -56,13 +65,8 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
     return false;
   }
   const DateTime rangeStart = monthStart->addMinutes(-15 * 60);
-  const DateTime rangeEnd = *nextMonth;
 
-  const QString sql = QStringLiteral("SELECT * From History Where SourceID =") + QString::number(source->dataID()) +
-                      QStringLiteral(" AND DateRead BETWEEN ") + u'#' +
-                      formatDateTime(rangeStart, u"mm-dd-yyyy HH:nn") + u'#' + QStringLiteral(" AND ") + u'#' +
-                      formatDateTime(rangeEnd, u"mm-dd-yyyy") + QStringLiteral(" 08:59") + u'#' +
-                      QStringLiteral(" order by DateRead");
+  const QString sql = statement(source->dataID(), *monthStart, *nextMonth);
   std::vector<ChartPoint>* points = nullptr;
   // The connection and the rows are released before a failure is reported.
   const Status read = [&]() -> Status {

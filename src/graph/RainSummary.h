@@ -45,6 +45,10 @@ class RainSummary {
   // and is drawn.
   bool cmdDate5(int index, DateTime& month, const SourceCollection& sources, std::optional<qint32> sourceID);
 
+  // The month's rows in the Jet dialect, whole rows in DateRead order, for
+  // the month starting at monthStart.
+  [[nodiscard]] static QString statement(qint32 dataID, DateTime monthStart, DateTime nextMonthStart);
+
   [[nodiscard]] const ChartModel& chart() const { return chart_; }
   [[nodiscard]] ChartModel& chart() { return chart_; }
 

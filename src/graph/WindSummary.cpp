@@ -53,9 +53,13 @@ bool WindSummary::drawWindSummary(const SourceCollection& sources, std::optional
   return true;
 }
 
+QString WindSummary::statement(qint32 dataID, DateTime day) {
+  return QStringLiteral("SELECT * From History Where SourceID =") + QString::number(dataID) +
+         QStringLiteral(" AND DateText =") + sqlDateText(day) + QStringLiteral(" order by DateRead");
+}
+
 bool WindSummary::readWindDay(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime day,
                               int speedPosition, DayMaximum& maximum, DirectionTable& table) const {
-  const QString date = sqlDateText(day);
   const auto source = summarySource(sources, sourceID);
   if (!source) {
     env_.reportError(kReadError, source.error());
@@ -63,9 +67,7 @@ bool WindSummary::readWindDay(const SourceCollection& sources, std::optional<qin
   }
   const QString& path = source.value()->sourceDatabase();
   if (path.isEmpty()) return false;
-  const QString sql = QStringLiteral("SELECT * From History Where SourceID =") +
-                      QString::number(source.value()->dataID()) + QStringLiteral(" AND DateText =") + date +
-                      QStringLiteral(" order by DateRead");
+  const QString sql = statement(source.value()->dataID(), day);
   const int directionPosition = speedPosition + 1;
 
   return withDatabase(

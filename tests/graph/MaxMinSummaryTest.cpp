@@ -187,5 +187,13 @@ TEST_F(MaxMinSummaryTest, TenYearsAtOnce) {
   EXPECT_DOUBLE_EQ(summary.chart().bottom.maximum, 3652.5);
 }
 
+TEST(MaxMinSummaryStatement, GroupsByDayInCalendarOrder) {
+  EXPECT_EQ(MaxMinSummary::statement(QStringLiteral("OutTemperature"), 7, at(2004, 3, 1), at(2004, 3, 2)),
+            QStringLiteral("SELECT Right(DateText,4) & Mid(DateText,4,2) & Left(DateText,2) as DateTxt, DateText,"
+                           " Min(OutTemperature) As MinData, Max(OutTemperature) As MaxData From HISTORY WHERE"
+                           " SourceID =7 AND DateRead Between #03/01/2004# AND #03/02/2004 23:59#"
+                           " GROUP BY DateText order by 1"));
+}
+
 }  // namespace
 }  // namespace nephelon
