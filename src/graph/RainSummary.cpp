@@ -3,6 +3,7 @@
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "db/Database.h"
+#include "db/Schema.h"
 
 #include <QDate>
 #include <algorithm>
@@ -94,18 +95,23 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
       start = previous = first.value();
       boundary = rangeStart.addMinutes(kMinutesPerDay);
     }
+    // DateRead is stored as 'yyyy-mm-dd hh:mm:ss' (the schema refuses any
+    // other form), so its text orders as its time does and holds its day at
+    // 9..10: no row's stamp needs parsing.
+    QString boundaryText = storedDateTime(boundary);
     while (!r.atEnd()) {
-      auto when = r.dateTime(kDateReadColumn);
+      auto when = r.text(kDateReadColumn);
       if (!when) return Error(when.error());
       auto counter = r.number(kRainTotalColumn);
       if (!counter) return Error(counter.error());
-      if (when.value().secondsTo(boundary) <= 0) {
+      if (when.value() >= boundaryText) {
         double daily = counterDifference(counter.value(), previous);
         previous = counter.value();
         if (daily < 0) daily = 0;
-        points->push_back({static_cast<double>(points->size()), daily, formatDateTime(when.value(), u"dd"),
+        points->push_back({static_cast<double>(points->size()), daily, when.value().mid(8, 2),
                           daily == 0 ? kDryBar : kWetBar});
         boundary = boundary.addMinutes(kMinutesPerDay);
+        boundaryText = storedDateTime(boundary);
       }
       last = counter.value();
       if (Status next = r.moveNext(); !next) return next;

@@ -54,8 +54,11 @@ bool WindSummary::drawWindSummary(const SourceCollection& sources, std::optional
 }
 
 QString WindSummary::statement(qint32 dataID, DateTime day) {
+  // "+DateRead" orders as DateRead does, but keeps the engine from walking
+  // every row of the source along the (SourceID, DateRead) index to spare
+  // itself sorting one day's rows: it looks the day up by DateText instead.
   return QStringLiteral("SELECT * From History Where SourceID =") + QString::number(dataID) +
-         QStringLiteral(" AND DateText =") + sqlDateText(day) + QStringLiteral(" order by DateRead");
+         QStringLiteral(" AND DateText =") + sqlDateText(day) + QStringLiteral(" order by +DateRead");
 }
 
 bool WindSummary::readWindDay(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime day,

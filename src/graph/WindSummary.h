@@ -60,7 +60,8 @@ class WindSummary {
   // the rose is drawn for it.
   bool cmdDate4(int index, DateTime& day, const SourceCollection& sources, std::optional<qint32> sourceID);
 
-  // The day's rows in the Jet dialect, whole rows in DateRead order.
+  // The day's rows in the Jet dialect, whole rows in DateRead order,
+  // found through the (SourceID, DateText) index.
   [[nodiscard]] static QString statement(qint32 dataID, DateTime day);
 
   // The 16 names with zero totals.
