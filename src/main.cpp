@@ -16,7 +16,7 @@ bool mayDraw(int argc, char* argv[]) {
       ++i;  // its value
       continue;
     }
-    if (!word.startsWith("--")) return word == "graph" || word == "export-graph";
+    if (!word.startsWith("--")) return word == "graph" || word == "export-graph" || word == "summary";
   }
   return false;
 }

@@ -9,6 +9,7 @@
 #include "cli/RemoteCommands.h"
 #include "cli/RunContext.h"
 #include "cli/SourceCommands.h"
+#include "cli/SummaryCommands.h"
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "core/clsWeather.h"
@@ -129,6 +130,19 @@ const std::vector<Command>& commands() {
       {{QStringLiteral("export-graph")}, QStringLiteral("export-graph --favourite NAME --out FILE"),
        QStringLiteral("write the picture of a favourite's graph now (.gif, .png or .pdf)"),
        {QStringLiteral("--favourite"), QStringLiteral("--out")}, {}, 0, exportGraphCommand},
+      {{QStringLiteral("summary"), QStringLiteral("wind")},
+       QStringLiteral("summary wind --source S [--date dd/mm/yyyy] [--out FILE]"),
+       QStringLiteral("print a day's wind rose (the speeds summed per compass point) and its maximum"),
+       {QStringLiteral("--source"), QStringLiteral("--date"), QStringLiteral("--out")}, {}, 0, summaryWindCommand},
+      {{QStringLiteral("summary"), QStringLiteral("maxmin")},
+       QStringLiteral("summary maxmin --source S --type T [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--out FILE]"),
+       QStringLiteral("print each day's lowest and highest value of a data type, and the left axis"),
+       {QStringLiteral("--source"), QStringLiteral("--type"), QStringLiteral("--from"), QStringLiteral("--to"),
+        QStringLiteral("--out")}, {}, 0, summaryMaxMinCommand},
+      {{QStringLiteral("summary"), QStringLiteral("rain")},
+       QStringLiteral("summary rain --source S [--month mm/yyyy] [--out FILE]"),
+       QStringLiteral("print a month's rain days (09:00 to 09:00) and its total"),
+       {QStringLiteral("--source"), QStringLiteral("--month"), QStringLiteral("--out")}, {}, 0, summaryRainCommand},
   };
   return table;
 }

@@ -9,8 +9,8 @@ void ChartModel::clearSeriesAndTools() {
   hoverTip = false;
 }
 
-int ChartModel::addSeries(const QString& title, qint32 colour) {
-  series.push_back({title, colour, {}});
+int ChartModel::addSeries(const QString& title, qint32 colour, SeriesKind kind) {
+  series.push_back({title, colour, {}, kind});
   return static_cast<int>(series.size()) - 1;
 }
 

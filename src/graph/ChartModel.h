@@ -8,6 +8,7 @@
 // marker lines are in the units of the bottom axis.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <vector>
 
@@ -20,10 +21,16 @@ struct ChartPoint {
   qint32 colour = 0;
 };
 
+// How a series is drawn. A bar's or a spoke's colour is its point's; a rose
+// spoke lies at its point's x in degrees counter-clockwise from north.
+enum class SeriesKind { Line, Bar, Rose };
+
 struct ChartSeries {
   QString title;
   qint32 colour = 0;
   std::vector<ChartPoint> points;
+  SeriesKind kind = SeriesKind::Line;
+  int lineWidth = 1;  // pixels
 };
 
 // A text in a coloured box at a fixed place (the max/min note of a trace).
@@ -48,6 +55,7 @@ struct ChartAxis {
   QString title;
   qint32 titleColour = 0;
   qint32 labelColour = 0;
+  bool visible = true;
 };
 
 enum class LegendPlace { Right, Bottom };
@@ -72,9 +80,10 @@ class ChartModel {
   void clearSeriesAndTools();
 
   // Appends a series and returns its number (from 0).
-  int addSeries(const QString& title, qint32 colour);
+  int addSeries(const QString& title, qint32 colour, SeriesKind kind = SeriesKind::Line);
 
   std::vector<ChartSeries> series;
+  QStringList title;  // lines above the plot; none: no title
   std::vector<ChartNote> notes;
   std::vector<ChartMarkerLine> markerLines;
   bool hoverTip = false;  // resting on a point shows its value

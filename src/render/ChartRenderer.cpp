@@ -1,6 +1,7 @@
 #include "render/ChartRenderer.h"
 
 #include "graph/ChartModel.h"
+#include "render/SummaryRenderer.h"
 
 #include <qcustomplot.h>
 
@@ -130,6 +131,7 @@ void addMarker(const ChartMarkerLine& line, QCustomPlot& plot) {
 }  // namespace
 
 void ChartRenderer::render(const ChartModel& chart, QCustomPlot& plot) {
+  SummaryRenderer::clear(plot);
   plot.clearGraphs();
   plot.clearItems();
   // Crisp one-pixel lines: a year of readings draws faster, and the
@@ -144,7 +146,9 @@ void ChartRenderer::render(const ChartModel& chart, QCustomPlot& plot) {
   plot.xAxis->setTickLabelRotation(90);
   setBottomTicks(chart, *plot.xAxis);
   placeLegend(chart, plot);
-  for (const ChartSeries& s : chart.series) addSeries(s, plot);
+  for (const ChartSeries& s : chart.series) {
+    if (s.kind == SeriesKind::Line) addSeries(s, plot);
+  }
   for (const ChartMarkerLine& line : chart.markerLines) addMarker(line, plot);
   // A legend below the plot takes the chart's bottom rows, where the notes
   // sit: they move up by its height so that neither hides the other.
@@ -155,6 +159,7 @@ void ChartRenderer::render(const ChartModel& chart, QCustomPlot& plot) {
     raise = rows * (QFontMetrics(plot.legend->font()).height() + 2) + 8;
   }
   for (const ChartNote& note : chart.notes) addNote(note, chart.width, raise, plot);
+  SummaryRenderer::render(chart, plot);
 }
 
 }  // namespace nephelon

@@ -1,0 +1,241 @@
+// The three summaries on ten years of 5-minute readings of one source
+// (about 1,050,000 rows), each against the same translated statement run
+// through the sqlite3 C API on a connection kept open, in the same run:
+//   - max and min per day of the outdoor temperature over one year (goal:
+//     within 1.2x, our connection per operation included), with the query
+//     plan of the statement, which must search an index, not scan History;
+//   - a month of rainfall and a day of wind (goal: within 1.5x).
+// The results are compared with the reference's rows, so a fast wrong
+// answer cannot pass.
+//
+//   summary_bench [--dir FOLDER] [--runs N]
+//
+// The database is made once in FOLDER and kept for the next run.
+
+#include "core/SourceCollection.h"
+#include "db/JetSql.h"
+#include "db/Schema.h"
+#include "graph/MaxMinSummary.h"
+#include "graph/RainSummary.h"
+#include "graph/WindSummary.h"
+#include "prefs/SettingsHolder.h"
+#include "prefs/SettingsStore.h"
+#include "support/BenchEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+using namespace nephelon;
+
+constexpr qint32 kDataID = 1;
+const char* const kDirections[] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
+                                   "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
+
+bool check(int rc, sqlite3* db, const char* what) {
+  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+  std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+  return false;
+}
+
+// Ten years from 1 January 2014, one row every 5 minutes.
+bool fill(const QString& path) {
+  sqlite3* db = nullptr;
+  if (!check(sqlite3_open(QFile::encodeName(path).constData(), &db), db, "open")) return false;
+  bool ok = check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+  sqlite3_stmt* st = nullptr;
+  ok = ok && check(sqlite3_prepare_v2(db,
+                                      "INSERT INTO History (Pressure, InTemperature, InHumidity, OutTemperature,"
+                                      " OutHumidity, Dewpoint, Windchill, WindSpeed, WindDir, RainTotal, TimeText,"
+                                      " DateText, DateRead, Rain1Hr, Rain24Hr, BarTrend, Stability, Storm, SourceID)"
+                                      " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,0,0,0,0,0,?)",
+                                      -1, &st, nullptr),
+                   db, "prepare");
+  const DateTime start = *DateTime::fromCivil(2014, 1, 1);
+  const qint64 rows = 3652LL * 288;
+  double rain = 0;
+  char timeText[8];
+  char dateText[16];
+  char dateRead[24];
+  for (qint64 i = 0; ok && i < rows; ++i) {
+    const auto t = start.addMinutes(5.0 * static_cast<double>(i)).civil();
+    const double dayAngle = 2 * M_PI * static_cast<double>(i % 288) / 288.0;
+    const double outTemp = std::round((12 + 8 * std::sin(dayAngle) + static_cast<double>(i % 97) / 20.0) * 10) / 10;
+    if (i % 37 == 0) rain = std::round((rain + 0.3) * 10) / 10;
+    std::snprintf(timeText, sizeof timeText, "%02d:%02d", t.hour, t.minute);
+    std::snprintf(dateText, sizeof dateText, "%02d.%02d.%04d", t.day, t.month, t.year);
+    std::snprintf(dateRead, sizeof dateRead, "%04d-%02d-%02d %02d:%02d:00", t.year, t.month, t.day, t.hour, t.minute);
+    sqlite3_bind_double(st, 1, 1000 + static_cast<double>(i % 400) / 10.0);
+    sqlite3_bind_double(st, 2, 21);
+    sqlite3_bind_double(st, 3, 45);
+    sqlite3_bind_double(st, 4, outTemp);
+    sqlite3_bind_double(st, 5, 30 + static_cast<double>(i % 70));
+    sqlite3_bind_double(st, 6, outTemp - 3);
+    sqlite3_bind_double(st, 7, outTemp - 1);
+    sqlite3_bind_double(st, 8, static_cast<double>(i % 250) / 10.0);
+    sqlite3_bind_text(st, 9, kDirections[(i / 7) % 16], -1, SQLITE_STATIC);
+    sqlite3_bind_double(st, 10, rain);
+    sqlite3_bind_text(st, 11, timeText, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 12, dateText, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 13, dateRead, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 14, kDataID);
+    ok = check(sqlite3_step(st), db, "insert");
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  ok = ok && check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+  sqlite3_close(db);
+  return ok;
+}
+
+double milliseconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+// The mean time of runs calls after one to warm the caches.
+double timeOf(int runs, const std::function<void()>& work) {
+  work();
+  QElapsedTimer t;
+  t.start();
+  for (int i = 0; i < runs; ++i) work();
+  return milliseconds(t) / runs;
+}
+
+// The statement translated, stepped to its end on the open connection, the
+// given columns read from every row as the operation reads them.
+std::vector<std::vector<double>> reference(sqlite3* db, const QString& jet, const std::vector<int>& numbers,
+                                           const std::vector<int>& texts, std::size_t* bytes) {
+  const QByteArray sql = translateJetSql(jet).value().toUtf8();
+  sqlite3_stmt* st = nullptr;
+  std::vector<std::vector<double>> rows;
+  if (!check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db, "prepare")) return rows;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    std::vector<double> row;
+    for (const int c : numbers) row.push_back(sqlite3_column_double(st, c));
+    for (const int c : texts) *bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(st);
+  return rows;
+}
+
+void printPlan(sqlite3* db, const QString& jet) {
+  const QByteArray sql = "EXPLAIN QUERY PLAN " + translateJetSql(jet).value().toUtf8();
+  sqlite3_stmt* st = nullptr;
+  if (!check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db, "plan")) return;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    std::printf("    plan: %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+  }
+  sqlite3_finalize(st);
+}
+
+void report(const char* what, double ours, double theirs, double goal, bool same) {
+  const double ratio = ours / theirs;
+  std::printf("%-34s ours %8.2f ms  sqlite3 C API %8.2f ms  ratio %.2f (goal <= %.1f: %s)  results %s\n", what, ours,
+              theirs, ratio, goal, ratio <= goal ? "met" : "NOT met", same ? "identical" : "DIFFER");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QString dir = QDir::tempPath();
+  int runs = 10;
+  const QStringList a = app.arguments();
+  for (qsizetype i = 1; i + 1 < a.size(); i += 2) {
+    if (a[i] == QLatin1String("--dir")) dir = a[i + 1];
+    else if (a[i] == QLatin1String("--runs")) runs = a[i + 1].toInt();
+  }
+  QDir().mkpath(dir);
+  const QString path = QDir(dir).filePath(QStringLiteral("summary-ten-years.db"));
+  if (!QFileInfo::exists(path)) {
+    std::printf("making %s (ten years of 5-minute readings)...\n", qPrintable(path));
+    std::fflush(stdout);
+    QElapsedTimer made;
+    made.start();
+    if (!createDatabase(path).ok() || !fill(path)) {
+      QFile::remove(path);
+      return 1;
+    }
+    std::printf("  made in %.1f s\n", milliseconds(made) / 1000);
+  }
+
+  bench::BenchEnv be;
+  SourceCollection sources;
+  auto source = std::make_unique<clsSource>(be.env);
+  source->setSourceID(1);
+  source->setSourceDatabase(path);
+  source->setDataID(kDataID);
+  sources.add(QStringLiteral("1"), std::move(source));
+  SettingsStore store(QDir(dir).filePath(QStringLiteral("summary-bench.conf")));
+  SettingsHolder options(be.env, store);
+
+  sqlite3* db = nullptr;
+  if (!check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open")) {
+    return 1;
+  }
+  std::size_t bytes = 0;
+
+  // Max and min per day of 2020.
+  const DateTime from = *DateTime::fromCivil(2020, 1, 1);
+  const DateTime to = *DateTime::fromCivil(2020, 12, 31);
+  const QString maxMin = MaxMinSummary::statement(QStringLiteral("OutTemperature"), kDataID, from, to);
+  std::printf("max and min per day, 2020 (%s)\n", qPrintable(translateJetSql(maxMin).value()));
+  printPlan(db, maxMin);
+  MaxMinSummary summary(be.env, options);
+  summary.setClearPrevious(true);
+  const double oursMaxMin = timeOf(runs, [&] { (void)summary.drawMaxMinChart(sources, 1, 1, from, to); });
+  std::vector<std::vector<double>> rows;
+  const double refMaxMin = timeOf(runs, [&] { rows = reference(db, maxMin, {2, 3}, {0, 1}, &bytes); });
+  bool same = summary.chart().series.size() == 2 && summary.chart().series[1].points.size() == rows.size();
+  for (std::size_t i = 0; same && i < rows.size(); ++i) {
+    same = summary.chart().series[1].points[i].value == rows[i][0] && summary.chart().series[0].points[i].value == rows[i][1];
+  }
+  report("max and min, a year", oursMaxMin, refMaxMin, 1.2, same && rows.size() == 366);
+
+  // Rainfall of March 2020.
+  const DateTime march = *DateTime::fromCivil(2020, 3, 1);
+  const QString rainSql = RainSummary::statement(kDataID, march, *DateTime::fromCivil(2020, 4, 1));
+  std::printf("rainfall, March 2020\n");
+  printPlan(db, rainSql);
+  RainSummary rain(be.env);
+  const double oursRain = timeOf(runs, [&] { (void)rain.drawRainChart(sources, 1, march); });
+  const double refRain = timeOf(runs, [&] { rows = reference(db, rainSql, {9}, {12}, &bytes); });
+  same = !rows.empty() && rain.chart().title.value(0).endsWith(
+                              QStringLiteral("Total is ") +
+                              QString::number(std::round((rows.back()[0] - rows.front()[0]) * 1e9) / 1e9, 'g', 15) +
+                              QStringLiteral("mm"));
+  report("rainfall, a month", oursRain, refRain, 1.5, same);
+
+  // Wind of 15 March 2020.
+  const DateTime day = *DateTime::fromCivil(2020, 3, 15);
+  const QString windSql = WindSummary::statement(kDataID, day);
+  std::printf("wind, 15 March 2020\n");
+  printPlan(db, windSql);
+  WindSummary wind(be.env);
+  const double oursWind = timeOf(runs, [&] { (void)wind.drawWindSummary(sources, 1, day); });
+  const double refWind = timeOf(runs, [&] { rows = reference(db, windSql, {7}, {8, 10}, &bytes); });
+  double sum = 0;
+  for (const auto& r : rows) sum += r[0];
+  double roseSum = 0;
+  for (const ChartPoint& p : wind.chart().series.at(0).points) roseSum += p.value;
+  report("wind, a day", oursWind, refWind, 1.5, rows.size() == 288 && std::abs(sum - roseSum) < 1e-6);
+  // Ordered by DateRead itself, the engine walks the source's every row.
+  QString plain = windSql;
+  plain.replace(QStringLiteral("order by +DateRead"), QStringLiteral("order by DateRead"));
+  printPlan(db, plain);
+  const double refPlain = timeOf(std::max(1, runs / 5), [&] { rows = reference(db, plain, {7}, {8, 10}, &bytes); });
+  std::printf("%-34s sqlite3 C API %8.2f ms, %.0fx ours\n", "  the day ordered by DateRead", refPlain,
+              refPlain / oursWind);
+
+  sqlite3_close(db);
+  std::printf("(%zu text bytes read by the reference)\n", bytes);
+  return be.errors.count == 0 ? 0 : 1;
+}

@@ -1,0 +1,224 @@
+#include "cli/SummaryCommands.h"
+
+#include "app/Main.h"
+#include "app/MainExtensions.h"
+#include "cli/Arguments.h"
+#include "cli/Console.h"
+#include "cli/RunContext.h"
+#include "core/DataTypes.h"
+#include "core/Numbers.h"
+#include "graph/MaxMinSummary.h"
+#include "graph/RainSummary.h"
+#include "graph/WindSummary.h"
+#include "render/ChartPictureFile.h"
+
+#include <QRegularExpression>
+#include <optional>
+
+namespace nephelon {
+
+namespace {
+
+const QString kWindSynopsis = QStringLiteral("summary wind --source S [--date dd/mm/yyyy] [--out FILE]");
+const QString kMaxMinSynopsis =
+    QStringLiteral("summary maxmin --source S --type T [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--out FILE]");
+const QString kRainSynopsis = QStringLiteral("summary rain --source S [--month mm/yyyy] [--out FILE]");
+
+// The sources as start-up loads them, without the timer or a window.
+class SummaryRun {
+ public:
+  explicit SummaryRun(RunContext& context) : main_(context.env(), context.settings(), graph_, tray_) {
+    (void)main_.loadConfiguration();  // a failure is reported; what loaded is used
+  }
+  [[nodiscard]] const SourceCollection& sources() const { return main_.sources(); }
+
+ private:
+  NoGraph graph_;
+  NoTray tray_;
+  Main main_;
+};
+
+int usage(const QString& command, const QString& why, const QString& synopsis) {
+  printLine(stderr, QStringLiteral("nephelon %1: %2").arg(command, why));
+  printLine(stderr, QStringLiteral("usage: nephelon ") + synopsis);
+  return kExitUsage;
+}
+
+// dd/mm/yyyy, or mm/yyyy for a month (its first day).
+std::optional<DateTime> dateArgument(const QString& text, bool monthOnly) {
+  static const QRegularExpression day(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+  static const QRegularExpression month(QStringLiteral("^(\\d{1,2})/(\\d{4})$"));
+  const auto m = (monthOnly ? month : day).match(text.trimmed());
+  if (!m.hasMatch()) return std::nullopt;
+  const QStringList parts = m.capturedTexts().mid(1);  // [dd,] mm, yyyy
+  return DateTime::fromCivil(parts.back().toInt(), parts.at(parts.size() - 2).toInt(),
+                             monthOnly ? 1 : parts.front().toInt());
+}
+
+// A source by its name, else by its key.
+const clsSource* sourceArgument(const SourceCollection& sources, const QString& text) {
+  const clsSource* found = nullptr;
+  sources.forEach([&](const clsSource& s) {
+    if (found == nullptr && s.sourceName() == text) found = &s;
+  });
+  bool isKey = false;
+  const int key = text.toInt(&isKey);
+  if (found == nullptr && isKey) found = sources.find(key);
+  return found;
+}
+
+// What every summary command checks before it draws. Holds the usage
+// status, or nothing when the command may go on.
+struct Common {
+  std::optional<int> status;
+  QString out;
+};
+
+Common checkCommon(RunContext& context, const Arguments& args, const QString& command, const QString& synopsis) {
+  if (!args.has(QStringLiteral("--source"))) return {usage(command, QStringLiteral("--source is needed"), synopsis), {}};
+  const QString out = args.value(QStringLiteral("--out"));
+  if (args.has(QStringLiteral("--out")) && !ChartPictureFile::knownFormat(out)) {
+    return {usage(command, QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out), synopsis), {}};
+  }
+  if (context.primaryDatabaseFor(command).isEmpty()) return {kExitFailure, {}};
+  return {std::nullopt, out};
+}
+
+// The chosen source, or the status to leave with (no such source, no database).
+std::optional<int> checkSource(const clsSource* source, const QString& command, const QString& name) {
+  if (source == nullptr) {
+    printLine(stderr, QStringLiteral("nephelon %1: no source named or numbered \"%2\"").arg(command, name));
+    return kExitFailure;
+  }
+  if (source->sourceDatabase().isEmpty()) {
+    printLine(stderr, QStringLiteral("nephelon %1: the source \"%2\" has no weather database").arg(command, name));
+    return kExitFailure;
+  }
+  return std::nullopt;
+}
+
+int finish(bool drawn, const ChartModel& chart, const QString& out, const QString& command) {
+  if (!out.isEmpty()) {
+    ChartPictureFile pictures;
+    if (!pictures.writePicture(chart, out)) {
+      printLine(stderr, QStringLiteral("nephelon %1: could not write the picture %2").arg(command, out));
+      return kExitFailure;
+    }
+  }
+  return drawn ? kExitSuccess : kExitFailure;
+}
+
+std::optional<int> dataTypeArgument(const QString& text) {
+  bool isNumber = false;
+  const int n = text.toInt(&isNumber);
+  if (isNumber) return n >= 0 && n < kDataTypeCount ? std::optional<int>(n) : std::nullopt;
+  for (int i = 0; i < kDataTypeCount; ++i) {
+    if (dataType(i).value().displayName.compare(text, Qt::CaseInsensitive) == 0) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int summaryWindCommand(RunContext& context, const Arguments& args) {
+  const QString command = QStringLiteral("summary wind");
+  std::optional<DateTime> day = context.env().clock().now().date();
+  if (args.has(QStringLiteral("--date"))) {
+    day = dateArgument(args.value(QStringLiteral("--date")), false);
+    if (!day) return usage(command, QStringLiteral("--date needs a day as dd/mm/yyyy"), kWindSynopsis);
+  }
+  const Common common = checkCommon(context, args, command, kWindSynopsis);
+  if (common.status) return *common.status;
+
+  SummaryRun run(context);
+  const QString name = args.value(QStringLiteral("--source"));
+  const clsSource* source = sourceArgument(run.sources(), name);
+  if (auto status = checkSource(source, command, name)) return *status;
+
+  WindSummary wind(context.env());
+  const bool drawn = wind.drawWindSummary(run.sources(), source->sourceID(), *day);
+  if (drawn) {
+    for (const ChartPoint& p : wind.chart().series.at(0).points) {
+      printLine(stdout, p.label + u'\t' + generalNumber(p.value));
+    }
+    for (const QString& line : wind.maximumText().split(QStringLiteral("\r\n"))) printLine(stdout, line);
+  }
+  return finish(drawn, wind.chart(), common.out, command);
+}
+
+int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
+  const QString command = QStringLiteral("summary maxmin");
+  const auto type = dataTypeArgument(args.value(QStringLiteral("--type")));
+  if (!type) {
+    return usage(command, QStringLiteral("--type needs a data type: 0 to 11, or a name such as \"Temperature Out\""),
+                 kMaxMinSynopsis);
+  }
+  std::optional<DateTime> to = context.env().clock().now().date();
+  if (args.has(QStringLiteral("--to"))) {
+    to = dateArgument(args.value(QStringLiteral("--to")), false);
+    if (!to) return usage(command, QStringLiteral("--to needs a day as dd/mm/yyyy"), kMaxMinSynopsis);
+  }
+  std::optional<DateTime> from;
+  if (args.has(QStringLiteral("--from"))) {
+    from = dateArgument(args.value(QStringLiteral("--from")), false);
+    if (!from) return usage(command, QStringLiteral("--from needs a day as dd/mm/yyyy"), kMaxMinSynopsis);
+  } else {
+    const QDate back = to->toQDateTime().date().addMonths(-1);
+    from = DateTime::fromCivil(back.year(), back.month(), back.day());
+    if (!from) return usage(command, QStringLiteral("--from is needed so early"), kMaxMinSynopsis);
+  }
+  if (to->dayNumber() - from->dayNumber() < 1) {
+    return usage(command, QStringLiteral("--to must be at least one day after --from"), kMaxMinSynopsis);
+  }
+  const Common common = checkCommon(context, args, command, kMaxMinSynopsis);
+  if (common.status) return *common.status;
+
+  SummaryRun run(context);
+  const QString name = args.value(QStringLiteral("--source"));
+  const clsSource* source = sourceArgument(run.sources(), name);
+  if (auto status = checkSource(source, command, name)) return *status;
+
+  MaxMinSummary summary(context.env(), context.settings());
+  setChartColours(summary.chart(), context.settings().fontColour(), context.settings().backColour());
+  summary.setClearPrevious(true);
+  const bool drawn = summary.drawMaxMinChart(run.sources(), source->sourceID(), *type, *from, *to);
+  const ChartModel& chart = summary.chart();
+  if (chart.series.size() == 2) {
+    const ChartSeries& max = chart.series[0];
+    const ChartSeries& min = chart.series[1];
+    for (std::size_t i = 0; i < min.points.size() && i < max.points.size(); ++i) {
+      printLine(stdout, min.points[i].label + u'\t' + generalNumber(min.points[i].value) + u'\t' +
+                            generalNumber(max.points[i].value));
+    }
+  }
+  printLine(stdout, QStringLiteral("left axis: %1 to %2, %3")
+                        .arg(generalNumber(chart.left.minimum), generalNumber(chart.left.maximum), chart.left.title));
+  return finish(drawn, chart, common.out, command);
+}
+
+int summaryRainCommand(RunContext& context, const Arguments& args) {
+  const QString command = QStringLiteral("summary rain");
+  std::optional<DateTime> month = context.env().clock().now().date();
+  if (args.has(QStringLiteral("--month"))) {
+    month = dateArgument(args.value(QStringLiteral("--month")), true);
+    if (!month) return usage(command, QStringLiteral("--month needs a month as mm/yyyy"), kRainSynopsis);
+  }
+  const Common common = checkCommon(context, args, command, kRainSynopsis);
+  if (common.status) return *common.status;
+
+  SummaryRun run(context);
+  const QString name = args.value(QStringLiteral("--source"));
+  const clsSource* source = sourceArgument(run.sources(), name);
+  if (auto status = checkSource(source, command, name)) return *status;
+
+  RainSummary rain(context.env());
+  const bool drawn = rain.drawRainChart(run.sources(), source->sourceID(), *month);
+  const ChartModel& chart = rain.chart();
+  if (!chart.title.isEmpty()) printLine(stdout, chart.title.front());
+  if (!chart.series.empty()) {
+    for (const ChartPoint& p : chart.series.front().points) printLine(stdout, p.label + u'\t' + generalNumber(p.value));
+  }
+  return finish(drawn, chart, common.out, command);
+}
+
+}  // namespace nephelon

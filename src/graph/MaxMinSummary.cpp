@@ -1,0 +1,113 @@
+#include "graph/MaxMinSummary.h"
+
+#include "core/DataTypes.h"
+#include "core/DateFormat.h"
+#include "core/Numbers.h"
+#include "db/Database.h"
+#include "db/SqlText.h"
+#include "graph/Palette.h"
+#include "prefs/SettingsHolder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nephelon {
+
+namespace {
+
+const QString kReadError = QStringLiteral("Read Database Error: ");
+
+constexpr int kMaxColour = 12;  // light red
+constexpr int kMinColour = 11;  // light cyan
+constexpr int kLineWidth = 4;
+
+// The bottom axis shows every point of the longest series, half a step of
+// room at each end.
+void fitBottomAxis(ChartAxis& axis, const std::vector<ChartSeries>& series) {
+  std::size_t longest = 0;
+  for (const ChartSeries& s : series) longest = std::max(longest, s.points.size());
+  if (longest == 0) return;
+  axis.minimum = -0.5;
+  axis.maximum = static_cast<double>(longest) - 0.5;
+}
+
+}  // namespace
+
+MaxMinSummary::MaxMinSummary(const Env& env, const SettingsHolder& options) : env_(env), frmOptions(options) {
+  chart_.left.title = QStringLiteral("Temperature");
+  chart_.bottom = {0, 1, 0, QStringLiteral("Time"), 0, 0};
+}
+
+QString MaxMinSummary::statement(const QString& column, qint32 dataID, DateTime from, DateTime to) {
+  return QStringLiteral("SELECT Right(DateText,4) & Mid(DateText,4,2) & Left(DateText,2) as DateTxt,") +
+         QStringLiteral(" DateText,") + QStringLiteral(" Min(") + column + QStringLiteral(") As MinData, Max(") + column +
+         QStringLiteral(") As MaxData") + QStringLiteral(" From HISTORY WHERE") + QStringLiteral(" SourceID =") +
+         QString::number(dataID) + QStringLiteral(" AND") + QStringLiteral(" DateRead Between ") + sqlDateLiteral(from) +
+         QStringLiteral(" AND #") + formatDateTime(to, u"mm/dd/yyyy") + QStringLiteral(" 23:59#") +
+         QStringLiteral(" GROUP BY DateText order by 1");
+}
+
+bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::optional<qint32> sourceID,
+                                    std::optional<int> typeIndex, DateTime from, DateTime to) {
+  if (!typeIndex || !sourceID) return false;
+  const auto type = dataType(*typeIndex);
+  if (!type) return false;  // no such entry in the list: nothing selected
+  const clsSource* source = sources.find(*sourceID);
+  if (source == nullptr || source->sourceDatabase().isEmpty()) return false;
+  if (std::lround(to.date().dayNumber() - from.date().dayNumber()) <= 0) return false;
+
+  BusyPointer busy(env_.ui());
+  if (clearPrevious_) {
+    chart_.series.clear();
+    chart_.left.minimum = 0;
+    chart_.left.maximum = 1;
+  }
+  chart_.notes.clear();
+  chart_.markerLines.clear();
+  chart_.hoverTip = true;  // a point's label and value under the mouse
+
+  const dataTypeInfo& info = type.value();
+  const QString sql = statement(info.historyColumn, source->dataID(), from, to);
+  const qint32 red = paletteColour(kMaxColour).value();
+  const qint32 cyan = paletteColour(kMinColour).value();
+
+  const Status drawn = withDatabase(
+      env_, source->sourceDatabase(), kReadError,
+      [&](const Database& db) -> Status {
+        auto rows = db.query(sql);
+        if (!rows) return Error(rows.error());
+        const RecordSet& r = rows.value();
+        if (r.atEnd()) return success();
+
+        const auto maxSeries = static_cast<std::size_t>(chart_.addSeries(QStringLiteral("Max"), red));
+        const auto minSeries = static_cast<std::size_t>(chart_.addSeries(QStringLiteral("Min"), cyan));
+        chart_.series[maxSeries].lineWidth = kLineWidth;
+        chart_.series[minSeries].lineWidth = kLineWidth;
+        chart_.left.title = info.unit;
+        const int g = info.bandwidthGroup;
+        auto upper = leadingNumber(frmOptions.text(2 * g + 1));
+        if (!upper) return Error(upper.error());
+        chart_.left.maximum = upper.value();
+        auto lower = leadingNumber(frmOptions.text(2 * g));
+        if (!lower) return Error(lower.error());
+        chart_.left.minimum = lower.value();
+
+        for (double x = 0; !r.atEnd(); ++x) {
+          auto day = r.text("DateText");
+          if (!day) return Error(day.error());
+          auto low = r.number("MinData");
+          if (!low) return Error(low.error());
+          chart_.series[minSeries].points.push_back({x, low.value(), day.value(), cyan});
+          auto high = r.number("MaxData");
+          if (!high) return Error(high.error());
+          chart_.series[maxSeries].points.push_back({x, high.value(), day.value(), red});
+          if (Status next = r.moveNext(); !next) return next;
+        }
+        return success();
+      },
+      Access::ReadOnly);
+  fitBottomAxis(chart_.bottom, chart_.series);
+  return drawn.ok();
+}
+
+}  // namespace nephelon

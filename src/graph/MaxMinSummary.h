@@ -1,0 +1,57 @@
+#pragma once
+// The max and min summary: for one source and one data type, the highest
+// and the lowest value of every calendar day of a date range, as a "Max"
+// and a "Min" line whose points follow one another along the bottom axis,
+// each labelled with its day (dd.mm.yyyy). Unless "Clear previous" is
+// ticked, every drawing adds one more pair, so periods, sources and types
+// can be compared on one chart sharing the left axis set last.
+//
+// The rows are read from the source's own database under its data ID,
+// grouped by DateText; the connection is opened and released per drawing.
+// Failures are reported through the Env as "Read Database Error: "; the
+// series and points added before a failure stay. Nothing throws.
+
+#include "core/DateTime.h"
+#include "core/Env.h"
+#include "core/SourceCollection.h"
+#include "graph/ChartModel.h"
+
+#include <QString>
+#include <optional>
+
+namespace nephelon {
+
+class SettingsHolder;
+
+class MaxMinSummary {
+ public:
+  // The band limits are read from options at each drawing.
+  MaxMinSummary(const Env& env, const SettingsHolder& options);
+
+  // Draws for the source selected in cboMaxSource (sourceID: its item data)
+  // and the data type selected in cboType (typeIndex, 0..11), from the day
+  // of from to the day of to. True when drawn, also without rows; false when
+  // nothing was drawn (no selection, no database, less than a day between
+  // From and To) and after a reported failure.
+  [[nodiscard]] bool drawMaxMinChart(const SourceCollection& sources, std::optional<qint32> sourceID,
+                                     std::optional<int> typeIndex, DateTime from, DateTime to);
+
+  // The summary query in the Jet dialect: per day of the range, DateTxt
+  // (yyyymmdd), DateText, MinData and MaxData of column, in calendar order.
+  [[nodiscard]] static QString statement(const QString& column, qint32 dataID, DateTime from, DateTime to);
+
+  // The "Clear previous" box; ticking it draws nothing by itself.
+  [[nodiscard]] bool clearPrevious() const { return clearPrevious_; }
+  void setClearPrevious(bool ticked) { clearPrevious_ = ticked; }
+
+  [[nodiscard]] const ChartModel& chart() const { return chart_; }
+  [[nodiscard]] ChartModel& chart() { return chart_; }
+
+ private:
+  const Env& env_;
+  const SettingsHolder& frmOptions;
+  ChartModel chart_;
+  bool clearPrevious_ = false;
+};
+
+}  // namespace nephelon

@@ -1,0 +1,138 @@
+#include "graph/RainSummary.h"
+
+#include "core/DateFormat.h"
+#include "core/Numbers.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+
+#include <QDate>
+#include <algorithm>
+#include <cmath>
+
+namespace nephelon {
+
+namespace {
+
+const QString kReadError = QStringLiteral("Database Read Error: ");
+
+// History columns by position from 0, for the whole-row query.
+constexpr int kRainTotalColumn = 9;
+constexpr int kDateReadColumn = 12;
+
+constexpr double kMinutesPerDay = 24 * 60;
+
+// The difference of two counter readings. Counters are decimal texts (tenths
+// of a mm) held in binary, so a plain difference carries noise that the
+// 15-digit number form shows (102.4 - 100 is 2.4000000000000057); a
+// nanometre of rain is far below any counter's step.
+double counterDifference(double later, double earlier) {
+  return std::round((later - earlier) * 1e9) / 1e9;
+}
+
+// The left axis from 0 to a little above the highest bar.
+void fitLeftAxis(ChartAxis& axis, const std::vector<ChartPoint>& bars) {
+  double highest = 0;
+  for (const ChartPoint& p : bars) highest = std::max(highest, p.value);
+  axis.minimum = 0;
+  axis.maximum = highest > 0 ? highest * 1.1 : 1;
+}
+
+}  // namespace
+
+RainSummary::RainSummary(const Env& env) : env_(env) {
+  chart_.bottom = {-1, 31, 0, QString(), 0, 0};
+  chart_.legend.visible = false;
+}
+
+QString RainSummary::statement(qint32 dataID, DateTime monthStart, DateTime nextMonthStart) {
+  // 09:00 on the month's eve to 08:59 on the next month's first day.
+  const DateTime rangeStart = monthStart.addMinutes(-15 * 60);
+  return QStringLiteral("SELECT * From History Where SourceID =") + QString::number(dataID) +
+         QStringLiteral(" AND DateRead BETWEEN ") + u'#' + formatDateTime(rangeStart, u"mm-dd-yyyy HH:nn") + u'#' +
+         QStringLiteral(" AND ") + u'#' + formatDateTime(nextMonthStart, u"mm-dd-yyyy") + QStringLiteral(" 08:59") +
+         u'#' + QStringLiteral(" order by DateRead");
+}
+
+bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime month) {
+  if (!sourceID) return false;
+  const DateTime::Civil shown = month.civil();
+  const auto monthStart = DateTime::fromCivil(shown.year, shown.month, 1);
+  const auto nextMonth = shown.month == 12 ? DateTime::fromCivil(shown.year + 1, 1, 1)
+                                           : DateTime::fromCivil(shown.year, shown.month + 1, 1);
+  const clsSource* source = sources.find(*sourceID);
+  if (source == nullptr || source->sourceDatabase().isEmpty()) return false;
+  if (!monthStart || !nextMonth) {
+    env_.reportError(kReadError, errors::overflow());
+    return false;
+  }
+  const DateTime rangeStart = monthStart->addMinutes(-15 * 60);
+
+  const QString sql = statement(source->dataID(), *monthStart, *nextMonth);
+  std::vector<ChartPoint>* points = nullptr;
+  // The connection and the rows are released before a failure is reported.
+  const Status read = [&]() -> Status {
+    auto db = Database::open(source->sourceDatabase(), Access::ReadOnly);
+    if (!db) return Error(db.error());
+
+    chart_.series.clear();
+    chart_.bottom.maximum = 31;
+    QString title = QStringLiteral("Rainfall for ") + formatDateTime(*monthStart, u"mmmm yyyy");
+    const auto bars = static_cast<std::size_t>(chart_.addSeries(title, kWetBar, SeriesKind::Bar));
+    chart_.title = QStringList{title};
+    chart_.legend.visible = false;
+    points = &chart_.series[bars].points;
+
+    auto rows = db.value().query(sql);
+    if (!rows) return Error(rows.error());
+    const RecordSet& r = rows.value();
+    double start = 0;
+    double last = 0;
+    double previous = 0;
+    DateTime boundary;
+    if (!r.atEnd()) {
+      auto first = r.number(kRainTotalColumn);
+      if (!first) return Error(first.error());
+      start = previous = first.value();
+      boundary = rangeStart.addMinutes(kMinutesPerDay);
+    }
+    // DateRead is stored as 'yyyy-mm-dd hh:mm:ss' (the schema refuses any
+    // other form), so its text orders as its time does and holds its day at
+    // 9..10: no row's stamp needs parsing.
+    QString boundaryText = storedDateTime(boundary);
+    while (!r.atEnd()) {
+      auto when = r.text(kDateReadColumn);
+      if (!when) return Error(when.error());
+      auto counter = r.number(kRainTotalColumn);
+      if (!counter) return Error(counter.error());
+      if (when.value() >= boundaryText) {
+        double daily = counterDifference(counter.value(), previous);
+        previous = counter.value();
+        if (daily < 0) daily = 0;
+        points->push_back({static_cast<double>(points->size()), daily, when.value().mid(8, 2),
+                          daily == 0 ? kDryBar : kWetBar});
+        boundary = boundary.addMinutes(kMinutesPerDay);
+        boundaryText = storedDateTime(boundary);
+      }
+      last = counter.value();
+      if (Status next = r.moveNext(); !next) return next;
+    }
+    title += QStringLiteral(".    Total is ") + generalNumber(counterDifference(last, start)) + QStringLiteral("mm");
+    chart_.title = QStringList{title};
+    return success();
+  }();
+  if (points != nullptr) fitLeftAxis(chart_.left, *points);
+  if (!read) env_.reportError(kReadError, read.error());
+  return read.ok();
+}
+
+bool RainSummary::cmdDate5(int index, DateTime& month, const SourceCollection& sources,
+                           std::optional<qint32> sourceID) {
+  // As the picker moves a month: the day kept, or the month's last day.
+  const QDate moved = month.toQDateTime().date().addMonths(2 * index - 1);
+  if (moved.isValid()) {
+    if (auto day = DateTime::fromCivil(moved.year(), moved.month(), moved.day())) month = *day;
+  }
+  return drawRainChart(sources, sourceID, month);
+}
+
+}  // namespace nephelon

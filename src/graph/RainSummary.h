@@ -1,0 +1,60 @@
+#pragma once
+// The rainfall summary of one source for one calendar month: one bar per
+// rain day (09:00 to 09:00), labelled with the day of the month of the row
+// that closed it, and the month's total in the chart title. The amounts are
+// derived from the station's cumulative rain counter (RainTotal):
+//  - a rain day is closed by the first row at or after its 09:00 end, as
+//    that row's counter less the counter at the last close; a falling
+//    counter (a reset) gives 0;
+//  - after a gap the first row closes one day holding all the gap's rain,
+//    and the next rows one day each until the boundary has caught up, so a
+//    label can repeat;
+//  - a dry day's bar is white, so it shows no bar;
+//  - the total is the last row's counter less the first row's, not the sum
+//    of the bars;
+//  - amounts are taken to the nanometre, so the binary noise of a
+//    difference of decimal counters (102.4 - 100) does not show.
+//
+// The rows are read from the source's own database under its data ID, from
+// 09:00 on the last day of the month before to 08:59 on the first day of the
+// next. Failures are reported through the Env as "Database Read Error: ";
+// the bars added before a failure stay. The mouse pointer is not changed.
+
+#include "core/DateTime.h"
+#include "core/Env.h"
+#include "core/SourceCollection.h"
+#include "graph/ChartModel.h"
+
+#include <optional>
+
+namespace nephelon {
+
+class RainSummary {
+ public:
+  static constexpr qint32 kWetBar = 255 * 65536;            // blue
+  static constexpr qint32 kDryBar = 255 + 256 * 255 + 65536 * 255;  // white
+
+  explicit RainSummary(const Env& env);
+
+  // Draws the month of month (its day and time are ignored) for the source
+  // selected in cboRainSource (sourceID: its item data). Without a selection,
+  // or for a source without a database, nothing happens and false is
+  // returned; false too after a reported failure.
+  [[nodiscard]] bool drawRainChart(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime month);
+  // cmdDate5(index): month moves one month back (index 0) or on (index 1)
+  // and is drawn.
+  bool cmdDate5(int index, DateTime& month, const SourceCollection& sources, std::optional<qint32> sourceID);
+
+  // The month's rows in the Jet dialect, whole rows in DateRead order, for
+  // the month starting at monthStart.
+  [[nodiscard]] static QString statement(qint32 dataID, DateTime monthStart, DateTime nextMonthStart);
+
+  [[nodiscard]] const ChartModel& chart() const { return chart_; }
+  [[nodiscard]] ChartModel& chart() { return chart_; }
+
+ private:
+  const Env& env_;
+  ChartModel chart_;
+};
+
+}  // namespace nephelon

@@ -1,0 +1,130 @@
+#include "graph/WindSummary.h"
+
+#include "core/Numbers.h"
+#include "db/Database.h"
+#include "db/SqlText.h"
+#include "graph/Palette.h"
+#include "graph/SummarySource.h"
+
+namespace nephelon {
+
+namespace {
+
+const QString kReadError = QStringLiteral("Database Read Error: ");
+
+// History columns by position from 0, for the whole-row query.
+constexpr int kTimeTextColumn = 10;
+
+constexpr int kRoseColour = 10;  // light green
+
+}  // namespace
+
+WindSummary::WindSummary(const Env& env) : env_(env) {
+  chart_.title = QStringList{QStringLiteral("Accumulation Chart")};
+  chart_.left.visible = false;
+  chart_.bottom.visible = false;
+  chart_.legend.visible = false;
+}
+
+DirectionTable WindSummary::emptyDirectionTable() {
+  static const char* const kNames[] = {"N", "NNW", "NW", "WNW", "W", "WSW", "SW", "SSW",
+                                       "S", "SSE", "SE", "ESE", "E", "ENE", "NE", "NNE"};
+  DirectionTable table;
+  for (std::size_t i = 0; i < table.size(); ++i) table[i].name = QString::fromLatin1(kNames[i]);
+  return table;
+}
+
+bool WindSummary::drawWindSummary(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime day) {
+  BusyPointer busy(env_.ui());
+  chart_.clearSeriesAndTools();
+  const int rose = chart_.addSeries(QString(), paletteColour(kRoseColour).value(), SeriesKind::Rose);
+
+  DirectionTable table = emptyDirectionTable();
+  DayMaximum maximum;
+  if (!readWindDay(sources, sourceID, day, kSpeedPosition, maximum, table)) return false;
+
+  std::vector<ChartPoint>& points = chart_.series[static_cast<std::size_t>(rose)].points;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    points.push_back({static_cast<double>(i) * kAngleStep, table[i].total, table[i].name,
+                      paletteColour(kRoseColour).value()});
+  }
+  maximumText_ = QStringLiteral("Max: ") + generalNumber(maximum.speed) + QStringLiteral("\r\nMax Time: ") +
+                 maximum.time + QStringLiteral("\r\nDir: ") + maximum.direction;
+  return true;
+}
+
+QString WindSummary::statement(qint32 dataID, DateTime day) {
+  // "+DateRead" orders as DateRead does, but keeps the engine from walking
+  // every row of the source along the (SourceID, DateRead) index to spare
+  // itself sorting one day's rows: it looks the day up by DateText instead.
+  return QStringLiteral("SELECT * From History Where SourceID =") + QString::number(dataID) +
+         QStringLiteral(" AND DateText =") + sqlDateText(day) + QStringLiteral(" order by +DateRead");
+}
+
+bool WindSummary::readWindDay(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime day,
+                              int speedPosition, DayMaximum& maximum, DirectionTable& table) const {
+  const auto source = summarySource(sources, sourceID);
+  if (!source) {
+    env_.reportError(kReadError, source.error());
+    return false;
+  }
+  const QString& path = source.value()->sourceDatabase();
+  if (path.isEmpty()) return false;
+  const QString sql = statement(source.value()->dataID(), day);
+  const int directionPosition = speedPosition + 1;
+
+  return withDatabase(
+             env_, path, kReadError,
+             [&](const Database& db) -> Status {
+               auto rows = db.query(sql);
+               if (!rows) return Error(rows.error());
+               const RecordSet& r = rows.value();
+               while (!r.atEnd()) {
+                 // A missing speed is greater than nothing: the row counts
+                 // for neither the maximum nor the rose.
+                 auto missing = r.isNull(speedPosition);
+                 if (!missing) return Error(missing.error());
+                 if (!missing.value()) {
+                   auto speed = r.number(speedPosition);
+                   if (!speed) return Error(speed.error());
+                   const double v = speed.value();
+                   // The time and direction of the fastest reading are held
+                   // as texts, which a NULL cannot be.
+                   if (v > maximum.speed) {
+                     for (const int column : {kTimeTextColumn, directionPosition}) {
+                       auto isNull = r.isNull(column);
+                       if (!isNull) return Error(isNull.error());
+                       if (isNull.value()) return Error(errors::invalidUseOfNull());
+                     }
+                     auto time = r.text(kTimeTextColumn);
+                     if (!time) return Error(time.error());
+                     auto direction = r.text(directionPosition);
+                     if (!direction) return Error(direction.error());
+                     maximum = {v, time.value(), direction.value()};
+                   }
+                   if (v > 0) {
+                     auto direction = r.text(directionPosition);  // NULL reads empty and matches no name
+                     if (!direction) return Error(direction.error());
+                     for (WindDirection& entry : table) {
+                       if (entry.name == direction.value()) {
+                         entry.total += v;
+                         break;
+                       }
+                     }
+                   }
+                 }
+                 if (Status next = r.moveNext(); !next) return next;
+               }
+               return success();
+             },
+             Access::ReadOnly)
+      .ok();
+}
+
+bool WindSummary::cmdDate4(int index, DateTime& day, const SourceCollection& sources,
+                           std::optional<qint32> sourceID) {
+  day = day.addDays(2 * index - 1);
+  return drawWindSummary(sources, sourceID, day);
+}
+
+}  // namespace nephelon

@@ -1,0 +1,81 @@
+#pragma once
+// The wind summary of one source on one day: a wind rose whose 16 spokes
+// are the sums of the wind speeds of the day's readings from each compass
+// point, and a text giving the day's highest speed with its time and
+// direction (the tab's Txt(2)).
+//
+// The day's rows are read from the source's own database under its data ID,
+// in DateRead order; the connection is opened and released per drawing.
+// Failures of the read are reported through the Env as "Database Read
+// Error: " and leave the rose empty and the text as it was; nothing throws.
+
+#include "core/DateTime.h"
+#include "core/Env.h"
+#include "core/SourceCollection.h"
+#include "graph/ChartModel.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace nephelon {
+
+// One compass point of the rose and the day's total of speeds from there.
+struct WindDirection {
+  QString name;
+  double total = 0;
+};
+
+// Entry i is plotted at i x 22.5 degrees; the names run counter-clockwise
+// from north: N, NNW, NW ... NE, NNE.
+using DirectionTable = std::array<WindDirection, 16>;
+
+// The day's fastest reading; a later reading as fast does not replace it.
+struct DayMaximum {
+  double speed = 0;
+  QString time;
+  QString direction;
+};
+
+class WindSummary {
+ public:
+  // The zero-based position of WindSpeed in a whole History row; the
+  // direction is read from the position after it.
+  static constexpr int kSpeedPosition = 7;
+  static constexpr double kAngleStep = 22.5;
+
+  explicit WindSummary(const Env& env);
+
+  // The rose for the source selected in cboWindSource (sourceID: its item
+  // data; none when nothing is selected) on day. False when the day could
+  // not be read: the rose is then empty and the text unchanged.
+  [[nodiscard]] bool drawWindSummary(const SourceCollection& sources, std::optional<qint32> sourceID,
+                                     DateTime day);
+  // Reads the day's rows into maximum and table (both as they come in, so
+  // start them zeroed). False, without a report, when the source has no
+  // database; false with a report on any other failure.
+  [[nodiscard]] bool readWindDay(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime day,
+                                 int speedPosition, DayMaximum& maximum, DirectionTable& table) const;
+  // cmdDate4(index): day moves one day back (index 0) or on (index 1) and
+  // the rose is drawn for it.
+  bool cmdDate4(int index, DateTime& day, const SourceCollection& sources, std::optional<qint32> sourceID);
+
+  // The day's rows in the Jet dialect, whole rows in DateRead order,
+  // found through the (SourceID, DateText) index.
+  [[nodiscard]] static QString statement(qint32 dataID, DateTime day);
+
+  // The 16 names with zero totals.
+  [[nodiscard]] static DirectionTable emptyDirectionTable();
+
+  [[nodiscard]] const ChartModel& chart() const { return chart_; }
+  [[nodiscard]] ChartModel& chart() { return chart_; }
+  // Txt(2): "Max: ", "Max Time: " and "Dir: " lines, CR LF between them.
+  [[nodiscard]] const QString& maximumText() const { return maximumText_; }
+
+ private:
+  const Env& env_;
+  ChartModel chart_;
+  QString maximumText_;
+};
+
+}  // namespace nephelon
