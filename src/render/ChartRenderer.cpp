@@ -26,8 +26,15 @@ double plotWidthEstimate(const ChartModel& chart) {
 
 void placeLegend(const ChartModel& chart, QCustomPlot& plot) {
   QCPLegend* legend = plot.legend;
-  if (QCPLayout* holder = legend->layout()) holder->take(legend);
+  if (QCPLayout* holder = legend->layout()) {
+    holder->take(legend);
+    // The column that held a legend at the right goes with it.
+    if (holder != plot.plotLayout() && holder->layout() == plot.plotLayout()) plot.plotLayout()->remove(holder);
+  }
   plot.plotLayout()->simplify();
+  // A hidden legend stays out of the layout, leaving the plot the room.
+  legend->setVisible(chart.legend.visible);
+  if (!chart.legend.visible) return;
   if (chart.legend.place == LegendPlace::Bottom) {
     plot.plotLayout()->addElement(1, 0, legend);
     plot.plotLayout()->setRowStretchFactor(1, 0.001);
@@ -40,12 +47,18 @@ void placeLegend(const ChartModel& chart, QCustomPlot& plot) {
     const int entry = widest + legend->iconSize().width() + legend->iconTextPadding() + 12;
     legend->setWrap(std::clamp((chart.width - 20) / std::max(1, entry), 1, 3));
   } else {
-    plot.plotLayout()->addElement(0, 1, legend);
+    // At the top of a column of its own, as tall as its entries: a legend
+    // given the whole column would spread its few entries down the chart.
+    auto* column = new QCPLayoutGrid;
+    plot.plotLayout()->addElement(0, 1, column);
     plot.plotLayout()->setColumnStretchFactor(1, 0.001);
+    column->addElement(0, 0, legend);
+    column->addElement(1, 0, new QCPLayoutElement(&plot));
+    column->setRowStretchFactor(0, 0.001);
+    column->setRowSpacing(0);
     legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
     legend->setWrap(0);
   }
-  legend->setVisible(chart.legend.visible);
   legend->setBrush(colourOf(chart.legend.colour));
   legend->setTextColor(colourOf(chart.legend.fontColour));
   legend->setIconSize(15, 10);

@@ -107,13 +107,6 @@ void SummaryRenderer::clear(QCustomPlot& plot) {
 }
 
 void SummaryRenderer::render(const ChartModel& chart, QCustomPlot& plot) {
-  // A hidden legend still holds its cell (an empty one even caps the row's
-  // height): out of the layout it leaves the plot the room. The renderer
-  // puts it back where it belongs at the next render.
-  if (!chart.legend.visible) {
-    if (QCPLayout* holder = plot.legend->layout()) holder->take(plot.legend);
-    plot.plotLayout()->simplify();
-  }
   addTitle(chart, plot);
   plot.xAxis->setVisible(chart.bottom.visible);
   plot.yAxis->setVisible(chart.left.visible);
