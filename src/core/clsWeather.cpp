@@ -4,8 +4,8 @@
 #include "core/Numbers.h"
 #include "core/TextFileReader.h"
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 
 namespace nephelon {
 
@@ -20,6 +20,15 @@ Result<QString> cut(const QString& line, qsizetype start, qsizetype length) {
   if (start < 1) return Error(errors::invalidProcedureCall());
   if (start > line.size()) return QString();
   return line.mid(start - 1, length);
+}
+
+// The text without the blanks at either end; tabs and other white space stay.
+QString trimBlanks(const QString& text) {
+  qsizetype first = 0;
+  qsizetype end = text.size();
+  while (first < end && text[first] == u' ') ++first;
+  while (end > first && text[end - 1] == u' ') --end;
+  return text.mid(first, end - first);
 }
 
 // Position (1-based) of the first occurrence of key, 0 when absent.
@@ -238,14 +247,14 @@ Status clsWeather::readRssLine(const QString& line, bool& gotTime) {
     // Written to the member directly: quotes are kept here.
     const auto rest = cut(line, p + 9, -1);
     if (!rest) return Error(rest.error());
-    windDirection_ = rest.value().trimmed();
+    windDirection_ = trimBlanks(rest.value());
     if (const qsizetype a = find(windDirection_, QStringLiteral("at")); a > 0) {
       const auto speedText = cut(windDirection_, a + 2, 5);
       if (!speedText) return Error(speedText.error());
       const auto speed = leadingNumber(speedText.value());
       if (!speed) return Error(speed.error());
       windSpeed_ = speed.value();
-      windDirection_ = windDirection_.left(a - 1).trimmed();
+      windDirection_ = trimBlanks(windDirection_.left(a - 1));
       if (line.contains(QStringLiteral("km/h"))) windSpeed_ *= kKnotsPerKmh;
     }
   }
@@ -264,11 +273,17 @@ Status clsWeather::readRssLine(const QString& line, bool& gotTime) {
   if (t == 0) return success();
   const auto timeText = cut(line, t - 10, 7);
   if (!timeText) return Error(timeText.error());
-  const auto time = parseDateTime(timeText.value().trimmed());
+  // The parser passes over any white space; a tab left inside after the
+  // blanks are gone makes the text no time of day.
+  const QString timeOfDay = trimBlanks(timeText.value());
+  const bool otherSpace = std::any_of(timeOfDay.cbegin(), timeOfDay.cend(),
+                                      [](QChar c) { return c.isSpace() && c != u' '; });
+  const auto time = otherSpace ? std::nullopt : parseDateTime(timeOfDay);
   // Only a time of day counts; a text that parses as a date does not.
   if (!time || time->dayNumber() < 0 || time->dayNumber() >= 1) return success();
-  const auto minutes = static_cast<qint64>(std::llround(time->timeOfDay() * 24 * 60));
-  readDate_ = readDate_.addMinutes(static_cast<double>(minutes));
+  // Whole minutes: the seconds of the time are dropped, never rounded up.
+  const DateTime::Civil c = time->civil();
+  readDate_ = readDate_.addMinutes(static_cast<double>(c.hour * 60 + c.minute));
 
   // The feed gives local time without a date of its own: a moment ahead of
   // now belongs to the previous hour (a clock change) or the previous day.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -85,6 +86,18 @@ bool writeAll(int fd, const unsigned char* data, size_t size) {
   return true;
 }
 
+// The path as one word of a shell command line.
+QString shellWord(const QString& path) {
+  static const QString plain = QStringLiteral(
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+-,:@%");
+  if (!path.isEmpty() && std::all_of(path.cbegin(), path.cend(), [](QChar c) { return plain.contains(c); })) {
+    return path;
+  }
+  QString quoted = path;
+  quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+  return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 // Reads the key file. missing is set when there is no key file at all.
 Result<Key> readKey(const QString& path, bool* missing) {
   *missing = false;
@@ -100,6 +113,18 @@ Result<Key> readKey(const QString& path, bool* missing) {
   if (file.size() != static_cast<qint64>(crypto_secretbox_KEYBYTES)) {
     return Error(QStringLiteral("The password key file %1 has the wrong size; it was left as it is")
                      .arg(path));
+  }
+  // A key others may read guards nothing: refused, the way a private key
+  // is, with the command that makes it private again.
+  struct stat info {};
+  if (::fstat(file.descriptor(), &info) != 0) {
+    return Error(QStringLiteral("The password key file %1 cannot be read: %2").arg(path, systemError(errno)));
+  }
+  if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    return Error(QStringLiteral("The password key file %1 is open to other users (mode %2) and was not used; "
+                                "make it private with: chmod 600 %3")
+                     .arg(path, QString::number(info.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')),
+                          shellWord(path)));
   }
   Key key;
   size_t done = 0;

@@ -275,6 +275,7 @@ QString SettingsHolder::readSettings() {
     // learns of it once and can type it again.
     const Result<QString> password = protector_.unprotect(stored);
     if (!password.ok()) env_.reportError(QStringLiteral("Get INI Settings Error: "), password.error());
+    unopenedPassword_ = password.ok() ? QString() : stored;
     setText(ErrorPass, password.valueOr(QString()));
   }
   setText(RSSFile, store_.read(kMisc, key("RSSFile"), QString()));
@@ -310,7 +311,9 @@ bool SettingsHolder::saveSettings() {
   const QString title = QStringLiteral("Save INI Settings Error: ");
   // Sealed first: if that fails nothing at all is written, and the password
   // never goes to the file in the clear.
-  const Result<QString> password = protector_.protect(text(ErrorPass));
+  const Result<QString> password = text(ErrorPass).isEmpty() && !unopenedPassword_.isEmpty()
+                                        ? Result<QString>(unopenedPassword_)
+                                        : protector_.protect(text(ErrorPass));
   if (!password.ok()) {
     env_.reportError(title, password.error());
     return false;

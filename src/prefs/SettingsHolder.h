@@ -207,6 +207,9 @@ class SettingsHolder : public QObject {
   bool visible_ = false;
   bool loaded_ = false;
   PasswordProtector protector_;
+  // The stored password that could not be opened at load; written back as
+  // it is while the field stays empty, so a fix of the key brings it back.
+  QString unopenedPassword_;
 
   clsSource editSource_;
   QString sourceCaption_ = QStringLiteral("Source Name");

@@ -46,9 +46,7 @@ void FetchSession::start() {
   client_.load();
   idle_.start();
   deadline_.start();
-  if (!client_.connectTo(options_.host, options_.port)) {
-    fail(QStringLiteral("the connection could not be started"));
-  }
+  if (const Status s = client_.connectTo(options_.host, options_.port); !s) fail(s.error());
 }
 
 void FetchSession::cancel(const QString& why) { fail(why); }

@@ -99,7 +99,10 @@ void RemoteClient::connectPressed() {
     env_.ui().messageBox(QStringLiteral("The port must be a number from 1 to 65535."), QStringLiteral("Nephelon"));
     return;
   }
-  if (!connectTo(address_, *port)) return;
+  if (const Status s = connectTo(address_, *port); !s) {
+    env_.ui().messageBox(s.error(), QStringLiteral("Nephelon"));
+    return;
+  }
   connectionEnabled_ = false;
   downloadEnabled_ = true;
   settings_.write(kData, QStringLiteral("RemoteIP"), address_);
@@ -109,22 +112,28 @@ void RemoteClient::connectPressed() {
   emit changed();
 }
 
-bool RemoteClient::connectTo(const QString& host, quint16 port) {
-  const auto refuse = [&](const QString& why) {
-    env_.ui().messageBox(why, QStringLiteral("Nephelon"));
-    return false;
-  };
-  if (state_ == State::Gone) return refuse(QStringLiteral("The connection has been closed."));
+Status RemoteClient::connectTo(const QString& host, quint16 port) {
+  if (state_ == State::Gone) return Error(QStringLiteral("The connection has been closed."));
   if (socket_->state() != QAbstractSocket::UnconnectedState) {
-    return refuse(QStringLiteral("The socket is already connecting or connected."));
+    return Error(QStringLiteral("The socket is already connecting or connected."));
   }
-  if (localPort_ != 0 && !socket_->bind(QHostAddress::Any, localPort_)) return refuse(socket_->errorString());
+  // The default 8080 is often taken by another program: say which setting
+  // chose the port and how to leave the choice to the system.
+  binding_ = true;
+  const bool bound = localPort_ == 0 || socket_->bind(QHostAddress::Any, localPort_);
+  binding_ = false;
+  if (!bound) {
+    return Error(QStringLiteral("cannot bind the local port %1 (Data/LocalPort): %2; set Data/LocalPort=0 in the "
+                                "settings file to let the system choose")
+                     .arg(localPort_)
+                     .arg(socket_->errorString()));
+  }
   peerClosed_ = false;
   ownClose_ = false;
   socket_->connectToHost(host, port);
-  if (socket_->state() == QAbstractSocket::UnconnectedState) return refuse(socket_->errorString());
+  if (socket_->state() == QAbstractSocket::UnconnectedState) return Error(socket_->errorString());
   setState(State::Connecting);
-  return true;
+  return success();
 }
 
 void RemoteClient::downloadPressed() {
@@ -180,7 +189,7 @@ void RemoteClient::onDisconnected() {
 
 void RemoteClient::onError(QAbstractSocket::SocketError error) {
   // The server closing its end is the close event, not an error.
-  if (error == QAbstractSocket::RemoteHostClosedError || ownClose_) return;
+  if (error == QAbstractSocket::RemoteHostClosedError || ownClose_ || binding_) return;
   const QString description = socket_->errorString();
   env_.reportError(QStringLiteral("Socket Error: "), description);
   emit socketError(description);

@@ -29,6 +29,7 @@
 // connection with "Socket Error: ".
 
 #include "core/Env.h"
+#include "core/Result.h"
 #include "remote/MessageFramer.h"
 #include "remote/RecordStore.h"
 
@@ -101,10 +102,10 @@ class RemoteClient : public QObject {
   // message box and nothing else), then connectTo; when accepted the frames
   // swap and RemoteIP and RemotePort are saved as typed.
   void connectPressed();
-  // Binds the local port and starts connecting. False, after a message box
-  // with the reason, when the socket refuses at once (already in use, the
-  // local port taken).
-  [[nodiscard]] bool connectTo(const QString& host, quint16 port);
+  // Binds the local port and starts connecting. The reason when the socket
+  // refuses at once (already in use, the local port taken); connectPressed
+  // shows it in a message box.
+  [[nodiscard]] Status connectTo(const QString& host, quint16 port);
   // Download (cmd(1)): "LS" while the list is empty, else one request per
   // ticked entry in list order, with the date when it is switched on.
   void downloadPressed();
@@ -185,6 +186,7 @@ class RemoteClient : public QObject {
   bool pumpScheduled_ = false;
   bool peerClosed_ = false;  // the server closed: drain, then Gone
   bool ownClose_ = false;    // we closed or dropped: no Gone from the socket
+  bool binding_ = false;     // a refused bind is connectTo's answer, not a socket error
 };
 
 }  // namespace nephelon

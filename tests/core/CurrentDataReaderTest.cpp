@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -280,7 +281,9 @@ TEST_F(CurrentDataReader, RssWindCases) {
     double speed;
   };
   for (const Case c : {Case{"NNE at 15 km/h", "NNE", 15 * 0.5399568}, Case{"NNE at 15 kts", "NNE", 15},
-                       Case{"\"SW\" at 3", "\"SW\"", 3}, Case{"calm", "calm", 99}, Case{"", "", 99}}) {
+                       Case{"\"SW\" at 3", "\"SW\"", 3}, Case{"calm", "calm", 99}, Case{"", "", 99},
+                       // Only blanks are trimmed: tabs are part of the text.
+                       Case{" \tNNE\t at 15 kts ", "\tNNE\t", 15}, Case{"\tcalm\t ", "\tcalm\t", 99}}) {
     SCOPED_TRACE(c.wind);
     reading.setWindSpeed(99);
     refresh(joinLines({QByteArray("<br/>Wind:    ") + c.wind}), true);
@@ -308,6 +311,30 @@ TEST_F(CurrentDataReader, RssTimeAheadOfNowMovesBack) {
                         true));
     EXPECT_EQ(reading.ReadDate(), c.expected);
   }
+}
+
+TEST_F(CurrentDataReader, RssTitleTimeCountsWholeMinutesAndLosesOnlyBlanks) {
+  struct Case {
+    const char* title;  // what stands before "T</title>"
+    std::optional<DateTime> expected;
+  };
+  const Case cases[] = {
+      {"Hill at 10:30am ES", at(2005, 1, 16, 10, 30)},
+      {"Hill at 1:30:45 ES", at(2005, 1, 16, 1, 30)},
+      {"Hill at 1:30:59 ES", at(2005, 1, 16, 1, 30)},
+      {"Hill at  1:30  ES", at(2005, 1, 16, 1, 30)},
+      {"Hill:  \t1:30 ES", std::nullopt},  // a tab is no blank
+  };
+  t.clock.set(at(2005, 1, 16, 12, 0, 0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const bool gotTime = refresh(joinLines({"<pubDate>Sun, 16 Jan 2005</pubDate>",
+                                            QByteArray("<title>Current weather for ") + c.title + "T</title>"}),
+                                 true);
+    EXPECT_EQ(gotTime, c.expected.has_value());
+    EXPECT_EQ(reading.ReadDate(), c.expected.value_or(at(2005, 1, 16)));
+  }
+  EXPECT_TRUE(t.errors.reports.empty());
 }
 
 TEST_F(CurrentDataReader, RssWithoutTitleTimeStoresValuesButReturnsFalse) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 
 namespace nephelon {
@@ -124,6 +125,43 @@ TEST(PasswordProtectorTest, NoKeyFileMeansTheValueCannotBeOpened) {
   EXPECT_FALSE(opened.ok());
   // Opening never makes a new key: it could not open the value anyway.
   EXPECT_FALSE(QFile::exists(keyFile));
+}
+
+TEST(PasswordProtectorTest, AKeyFileOthersMayReadIsNotUsedAndTheFixIsNamed) {
+  struct Case {
+    const char* file;
+    mode_t mode;
+    bool quoted;  // the path needs quotes on a command line
+  };
+  for (const Case& c : {Case{"Nephelon.key", 0640, false}, Case{"Nephelon.key", 0604, false},
+                        Case{"Nephelon.key", 0620, false}, Case{"my keys/Nephelon.key", 0644, true}}) {
+    SCOPED_TRACE(c.file + std::to_string(c.mode));
+    TestEnv t;
+    const QString keyFile = t.path(QString::fromLatin1(c.file));
+    const PasswordProtector protector(keyFile);
+    const Result<QString> stored = protector.protect(kPassword);
+    ASSERT_TRUE(stored.ok()) << stored.error().toStdString();
+    const QByteArray key = contents(keyFile);
+    const QByteArray name = QFile::encodeName(keyFile);
+    ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+
+    const QString fix = QStringLiteral("chmod 600 ") + (c.quoted ? u'\'' + keyFile + u'\'' : keyFile);
+    const Result<QString> sealed = protector.protect(kPassword);
+    ASSERT_FALSE(sealed.ok());
+    EXPECT_TRUE(sealed.error().contains(fix)) << sealed.error().toStdString();
+    const Result<QString> opened = protector.unprotect(stored.value());
+    ASSERT_FALSE(opened.ok());
+    EXPECT_TRUE(opened.error().contains(fix)) << opened.error().toStdString();
+    EXPECT_FALSE(opened.error().contains(kPassword));
+
+    // Left as it was, and usable again once made private.
+    struct stat info {};
+    ASSERT_EQ(::stat(name.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(contents(keyFile), key);
+    ASSERT_EQ(::chmod(name.constData(), 0600), 0);
+    EXPECT_EQ(protector.unprotect(stored.value()).valueOr(QString()), kPassword);
+  }
 }
 
 TEST(PasswordProtectorTest, KeyFileOfTheWrongSizeIsNeverReplaced) {

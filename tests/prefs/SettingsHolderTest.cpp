@@ -465,6 +465,33 @@ TEST_F(SettingsHolderTest, UnreadablePasswordIsReportedOnceAndTheLoadGoesOn) {
   EXPECT_TRUE(h.check(H::AutoExport));
 }
 
+TEST_F(SettingsHolderTest, AKeyOthersMayReadCostsThePasswordOnlyUntilItIsMadePrivate) {
+  SettingsHolder& h = start();
+  ASSERT_TRUE(h.loadSettings());
+  h.setText(H::ErrorPass, QStringLiteral("Secret-Pa55"));
+  ASSERT_TRUE(h.saveSettings());
+  const QByteArray key = QFile::encodeName(keyPath());
+  ASSERT_EQ(::chmod(key.constData(), 0644), 0);
+
+  SettingsHolder& open = start();
+  ASSERT_TRUE(open.loadSettings());
+  EXPECT_TRUE(open.text(H::ErrorPass).isEmpty());
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].contains(QStringLiteral("chmod 600 ") + keyPath()))
+      << t.errors.reports[0].toStdString();
+  // The run goes on, and saving what else changed keeps the sealed password.
+  open.setText(H::ErrorTo, QStringLiteral("new@example.org"));
+  ASSERT_TRUE(open.saveSettings());
+  EXPECT_EQ(t.errors.reports.size(), 1u);
+
+  ASSERT_EQ(::chmod(key.constData(), 0600), 0);
+  SettingsHolder& fixed = start();
+  ASSERT_TRUE(fixed.loadSettings());
+  EXPECT_EQ(fixed.text(H::ErrorPass), QStringLiteral("Secret-Pa55"));
+  EXPECT_EQ(fixed.text(H::ErrorTo), QStringLiteral("new@example.org"));
+  EXPECT_EQ(t.errors.reports.size(), 1u);
+}
+
 TEST_F(SettingsHolderTest, PasswordSealedWithAnotherKeyIsNeverShown) {
   SettingsHolder& h = start();
   ASSERT_TRUE(h.loadSettings());

@@ -209,10 +209,10 @@ TEST_F(FetchTest, OnlyTheRequestedDayAndSourcesAreStoredAndAPeerThatNeverEndsMee
 // The commands as separate processes.
 class CommandTest : public FetchTest {
  protected:
-  QString config(const QString& name, const QString& db) {
+  QString config(const QString& name, const QString& db, quint16 localPort = 0) {
     SettingsStore s(t.path(name));
     s.write(QStringLiteral("Data"), QStringLiteral("Database"), db);
-    s.write(QStringLiteral("Data"), QStringLiteral("LocalPort"), QStringLiteral("0"));
+    s.write(QStringLiteral("Data"), QStringLiteral("LocalPort"), QString::number(localPort));
     s.write(QStringLiteral("Misc"), QStringLiteral("ErrorLog"), t.path(QStringLiteral("errors.txt")));
     EXPECT_TRUE(s.sync());
     return t.path(name);
@@ -371,6 +371,27 @@ TEST_F(CommandTest, AServerOutOfDescriptorsPausesAcceptingAndServesAgainWhenSome
   EXPECT_TRUE(answer.startsWith("LS\t[3]Backyard"));
   server.terminate();
   ASSERT_TRUE(server.waitForFinished(10000));
+}
+
+TEST_F(CommandTest, FetchWhoseLocalPortIsTakenSaysHowToLetTheSystemChoose) {
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+  ScriptedPeer peer;
+  QProcess fetch;
+  fetch.setProcessChannelMode(QProcess::SeparateChannels);
+  fetch.start(QStringLiteral(NEPHELON_REMOTE_CLI),
+              {QStringLiteral("fetch"), QStringLiteral("127.0.0.1:%1").arg(peer.port()), QStringLiteral("--config"),
+               config(QStringLiteral("client.conf"), clientDb, holder.serverPort())});
+  ASSERT_TRUE(waitUntil([&] { return fetch.state() == QProcess::NotRunning; }));
+  EXPECT_EQ(fetch.exitCode(), 1);
+  const QString err = QString::fromUtf8(fetch.readAllStandardError());
+  const QString out = QString::fromUtf8(fetch.readAllStandardOutput());
+  const QRegularExpression said(QStringLiteral(
+      "^nephelon fetch: cannot bind the local port %1 \\(Data/LocalPort\\): [^;\n]+; set Data/LocalPort=0 in the "
+      "settings file to let the system choose\n$").arg(holder.serverPort()));
+  EXPECT_TRUE(said.match(err).hasMatch()) << err.toStdString();
+  EXPECT_EQ(out, QString()) << out.toStdString();
+  EXPECT_FALSE(peer.accepted());
 }
 
 TEST_F(CommandTest, FetchSaysHowManyOfOtherDaysItSkippedAndGivesUpAtItsTimeOut) {

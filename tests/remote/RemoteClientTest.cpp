@@ -136,6 +136,24 @@ TEST_F(RemoteClientTest, TheLocalPortSettingBindsTheSocket) {
   EXPECT_EQ(peer.socket().peerPort(), freePort);
 }
 
+TEST_F(RemoteClientTest, ATakenLocalPortSaysWhichSettingChoseItAndChangesNothing) {
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+  settings->write(QStringLiteral("Data"), QStringLiteral("LocalPort"), QString::number(holder.serverPort()));
+  client->load();
+  client->setPortText(QString::number(peer.port()));
+  client->connectPressed();
+  EXPECT_EQ(client->state(), RemoteClient::State::NotConnected);
+  EXPECT_TRUE(client->connectionEnabled());
+  ASSERT_EQ(t.ui.messages.size(), 1U);
+  const QString& text = t.ui.messages[0].text;
+  EXPECT_TRUE(text.startsWith(QStringLiteral("cannot bind the local port %1 (Data/LocalPort): ").arg(holder.serverPort())))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral("; set Data/LocalPort=0 in the settings file to let the system choose")))
+      << text.toStdString();
+  EXPECT_TRUE(t.errors.reports.empty());  // said once, in the message box
+}
+
 TEST_F(RemoteClientTest, ListsReplaceTheEntriesUnticked) {
   connectWithList();
   ASSERT_EQ(client->entries().size(), 3U);
