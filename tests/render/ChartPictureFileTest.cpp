@@ -72,6 +72,45 @@ TEST_F(ChartPictureFileTest, AGifOfThePictureSizeWithTheBackColourAndTheTrace) {
   EXPECT_GT(countColour(image, QColor(255, 0, 0), 440), 5);
 }
 
+// Where the picture puts a trace's note (four fifths across, near the
+// bottom) its box would run past the right edge and under the legend below;
+// it is moved just enough to show whole, and long legend titles take a row
+// each rather than being cut.
+TEST_F(ChartPictureFileTest, ANoteAtThePicturesEdgeAndLongLegendTitlesShowWhole) {
+  ChartModel chart = pictureModel();
+  chart.series[0].title = QStringLiteral("18.12.2026  Garden Station North Field: Temperature Out");
+  chart.addSeries(QStringLiteral("17.12.2026  Garden Station North Field: Temperature Out"), colourNumber(0, 0, 255));
+  const QColor box(255, 0, 255);
+  chart.notes = {{QStringLiteral("Max: 38.6 @ 24:00  Min: 5 @ 00:00"), colourNumber(255, 0, 255), 484, 432, 0}};
+  const QString path = t.path(QStringLiteral("edge.png"));
+  ASSERT_TRUE(writer.writePicture(chart, path));
+  const QImage image(path, "PNG");
+  ASSERT_FALSE(image.isNull());
+  int left = image.width(), right = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y) != box) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_GE(right, 0) << "the note's box is not in the picture";
+  EXPECT_LT(right, image.width() - 1);  // its right border is inside the picture
+  EXPECT_LT(left, 484);                 // moved left to make room
+  // Both legend entries are below the note, one row each: the blue sample of
+  // the second title sits under the red one of the first.
+  int redRow = -1, blueRow = -1;
+  for (int y = bottom + 1; y < image.height(); ++y) {
+    for (int x = 0; x < 40; ++x) {
+      if (image.pixelColor(x, y) == QColor(255, 0, 0) && redRow < 0) redRow = y;
+      if (image.pixelColor(x, y) == QColor(0, 0, 255) && blueRow < 0) blueRow = y;
+    }
+  }
+  EXPECT_GT(redRow, bottom);
+  EXPECT_GT(blueRow, redRow);
+}
+
 TEST_F(ChartPictureFileTest, TheLegendAtTheRightLeavesTheBottomToTheAxis) {
   const QString path = t.path(QStringLiteral("right.png"));
   // The same writer, as on screen after an export: the legend moves back.
