@@ -79,16 +79,6 @@ QString colourText(qint32 n) {
       .toUpper();
 }
 
-std::optional<int> dataTypeArgument(const QString& text) {
-  bool isNumber = false;
-  const int n = text.toInt(&isNumber);
-  if (isNumber) return n >= 0 && n < kDataTypeCount ? std::optional<int>(n) : std::nullopt;
-  for (int i = 0; i < kDataTypeCount; ++i) {
-    if (dataType(i).value().displayName.compare(text, Qt::CaseInsensitive) == 0) return i;
-  }
-  return std::nullopt;
-}
-
 // SOURCE:TYPE[:OFFSET[:#RRGGBB]], read from the right, so a source's name
 // may hold a ":". The colour, when not given, is the one the trace editor
 // proposes for trace number n (else that of the trace before).
@@ -111,7 +101,7 @@ Result<TraceChoice> traceArgument(const QString& text, const SourceCollection& s
     }
   }
   if (parts.size() < 2) return Error(QStringLiteral("\"%1\" is not SOURCE:TYPE[:OFFSET[:#RRGGBB]]").arg(text));
-  const auto type = dataTypeArgument(parts.takeLast());
+  const auto type = findDataType(parts.takeLast());
   if (!type) return Error(QStringLiteral("\"%1\" names no data type (0 to 11, or a name such as Barometer)").arg(text));
   c.DataType = static_cast<qint16>(*type);
   c.DataTypeName = dataType(*type).value().displayName;

@@ -108,16 +108,6 @@ int finish(bool drawn, const ChartModel& chart, const QString& out, const QStrin
   return drawn ? kExitSuccess : kExitFailure;
 }
 
-std::optional<int> dataTypeArgument(const QString& text) {
-  bool isNumber = false;
-  const int n = text.toInt(&isNumber);
-  if (isNumber) return n >= 0 && n < kDataTypeCount ? std::optional<int>(n) : std::nullopt;
-  for (int i = 0; i < kDataTypeCount; ++i) {
-    if (dataType(i).value().displayName.compare(text, Qt::CaseInsensitive) == 0) return i;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 int summaryWindCommand(RunContext& context, const Arguments& args) {
@@ -148,7 +138,7 @@ int summaryWindCommand(RunContext& context, const Arguments& args) {
 
 int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
   const QString command = QStringLiteral("summary maxmin");
-  const auto type = dataTypeArgument(args.value(QStringLiteral("--type")));
+  const auto type = findDataType(args.value(QStringLiteral("--type")));
   if (!type) {
     return usage(command, QStringLiteral("--type needs a data type: 0 to 11, or a name such as \"Temperature Out\""),
                  kMaxMinSynopsis);

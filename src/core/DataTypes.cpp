@@ -47,4 +47,14 @@ void fillDataTypeList(ListControl& list) {
   for (const Row& row : kTable) list.addItem(QString::fromLatin1(row.displayName), row.bandwidthGroup);
 }
 
+std::optional<int> findDataType(const QString& text) {
+  bool isNumber = false;
+  const int n = text.toInt(&isNumber);
+  if (isNumber) return n >= 0 && n < kDataTypeCount ? std::optional<int>(n) : std::nullopt;
+  for (int i = 0; i < kDataTypeCount; ++i) {
+    if (dataType(i).value().displayName.compare(text, Qt::CaseInsensitive) == 0) return i;
+  }
+  return std::nullopt;
+}
+
 }  // namespace nephelon

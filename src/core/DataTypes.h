@@ -14,6 +14,7 @@
 #include "core/Result.h"
 
 #include <QString>
+#include <optional>
 
 namespace nephelon {
 
@@ -36,5 +37,10 @@ constexpr int kDataTypeCount = 12;
 // item data, so a list position equals the data-type index. The list is not
 // cleared first.
 void fillDataTypeList(ListControl& list);
+
+// The index a person names a data type by: its index as a number, or its
+// display name without regard to case ("Temperature Out"); nothing for any
+// other text.
+[[nodiscard]] std::optional<int> findDataType(const QString& text);
 
 }  // namespace nephelon

@@ -4,6 +4,8 @@
 #include "db/DbFixture.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 namespace nephelon {
 namespace {
@@ -58,6 +60,18 @@ TEST_F(DataTypeColumns, EachPositionOfAWholeRowQueryHoldsItsColumn) {
   EXPECT_EQ(rs.value().number(dataType(8).value().columnPosition - 1).value(), 1.2);
   EXPECT_EQ(dataType(5).value().columnPosition, 8);
   EXPECT_EQ(dataType(8).value().columnPosition, 14);
+}
+
+TEST(DataTypeNames, ATypeIsFoundByItsIndexOrItsNameInAnyCase) {
+  const std::vector<std::pair<QString, std::optional<int>>> cases{
+      {QStringLiteral("0"), 0},          {QStringLiteral("11"), 11},
+      {QStringLiteral("12"), std::nullopt}, {QStringLiteral("-1"), std::nullopt},
+      {QStringLiteral("Temperature Out"), 1}, {QStringLiteral("wind direction"), 11},
+      {QStringLiteral("Temperature"), std::nullopt}, {QString(), std::nullopt},
+  };
+  for (const auto& [text, index] : cases) {
+    EXPECT_EQ(findDataType(text), index) << text.toStdString();
+  }
 }
 
 }  // namespace
