@@ -51,7 +51,7 @@ class TestHost final : public GraphHost {
 struct Reading {
   QString dateRead;  // 'yyyy-mm-dd hh:mm'
   QVariant value = 10.0;  // the column given to addReadings
-  std::optional<QVariant> timeText;  // none: hh:mm of dateRead; a null QVariant: NULL
+  std::optional<QVariant> timeText = std::nullopt;  // none: hh:mm of dateRead; a null QVariant: NULL
   int stability = 2;
 };
 
