@@ -72,7 +72,8 @@ void Main::startUp() {
   } else {
     fillSelectors();
     if (const auto fav = graph_.firstFavourite()) {
-      if (graph_.loadFav(*fav)) (void)graph_.refreshGraph();
+      (void)graph_.loadFav(*fav);  // a failure is reported; what loaded is drawn
+      (void)graph_.refreshGraph();
     }
   }
 

@@ -45,7 +45,7 @@ class RecordingGraph final : public GraphOperations {
   [[nodiscard]] std::optional<qint32> firstFavourite() const override { return favourite; }
   [[nodiscard]] bool loadFav(qint32 id) override {
     calls.push_back(QStringLiteral("loadFav %1").arg(id));
-    return true;
+    return loadFavResult;
   }
   [[nodiscard]] bool refreshGraph() override {
     if (onRefresh) onRefresh();
@@ -59,6 +59,8 @@ class RecordingGraph final : public GraphOperations {
     calls.push_back(QStringLiteral("picture %1").arg(n));
     return true;
   }
+
+  bool loadFavResult = true;
 
   // Only the calls of the cycle: start-up's are dropped.
   [[nodiscard]] QStringList take() {

@@ -73,6 +73,17 @@ TEST_F(MainTest, StartUpLoadsAndDrawsTheFirstFavourite) {
                                        QStringLiteral("loadFav 4"), QStringLiteral("refresh")}));
 }
 
+// A favourite that loads only in part (its load reported a failure) is
+// still drawn: the graph shows what did load.
+TEST_F(MainTest, StartUpDrawsTheFirstFavouriteEvenWhenItsLoadFailed) {
+  addSource(0, QStringLiteral("Garden"), station(QStringLiteral("garden.lst"), 12.5));
+  graph.favourite = 4;
+  graph.loadFavResult = false;
+  startMain();
+  EXPECT_EQ(graph.take(), (QStringList{QStringLiteral("menu"), QStringLiteral("colours 0 16777215"), QStringLiteral("prepare"),
+                                       QStringLiteral("loadFav 4"), QStringLiteral("refresh")}));
+}
+
 TEST_F(MainTest, FirstRunShowsOneWelcomeAndStillStartsTheTimer) {
   SettingsStore first(configPath);
   first.write(QStringLiteral("Misc"), QStringLiteral("FirstRun"), QStringLiteral("True"));
