@@ -214,16 +214,7 @@ bool Main::cycleGraph() {
     setDPick(1, DPick(1).addDays(days));
     setDPick(0, DPick(0).addDays(days));
   }
-  if (frmOptions.check(SettingsHolder::AutoPicture)) {
-    const auto& entries = frmOptions.exports();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (!entries[i].ticked) continue;
-      (void)graph_.loadFav(entries[i].data);
-      if (!graph_.refreshGraph()) return false;
-      (void)graph_.exportGraphPicture(static_cast<int>(i));
-    }
-    return true;
-  }
+  if (frmOptions.check(SettingsHolder::AutoPicture)) return exportPictures().redrawn;
   if (!frmOptions.check(SettingsHolder::AutoDataBase) && !graphDeferred_) {
     graphDeferred_ = true;
     return true;
@@ -231,6 +222,21 @@ bool Main::cycleGraph() {
   if (!graph_.refreshGraph()) return false;
   graphDeferred_ = false;
   return true;
+}
+
+Main::PictureRun Main::exportPictures() {
+  PictureRun run;
+  const auto& entries = frmOptions.exports();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].ticked) continue;
+    (void)graph_.loadFav(entries[i].data);
+    if (!graph_.refreshGraph()) {
+      run.redrawn = false;
+      return run;
+    }
+    if (graph_.exportGraphPicture(static_cast<int>(i))) ++run.written;
+  }
+  return run;
 }
 
 // A source whose attempt in a cycle fails (no reading, or its row not

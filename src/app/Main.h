@@ -91,6 +91,15 @@ class Main : public QObject {
   // (without the log multiples), exporting when AutoExport is on.
   [[nodiscard]] std::vector<SourceOutcome> logAllNow(DateTime stamp);
 
+  // The pictures of a due cycle: each favourite ticked in the exports list
+  // loaded, redrawn and written as picture number = its position. Stops at
+  // the first redraw that fails.
+  struct PictureRun {
+    bool redrawn = true;  // every redraw succeeded
+    int written = 0;
+  };
+  [[nodiscard]] PictureRun exportPictures();
+
   void setTimerEnabled(bool enabled);
   [[nodiscard]] bool timerEnabled() const { return Timing.isActive(); }
   // For runs that compress time: the timer's period in milliseconds.

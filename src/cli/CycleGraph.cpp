@@ -12,6 +12,7 @@ CycleGraph::CycleGraph(RunContext& context)
 }
 
 void CycleGraph::attach(Main& main) {
+  main_ = &main;
   host_ = std::make_unique<MainGraphHost>(main);
   graph_.attach(*host_);
 }
@@ -19,20 +20,12 @@ void CycleGraph::attach(Main& main) {
 int CycleGraph::writeCyclePictures() {
   const SettingsHolder& s = context_.settings();
   if (!s.check(SettingsHolder::AutoGraph) || !s.check(SettingsHolder::AutoPicture)) return 0;
-  if (!host_) return 0;
+  if (!host_ || main_ == nullptr) return 0;
   // The dates of start-up: To today, From the day before.
   const DateTime today = context_.env().clock().now().date();
   host_->setToDate(today);
   host_->setFromDate(today.addDays(-1));
-  int written = 0;
-  const auto& entries = s.exports();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!entries[i].ticked) continue;
-    (void)graph_.loadFav(entries[i].data);
-    if (!graph_.refreshGraph()) break;
-    if (graph_.exportGraphPicture(static_cast<int>(i))) ++written;
-  }
-  return written;
+  return main_->exportPictures().written;
 }
 
 }  // namespace nephelon

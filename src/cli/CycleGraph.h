@@ -33,6 +33,7 @@ class CycleGraph {
   ChartPictureFile pictures_;
   HistoryGraph graph_;
   std::unique_ptr<MainGraphHost> host_;
+  Main* main_ = nullptr;  // the attached Main, which outlives this run
 };
 
 }  // namespace nephelon
