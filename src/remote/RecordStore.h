@@ -3,7 +3,9 @@
 // database, under the local source of the same name, unless that source
 // already has a row for the same minute. The row is the one the importers
 // write (import/HistoryRow.h): same duplicate test on DateText and
-// TimeText, same nineteen values.
+// TimeText, same nineteen values. As in the import, the duplicate test comes
+// before the values are converted: a record of a minute already stored is
+// already present even when a value of it could not be stored.
 //
 // Record fields (0..17): 1 Pressure, 2 InTemperature, 3 InHumidity,
 // 4 OutTemperature, 5 OutHumidity, 6 Dewpoint, 7 Windchill, 8 WindSpeed,
@@ -12,7 +14,7 @@
 // Numbers by the leading-number rule (a field that is no number is 0).
 //
 // The duplicate test and the insert are one step under the write lock
-// (storeHistoryRow), so a fetch beside the cycle or an import never stores a
+// (HistoryStatements::store), so a fetch beside the cycle or an import never stores a
 // minute twice. Alone, every call is one connection and one committed insert,
 // in a transaction of its own. Inside a
 // batch (one turn of the event loop) the records share one connection and
@@ -52,6 +54,9 @@ class RecordStore {
     return o == StoreOutcome::Stored || o == StoreOutcome::AlreadyPresent;
   }
 
+  // The minute a record stands for: nothing when its date and time are not
+  // valid, or their texts are longer than "hh:mm" and "dd.mm.yyyy".
+  [[nodiscard]] static std::optional<DateTime> recordTime(const QStringList& fields);
   // The row a record stands for, under sourceId. Nothing (a malformed
   // record) when its date and time are not valid or a value does not fit its
   // column: BarTrend, Stability or Storm beyond 16 bits (they are rounded to
