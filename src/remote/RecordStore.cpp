@@ -118,7 +118,7 @@ StoreOutcome RecordStore::store(const QString& sourceName, const QStringList& fi
       held_ = opened.value();
       transaction_.emplace(held_->transaction());
       if (!transaction_->ok()) {
-        failure = transaction_->error();
+        failure = databaseFailure(transaction_->error(), primaryDb_);
         transaction_.reset();
         held_.reset();
         env_.reportError(kTitle, failure);
@@ -127,7 +127,7 @@ StoreOutcome RecordStore::store(const QString& sourceName, const QStringList& fi
     }
     auto outcome = work(*held_);
     if (outcome) return outcome.value();
-    failure = outcome.error();
+    failure = databaseFailure(outcome.error(), primaryDb_);
   } else {
     // The connection is released before the failure is reported.
     {
@@ -135,9 +135,9 @@ StoreOutcome RecordStore::store(const QString& sourceName, const QStringList& fi
       if (opened) {
         auto outcome = work(opened.value());
         if (outcome) return outcome.value();
-        failure = outcome.error();
+        failure = databaseFailure(outcome.error(), primaryDb_);
       } else {
-        failure = opened.error();
+        failure = opened.error();  // names the file already
       }
     }
   }
@@ -155,7 +155,7 @@ bool RecordStore::commitBatch() {
   transaction_.reset();  // rolls back if the commit failed
   held_.reset();
   if (!committed) {
-    env_.reportError(kTitle, committed.error());
+    env_.reportError(kTitle, databaseFailure(committed.error(), primaryDb_));
     return false;
   }
   return true;

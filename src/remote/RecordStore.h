@@ -40,7 +40,7 @@ enum class StoreOutcome {
   AlreadyPresent,  // the source had that minute: nothing inserted
   Skipped,         // no primary database, no local source of that name, or
                    // no valid date and time: nothing reported
-  Failed,          // reported as "Update Database Error: "
+  Failed,          // reported as "Update Database Error: ", naming the file
 };
 
 class RecordStore {

@@ -56,7 +56,8 @@ TEST_F(RecordStoreTest, AStoredMinuteIsAlreadyPresentWhateverTheValuesOfTheRecor
       EXPECT_EQ(countRows(db, QStringLiteral("SELECT * FROM History")), 1);
       const QStringList reports(t.errors.reports.begin(), t.errors.reports.end());
       EXPECT_EQ(reports.join(u'|').toStdString(),
-                c.report ? std::string("Update Database Error: \r\n") + c.report : std::string());
+                c.report ? "Update Database Error: \r\n" + std::string(c.report) + " (" + db.toStdString() + ")"
+                         : std::string());
       t.errors.reports.clear();
     }
   }

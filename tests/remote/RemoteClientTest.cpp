@@ -290,6 +290,7 @@ TEST_F(RemoteClientTest, AStoreFailureIsReportedAndKeepsTheTick) {
   peer.send(record(7, 0));
   ASSERT_TRUE(waitUntil([&] { return !t.errors.reports.empty(); }));
   EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Update Database Error: \r\n")));
+  EXPECT_TRUE(t.errors.reports[0].endsWith(QStringLiteral(" (") + db + u')')) << t.errors.reports[0].toStdString();
   EXPECT_TRUE(client->entries()[0].ticked);
   EXPECT_TRUE(client->socketConnected());
 }
