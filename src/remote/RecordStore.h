@@ -14,11 +14,11 @@
 // Numbers by the leading-number rule (a field that is no number is 0).
 //
 // The duplicate test and the insert are one step under the write lock
-// (HistoryStatements::store), so a fetch beside the cycle or an import never stores a
-// minute twice. Alone, every call is one connection and one committed insert,
-// in a transaction of its own. Inside a
-// batch (one turn of the event loop) the records share one connection and
-// one transaction, committed by commitBatch: a row is only counted once its
+// (HistoryStatements::store), so a fetch beside the cycle or an import never
+// stores a minute twice. Alone, every call is one connection and one
+// committed insert, in a transaction of its own. Inside a batch (one turn
+// of the event loop) the records share one connection and one transaction,
+// committed by commitBatch: a row is only counted once its
 // batch is committed, so a connection lost mid-transfer or a process that
 // dies leaves only complete rows, and a repeated transfer adds none twice.
 // A statement that fails inside a batch is reported and changes nothing;
