@@ -31,6 +31,12 @@ QString trimBlanks(const QString& text) {
   return text.mid(first, end - first);
 }
 
+// A failure while reading the current-data file at path, naming the file:
+// with several sources, a message without it would not say which failed.
+Error inFile(const QString& description, const QString& path) {
+  return Error(description + QStringLiteral(": ") + path);
+}
+
 // Position (1-based) of the first occurrence of key, 0 when absent.
 qsizetype find(const QString& line, const QString& key) { return line.indexOf(key) + 1; }
 
@@ -161,6 +167,7 @@ bool clsWeather::Refresh(const QString& fileName, bool rss) {
         bool gotTime = false;
         if (text.contains(QLatin1String("<pubDate>"))) gaveDate = true;
         handled = readRssLine(text, gotTime);
+        if (!handled) handled = inFile(handled.error(), fileName);
         if (handled && gotTime) result = true;
       } else {
         bool matched = false;
@@ -215,11 +222,21 @@ Status clsWeather::readSectionedLine(TextFileReader& file, const QString& line, 
   for (const Section& section : kSections) {
     if (line != QLatin1String(section.header)) continue;
     matched = true;
+    // Says which section failed: an Overflow alone would not say which value.
+    const auto failed = [&](const QString& description) {
+      return inFile(description + QStringLiteral(" in ") + QLatin1String(section.header), file.path());
+    };
     const auto valueLine = ReadLines(file, section.lineCount);
-    if (!valueLine) return Error(valueLine.error());
+    if (!valueLine) {
+      // The file ends inside the section. The reader's other failures name the file already.
+      if (valueLine.error() == errors::inputPastEndOfFile()) return failed(valueLine.error());
+      return Error(valueLine.error());
+    }
     const auto value = cut(valueLine.value(), section.first, section.length);
-    if (!value) return Error(value.error());
-    return section.store(*this, value.value());
+    if (!value) return failed(value.error());
+    const Status stored = section.store(*this, value.value());
+    if (!stored) return failed(stored.error());
+    return stored;
   }
   return success();
 }

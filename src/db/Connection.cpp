@@ -1,5 +1,7 @@
 #include "db/Connection.h"
 
+#include "db/Database.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -47,10 +49,10 @@ Connection::~Connection() {
 
 Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool readOnly) {
   if (path.isEmpty()) return Error(QStringLiteral("No database path given."));
+  // Every failure here names the file, once.
+  const auto failed = [&](const QString& description) { return Error(databaseFailure(description, path)); };
   std::shared_ptr<Connection> c(new Connection(uniqueConnectionName(), path));
-  if (!c->db_.isValid()) {
-    return Error(QStringLiteral("The SQLite database driver (QSQLITE) is not available."));
-  }
+  if (!c->db_.isValid()) return failed(QStringLiteral("The SQLite database driver (QSQLITE) is not available."));
   c->db_.setDatabaseName(uriFor(path, readOnly));
   c->db_.setConnectOptions(
       QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
@@ -58,15 +60,15 @@ Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool r
     if (!QFileInfo::exists(path)) {
       return Error(QStringLiteral("Could not find file '%1'.").arg(path));
     }
-    return Error(describe(c->db_.lastError()) + QStringLiteral(" (") + path + u')');
+    return failed(describe(c->db_.lastError()));
   }
   const QVariant handle = c->db_.driver()->handle();
   if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 ||
       (c->raw_ = *static_cast<sqlite3* const*>(handle.constData())) == nullptr) {
-    return Error(QStringLiteral("The SQLite database driver gives no connection handle."));
+    return failed(QStringLiteral("The SQLite database driver gives no connection handle."));
   }
   // Not stored in the file: every connection asks for it.
-  if (auto s = c->execNative(QStringLiteral("PRAGMA synchronous=FULL")); !s) return Error(s.error());
+  if (auto s = c->execNative(QStringLiteral("PRAGMA synchronous=FULL")); !s) return failed(s.error());
   return c;
 }
 

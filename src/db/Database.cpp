@@ -55,14 +55,20 @@ void Database::letWaitingWritersIn() const { connection_->waitingWriters().letWa
 
 bool Database::writerWaiting() const { return connection_->waitingWriters().anyWaiting(); }
 
+QString databaseFailure(const QString& description, const QString& path) {
+  return description + QStringLiteral(" (") + path + u')';
+}
+
 Status withDatabase(const Env& env, const QString& path, const QString& title,
                     const std::function<Status(const Database&)>& body, Access access) {
   if (path.isEmpty()) return Error(QStringLiteral("No database path given."));
   BusyPointer guard(env.ui());
   Status result = [&]() -> Status {
     auto db = Database::open(path, access);
-    if (!db) return Error(db.error());
-    return body(db.value());
+    if (!db) return Error(db.error());  // names the file already
+    Status done = body(db.value());
+    if (!done) return Error(databaseFailure(done.error(), path));
+    return done;
   }();
   if (!result) env.reportError(title, result.error());
   return result;

@@ -87,9 +87,16 @@ class Database {
 //    runs; the connection (and everything body made of it) is released on
 //    every path before the error, if any, is reported;
 //  - a failure to open or a failure returned by body is reported once
-//    through env as title + CR LF + description, and returned.
+//    through env as title + CR LF + description, and returned. Either names
+//    the file: a failure to open does by itself, one of body is followed by
+//    " (" + path + ")" (databaseFailure).
 [[nodiscard]] Status withDatabase(const Env& env, const QString& path, const QString& title,
                                   const std::function<Status(const Database&)>& body,
                                   Access access = Access::ReadWrite);
+
+// A failure on the database file at path, naming the file: description
+// + " (" + path + ")". With two databases about, a message without the path
+// would not say which one failed.
+[[nodiscard]] QString databaseFailure(const QString& description, const QString& path);
 
 }  // namespace nephelon

@@ -3,6 +3,7 @@
 #include "core/DateParser.h"
 #include "core/Numbers.h"
 #include "db/SqlText.h"
+#include "import/HistoryStatements.h"
 #include "remote/RemoteProtocol.h"
 
 namespace nephelon {
@@ -21,17 +22,19 @@ constexpr qsizetype kWindDirWidth = 50;
 
 }  // namespace
 
-Result<std::optional<HistoryRow>> RecordStore::rowOf(const QStringList& fields, qint32 sourceId) {
-  if (fields.size() != kRecordFieldCount) return std::optional<HistoryRow>();
-  if (fields[9].size() > kWindDirWidth || fields[11].size() > kTimeTextWidth || fields[12].size() > kDateTextWidth) {
-    return std::optional<HistoryRow>();
-  }
+std::optional<DateTime> RecordStore::recordTime(const QStringList& fields) {
+  if (fields.size() != kRecordFieldCount) return std::nullopt;
+  if (fields[11].size() > kTimeTextWidth || fields[12].size() > kDateTextWidth) return std::nullopt;
   QString when = fields[12];
   when.replace(u'.', u'/');
   when += u' ';
   when += fields[11];
-  const auto t = parseDateTime(when);
-  if (!t) return std::optional<HistoryRow>();
+  return parseDateTime(when);
+}
+
+Result<std::optional<HistoryRow>> RecordStore::rowOf(const QStringList& fields, qint32 sourceId) {
+  const auto t = recordTime(fields);
+  if (!t || fields[9].size() > kWindDirWidth) return std::optional<HistoryRow>();
 
   double n[kRecordFieldCount] = {};
   for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 14, 15, 16, 17}) {
@@ -84,10 +87,22 @@ StoreOutcome RecordStore::store(const QString& sourceName, const QStringList& fi
     auto id = localSourceId(db, sourceName);
     if (!id) return Error(id.error());
     if (!id.value()) return StoreOutcome::Skipped;
+    const auto when = recordTime(fields);
+    if (!when) return StoreOutcome::Skipped;
+    auto statements = HistoryStatements::prepare(db);
+    if (!statements) return Error(statements.error());
+    const HistoryStatements& st = statements.value();
+    // A minute the source has is there, whatever the record's values say:
+    // they are judged only for a row that is to be stored.
+    auto there = st.exists(*id.value(), *when);
+    if (!there) return Error(there.error());
+    if (there.value()) return StoreOutcome::AlreadyPresent;
     auto row = rowOf(fields, *id.value());
     if (!row) return Error(row.error());
     if (!row.value()) return StoreOutcome::Skipped;
-    auto inserted = storeHistoryRow(db, *row.value());
+    // Tests again under the write lock, in case another writer has just
+    // stored that minute.
+    auto inserted = st.store(*row.value());
     if (!inserted) return Error(inserted.error());
     return inserted.value() ? StoreOutcome::Stored : StoreOutcome::AlreadyPresent;
   };
@@ -103,7 +118,7 @@ StoreOutcome RecordStore::store(const QString& sourceName, const QStringList& fi
       held_ = opened.value();
       transaction_.emplace(held_->transaction());
       if (!transaction_->ok()) {
-        failure = transaction_->error();
+        failure = databaseFailure(transaction_->error(), primaryDb_);
         transaction_.reset();
         held_.reset();
         env_.reportError(kTitle, failure);
@@ -112,7 +127,7 @@ StoreOutcome RecordStore::store(const QString& sourceName, const QStringList& fi
     }
     auto outcome = work(*held_);
     if (outcome) return outcome.value();
-    failure = outcome.error();
+    failure = databaseFailure(outcome.error(), primaryDb_);
   } else {
     // The connection is released before the failure is reported.
     {
@@ -120,9 +135,9 @@ StoreOutcome RecordStore::store(const QString& sourceName, const QStringList& fi
       if (opened) {
         auto outcome = work(opened.value());
         if (outcome) return outcome.value();
-        failure = outcome.error();
+        failure = databaseFailure(outcome.error(), primaryDb_);
       } else {
-        failure = opened.error();
+        failure = opened.error();  // names the file already
       }
     }
   }
@@ -140,7 +155,7 @@ bool RecordStore::commitBatch() {
   transaction_.reset();  // rolls back if the commit failed
   held_.reset();
   if (!committed) {
-    env_.reportError(kTitle, committed.error());
+    env_.reportError(kTitle, databaseFailure(committed.error(), primaryDb_));
     return false;
   }
   return true;

@@ -3,7 +3,9 @@
 // database, under the local source of the same name, unless that source
 // already has a row for the same minute. The row is the one the importers
 // write (import/HistoryRow.h): same duplicate test on DateText and
-// TimeText, same nineteen values.
+// TimeText, same nineteen values. As in the import, the duplicate test comes
+// before the values are converted: a record of a minute already stored is
+// already present even when a value of it could not be stored.
 //
 // Record fields (0..17): 1 Pressure, 2 InTemperature, 3 InHumidity,
 // 4 OutTemperature, 5 OutHumidity, 6 Dewpoint, 7 Windchill, 8 WindSpeed,
@@ -12,11 +14,11 @@
 // Numbers by the leading-number rule (a field that is no number is 0).
 //
 // The duplicate test and the insert are one step under the write lock
-// (storeHistoryRow), so a fetch beside the cycle or an import never stores a
-// minute twice. Alone, every call is one connection and one committed insert,
-// in a transaction of its own. Inside a
-// batch (one turn of the event loop) the records share one connection and
-// one transaction, committed by commitBatch: a row is only counted once its
+// (HistoryStatements::store), so a fetch beside the cycle or an import never
+// stores a minute twice. Alone, every call is one connection and one
+// committed insert, in a transaction of its own. Inside a batch (one turn
+// of the event loop) the records share one connection and one transaction,
+// committed by commitBatch: a row is only counted once its
 // batch is committed, so a connection lost mid-transfer or a process that
 // dies leaves only complete rows, and a repeated transfer adds none twice.
 // A statement that fails inside a batch is reported and changes nothing;
@@ -38,7 +40,7 @@ enum class StoreOutcome {
   AlreadyPresent,  // the source had that minute: nothing inserted
   Skipped,         // no primary database, no local source of that name, or
                    // no valid date and time: nothing reported
-  Failed,          // reported as "Update Database Error: "
+  Failed,          // reported as "Update Database Error: ", naming the file
 };
 
 class RecordStore {
@@ -52,6 +54,9 @@ class RecordStore {
     return o == StoreOutcome::Stored || o == StoreOutcome::AlreadyPresent;
   }
 
+  // The minute a record stands for: nothing when its date and time are not
+  // valid, or their texts are longer than "hh:mm" and "dd.mm.yyyy".
+  [[nodiscard]] static std::optional<DateTime> recordTime(const QStringList& fields);
   // The row a record stands for, under sourceId. Nothing (a malformed
   // record) when its date and time are not valid or a value does not fit its
   // column: BarTrend, Stability or Storm beyond 16 bits (they are rounded to

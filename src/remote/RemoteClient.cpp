@@ -276,9 +276,9 @@ void RemoteClient::handleMessage(const QByteArray& bytes) {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (entries_[i].data != *id) continue;
       if (check_) {
-        // A record rowOf refuses goes on to storeRecord, which skips it.
-        const auto row = RecordStore::rowOf(fields, 0);
-        if (row && row.value() && !check_(i, row.value()->when)) {
+        // A record without a valid minute goes on to storeRecord, which skips it.
+        const auto when = RecordStore::recordTime(fields);
+        if (when && !check_(i, *when)) {
           emit recordRefused(static_cast<int>(i));
           return;
         }

@@ -116,7 +116,38 @@ TEST_F(CurrentDataReader, FileEndingAtAHeaderFailsButKeepsEarlierValues) {
   EXPECT_FALSE(refresh(joinLines({"[indoor_temperature]", valueAt(10, "deg_C", "21.4"), "[outdoor_temperature]"})));
   EXPECT_DOUBLE_EQ(reading.TemperatureIn(), 21.4);
   ASSERT_EQ(t.errors.reports.size(), 1u);
-  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Current Data Read Error: \r\nInput past end of file"));
+  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Current Data Read Error: \r\nInput past end of file in "
+                                                "[outdoor_temperature]: ") +
+                                     t.path(QStringLiteral("current.dat")));
+}
+
+// A failure says which file, and in the sectioned format which section.
+TEST_F(CurrentDataReader, FailuresNameTheFileAndTheSection) {
+  struct Case {
+    const char* name;
+    QByteArray content;
+    bool rss;
+    const char* reason;  // followed by the path
+  };
+  const Case cases[] = {
+      {"a pressure beyond any number", joinLines({"[pressure_relative]", valueAt(8, "hpa", "1e9999")}), false,
+       "Overflow in [pressure_relative]: "},
+      {"a file ending inside [time]", joinLines({"[time]", "date = 1", "clock = 2"}), false,
+       "Input past end of file in [time]: "},
+      {"an RSS pressure beyond any number", joinLines({"Pressure:     1e9999 hPa"}), true, "Overflow: "},
+      {"an RSS time before the line start", joinLines({"xT</title><title>Current weather for Hill"}), true,
+       "Invalid procedure call or argument: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.errors.reports.clear();
+    clsWeather w(t.env);
+    const QString path = t.writeFile(QStringLiteral("station %1.lst").arg(c.rss), c.content);
+    EXPECT_FALSE(w.Refresh(path, c.rss));
+    ASSERT_EQ(t.errors.reports.size(), 1u);
+    EXPECT_EQ(t.errors.reports[0].toStdString(),
+              ("Current Data Read Error: \r\n" + QString::fromLatin1(c.reason) + path).toStdString());
+  }
 }
 
 TEST_F(CurrentDataReader, LinesWithoutHeadersChangeNothingAndAreNoReading) {
@@ -241,6 +272,7 @@ TEST_F(CurrentDataReader, FilesThatAreNoWholeStationFileAreNoReading) {
     EXPECT_EQ(t.errors.reports.size(), 1u);
     if (t.errors.reports.size() != 1) continue;
     EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Current Data Read Error: \r\n")));
+    EXPECT_TRUE(t.errors.reports[0].endsWith(path)) << t.errors.reports[0].toStdString();
     if (c.reason != nullptr) {
       EXPECT_EQ(t.errors.reports[0], "Current Data Read Error: \r\n" + QString::fromLatin1(c.reason) + path);
     }

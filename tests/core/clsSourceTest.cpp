@@ -236,7 +236,7 @@ TEST_F(clsSourceTest, NullNumberColumnFailsTheReadAndKeepsTheObject) {
     EXPECT_FALSE(s.getSource(dbPath, 4));
     expectSameRow(s, filled(QStringLiteral("kept")));
     EXPECT_EQ(s.sourceID(), 0);
-    EXPECT_EQ(t.errors.reports, std::vector<QString>{kRead + QStringLiteral("Invalid use of Null")});
+    EXPECT_EQ(t.errors.reports, std::vector<QString>{kRead + QStringLiteral("Invalid use of Null (") + dbPath + u')'});
   }
   EXPECT_EQ(t.ui.busyDepth, 0);
 }
@@ -246,7 +246,7 @@ TEST_F(clsSourceTest, SourceTypeBeyondSixteenBitsIsAnOverflow) {
   exec(QStringLiteral("UPDATE Sources SET SourceType = 70000"));
   clsSource s(t.env);
   EXPECT_FALSE(s.getSource(dbPath, 0));
-  EXPECT_EQ(t.errors.reports, std::vector<QString>{kRead + QStringLiteral("Overflow")});
+  EXPECT_EQ(t.errors.reports, std::vector<QString>{kRead + QStringLiteral("Overflow (") + dbPath + u')'});
 }
 
 TEST_F(clsSourceTest, FillSourceComboListsTheSourcesInKeyOrder) {
@@ -386,7 +386,7 @@ TEST_F(clsSourceTest, RefusedInsertReturnsMinusOneAndKeepsTheKey) {
   s.setSourceID(12);
   EXPECT_EQ(s.addNew(dbPath), -1);
   EXPECT_EQ(s.sourceID(), 12);
-  EXPECT_EQ(t.errors.reports, std::vector<QString>{kAdd + QStringLiteral("disk full")});
+  EXPECT_EQ(t.errors.reports, std::vector<QString>{kAdd + QStringLiteral("disk full (") + dbPath + u')'});
   EXPECT_TRUE(t.ui.messages.empty());
   EXPECT_TRUE(keys().empty());
 }

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,7 +64,7 @@ TEST_F(DatabaseTest, NullIntegerFailsTheOperationWithItsTitle) {
   const Status s = readHistory(t.env, dbPath, &seen);
   EXPECT_FALSE(s.ok());
   ASSERT_EQ(t.errors.reports.size(), 1u);
-  EXPECT_EQ(t.errors.reports[0], kReadTitle + QStringLiteral("\r\nInvalid use of Null"));
+  EXPECT_EQ(t.errors.reports[0], kReadTitle + QStringLiteral("\r\nInvalid use of Null (") + dbPath + u')');
   EXPECT_EQ(t.ui.busyDepth, 0);
 }
 
@@ -359,6 +360,47 @@ TEST_F(DatabaseTest, ReadOnlyAccessReadsButNeverWrites) {
   EXPECT_TRUE(t.errors.reports[0].contains(QStringLiteral("readonly"), Qt::CaseInsensitive))
       << t.errors.reports[0].toStdString();
   EXPECT_EQ(fileBytes(dbPath), before);
+}
+
+// With two databases about, a failure must say which file it is about: the
+// description is followed by the path, which appears once.
+TEST_F(DatabaseTest, EveryReportedFailureNamesItsFileOnce) {
+  const QString other = t.path(QStringLiteral("other.db"));
+  ASSERT_TRUE(createDatabase(other).ok());
+  const QString missing = t.path(QStringLiteral("gone.db"));
+  const QString notADatabase = t.writeFile(QStringLiteral("History.txt"), "Date,Time\r\n05.03.2005,14:07\r\n");
+  const QString empty = t.writeFile(QStringLiteral("empty.db"), QByteArray());
+  const auto writeReadOnly = [&](const QString& path) {
+    return withDatabase(t.env, path, kWriteTitle, [](const Database& db) -> Status {
+      auto r = db.execute(QStringLiteral("DELETE FROM Favorites"));
+      return r ? success() : Status(Error(r.error()));
+    }, Access::ReadOnly);
+  };
+  QStringList seen;
+  struct Case {
+    const char* what;
+    QString path;
+    std::function<Status()> run;
+    QString report;
+  };
+  const std::vector<Case> cases = {
+      {"missing", missing, [&] { return insertReading(t.env, missing); },
+       kWriteTitle + QStringLiteral("\r\nCould not find file '") + missing + QStringLiteral("'.")},
+      {"not a database", notADatabase, [&] { return readHistory(t.env, notADatabase, &seen); },
+       kReadTitle + QStringLiteral("\r\nfile is not a database (") + notADatabase + u')'},
+      {"without tables", empty, [&] { return readHistory(t.env, empty, &seen); },
+       kReadTitle + QStringLiteral("\r\nno such table: History (") + empty + u')'},
+      {"read-only", other, [&] { return writeReadOnly(other); },
+       kWriteTitle + QStringLiteral("\r\nattempt to write a readonly database (") + other + u')'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.errors.reports.clear();
+    EXPECT_FALSE(c.run().ok());
+    ASSERT_EQ(t.errors.reports.size(), 1u);
+    EXPECT_EQ(t.errors.reports[0].toStdString(), c.report.toStdString());
+    EXPECT_EQ(t.errors.reports[0].count(c.path), 1);
+  }
 }
 
 }  // namespace

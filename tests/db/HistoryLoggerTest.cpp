@@ -210,7 +210,7 @@ TEST_F(HistoryLoggerTest, RefusedInsertIsReportedAndWritesNothing) {
   clsSource source(t.env);
   fillReading(source, at(2005, 1, 7, 9, 5));
   EXPECT_FALSE(logReading(t.env, dbPath, source));
-  EXPECT_EQ(t.errors.reports, std::vector<QString>{kWrite + QStringLiteral("disk full")});
+  EXPECT_EQ(t.errors.reports, std::vector<QString>{kWrite + QStringLiteral("disk full (") + dbPath + u')'});
   EXPECT_EQ(count(), 0);
 }
 

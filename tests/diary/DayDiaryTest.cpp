@@ -140,7 +140,7 @@ TEST_F(DayDiaryTest, FailedInsertKeepsThePreviousRow) {
   diary.setRemark(QStringLiteral("replacement"));
   diary.save();
   EXPECT_TRUE(diary.saveEnabled());
-  EXPECT_EQ(t.errors.reports, std::vector<QString>{QStringLiteral("Database Error: \r\ndisk full")});
+  EXPECT_EQ(t.errors.reports, std::vector<QString>{QStringLiteral("Database Error: \r\ndisk full (") + dbPath + u')'});
   EXPECT_EQ(rows("03-05-2005"), QStringList{QStringLiteral("kept|-1|0|0|0")});
   EXPECT_EQ(t.ui.busyDepth, 0);
   // The database is usable at once: nothing was left locked.
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DiaryBadDatabaseTest,
 TEST_F(DayDiaryTest, NullFlagFailsTheLoadKeepingWhatWasRead) {
   exec(QStringLiteral("INSERT INTO DayDiary (DiaryDate, Details, Rain, Storm, Hail, Frost) VALUES (#03-05-2005#, 'partial', -1, NULL, 0, 0)"));
   diary.setReadDate(at(2005, 3, 5));
-  EXPECT_EQ(t.errors.reports, std::vector<QString>{QStringLiteral("Database Read Error: \r\nInvalid use of Null")});
+  EXPECT_EQ(t.errors.reports, std::vector<QString>{QStringLiteral("Database Read Error: \r\nInvalid use of Null (") + dbPath + u')'});
   EXPECT_EQ(diary.remark(), QStringLiteral("partial"));
   EXPECT_TRUE(diary.tick(DayDiary::Rain));
   EXPECT_TRUE(diary.saveEnabled());

@@ -138,7 +138,7 @@ TEST_F(HistoryFileImport, AnUnreadableNumberEndsTheImportKeepingTheRowsBefore) {
   content += "1013\t21\t45\t12\t80\t9\t11\t5\tN\t1\t15:05\t12.03.2004\r\n";
   EXPECT_FALSE(import(content));
   ASSERT_EQ(t.errors.reports.size(), 1u);
-  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Update Database Error: \r\nOverflow (line 5); 3 records imported and stored before it"));
+  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Update Database Error: \r\nOverflow (line 5); 3 records imported and stored before it (") + dbPath + u')');
   EXPECT_TRUE(t.ui.messages.empty());  // no count
   // Committed before the report, read from a connection of its own.
   EXPECT_EQ(rows(), 3);
@@ -206,9 +206,10 @@ TEST_F(HistoryFileImport, AFullDiskSaysHowManyRecordsAreStored) {
   const QString report = t.errors.reports[0];
   EXPECT_TRUE(report.startsWith(QStringLiteral("Update Database Error: \r\ndatabase or disk is full (line ")))
       << report.toStdString();
-  static const QRegularExpression stored(QStringLiteral("; (\\d+) records imported and stored before it$"));
+  static const QRegularExpression stored(QStringLiteral("; (\\d+) records imported and stored before it \\((.*)\\)$"));
   const auto m = stored.match(report);
   ASSERT_TRUE(m.hasMatch()) << report.toStdString();
+  EXPECT_EQ(m.captured(2), dbPath) << report.toStdString();
   const qint64 said = m.captured(1).toLongLong();
   EXPECT_EQ(said, rows()) << report.toStdString();
   EXPECT_GT(said, 0) << "the batches before the full one are kept";

@@ -78,7 +78,7 @@ TEST_F(ImportFileReading, FilesThatCannotBeReadAreReportedByName) {
       // The report says how many records of this import the database holds.
       EXPECT_EQ(t.errors.reports[0], QStringLiteral("Update Database Error: \r\n") + c.reason + QStringLiteral("; ") +
                                          QString::number(rows() - before) +
-                                         QStringLiteral(" records imported and stored before it"));
+                                         QStringLiteral(" records imported and stored before it (") + dbPath + u')');
       EXPECT_TRUE(t.ui.messages.empty());
     }
   }

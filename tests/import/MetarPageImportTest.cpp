@@ -188,7 +188,7 @@ TEST_F(MetarPageImport, BrokenPagesAreReported) {
     t.ui.messages.clear();
     EXPECT_FALSE(import(c.page)) << c.name;
     ASSERT_EQ(t.errors.reports.size(), 1u) << c.name;
-    EXPECT_EQ(t.errors.reports[0].toStdString(), std::string(c.report)) << c.name;
+    EXPECT_EQ(t.errors.reports[0].toStdString(), std::string(c.report) + " (" + dbPath.toStdString() + ")") << c.name;
     EXPECT_TRUE(t.ui.messages.empty()) << c.name;
   }
   // The first row of the page that ends inside a row was kept.

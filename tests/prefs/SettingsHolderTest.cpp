@@ -997,7 +997,7 @@ TEST_F(SourceEditorTest, UnreadableSourceLeavesTheEditorAsItWas) {
   h.nextSource();
   expectShows(h, 0);
   EXPECT_EQ(h.sourceTag(), QStringLiteral("0"));
-  EXPECT_EQ(t.errors.reports, std::vector<QString>{QStringLiteral("Database Read Error: \r\nInvalid use of Null")});
+  EXPECT_EQ(t.errors.reports, std::vector<QString>{QStringLiteral("Database Read Error: \r\nInvalid use of Null (") + dbPath + u')'});
 }
 
 TEST_F(SourceEditorTest, ExportsListTheFavouritesAndUntickingWritesAtOnce) {
@@ -1073,7 +1073,7 @@ TEST_F(SourceEditorTest, ExportFailuresAreReportedWithTheirTitles) {
   h.setVisible(true);
   h.setExportTicked(0, false);
   EXPECT_FALSE(h.exports()[0].ticked);
-  EXPECT_EQ(t.errors.reports.back(), QStringLiteral("Update Favs Error: \r\nlocked"));
+  EXPECT_EQ(t.errors.reports.back(), QStringLiteral("Update Favs Error: \r\nlocked (") + dbPath + u')');
 }
 
 }  // namespace

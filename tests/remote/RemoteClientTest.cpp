@@ -280,12 +280,35 @@ TEST_F(RemoteClientTest, ADuplicateIsNotStoredAgainButClearsTheTick) {
   EXPECT_EQ(historyCount(), 1);
 }
 
+TEST_F(RemoteClientTest, TheRecordCheckJudgesTheMinuteOfARecordWhoseValuesCannotBeStored) {
+  connectWithList();
+  addRow(db, 0, at(2004, 3, 5, 10, 30), 1);
+  std::vector<DateTime> asked;
+  client->setRecordCheck([&](std::size_t, DateTime when) {
+    asked.push_back(when);
+    return false;
+  });
+  int refused = 0;
+  int handled = 0;
+  QObject::connect(client.get(), &RemoteClient::recordRefused, [&](int) { ++refused; });
+  QObject::connect(client.get(), &RemoteClient::recordHandled, [&](int, StoreOutcome) { ++handled; });
+  QByteArray bad = record(7, 30);
+  bad.replace("\t1\t2\t0[END]", "\t1\t2\t1e30[END]");  // a storm code beyond 16 bits
+  peer.send(bad);
+  ASSERT_TRUE(waitUntil([&] { return refused + handled > 0; }));
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(handled, 0);
+  EXPECT_EQ(asked, std::vector<DateTime>{at(2004, 3, 5, 10, 30)});
+  EXPECT_TRUE(client->entries()[0].ticked);
+}
+
 TEST_F(RemoteClientTest, AStoreFailureIsReportedAndKeepsTheTick) {
   connectWithList();
   execSql(db, QStringLiteral("DROP TABLE History"));
   peer.send(record(7, 0));
   ASSERT_TRUE(waitUntil([&] { return !t.errors.reports.empty(); }));
   EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Update Database Error: \r\n")));
+  EXPECT_TRUE(t.errors.reports[0].endsWith(QStringLiteral(" (") + db + u')')) << t.errors.reports[0].toStdString();
   EXPECT_TRUE(client->entries()[0].ticked);
   EXPECT_TRUE(client->socketConnected());
 }
