@@ -115,7 +115,7 @@ TEST_F(WindSummaryTest, NullDirectionOfTheFastestIsAReadError) {
   insert({windRow(day.addMinutes(180), 12.0, QVariant())});
   EXPECT_FALSE(draw(day));
   ASSERT_EQ(reports().size(), 1u);
-  EXPECT_EQ(reports()[0], QStringLiteral("Database Read Error: \r\nInvalid use of Null"));
+  EXPECT_EQ(reports()[0], QStringLiteral("Database Read Error: \r\nInvalid use of Null (") + dbPath + u')');
   ASSERT_EQ(wind.chart().series.size(), 1u);
   EXPECT_TRUE(wind.chart().series[0].points.empty());
   EXPECT_EQ(wind.maximumText(), before);
@@ -136,7 +136,7 @@ TEST_F(WindSummaryTest, FailuresAndTheirReports) {
   EXPECT_FALSE(draw(day));
   ASSERT_EQ(reports().size(), 4u);
   for (const QString& r : reports()) EXPECT_TRUE(r.startsWith(QStringLiteral("Database Read Error: \r\n"))) << r.toStdString();
-  EXPECT_EQ(reports()[2], QStringLiteral("Database Read Error: \r\nType mismatch"));
+  EXPECT_EQ(reports()[2], QStringLiteral("Database Read Error: \r\nType mismatch (") + dbPath + u')');
   EXPECT_TRUE(reports()[3].contains(dbPath)) << reports()[3].toStdString();
   EXPECT_EQ(t.ui.busyDepth, 0);
 }

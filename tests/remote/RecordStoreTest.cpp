@@ -52,7 +52,9 @@ TEST_F(RecordStoreTest, AStoredMinuteIsAlreadyPresentWhateverTheValuesOfTheRecor
 
       fields[11] = QStringLiteral("10:31");
       EXPECT_EQ(store.store(QStringLiteral("Backyard"), fields), c.fresh);
-      if (batch) EXPECT_TRUE(store.commitBatch());
+      if (batch) {
+        EXPECT_TRUE(store.commitBatch());
+      }
       EXPECT_EQ(countRows(db, QStringLiteral("SELECT * FROM History")), 1);
       const QStringList reports(t.errors.reports.begin(), t.errors.reports.end());
       EXPECT_EQ(reports.join(u'|').toStdString(),
