@@ -13,7 +13,7 @@
 #include "core/DateTime.h"
 #include "support/BenchEnv.h"
 #include "core/Env.h"
-#include "core/clsSource.h"
+#include "sources/clsSource.h"
 #include "db/HistoryLogger.h"
 #include "db/Schema.h"
 

@@ -12,7 +12,7 @@
 //
 // The database is made once in FOLDER and kept for the next run.
 
-#include "core/SourceCollection.h"
+#include "sources/SourceCollection.h"
 #include "db/JetSql.h"
 #include "db/Schema.h"
 #include "graph/MaxMinSummary.h"

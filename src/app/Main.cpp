@@ -1,6 +1,6 @@
 #include "app/Main.h"
 
-#include "core/clsSource.h"
+#include "sources/clsSource.h"
 #include "db/Database.h"
 #include "export/RssExport.h"
 #include "prefs/SettingsHolder.h"

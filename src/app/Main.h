@@ -14,7 +14,7 @@
 #include "app/ReportGate.h"
 #include "core/Env.h"
 #include "core/ListControl.h"
-#include "core/SourceCollection.h"
+#include "sources/SourceCollection.h"
 #include "db/HistoryLogger.h"
 
 #include <QObject>

@@ -4,7 +4,7 @@
 #include "cli/Console.h"
 #include "cli/RunContext.h"
 #include "cli/SourceCommands.h"
-#include "core/clsSource.h"
+#include "sources/clsSource.h"
 #include "import/ImportForSource.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/RunContext.h"
-#include "core/clsSource.h"
+#include "sources/clsSource.h"
 #include "db/Database.h"
 #include "remote/RecordStore.h"
 

@@ -1,6 +1,6 @@
 #include "db/HistoryLogger.h"
 
-#include "core/clsSource.h"
+#include "sources/clsSource.h"
 #include "db/Database.h"
 #include "db/SqlText.h"
 

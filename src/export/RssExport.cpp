@@ -3,7 +3,7 @@
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "core/TextFileReader.h"
-#include "core/clsSource.h"
+#include "sources/clsSource.h"
 
 #include <QSaveFile>
 #include <array>

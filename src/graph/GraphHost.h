@@ -4,7 +4,7 @@
 // loaded sources, which give a trace its database and data ID.
 
 #include "core/DateTime.h"
-#include "core/SourceCollection.h"
+#include "sources/SourceCollection.h"
 
 namespace nephelon {
 

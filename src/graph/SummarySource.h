@@ -4,7 +4,7 @@
 // Its History rows are read from its own database under its data ID.
 
 #include "core/Result.h"
-#include "core/SourceCollection.h"
+#include "sources/SourceCollection.h"
 
 #include <optional>
 

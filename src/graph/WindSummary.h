@@ -11,7 +11,7 @@
 
 #include "core/DateTime.h"
 #include "core/Env.h"
-#include "core/SourceCollection.h"
+#include "sources/SourceCollection.h"
 #include "graph/ChartModel.h"
 
 #include <QString>

@@ -15,7 +15,7 @@
 // (loadAtCreation).
 
 #include "core/Env.h"
-#include "core/clsSource.h"
+#include "sources/clsSource.h"
 #include "prefs/PasswordProtector.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "export/RssExport.h"
 
-#include "core/clsSource.h"
+#include "sources/clsSource.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

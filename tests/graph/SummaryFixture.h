@@ -3,7 +3,7 @@
 // database it is, and History rows written by the test: only the columns a
 // case needs, the rest NULL.
 
-#include "core/SourceCollection.h"
+#include "sources/SourceCollection.h"
 #include "db/DbFixture.h"
 #include "db/Schema.h"
 #include "db/SqlText.h"

@@ -1,4 +1,4 @@
-#include "core/clsSource.h"
+#include "sources/clsSource.h"
 
 #include "core/ListControl.h"
 #include "db/DbFixture.h"

@@ -3,7 +3,7 @@
 // order they were added (the configuration load adds them in SourceID
 // order, which is the order the cycle walks).
 
-#include "core/clsSource.h"
+#include "sources/clsSource.h"
 
 #include <QString>
 #include <memory>
