@@ -90,7 +90,6 @@ Result<QVariant> RecordSet::value(const Field& field) const {
   const int index = field.byName() ? state_->find(field.name()) : field.position();
   if (index < 0 || index >= state_->columnCount()) return Error(notFound());
   if (!onRow()) return Error(noCurrentRow());
-  if (state_->isNull(index)) return QVariant();
   return state_->value(index);
 }
 

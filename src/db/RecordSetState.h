@@ -24,8 +24,8 @@ struct RecordSet::State {
   [[nodiscard]] virtual Result<bool> step() = 0;
   [[nodiscard]] virtual int columnCount() const = 0;
   [[nodiscard]] virtual QString columnName(int position) const = 0;
-  [[nodiscard]] virtual bool isNull(int position) const = 0;
-  // The value of the current row: qlonglong, double, QString or QByteArray.
+  // The value of the current row: qlonglong, double, QString or QByteArray,
+  // a null QVariant for NULL.
   [[nodiscard]] virtual QVariant value(int position) const = 0;
 
   // The position of the first column called name, without regard to case,

@@ -43,8 +43,6 @@ QString StatementCursor::columnName(int position) const {
   return QString::fromUtf8(sqlite3_column_name(statement, position)).remove(u'"');
 }
 
-bool StatementCursor::isNull(int position) const { return sqlite3_column_type(statement, position) == SQLITE_NULL; }
-
 QVariant StatementCursor::value(int position) const {
   switch (sqlite3_column_type(statement, position)) {
     case SQLITE_INTEGER:

@@ -33,7 +33,6 @@ struct StatementCursor final : RecordSet::State {
   [[nodiscard]] Result<bool> step() override;
   [[nodiscard]] int columnCount() const override;
   [[nodiscard]] QString columnName(int position) const override;
-  [[nodiscard]] bool isNull(int position) const override;
   [[nodiscard]] QVariant value(int position) const override;
 
   sqlite3_stmt* statement;
