@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
   }
   std::printf("model: refreshGraph %.3f s, sqlite3 C API into arrays %.3f s, ratio %.2f (goal: within 1.5)\n", model,
               byHand, model / byHand);
-  std::printf("  of it the database layer: Database::query and RecordSet into arrays %.3f s, ratio %.2f\n",
+  std::printf("  the database layer alone: Database::query and RecordSet into arrays %.3f s, ratio %.2f\n",
               byRecordSet, byRecordSet / byHand);
 
   // --- drawing
