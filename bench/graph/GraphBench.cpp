@@ -7,7 +7,9 @@
 //
 //   model    HistoryGraph::loadFav + refreshGraph filling the chart model,
 //            against the same three queries read through the sqlite3 C API
-//            into plain arrays (value and time text per row);
+//            into plain arrays (value and time text per row); beside it the
+//            database layer alone, the same queries read through
+//            Database::query and RecordSet into the same arrays;
 //   drawing  the model rendered to a 613 x 467 picture by the renderer the
 //            program uses, against QCustomPlot drawing the same three arrays
 //            handed to it directly (same antialiasing), both to a pixmap;
@@ -16,6 +18,7 @@
 //   graph_bench --dir FOLDER [--rows N] [--runs N] [--reuse]
 
 #include "core/Numbers.h"
+#include "db/Database.h"
 #include "db/Schema.h"
 #include "graph/GraphHost.h"
 #include "graph/HistoryGraph.h"
@@ -141,6 +144,29 @@ std::vector<Arrays> readByHand(const QString& path) {
   return out;
 }
 
+// The same reading through the program's database layer: Database::query
+// and the RecordSet's number and text by position, as the graph reads them.
+std::vector<Arrays> readByRecordSet(const QString& path) {
+  auto db = Database::open(path, Access::ReadOnly);
+  if (!db) fail(db.error().toStdString());
+  std::vector<Arrays> out(3);
+  for (int s = 0; s < 3; ++s) {
+    auto rows = db.value().query(QStringLiteral("SELECT * From History Where SourceID =%1 AND DateRead between "
+                                                "#01-01-2025# AND #12-31-2025 23:59# order by DateRead")
+                                     .arg(s));
+    if (!rows) fail(rows.error().toStdString());
+    const RecordSet& r = rows.value();
+    for (; !r.atEnd(); (void)r.moveNext()) {
+      auto v = r.number(3);
+      auto t = r.text(10);
+      if (!v || !t) fail("field");
+      out[static_cast<std::size_t>(s)].values.push_back(v.value());
+      out[static_cast<std::size_t>(s)].times.push_back(t.value().toStdString());
+    }
+  }
+  return out;
+}
+
 double seconds(Timer::duration d) { return std::chrono::duration<double>(d).count(); }
 
 template <typename F>
@@ -217,10 +243,20 @@ int main(int argc, char** argv) {
 
   // --- model
   std::vector<Arrays> arrays;
-  const double byHand = best(runs, [&] { arrays = readByHand(db); });
-  const double model = best(runs, [&] {
-    if (!graph.loadFav(fav) || !graph.refreshGraph()) fail("refreshGraph failed");
-  });
+  double byHand = 1e99;
+  double model = 1e99;
+  double byRecordSet = 1e99;
+  // Taken in turns, so that a moment of load on the machine weighs on all
+  // three alike.
+  for (int run = 0; run < runs; ++run) {
+    byHand = std::min(byHand, best(1, [&] { arrays = readByHand(db); }));
+    model = std::min(model, best(1, [&] {
+      if (!graph.loadFav(fav) || !graph.refreshGraph()) fail("refreshGraph failed");
+    }));
+    byRecordSet = std::min(byRecordSet, best(1, [&] {
+      if (readByRecordSet(db)[0].values.size() != kTraceRows) fail("the record set missed rows");
+    }));
+  }
   std::size_t points = 0;
   for (const ChartSeries& s : graph.chart().series) points += s.points.size();
   if (points != 3u * kTraceRows || e.errors.count != 0) {
@@ -228,6 +264,8 @@ int main(int argc, char** argv) {
   }
   std::printf("model: refreshGraph %.3f s, sqlite3 C API into arrays %.3f s, ratio %.2f (goal: within 1.5)\n", model,
               byHand, model / byHand);
+  std::printf("  the database layer alone: Database::query and RecordSet into arrays %.3f s, ratio %.2f\n",
+              byRecordSet, byRecordSet / byHand);
 
   // --- drawing
   graph.chart().width = ChartModel::kPictureWidth;

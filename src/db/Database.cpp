@@ -3,7 +3,7 @@
 #include "db/Connection.h"
 #include "db/JetSql.h"
 #include "db/PreparedStatement.h"
-#include "db/RecordSetState.h"
+#include "db/StatementCursor.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,10 +21,11 @@ const QString& Database::path() const { return connection_->path(); }
 Result<RecordSet> Database::query(const QString& jetSql) const {
   auto sql = translateJetSql(jetSql);
   if (!sql) return Error(sql.error());
-  auto state = std::make_shared<QtCursor>(connection_);
-  state->query.setForwardOnly(true);
-  if (!state->query.exec(sql.value())) return Error(describe(state->query.lastError()));
-  state->columns = state->query.record();
+  // The engine's own statement: Qt's driver would convert every column of
+  // every row, where the operations read two or three of them.
+  auto compiled = StatementCursor::compile(connection_, sql.value());
+  if (!compiled) return Error(compiled.error());
+  std::shared_ptr<StatementCursor> state = compiled.value();
   auto first = state->step();
   if (!first) return Error(first.error());
   state->onRow = first.value();

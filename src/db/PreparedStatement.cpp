@@ -1,51 +1,10 @@
 #include "db/PreparedStatement.h"
 
-#include "db/RecordSetState.h"
+#include "db/StatementCursor.h"
 
 #include <sqlite3.h>
 
 namespace nephelon {
-
-// The engine's statement as the cursor of a RecordSet.
-struct StatementCursor final : RecordSet::State {
-  StatementCursor(std::shared_ptr<Connection> c, sqlite3_stmt* s) : State(std::move(c)), statement(s) {}
-  ~StatementCursor() override { sqlite3_finalize(statement); }
-
-  [[nodiscard]] Result<bool> step() override {
-    const int rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    return Error(connection->lastEngineError());
-  }
-  [[nodiscard]] int columnCount() const override { return sqlite3_column_count(statement); }
-  [[nodiscard]] QString columnName(int position) const override {
-    return QString::fromUtf8(sqlite3_column_name(statement, position));
-  }
-  [[nodiscard]] bool isNull(int position) const override {
-    return sqlite3_column_type(statement, position) == SQLITE_NULL;
-  }
-  // The types Qt's driver gives for the same storage classes.
-  [[nodiscard]] QVariant value(int position) const override {
-    switch (sqlite3_column_type(statement, position)) {
-      case SQLITE_INTEGER:
-        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, position)));
-      case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement, position));
-      case SQLITE_BLOB: {
-        const void* bytes = sqlite3_column_blob(statement, position);
-        return QVariant(QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(statement, position)));
-      }
-      case SQLITE_NULL:
-        return QVariant();
-      default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, position));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, position)));
-      }
-    }
-  }
-
-  sqlite3_stmt* statement;
-};
 
 Result<PreparedStatement> PreparedStatement::prepare(std::shared_ptr<Connection> connection, const QString& sql,
                                                      int placeholders) {

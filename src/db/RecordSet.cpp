@@ -4,7 +4,6 @@
 #include "db/RecordSetState.h"
 #include "db/Schema.h"
 
-#include <QSqlError>
 #include <cmath>
 #include <limits>
 
@@ -50,6 +49,27 @@ Result<double> asNumber(const QVariant& v) {
 
 }  // namespace
 
+int RecordSet::State::find(const QString& name) {
+  if (namesRun_ != run) {
+    names_.clear();
+    found_.clear();
+    for (int i = 0; i < columnCount(); ++i) names_.push_back(columnName(i));
+    namesRun_ = run;
+  }
+  for (const auto& [asked, position] : found_) {
+    if (asked == name) return position;
+  }
+  int position = -1;
+  for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
+    if (names_[static_cast<std::size_t>(i)].compare(name, Qt::CaseInsensitive) == 0) {
+      position = i;
+      break;
+    }
+  }
+  found_.emplace_back(name, position);
+  return position;
+}
+
 bool RecordSet::onRow() const { return state_->onRow && state_->run == run_; }
 
 bool RecordSet::atEnd() const { return !onRow(); }
@@ -67,19 +87,9 @@ int RecordSet::fieldCount() const { return state_->columnCount(); }
 QString RecordSet::fieldName(int position) const { return state_->columnName(position); }
 
 Result<QVariant> RecordSet::value(const Field& field) const {
-  int index = field.position();
-  if (field.byName()) {
-    index = -1;
-    for (int i = 0; i < state_->columnCount(); ++i) {
-      if (state_->columnName(i).compare(field.name(), Qt::CaseInsensitive) == 0) {
-        index = i;
-        break;
-      }
-    }
-  }
+  const int index = field.byName() ? state_->find(field.name()) : field.position();
   if (index < 0 || index >= state_->columnCount()) return Error(notFound());
   if (!onRow()) return Error(noCurrentRow());
-  if (state_->isNull(index)) return QVariant();
   return state_->value(index);
 }
 

@@ -1,18 +1,16 @@
 #pragma once
 // Internal to src/db: what a RecordSet handle shares, the cursor of one
-// statement. A query of Database runs through Qt's driver (QtCursor); a
-// prepared statement runs on the engine's own statement handle
-// (StatementCursor, PreparedStatement.cpp), since binding through Qt cost
-// more than the statement. The connection lives in the base, so that it
-// outlives the statement of the derived cursor (the derived part goes
-// first).
+// statement (StatementCursor.h, the engine's own statement, for a query of
+// Database and a PreparedStatement alike). The connection lives in the
+// base, so that it outlives the statement of the derived cursor (the
+// derived part goes first).
 
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace nephelon {
 
@@ -26,30 +24,26 @@ struct RecordSet::State {
   [[nodiscard]] virtual Result<bool> step() = 0;
   [[nodiscard]] virtual int columnCount() const = 0;
   [[nodiscard]] virtual QString columnName(int position) const = 0;
-  [[nodiscard]] virtual bool isNull(int position) const = 0;
-  // The value of the current row: qlonglong, double, QString or QByteArray.
+  // The value of the current row: qlonglong, double, QString or QByteArray,
+  // a null QVariant for NULL.
   [[nodiscard]] virtual QVariant value(int position) const = 0;
+
+  // The position of the first column called name, without regard to case,
+  // or -1. The column names are read once per run and every name asked for
+  // is remembered, so a field read by name on every row costs a compare.
+  [[nodiscard]] int find(const QString& name);
 
   std::shared_ptr<Connection> connection;
   bool onRow = false;
   // Counts the runs of a prepared statement; a RecordSet remembers its own.
   quint64 run = 0;
-};
 
-struct QtCursor final : RecordSet::State {
-  explicit QtCursor(std::shared_ptr<Connection> c) : State(std::move(c)), query(connection->handle()) {}
-  [[nodiscard]] Result<bool> step() override {
-    if (query.next()) return true;
-    if (query.lastError().isValid()) return Error(describe(query.lastError()));
-    return false;
-  }
-  [[nodiscard]] int columnCount() const override { return columns.count(); }
-  [[nodiscard]] QString columnName(int position) const override { return columns.fieldName(position); }
-  [[nodiscard]] bool isNull(int position) const override { return query.isNull(position); }
-  [[nodiscard]] QVariant value(int position) const override { return query.value(position); }
-
-  QSqlQuery query;
-  QSqlRecord columns;
+ private:
+  // The run the names below were read for; none yet at first.
+  std::optional<quint64> namesRun_;
+  std::vector<QString> names_;
+  // Names as they were asked for, with their positions (-1: no such column).
+  std::vector<std::pair<QString, int>> found_;
 };
 
 }  // namespace nephelon

@@ -12,6 +12,7 @@
 #include "prefs/SettingsHolder.h"
 
 #include <cmath>
+#include <utility>
 
 namespace nephelon {
 
@@ -45,6 +46,22 @@ Result<qint16> int16Field(const RecordSet& r, const char* name) {
   auto v = r.integer(name);
   if (!v) return Error(v.error());
   return toInt16(v.value());
+}
+
+// The hour and minute of a time text: the leading numbers of the text and
+// of its characters 4 and 5. The usual "hh:mm" is read directly, since the
+// graph reads one per row.
+Result<std::pair<double, double>> hourAndMinute(const QString& time) {
+  const auto digit = [&](qsizetype i) { return time[i] >= u'0' && time[i] <= u'9'; };
+  if (time.size() == 5 && digit(0) && digit(1) && time[2] == u':' && digit(3) && digit(4)) {
+    const auto value = [&](qsizetype i) { return (time[i].unicode() - u'0') * 10 + (time[i + 1].unicode() - u'0'); };
+    return std::pair<double, double>(value(0), value(3));
+  }
+  auto h = leadingNumber(time);
+  if (!h) return Error(h.error());
+  auto m = leadingNumber(QStringView(time).mid(3, 2));
+  if (!m) return Error(m.error());
+  return std::pair<double, double>(h.value(), m.value());
 }
 
 }  // namespace
@@ -186,14 +203,13 @@ bool HistoryGraph::plotTrace(int i, int series, const QString& fromText, const Q
             min = v;
             minTime = time;
           }
-          auto h = leadingNumber(time);
-          if (!h) return Error(h.error());
+          auto hm = hourAndMinute(time);
+          if (!hm) return Error(hm.error());
+          const auto [hour, minute] = hm.value();
           // Only the hour tells a new day: a gap of whole days adds one.
-          if (!first && !singleDay_ && previousHour > h.value()) ++dayCount;
-          previousHour = h.value();  // the leading number of the previous time
-          auto m = leadingNumber(QStringView(time).mid(3, 2));
-          if (!m) return Error(m.error());
-          const double x = dayCount * 24.0 + h.value() + m.value() / 60.0;
+          if (!first && !singleDay_ && previousHour > hour) ++dayCount;
+          previousHour = hour;  // the leading number of the previous time
+          const double x = dayCount * 24.0 + hour + minute / 60.0;
 
           QString label;
           if (time == QLatin1String("00:00") && !singleDay_) {
