@@ -129,7 +129,7 @@ TEST_F(RecordSetTest, AStepThatFailsMidwayEndsTheRowsAndIsReportedOnce) {
   EXPECT_EQ(seen, QList<qint32>{5});
   EXPECT_EQ(stepError, QStringLiteral("integer overflow"));
   ASSERT_EQ(t.errors.reports.size(), 1u);
-  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Database Read Error: \r\ninteger overflow"));
+  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Database Read Error: \r\ninteger overflow (") + dbPath + u')');
 }
 
 // Another program holds the file locked when the query starts; it lets go
