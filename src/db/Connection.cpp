@@ -67,8 +67,10 @@ Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool r
       (c->raw_ = *static_cast<sqlite3* const*>(handle.constData())) == nullptr) {
     return failed(QStringLiteral("The SQLite database driver gives no connection handle."));
   }
-  // Not stored in the file: every connection asks for it.
-  if (auto s = c->execNative(QStringLiteral("PRAGMA synchronous=FULL")); !s) return failed(s.error());
+  // Not stored in the file: every connection that may write asks for it.
+  if (!readOnly && sqlite3_exec(c->raw_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return failed(c->lastEngineError());
+  }
   return c;
 }
 
