@@ -2,6 +2,7 @@
 // tests/fuzz-regressions/<target>/ and fed to the same functions here.
 
 #include "db/JetSql.h"
+#include "prefs/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,38 @@ TEST(FuzzRegression, NestingUpToTheBoundTranslates) {
   ASSERT_TRUE(within.ok()) << within.error().toStdString();
   EXPECT_EQ(within.value(), QStringLiteral("substr(").repeated(64) + u'x' + QStringLiteral(", 1, 1)").repeated(64));
   EXPECT_FALSE(translateJetSql(nested(65)).ok());
+}
+
+// A value (or name) that begins with U+FEFF lost it when read: the decoder
+// took the character for a byte order mark. Only the file's first bytes are
+// one; anywhere else it is part of what was typed.
+TEST(FuzzRegression, SettingsKeepAZeroWidthNoBreakSpaceAtTheStartOfAValue) {
+  const QByteArray fuzzed = fuzzInput(QStringLiteral("settings/value-starting-with-bom"));
+  ASSERT_TRUE(fuzzed.endsWith("\xEF\xBB\xBF" "FirstRun=Falended=1\n"));
+  SettingsFile file(fuzzed);
+  const QString written = QString::fromUtf8(fuzzed.right(24));
+  file.setValue(QStringLiteral("New"), QStringLiteral("Key"), written);
+  const QString expected = QChar(0xFEFF) + QStringLiteral("FirstRun=Falended=1");
+  EXPECT_EQ(file.value(QStringLiteral("New"), QStringLiteral("Key")), expected);
+  EXPECT_EQ(SettingsFile(file.bytes()).value(QStringLiteral("new"), QStringLiteral("KEY")), expected);
+
+  const struct {
+    QByteArray text;
+    QString section;
+    QString key;
+    QString value;
+  } cases[] = {
+      {"[Misc]\nKey=\xEF\xBB\xBFx\n", QStringLiteral("Misc"), QStringLiteral("Key"), QChar(0xFEFF) + u'x'},
+      {"[Misc]\nKey= \t\xEF\xBB\xBF\n", QStringLiteral("Misc"), QStringLiteral("Key"), QString(QChar(0xFEFF))},
+      {"[\xEF\xBB\xBFMisc]\nKey=1\n", QChar(0xFEFF) + QStringLiteral("Misc"), QStringLiteral("Key"),
+       QStringLiteral("1")},
+      // The file's own mark is not part of the first line.
+      {"\xEF\xBB\xBF[Misc]\r\nKey=\xEF\xBB\xBF\xEF\xBB\xBFy", QStringLiteral("Misc"), QStringLiteral("Key"),
+       QString(QChar(0xFEFF)) + QChar(0xFEFF) + u'y'},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SettingsFile(c.text).value(c.section, c.key), c.value) << c.text.toStdString();
+  }
 }
 
 }  // namespace
