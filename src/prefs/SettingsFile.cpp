@@ -23,7 +23,9 @@ QString trimmedText(const QByteArray& text, qsizetype begin, qsizetype end) {
   const auto [b, e] = trimmedRange(text, begin, end);
   // QString::fromUtf8 drops a leading U+FEFF as a byte order mark; here it
   // is a character of the value (the file's own mark is skipped in parse).
-  QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  // Stateless: a sequence cut at the end is U+FFFD, not held for more bytes.
+  QStringDecoder utf8(QStringConverter::Utf8,
+                      QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
   return utf8.decode(QByteArrayView(text.constData() + b, e - b));
 }
 

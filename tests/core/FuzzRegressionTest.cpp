@@ -90,5 +90,28 @@ TEST(FuzzRegression, SettingsKeepAZeroWidthNoBreakSpaceAtTheStartOfAValue) {
   }
 }
 
+// A value that ends in the first byte of a UTF-8 sequence, with blanks
+// before it: read, saved and read again, it must come back the same, so the
+// cut character has to read as U+FFFD and never be held back as the start of
+// more to come (that left the blanks at the value's end, which the next read
+// trimmed).
+TEST(FuzzRegression, SettingsReadACutCharacterAtTheEndOfAValue) {
+  const SettingsFile fuzzed(fuzzInput(QStringLiteral("settings/value-ending-in-a-cut-character")));
+  const QString errorLog = QStringLiteral("/tmp/a;b#c.log  ") + QChar(QChar::ReplacementCharacter);
+  EXPECT_EQ(fuzzed.value(QStringLiteral("Misc"), QStringLiteral("ErrorLog")), errorLog);
+  SettingsFile saved;
+  saved.setValue(QStringLiteral("Misc"), QStringLiteral("ErrorLog"), errorLog);
+  EXPECT_EQ(SettingsFile(saved.bytes()).value(QStringLiteral("Misc"), QStringLiteral("ErrorLog")), errorLog);
+
+  for (const QByteArray& cut : {QByteArray("\xC2"), QByteArray("\xE2\x82"), QByteArray("\xF0\x9F\x98")}) {
+    const QByteArray text = "[Misc]\nKey=x " + cut + "\nOther=1";
+    const SettingsFile file(text);
+    const QString read = file.value(QStringLiteral("Misc"), QStringLiteral("Key")).value_or(QString());
+    EXPECT_TRUE(read.startsWith(QStringLiteral("x ")) && read.endsWith(QChar(QChar::ReplacementCharacter)))
+        << text.toStdString();
+    EXPECT_EQ(file.value(QStringLiteral("Misc"), QStringLiteral("Other")), QStringLiteral("1"));
+  }
+}
+
 }  // namespace
 }  // namespace nephelon
