@@ -4,10 +4,11 @@
 // or a record split at TAB into fields and turned into a History row.
 //
 // Traps when the framer loses, repeats or alters bytes, when a message
-// passes the limit unnoticed, or when a row becomes a statement the
-// translator refuses. The input, as text cut at NUL into values, also goes
-// the other way: the server's replies made of those values must come out of
-// the framer as one message each and read back as the values sent.
+// passes the limit unnoticed, when a row accepted does not fit the History
+// columns, or when it becomes a statement the translator refuses. The input,
+// as text cut at NUL into values, also goes the other way: the server's
+// replies made of those values must come out of the framer as one message
+// each and read back as the values sent.
 
 #include "db/JetSql.h"
 #include "import/HistoryRow.h"
@@ -17,12 +18,26 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 namespace {
 
 using namespace nephelon;
+
+// What the History columns hold: finite numbers, 16-bit codes, a wind
+// direction of at most 50 characters.
+bool fitsColumns(const HistoryRow& row) {
+  for (double v : {row.pressure, row.inTemperature, row.inHumidity, row.outTemperature, row.outHumidity,
+                   row.dewpoint, row.windchill, row.windSpeed, row.rain24Hr, row.rainTotal, row.rain1Hr}) {
+    if (!std::isfinite(v)) return false;
+  }
+  for (double code : {row.barTrend, row.stability, row.storm}) {
+    if (!(code >= -32768 && code <= 32767) || code != std::trunc(code)) return false;
+  }
+  return !row.windDir || row.windDir->size() <= 50;
+}
 
 void readMessage(const QByteArray& bytes) {
   if (bytes.size() < 2) return;
@@ -33,6 +48,7 @@ void readMessage(const QByteArray& bytes) {
     if (!id) return;
     const auto row = RecordStore::rowOf(fields, *id);
     if (!row || !row.value()) return;
+    if (!fitsColumns(*row.value())) __builtin_trap();
     if (!translateJetSql(historyInsertStatement(*row.value()))) __builtin_trap();
     if (!translateJetSql(historyDuplicateQuery(*id, row.value()->when))) __builtin_trap();
   } else if (bytes.startsWith("LS")) {

@@ -1,19 +1,97 @@
 // libFuzzer target: the settings file reader. The input is the settings
-// file; the store reads it and the holder loads the preferences from it as
-// at start-up. A load that fails says why; whatever the file holds, the
-// cycle length stays one of the list's or 0. What loads must survive a save:
-// saved and loaded again, every text, the list index, the colours and the
-// first-run flag come back as they were.
+// file, read two ways.
+//
+// As text: every byte is kept, so the file's bytes come back as they were.
+// A value written is read back as written (one line, blanks at its ends
+// trimmed), again after the bytes are read anew, and no other setting
+// changes with it.
+//
+// As the store under the holder, as at start-up: a load that fails says why;
+// whatever the file holds, the cycle length stays one of the list's or 0.
+// What loads must survive a save: saved and loaded again, every text, the
+// list index, the colours and the first-run flag come back as they were.
 
 #include "FuzzEnv.h"
+#include "prefs/SettingsFile.h"
 #include "prefs/SettingsHolder.h"
 #include "prefs/SettingsStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+using nephelon::SettingsFile;
+
+struct Name {
+  const char* section;
+  const char* key;
+};
+// Names the dictionary and the seeds use, in two spellings of case.
+constexpr std::array<Name, 6> kNames{{{"Misc", "ErrorLog"},
+                                      {"misc", "ERRORLOG"},
+                                      {"Data", "Interval"},
+                                      {"Trace", "Min0"},
+                                      {"Colour", "FontColour"},
+                                      {"New", "Key"}}};
+
+std::array<std::optional<QString>, kNames.size()> valuesOf(const SettingsFile& file) {
+  std::array<std::optional<QString>, kNames.size()> out;
+  for (size_t i = 0; i < kNames.size(); ++i) {
+    out[i] = file.value(QString::fromLatin1(kNames[i].section), QString::fromLatin1(kNames[i].key));
+  }
+  return out;
+}
+
+bool sameSetting(const Name& a, const Name& b) {
+  return QString::fromLatin1(a.section).compare(QString::fromLatin1(b.section), Qt::CaseInsensitive) == 0 &&
+         QString::fromLatin1(a.key).compare(QString::fromLatin1(b.key), Qt::CaseInsensitive) == 0;
+}
+
+// What reading gives back for a written value.
+QString asRead(QString value) {
+  value.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  qsizetype b = 0;
+  qsizetype e = value.size();
+  while (b < e && (value[b] == u' ' || value[b] == u'\t')) ++b;
+  while (e > b && (value[e - 1] == u' ' || value[e - 1] == u'\t')) --e;
+  return value.mid(b, e - b);
+}
+
+void checkText(const uint8_t* data, size_t size) {
+  const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  SettingsFile file(bytes);
+  if (file.bytes() != bytes) __builtin_trap();
+  const auto before = valuesOf(file);
+
+  // The first byte picks the setting written, the last few bytes its value.
+  const size_t pick = size == 0 ? 0 : data[0] % kNames.size();
+  const qsizetype tail = std::min<qsizetype>(bytes.size(), 24);
+  const QString value = QString::fromUtf8(bytes.right(tail));
+  const Name& name = kNames[pick];
+  file.setValue(QString::fromLatin1(name.section), QString::fromLatin1(name.key), value);
+
+  const QString expected = asRead(value);
+  const SettingsFile reread(file.bytes());
+  for (const SettingsFile* f : std::array<const SettingsFile*, 2>{&file, &reread}) {
+    const auto after = valuesOf(*f);
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      if (sameSetting(kNames[i], name)) {
+        if (after[i] != expected) __builtin_trap();
+      } else if (after[i] != before[i]) {
+        __builtin_trap();
+      }
+    }
+  }
+}
+
+void checkHolder(const uint8_t* data, size_t size) {
   using namespace nephelon;
   fuzz::FuzzEnv& f = fuzz::fuzzEnv();
   const QString path = f.writeFile(QStringLiteral("Nephelon.conf"), data, size);
@@ -26,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const qint16 interval = holder.getInterval();
   const auto& cycles = SettingsHolder::kCycleMinutes;
   if (interval != 0 && std::find(cycles.begin(), cycles.end(), interval) == cycles.end()) __builtin_trap();
-  if (!loaded) return 0;
+  if (!loaded) return;
 
   if (!holder.saveSettings()) __builtin_trap();
   SettingsStore savedStore(path);
@@ -41,5 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       again.backColourExport() != holder.backColourExport()) {
     __builtin_trap();
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  checkText(data, size);
+  checkHolder(data, size);
   return 0;
 }

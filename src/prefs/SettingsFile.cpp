@@ -1,5 +1,6 @@
 #include "prefs/SettingsFile.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <utility>
 
@@ -20,7 +21,12 @@ std::pair<qsizetype, qsizetype> trimmedRange(const QByteArray& text, qsizetype b
 
 QString trimmedText(const QByteArray& text, qsizetype begin, qsizetype end) {
   const auto [b, e] = trimmedRange(text, begin, end);
-  return QString::fromUtf8(text.constData() + b, e - b);
+  // QString::fromUtf8 drops a leading U+FEFF as a byte order mark; here it
+  // is a character of the value (the file's own mark is skipped in parse).
+  // Stateless: a sequence cut at the end is U+FFFD, not held for more bytes.
+  QStringDecoder utf8(QStringConverter::Utf8,
+                      QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+  return utf8.decode(QByteArrayView(text.constData() + b, e - b));
 }
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
