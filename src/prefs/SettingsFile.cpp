@@ -60,7 +60,8 @@ SettingsFile::Line SettingsFile::parse(QByteArray text, QByteArray ending, const
   line.text = std::move(text);
   line.ending = std::move(ending);
   const QByteArray& t = line.text;
-  // A byte order mark is only ever at the start of the first line.
+  // A byte order mark belongs at the start of the file; one that starts a
+  // later line (two files joined into one) is passed over as well.
   const qsizetype from = t.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
   const auto [begin, end] = trimmedRange(t, from, t.size());
   if (begin == end || t[begin] == ';' || t[begin] == '#') return line;

@@ -113,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedLine{"[Misc]\r\nErrorTo=x@y\r\nErrorFrom=z\r\n", "Misc", "ErrorTo", "x@y"},
         TypedLine{"[Misc]\rErrorTo=x@y\rErrorFrom=z\r", "Misc", "ErrorFrom", "z"},
         TypedLine{"\xef\xbb\xbf[Misc]\nErrorTo=x@y\n", "Misc", "ErrorTo", "x@y"},
+        TypedLine{"\xef\xbb\xbf[Misc]\nErrorTo=x@y\n\xef\xbb\xbf[Data]\nInterval=3\n", "Data", "Interval", "3"},
         // Names match without regard to case.
         TypedLine{"[MISC]\nerrorto=x@y\n", "Misc", "ErrorTo", "x@y"},
         TypedLine{"[misc]\nERRORTO=x@y\n", "MISC", "errorTo", "x@y"},
