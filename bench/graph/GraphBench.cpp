@@ -20,7 +20,7 @@
 #include "core/Numbers.h"
 #include "db/Database.h"
 #include "db/Schema.h"
-#include "graph/GraphHost.h"
+#include "graph/DetachedGraphHost.h"
 #include "graph/HistoryGraph.h"
 #include "prefs/SettingsHolder.h"
 #include "prefs/SettingsStore.h"
@@ -55,18 +55,6 @@ void check(int rc, sqlite3* db, const char* what) {
 
 constexpr int kTraceRows = 105120;  // a year of 5-minute readings
 constexpr int kYearDays = 365;
-
-class BenchHost final : public GraphHost {
- public:
-  [[nodiscard]] DateTime fromDate() const override { return from; }
-  [[nodiscard]] DateTime toDate() const override { return to; }
-  void setFromDate(DateTime day) override { from = day; }
-  void setToDate(DateTime day) override { to = day; }
-  [[nodiscard]] const SourceCollection& sources() const override { return collection; }
-  DateTime from;
-  DateTime to;
-  SourceCollection collection;
-};
 
 // The rows, written by hand in one transaction.
 void fill(const QString& path, int rows) {
@@ -219,20 +207,20 @@ int main(int argc, char** argv) {
   (void)options.loadSettings();
   ChartPictureFile pictures;
   HistoryGraph graph(e.env, options, pictures);
-  BenchHost host;
+  DetachedGraphHost host;
   for (int s = 0; s < 3; ++s) {
     auto source = std::make_unique<clsSource>(e.env);
     if (!source->getSource(db, s)) fail("source");
-    host.collection.add(QString::number(s), std::move(source));
+    host.loadedSources().add(QString::number(s), std::move(source));
   }
   graph.attach(host);
-  host.to = DateTime::fromCivil(2025, 12, 31).value();
-  host.from = DateTime::fromCivil(2025, 1, 1).value();
+  host.setToDate(DateTime::fromCivil(2025, 12, 31).value());
+  host.setFromDate(DateTime::fromCivil(2025, 1, 1).value());
   graph.setSingleDayRange(false);
   for (qint16 s = 0; s < 3; ++s) {
     TraceChoice c;
     c.SourceID = s;
-    c.SourceName = host.collection.find(s)->sourceName();
+    c.SourceName = host.sources().find(s)->sourceName();
     c.DataType = 1;
     c.DataTypeName = QStringLiteral("Temperature Out");
     c.TraceColor = 255 << (8 * s);

@@ -32,7 +32,6 @@ int exportRssCommand(RunContext& context, const Arguments& args) {
     fail(QStringLiteral("no RSS template is set (setting Misc/RSSFile in %1)").arg(context.store().fileName()));
     return kExitFailure;
   }
-  context.showErrorsOnTerminal();
   const Env& env = context.env();
 
   const QString command = QStringLiteral("export-rss");

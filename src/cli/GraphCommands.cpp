@@ -1,12 +1,12 @@
 #include "cli/GraphCommands.h"
 
 #include "app/Main.h"
+#include "cli/ArgumentForms.h"
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/CycleGraph.h"
 #include "cli/RunContext.h"
 #include "core/DataTypes.h"
-#include "core/DateParser.h"
 #include "core/Numbers.h"
 #include "db/Database.h"
 #include "db/SqlText.h"
@@ -55,14 +55,6 @@ const QString kGraphSynopsis = QStringLiteral(
 const QString kAddSynopsis =
     QStringLiteral("favourite add NAME --trace SOURCE:TYPE[:OFFSET[:#RRGGBB]] ... [--single-day | --range DAYS]");
 
-std::optional<DateTime> dayArgument(const QString& text) {
-  static const QRegularExpression form(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{4}$"));
-  if (!form.match(text.trimmed()).hasMatch()) return std::nullopt;
-  const auto day = parseDateTime(text.trimmed());
-  if (!day) return std::nullopt;
-  return day->date();
-}
-
 std::optional<qint32> colourArgument(const QString& text) {
   static const QRegularExpression form(QStringLiteral("^#([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})$"));
   const auto m = form.match(text);
@@ -106,13 +98,7 @@ Result<TraceChoice> traceArgument(const QString& text, const SourceCollection& s
   c.DataType = static_cast<qint16>(*type);
   c.DataTypeName = dataType(*type).value().displayName;
   const QString source = parts.join(u':');
-  const clsSource* found = nullptr;
-  sources.forEach([&](const clsSource& s) {
-    if (found == nullptr && s.sourceName() == source) found = &s;
-  });
-  bool isKey = false;
-  const int key = source.toInt(&isKey);
-  if (found == nullptr && isKey) found = sources.find(key);
+  const clsSource* found = sourceArgument(sources, source);
   if (found == nullptr) return Error(QStringLiteral("no source named or numbered \"%1\"").arg(source));
   c.SourceID = static_cast<qint16>(found->sourceID());
   c.SourceName = found->sourceName();

@@ -85,7 +85,6 @@ int importCommand(RunContext& context, const Arguments& args) {
 
   const QString primaryDb = context.primaryDatabaseFor(QStringLiteral("import"));
   if (primaryDb.isEmpty()) return kExitFailure;
-  context.showErrorsOnTerminal();
   ImportConsole console(context.env().ui());
   const Env env(context.env().clock(), console, context.reporter());
 

@@ -1,11 +1,11 @@
 #include "cli/RemoteCommands.h"
 
+#include "cli/ArgumentForms.h"
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/RunContext.h"
 #include "cli/StopSignals.h"
 #include "core/DateFormat.h"
-#include "core/DateParser.h"
 #include "remote/FetchSession.h"
 #include "remote/RemoteProtocol.h"
 #include "remote/RemoteServer.h"
@@ -129,11 +129,10 @@ int fetchCommand(RunContext& context, const Arguments& args) {
   options.port = target->port;
   options.sources = args.values(QStringLiteral("--source"));
   if (args.has(QStringLiteral("--date"))) {
-    static const QRegularExpression form(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{4}$"));
     const QString text = args.value(QStringLiteral("--date")).trimmed();
-    const auto day = form.match(text).hasMatch() ? parseDateTime(text) : std::nullopt;
+    const auto day = dayArgument(text);
     if (!day) return usage("fetch", QStringLiteral("--date needs a day as dd/mm/yyyy, not \"%1\"").arg(text));
-    options.days = {day->date()};
+    options.days = {*day};
   }
   if (args.has(QStringLiteral("--timeout"))) {
     const QString text = args.value(QStringLiteral("--timeout")).trimmed();

@@ -90,8 +90,4 @@ void RunContext::goUnattended() {
   reporter_.alsoToStandardError(stderr);
 }
 
-void RunContext::showErrorsOnTerminal() {
-  if (settings_.check(SettingsHolder::Unattended)) reporter_.alsoToStandardError(stderr);
-}
-
 }  // namespace nephelon

@@ -43,9 +43,6 @@ class RunContext {
   // A run without a window is unattended whatever the settings say (in
   // memory only: nothing is saved), and keeps its errors on standard error.
   void goUnattended();
-  // An attended run shows its errors on the terminal already (as boxes); an
-  // unattended one writes them to the log, and here to standard error too.
-  void showErrorsOnTerminal();
 
   [[nodiscard]] const Env& env() const { return env_; }
   [[nodiscard]] SettingsHolder& settings() { return settings_; }

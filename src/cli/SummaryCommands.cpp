@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/MainExtensions.h"
+#include "cli/ArgumentForms.h"
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/RunContext.h"
@@ -12,7 +13,6 @@
 #include "graph/WindSummary.h"
 #include "render/ChartPictureFile.h"
 
-#include <QRegularExpression>
 #include <optional>
 
 namespace nephelon {
@@ -42,29 +42,6 @@ int usage(const QString& command, const QString& why, const QString& synopsis) {
   printLine(stderr, QStringLiteral("nephelon %1: %2").arg(command, why));
   printLine(stderr, QStringLiteral("usage: nephelon ") + synopsis);
   return kExitUsage;
-}
-
-// dd/mm/yyyy, or mm/yyyy for a month (its first day).
-std::optional<DateTime> dateArgument(const QString& text, bool monthOnly) {
-  static const QRegularExpression day(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-  static const QRegularExpression month(QStringLiteral("^(\\d{1,2})/(\\d{4})$"));
-  const auto m = (monthOnly ? month : day).match(text.trimmed());
-  if (!m.hasMatch()) return std::nullopt;
-  const QStringList parts = m.capturedTexts().mid(1);  // [dd,] mm, yyyy
-  return DateTime::fromCivil(parts.back().toInt(), parts.at(parts.size() - 2).toInt(),
-                             monthOnly ? 1 : parts.front().toInt());
-}
-
-// A source by its name, else by its key.
-const clsSource* sourceArgument(const SourceCollection& sources, const QString& text) {
-  const clsSource* found = nullptr;
-  sources.forEach([&](const clsSource& s) {
-    if (found == nullptr && s.sourceName() == text) found = &s;
-  });
-  bool isKey = false;
-  const int key = text.toInt(&isKey);
-  if (found == nullptr && isKey) found = sources.find(key);
-  return found;
 }
 
 // What every summary command checks before it draws. Holds the usage
@@ -114,7 +91,7 @@ int summaryWindCommand(RunContext& context, const Arguments& args) {
   const QString command = QStringLiteral("summary wind");
   std::optional<DateTime> day = context.env().clock().now().date();
   if (args.has(QStringLiteral("--date"))) {
-    day = dateArgument(args.value(QStringLiteral("--date")), false);
+    day = dayArgument(args.value(QStringLiteral("--date")));
     if (!day) return usage(command, QStringLiteral("--date needs a day as dd/mm/yyyy"), kWindSynopsis);
   }
   const Common common = checkCommon(context, args, command, kWindSynopsis);
@@ -145,12 +122,12 @@ int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
   }
   std::optional<DateTime> to = context.env().clock().now().date();
   if (args.has(QStringLiteral("--to"))) {
-    to = dateArgument(args.value(QStringLiteral("--to")), false);
+    to = dayArgument(args.value(QStringLiteral("--to")));
     if (!to) return usage(command, QStringLiteral("--to needs a day as dd/mm/yyyy"), kMaxMinSynopsis);
   }
   std::optional<DateTime> from;
   if (args.has(QStringLiteral("--from"))) {
-    from = dateArgument(args.value(QStringLiteral("--from")), false);
+    from = dayArgument(args.value(QStringLiteral("--from")));
     if (!from) return usage(command, QStringLiteral("--from needs a day as dd/mm/yyyy"), kMaxMinSynopsis);
   } else {
     const QDate back = to->toQDateTime().date().addMonths(-1);
@@ -190,7 +167,7 @@ int summaryRainCommand(RunContext& context, const Arguments& args) {
   const QString command = QStringLiteral("summary rain");
   std::optional<DateTime> month = context.env().clock().now().date();
   if (args.has(QStringLiteral("--month"))) {
-    month = dateArgument(args.value(QStringLiteral("--month")), true);
+    month = monthArgument(args.value(QStringLiteral("--month")));
     if (!month) return usage(command, QStringLiteral("--month needs a month as mm/yyyy"), kRainSynopsis);
   }
   const Common common = checkCommon(context, args, command, kRainSynopsis);

@@ -11,18 +11,10 @@ Result<PreparedStatement> PreparedStatement::prepare(std::shared_ptr<Connection>
   const auto refused = [] {
     return Error(QStringLiteral("The statement may take its values only through ?."));
   };
-  const QByteArray text = sql.toUtf8();
-  sqlite3_stmt* statement = nullptr;
-  const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v3(connection->raw(), text.constData(), static_cast<int>(text.size()),
-                                    SQLITE_PREPARE_PERSISTENT, &statement, &tail);
-  // Owned from here, so every return below finalizes it.
-  auto state = std::make_shared<StatementCursor>(connection, statement);
-  if (rc != SQLITE_OK) return Error(connection->lastEngineError());
-  if (statement == nullptr) return Error(QStringLiteral("The statement is empty."));
-  if (!QByteArray(tail).trimmed().isEmpty()) {
-    return Error(QStringLiteral("Unable to execute multiple statements at a time"));
-  }
+  auto compiled = StatementCursor::compile(std::move(connection), sql, StatementCursor::Runs::Many);
+  if (!compiled) return Error(compiled.error());
+  std::shared_ptr<StatementCursor> state = compiled.value();
+  sqlite3_stmt* statement = state->statement;
   // Only plain ?: the engine's numbered and named forms (?1, :name, @name,
   // $name) have a name, and one the translator did not count would be bound
   // NULL without a word.

@@ -7,12 +7,12 @@ namespace nephelon {
 StatementCursor::~StatementCursor() { sqlite3_finalize(statement); }
 
 Result<std::shared_ptr<StatementCursor>> StatementCursor::compile(std::shared_ptr<Connection> connection,
-                                                                  const QString& sql) {
+                                                                  const QString& sql, Runs runs) {
   const QByteArray text = sql.toUtf8();
   sqlite3_stmt* compiled = nullptr;
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v2(connection->raw(), text.constData(), static_cast<int>(text.size()), &compiled,
-                                    &tail);
+  const int rc = sqlite3_prepare_v3(connection->raw(), text.constData(), static_cast<int>(text.size()),
+                                    runs == Runs::Many ? SQLITE_PREPARE_PERSISTENT : 0, &compiled, &tail);
   // Owned from here, so every return below finalizes it.
   auto cursor = std::make_shared<StatementCursor>(connection, compiled);
   if (rc != SQLITE_OK) return Error(connection->lastEngineError());

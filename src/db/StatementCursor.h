@@ -23,10 +23,12 @@ struct StatementCursor final : RecordSet::State {
   StatementCursor(std::shared_ptr<Connection> c, sqlite3_stmt* s) : State(std::move(c)), statement(s) {}
   ~StatementCursor() override;
 
-  // The one SELECT of sql, compiled for a single run (Database::query).
-  // More than one statement is refused, as Qt's driver refuses it.
+  // The one statement of sql, compiled for a single run (Database::query)
+  // or, persistent, for many (PreparedStatement). More than one statement
+  // is refused, as Qt's driver refuses it.
+  enum class Runs { Once, Many };
   [[nodiscard]] static Result<std::shared_ptr<StatementCursor>> compile(std::shared_ptr<Connection> connection,
-                                                                        const QString& sql);
+                                                                        const QString& sql, Runs runs = Runs::Once);
 
   // After the last row or a failure the statement is reset, so that it
   // holds no lock on the file while its RecordSet is kept.

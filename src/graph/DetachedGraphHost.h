@@ -13,6 +13,8 @@ class DetachedGraphHost final : public GraphHost {
   void setFromDate(DateTime day) override { from_ = day; }
   void setToDate(DateTime day) override { to_ = day; }
   [[nodiscard]] const SourceCollection& sources() const override { return sources_; }
+  // Where a caller without a program puts the sources the graph may read.
+  [[nodiscard]] SourceCollection& loadedSources() { return sources_; }
 
  private:
   DateTime from_;

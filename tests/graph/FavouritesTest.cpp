@@ -34,8 +34,8 @@ TEST_F(FavouritesTest, ARangeFavouriteKeepsItsLengthAndEndsAtTheToDate) {
   ASSERT_TRUE(graph->loadFav(f));
   EXPECT_FALSE(graph->singleDayRange());
   EXPECT_TRUE(graph->fromControlsEnabled());
-  EXPECT_EQ(host.from, at(2004, 3, 18));
-  EXPECT_EQ(host.to, at(2004, 3, 20));
+  EXPECT_EQ(host.fromDate(), at(2004, 3, 18));
+  EXPECT_EQ(host.toDate(), at(2004, 3, 20));
   ASSERT_EQ(graph->traceCount(), 2);
   const TraceRecord& t1 = graph->trace(1);
   EXPECT_EQ(t1.SourceName, QStringLiteral("Garden"));
@@ -58,7 +58,7 @@ TEST_F(FavouritesTest, ASingleDayFavouriteLeavesTheFromDateAlone) {
   ASSERT_TRUE(graph->loadFav(f));
   EXPECT_TRUE(graph->singleDayRange());
   EXPECT_FALSE(graph->fromControlsEnabled());
-  EXPECT_EQ(host.from, at(2004, 2, 1));
+  EXPECT_EQ(host.fromDate(), at(2004, 2, 1));
 }
 
 TEST_F(FavouritesTest, AFavouriteWhoseSourcesAreGoneChangesNothing) {

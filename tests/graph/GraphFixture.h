@@ -6,7 +6,7 @@
 #include "db/DbFixture.h"
 #include "core/DataTypes.h"
 #include "db/SqlText.h"
-#include "graph/GraphHost.h"
+#include "graph/DetachedGraphHost.h"
 #include "graph/ChartPictureWriter.h"
 #include "graph/HistoryGraph.h"
 #include "prefs/SettingsHolder.h"
@@ -33,18 +33,6 @@ class RecordingPictures final : public ChartPictureWriter {
   };
   std::vector<Picture> pictures;
   bool result = true;
-};
-
-class TestHost final : public GraphHost {
- public:
-  [[nodiscard]] DateTime fromDate() const override { return from; }
-  [[nodiscard]] DateTime toDate() const override { return to; }
-  void setFromDate(DateTime day) override { from = day; }
-  void setToDate(DateTime day) override { to = day; }
-  [[nodiscard]] const SourceCollection& sources() const override { return collection; }
-  DateTime from;
-  DateTime to;
-  SourceCollection collection;
 };
 
 // One History row; NULL where a QVariant is null.
@@ -78,8 +66,8 @@ class GraphFixture : public DbFixture {
   }
 
   void setDays(DateTime from, DateTime to) {
-    host.from = from;
-    host.to = to;
+    host.setFromDate(from);
+    host.setToDate(to);
   }
 
   // A Sources row and its loaded object; database empty: the trace has none.
@@ -91,7 +79,7 @@ class GraphFixture : public DbFixture {
              .arg(dataID));
     auto source = std::make_unique<clsSource>(t.env);
     ASSERT_TRUE(source->getSource(dbPath, id));
-    host.collection.add(QString::number(id), std::move(source));
+    host.loadedSources().add(QString::number(id), std::move(source));
   }
   void addGarden() { addSource(0, QStringLiteral("Garden"), dbPath, 0); }
 
@@ -116,7 +104,7 @@ class GraphFixture : public DbFixture {
   TraceChoice choice(qint16 source, qint16 type, qint16 offset = 0, qint32 colour = 255) const {
     TraceChoice c;
     c.SourceID = source;
-    c.SourceName = host.collection.find(source) ? host.collection.find(source)->sourceName() : QStringLiteral("?");
+    c.SourceName = host.sources().find(source) ? host.sources().find(source)->sourceName() : QStringLiteral("?");
     c.DataType = type;
     c.DataTypeName = dataType(type).value().displayName;
     c.TraceColor = colour;
@@ -149,7 +137,7 @@ class GraphFixture : public DbFixture {
   std::unique_ptr<SettingsStore> store;
   std::unique_ptr<SettingsHolder> options;
   RecordingPictures pictures;
-  TestHost host;
+  DetachedGraphHost host;
   std::unique_ptr<HistoryGraph> graph;
 };
 

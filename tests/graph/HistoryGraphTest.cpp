@@ -324,7 +324,7 @@ TEST_F(HistoryGraphTest, AToDateBeforeTheFromDateIsRefusedOnceAndTheFromDayDrawn
   EXPECT_EQ(t.ui.messages[0].text, QStringLiteral("Date Range Invalid"));
   EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("Nephelon"));
   EXPECT_EQ(t.ui.messages[0].icon, MessageIcon::Exclamation);
-  EXPECT_EQ(host.to, at(2004, 3, 17));
+  EXPECT_EQ(host.toDate(), at(2004, 3, 17));
   EXPECT_EQ(chart().bottom.maximum, 24);
   EXPECT_EQ(values(0), (std::vector<double>{2}));
 }
@@ -348,8 +348,8 @@ TEST_F(HistoryGraphTest, TheDateButtonsKeepFromNotAfterTo) {
   for (const Case& c : cases) {
     setDays(c.from, c.to);
     (graph.get()->*c.press)(c.index);
-    EXPECT_EQ(host.from, c.fromAfter);
-    EXPECT_EQ(host.to, c.toAfter);
+    EXPECT_EQ(host.fromDate(), c.fromAfter);
+    EXPECT_EQ(host.toDate(), c.toAfter);
   }
   EXPECT_TRUE(graph->gridBound());  // each press redrew
 }

@@ -1,0 +1,37 @@
+#include "cli/ArgumentForms.h"
+
+#include "core/DateParser.h"
+#include "sources/SourceCollection.h"
+
+#include <QRegularExpression>
+
+namespace nephelon {
+
+std::optional<DateTime> dayArgument(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{4}$"));
+  const QString trimmed = text.trimmed();
+  if (!form.match(trimmed).hasMatch()) return std::nullopt;
+  const auto day = parseDateTime(trimmed);
+  if (!day) return std::nullopt;
+  return day->date();
+}
+
+std::optional<DateTime> monthArgument(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^(\\d{1,2})/(\\d{4})$"));
+  const auto m = form.match(text.trimmed());
+  if (!m.hasMatch()) return std::nullopt;
+  return DateTime::fromCivil(m.captured(2).toInt(), m.captured(1).toInt(), 1);
+}
+
+const clsSource* sourceArgument(const SourceCollection& sources, const QString& text) {
+  const clsSource* found = nullptr;
+  sources.forEach([&](const clsSource& s) {
+    if (found == nullptr && s.sourceName() == text) found = &s;
+  });
+  bool isKey = false;
+  const int key = text.toInt(&isKey);
+  if (found == nullptr && isKey) found = sources.find(key);
+  return found;
+}
+
+}  // namespace nephelon

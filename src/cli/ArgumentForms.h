@@ -1,0 +1,24 @@
+#pragma once
+// The forms values take on the command line, read the same way by every
+// command: a day as dd/mm/yyyy, a month as mm/yyyy, a source by its name or
+// its key. Each gives nothing for a text not in its form; the command says
+// what it wanted.
+
+#include "core/DateTime.h"
+
+#include <QString>
+#include <optional>
+
+namespace nephelon {
+
+class SourceCollection;
+class clsSource;
+
+// dd/mm/yyyy (one or two digits for day and month): that day at midnight.
+[[nodiscard]] std::optional<DateTime> dayArgument(const QString& text);
+// mm/yyyy: the first day of that month.
+[[nodiscard]] std::optional<DateTime> monthArgument(const QString& text);
+// The loaded source of that name, else the one whose key the text is.
+[[nodiscard]] const clsSource* sourceArgument(const SourceCollection& sources, const QString& text);
+
+}  // namespace nephelon
