@@ -6,21 +6,6 @@
 
 namespace {
 
-// Runs that may draw a chart need widgets (the chart is a QWidget); the
-// other commands stay a plain core application, quick to start.
-bool mayDraw(int argc, char* argv[]) {
-  for (int i = 1; i < argc; ++i) {
-    const QByteArray word(argv[i]);
-    if (word == "--headless" || word == "--once") return true;
-    if (word == "--config") {
-      ++i;  // its value
-      continue;
-    }
-    if (!word.startsWith("--")) return word == "graph" || word == "export-graph" || word == "summary";
-  }
-  return false;
-}
-
 // Qt looks for its runtime folder while it starts the platform and says so
 // when cron or a bare shell sets none; its fallback is fine, and a command
 // that prints nothing else on success must stay quiet.
@@ -34,7 +19,9 @@ void dropRuntimeFolderNotice(QtMsgType type, const QMessageLogContext& context, 
 
 int main(int argc, char* argv[]) {
   std::unique_ptr<QCoreApplication> app;
-  if (mayDraw(argc, argv)) {
+  QStringList words;
+  for (int i = 0; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
+  if (nephelon::commandLineDraws(words)) {
     // The service and cron have no display: draw offscreen, unless the user
     // chose a platform.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&

@@ -32,6 +32,7 @@ struct Command {
   qsizetype positionalCount;  // positional arguments after the command words
   std::function<int(RunContext&, const Arguments&)> run;
   qsizetype optionalCount = 0;  // further positional arguments it may take
+  bool draws = false;           // needs widgets: it renders a chart
 };
 
 // nephelon read FILE [--rss]: one "Name = value" line per property of the
@@ -118,7 +119,7 @@ const std::vector<Command>& commands() {
        QStringLiteral("draw the history graph and print its traces, notes and axes (and points); --out writes its picture"),
        {QStringLiteral("--favourite"), QStringLiteral("--trace"), QStringLiteral("--to"), QStringLiteral("--from"),
         QStringLiteral("--out")},
-       {QStringLiteral("--single-day"), QStringLiteral("--stability"), QStringLiteral("--points")}, 0, graphCommand},
+       {QStringLiteral("--single-day"), QStringLiteral("--stability"), QStringLiteral("--points")}, 0, graphCommand, 0, true},
       {{QStringLiteral("favourite"), QStringLiteral("list")}, QStringLiteral("favourite list"),
        QStringLiteral("list the favourites of the primary database with their traces"), {}, {}, 0, favouriteListCommand},
       {{QStringLiteral("favourite"), QStringLiteral("add")},
@@ -129,20 +130,20 @@ const std::vector<Command>& commands() {
        QStringLiteral("tick or untick a favourite for the cycle's graph pictures"), {}, {}, 2, favouriteExportCommand},
       {{QStringLiteral("export-graph")}, QStringLiteral("export-graph --favourite NAME --out FILE"),
        QStringLiteral("write the picture of a favourite's graph now (.gif, .png or .pdf)"),
-       {QStringLiteral("--favourite"), QStringLiteral("--out")}, {}, 0, exportGraphCommand},
+       {QStringLiteral("--favourite"), QStringLiteral("--out")}, {}, 0, exportGraphCommand, 0, true},
       {{QStringLiteral("summary"), QStringLiteral("wind")},
        QStringLiteral("summary wind --source S [--date dd/mm/yyyy] [--out FILE]"),
        QStringLiteral("print a day's wind rose (the speeds summed per compass point) and its maximum"),
-       {QStringLiteral("--source"), QStringLiteral("--date"), QStringLiteral("--out")}, {}, 0, summaryWindCommand},
+       {QStringLiteral("--source"), QStringLiteral("--date"), QStringLiteral("--out")}, {}, 0, summaryWindCommand, 0, true},
       {{QStringLiteral("summary"), QStringLiteral("maxmin")},
        QStringLiteral("summary maxmin --source S --type T [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--out FILE]"),
        QStringLiteral("print each day's lowest and highest value of a data type, and the left axis"),
        {QStringLiteral("--source"), QStringLiteral("--type"), QStringLiteral("--from"), QStringLiteral("--to"),
-        QStringLiteral("--out")}, {}, 0, summaryMaxMinCommand},
+        QStringLiteral("--out")}, {}, 0, summaryMaxMinCommand, 0, true},
       {{QStringLiteral("summary"), QStringLiteral("rain")},
        QStringLiteral("summary rain --source S [--month mm/yyyy] [--out FILE]"),
        QStringLiteral("print a month's rain days (09:00 to 09:00) and its total"),
-       {QStringLiteral("--source"), QStringLiteral("--month"), QStringLiteral("--out")}, {}, 0, summaryRainCommand},
+       {QStringLiteral("--source"), QStringLiteral("--month"), QStringLiteral("--out")}, {}, 0, summaryRainCommand, 0, true},
   };
   return table;
 }
@@ -254,6 +255,16 @@ WithoutConfig takeConfig(const QStringList& words) {
 }
 
 }  // namespace
+
+bool commandLineDraws(const QStringList& arguments) {
+  const QStringList words = takeConfig(arguments.mid(1)).words;
+  // The cycle draws the graph and its pictures.
+  if (words.contains(QStringLiteral("--headless")) || words.contains(QStringLiteral("--once"))) return true;
+  for (const Command& command : commands()) {
+    if (startsWith(words, command.words)) return command.draws;
+  }
+  return false;
+}
 
 int runCommandLine(const QStringList& arguments) {
   const WithoutConfig line = takeConfig(arguments.mid(1));

@@ -9,4 +9,8 @@ namespace nephelon {
 // arguments as QCoreApplication::arguments() gives them (program name first).
 [[nodiscard]] int runCommandLine(const QStringList& arguments);
 
+// Whether that command line renders a chart, and so needs a widgets
+// application; the others run on a plain core application.
+[[nodiscard]] bool commandLineDraws(const QStringList& arguments);
+
 }  // namespace nephelon
