@@ -148,11 +148,14 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QString dir = QDir::tempPath();
   int runs = 10;
+  QString only;
   const QStringList a = app.arguments();
   for (qsizetype i = 1; i + 1 < a.size(); i += 2) {
     if (a[i] == QLatin1String("--dir")) dir = a[i + 1];
     else if (a[i] == QLatin1String("--runs")) runs = a[i + 1].toInt();
+    else if (a[i] == QLatin1String("--only")) only = a[i + 1];
   }
+  const auto wanted = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
   QDir().mkpath(dir);
   const QString path = QDir(dir).filePath(QStringLiteral("summary-ten-years.db"));
   if (!QFileInfo::exists(path)) {
@@ -182,8 +185,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::size_t bytes = 0;
+  std::vector<std::vector<double>> rows;
+  bool same = false;
 
   // Max and min per day of 2020.
+  if (wanted("maxmin")) {
   const DateTime from = *DateTime::fromCivil(2020, 1, 1);
   const DateTime to = *DateTime::fromCivil(2020, 12, 31);
   const QString maxMin = MaxMinSummary::statement(QStringLiteral("OutTemperature"), kDataID, from, to);
@@ -192,15 +198,16 @@ int main(int argc, char** argv) {
   MaxMinSummary summary(be.env, options);
   summary.setClearPrevious(true);
   const double oursMaxMin = timeOf(runs, [&] { (void)summary.drawMaxMinChart(sources, 1, 1, from, to); });
-  std::vector<std::vector<double>> rows;
   const double refMaxMin = timeOf(runs, [&] { rows = reference(db, maxMin, {2, 3}, {0, 1}, &bytes); });
-  bool same = summary.chart().series.size() == 2 && summary.chart().series[1].points.size() == rows.size();
+  same = summary.chart().series.size() == 2 && summary.chart().series[1].points.size() == rows.size();
   for (std::size_t i = 0; same && i < rows.size(); ++i) {
     same = summary.chart().series[1].points[i].value == rows[i][0] && summary.chart().series[0].points[i].value == rows[i][1];
   }
   report("max and min, a year", oursMaxMin, refMaxMin, 1.2, same && rows.size() == 366);
+  }
 
   // Rainfall of March 2020.
+  if (wanted("rain")) {
   const DateTime march = *DateTime::fromCivil(2020, 3, 1);
   const QString rainSql = RainSummary::statement(kDataID, march, *DateTime::fromCivil(2020, 4, 1));
   std::printf("rainfall, March 2020\n");
@@ -213,8 +220,10 @@ int main(int argc, char** argv) {
                               QString::number(std::round((rows.back()[0] - rows.front()[0]) * 1e9) / 1e9, 'g', 15) +
                               QStringLiteral("mm"));
   report("rainfall, a month", oursRain, refRain, 1.5, same);
+  }
 
   // Wind of 15 March 2020.
+  if (wanted("wind")) {
   const DateTime day = *DateTime::fromCivil(2020, 3, 15);
   const QString windSql = WindSummary::statement(kDataID, day);
   std::printf("wind, 15 March 2020\n");
@@ -227,13 +236,23 @@ int main(int argc, char** argv) {
   double roseSum = 0;
   for (const ChartPoint& p : wind.chart().series.at(0).points) roseSum += p.value;
   report("wind, a day", oursWind, refWind, 1.5, rows.size() == 288 && std::abs(sum - roseSum) < 1e-6);
+  const double openWind = timeOf(runs, [&] {
+    sqlite3* own = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &own, SQLITE_OPEN_READONLY, nullptr);
+    rows = reference(own, windSql, {7}, {8, 10}, &bytes);
+    sqlite3_close(own);
+  });
+  std::printf("%-34s sqlite3 C API, a connection per run %8.2f ms, ratio %.2f\n", "", openWind, openWind / refWind);
   // Ordered by DateRead itself, the engine walks the source's every row.
+  if (only.isEmpty()) {
   QString plain = windSql;
   plain.replace(QStringLiteral("order by +DateRead"), QStringLiteral("order by DateRead"));
   printPlan(db, plain);
   const double refPlain = timeOf(std::max(1, runs / 5), [&] { rows = reference(db, plain, {7}, {8, 10}, &bytes); });
   std::printf("%-34s sqlite3 C API %8.2f ms, %.0fx ours\n", "  the day ordered by DateRead", refPlain,
               refPlain / oursWind);
+  }
+  }
 
   sqlite3_close(db);
   std::printf("(%zu text bytes read by the reference)\n", bytes);

@@ -5,8 +5,8 @@
 #include "db/PreparedStatement.h"
 #include "db/StatementCursor.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <sqlite3.h>
+
 
 namespace nephelon {
 
@@ -35,10 +35,14 @@ Result<RecordSet> Database::query(const QString& jetSql) const {
 Result<int> Database::execute(const QString& jetSql) const {
   auto sql = translateJetSql(jetSql);
   if (!sql) return Error(sql.error());
-  QSqlQuery q(connection_->handle());
-  q.setForwardOnly(true);
-  if (!q.exec(sql.value())) return Error(describe(q.lastError()));
-  return q.numRowsAffected();
+  auto compiled = StatementCursor::compile(connection_, sql.value());
+  if (!compiled) return Error(compiled.error());
+  for (;;) {
+    auto row = compiled.value()->step();
+    if (!row) return Error(row.error());
+    if (!row.value()) break;
+  }
+  return sqlite3_changes(connection_->raw());
 }
 
 Result<PreparedStatement> Database::prepare(const QString& jetSql) const {

@@ -187,6 +187,15 @@ Status createDatabase(const QString& path) {
   return success();
 }
 
+QString historyColumnName(int position) {
+  static const char* const kNames[] = {
+      "Pressure", "InTemperature", "InHumidity", "OutTemperature", "OutHumidity", "Dewpoint", "Windchill",
+      "WindSpeed", "WindDir", "RainTotal", "TimeText", "DateText", "DateRead", "Rain1Hr", "Rain24Hr",
+      "BarTrend", "Stability", "Storm", "SourceID"};
+  if (position < 0 || position >= static_cast<int>(std::size(kNames))) return {};
+  return QString::fromLatin1(kNames[position]);
+}
+
 QString storedDateTime(DateTime value) {
   // Digit by digit: an import binds one per row, and QString::arg asks the
   // locale for every field. civil() keeps the year within 100..9999.

@@ -47,6 +47,10 @@ namespace nephelon {
 // leaves nothing behind and a reader never sees a half-made database.
 [[nodiscard]] Status createDatabase(const QString& path);
 
+// The name of History's column at position (0 to 18, the whole-row order);
+// empty outside that range.
+[[nodiscard]] QString historyColumnName(int position);
+
 // The stored form of a date-time column: 'yyyy-mm-dd hh:mm:ss' (no quotes).
 [[nodiscard]] QString storedDateTime(DateTime value);
 // The stored form read back; also 'yyyy-mm-dd' and 'yyyy-mm-dd hh:mm'.
