@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 
 #include "db/Database.h"
+#include "db/HistoryDays.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -122,7 +123,7 @@ Status buildTables(const QString& path) {
   {
     Transaction tx = db.value().transaction();
     if (!tx.ok()) return Error(tx.error());
-    for (const QString& statement : tableStatements()) {
+    for (const QString& statement : tableStatements() + historyDaysSchema()) {
       if (auto r = db.value().execute(statement); !r) return Error(r.error());
     }
     if (auto s = tx.commit(); !s) return s;

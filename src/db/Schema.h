@@ -17,6 +17,8 @@
 //              of a new favourite leaves out.
 //   Traces     the lines of a favourite.
 //   DayDiary   one row per day, indexed on DiaryDate.
+//   HistoryDays, HistoryDaysStale and History's triggers: the daily summary
+//              of History that the max and min summary reads (HistoryDays.h).
 // Numbers are REAL, integers and yes/no INTEGER (yes/no 1 or 0, any
 // non-zero reads as true), texts TEXT compared without regard to ASCII case
 // as the original engine did. Date-time columns (DateRead, DiaryDate) are
