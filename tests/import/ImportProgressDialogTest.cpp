@@ -22,8 +22,9 @@ QApplication& application() {
   static int argc = 1;
   static char name[] = "import-progress-dialog-test";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: at exit it would go after what it refers to.
+  static auto* app = new QApplication(argc, argv);
+  return *app;
 }
 
 class ImportProgressDialogTest : public testing::DbFixture {
