@@ -2,9 +2,10 @@
 // A station history file of many readings, one a minute, for the tests of
 // progress and Cancel; and how to count what the database holds of it.
 
-#include "db/DbFixture.h"
+#include "db/Database.h"
 
 #include <QByteArray>
+#include <gtest/gtest.h>
 
 namespace nephelon::testing {
 

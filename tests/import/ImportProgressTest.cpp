@@ -3,6 +3,7 @@
 // the file again stores every reading exactly once.
 
 #include "ImportHistoryFixture.h"
+#include "db/DbFixture.h"
 #include "import/HistoryFileImport.h"
 #include "import/MetarPageImport.h"
 
