@@ -35,14 +35,19 @@ class BehindProgress final : public UserInterface {
   QPointer<QProgressDialog> dialog_;
 };
 
-// The run's own error reporting, for an Env with another user interface.
+// The run's own error reporting, for an Env with another user interface;
+// the progress dialog goes first here too.
 class SameErrors final : public ErrorSink {
  public:
-  explicit SameErrors(const Env& env) : env_(env) {}
-  void reportError(const QString& message) override { env_.reportError(message); }
+  SameErrors(const Env& env, QProgressDialog& dialog) : env_(env), dialog_(&dialog) {}
+  void reportError(const QString& message) override {
+    if (dialog_) dialog_->hide();
+    env_.reportError(message);
+  }
 
  private:
   const Env& env_;
+  QPointer<QProgressDialog> dialog_;
 };
 
 QString progressText(const QString& fileName, int count) {
@@ -84,7 +89,7 @@ bool runImportWithProgress(QWidget* parent, const Env& env, const QString& prima
   if (importFile.isEmpty() || primaryDb.isEmpty()) return false;
   ImportProgressDialog dialog(importFile, parent);
   BehindProgress ui(env.ui(), dialog);
-  SameErrors errors(env);
+  SameErrors errors(env, dialog);
   const Env importEnv(env.clock(), ui, errors);
   dialog.show();
   QCoreApplication::processEvents();

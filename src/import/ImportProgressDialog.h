@@ -15,8 +15,8 @@
 // Cancel stops the import once the rows read so far are committed and
 // shows "Import cancelled, N records imported" titled "Data Import"; an
 // import of the same file later adds the rest. The importers' own messages
-// (the count, their errors) stay as they are; the progress dialog is gone
-// before any of them shows. Instead of the busy pointer the dialog itself
+// (the count, their errors) stay as they are; the progress dialog is
+// hidden before any of them shows. Instead of the busy pointer the dialog itself
 // says the import is busy, so Cancel is not under an hourglass.
 
 #include "core/Env.h"
