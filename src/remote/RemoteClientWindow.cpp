@@ -21,7 +21,11 @@ void setTextKeepingCursor(QLineEdit* edit, const QString& text) {
 
 RemoteClientWindow::RemoteClientWindow(const Env& env, SettingsStore& store, std::function<QString()> primaryDb,
                                        QWidget* parent)
-    : QDialog(parent), env_(env), store_(store), primaryDb_(std::move(primaryDb)), ui_(std::make_unique<Ui::frmClient>()) {
+    : QDialog(parent),
+      env_(env),
+      store_(store),
+      primaryDb_(std::move(primaryDb)),
+      ui_(std::make_unique<Ui::frmClient>()) {
   ui_->setupUi(this);
   connect(ui_->txt_0, &QLineEdit::textEdited, this, [this](const QString& text) { client_->setAddress(text); });
   connect(ui_->txt_1, &QLineEdit::textEdited, this, [this](const QString& text) { client_->setPortText(text); });

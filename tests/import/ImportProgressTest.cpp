@@ -76,8 +76,8 @@ TEST_F(ImportProgressTest, ACancelledHistoryImportKeepsWhatItReadAndTheNextOneAd
 // One row of a METAR page, newest first from 23:50 of the heading's day.
 QByteArray metarRow(int i) {
   const int minute = 23 * 60 + 50 - i * 10;
-  const QByteArray time =
-      QByteArray::number(minute / 60).rightJustified(2, '0') + ':' + QByteArray::number(minute % 60).rightJustified(2, '0');
+  const QByteArray time = QByteArray::number(minute / 60).rightJustified(2, '0') + ':' +
+                           QByteArray::number(minute % 60).rightJustified(2, '0');
   return "<td align=\"left\" width=1>Mon " + time + " EDT</td>\r\n"
          "<td class=\"text_wind\">NNE</td>\r\n<td class=\"text_wind\">15</td>\r\n<td class=\"text_gust\">20</td>\r\n"
          "<td class=\"text_tempdb\">21.5</td>\r\n<td class=\"text_tempdp\">12.3</td>\r\n"

@@ -60,7 +60,8 @@ class RemoteClientWindowTest : public ::testing::Test {
   void connectTo(quint16 port) {
     typeInto("txt_1", QString::number(port));
     click("cmd_0");
-    ASSERT_TRUE(waitUntil([&] { return child<QGroupBox>("frmRemote")->title() == QStringLiteral("Connected to 127.0.0.1"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return child<QGroupBox>("frmRemote")->title() == QStringLiteral("Connected to 127.0.0.1"); }));
   }
   // Connected, the list fetched, Backyard ticked and the day set to 5 March 2004.
   void readyToDownload() {
@@ -176,7 +177,8 @@ TEST_F(RemoteClientWindowTest, AnAddressThatDoesNotResolveIsReportedAndTheWindow
     EXPECT_FALSE(child<QGroupBox>("frmConnect")->isEnabled());
     if (waitForTheReport) {
       ASSERT_TRUE(waitUntil([&] { return !t.errors.reports.empty(); }));
-      EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Socket Error: \r\n"))) << t.errors.reports[0].toStdString();
+      EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Socket Error: \r\n")))
+          << t.errors.reports[0].toStdString();
       EXPECT_EQ(window->client().state(), RemoteClient::State::Connecting);  // an error changes no state
     }
     window->close();  // not connected: at once
