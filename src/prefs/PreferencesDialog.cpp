@@ -1,6 +1,6 @@
 #include "prefs/PreferencesDialog.h"
 
-#include "import/ImportForSource.h"
+#include "import/ImportProgressDialog.h"
 #include "ui_PreferencesDialog.h"
 #include "views/QtUserInterface.h"
 
@@ -68,8 +68,8 @@ PreferencesDialog::PreferencesDialog(const Env& env, SettingsHolder& holder,
   // Shown as "*" whatever the style's own mask character.
   ui_->Txt_21->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
 
-  import_ = [&env](const QString& primaryDb, const QString& importFile, qint32 sourceId, int sourceType) {
-    return importForSource(env, primaryDb, importFile, sourceId, sourceType);
+  import_ = [this, &env](const QString& primaryDb, const QString& importFile, qint32 sourceId, int sourceType) {
+    return runImportWithProgress(this, env, primaryDb, importFile, sourceId, sourceType);
   };
   pickNewFile_ = [this](const QString& filter) { return QtUserInterface(this).pickNewFile(filter); };
 

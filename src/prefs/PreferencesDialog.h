@@ -48,7 +48,8 @@ class PreferencesDialog : public QDialog {
                     QWidget* parent = nullptr);
   ~PreferencesDialog() override;
 
-  // Replaces the importer "Import Data" runs (by default importForSource).
+  // Replaces the importer "Import Data" runs (by default the source's
+  // importer under a progress dialog with Cancel).
   void setImportFunction(ImportFunction import) { import_ = std::move(import); }
   // Replaces the dialog for files the program writes or makes (the primary
   // database, the error log, the export file, the picture folder); by
