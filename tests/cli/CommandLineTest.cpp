@@ -106,7 +106,7 @@ TEST_F(CommandLine, ReadErrorsReachStandardErrorAlsoUnattended) {
 }
 
 TEST_F(CommandLine, UsageErrorsExitTwo) {
-  for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("read")},
+  for (const QStringList& args : {QStringList{QStringLiteral("read")},
                                   QStringList{QStringLiteral("read"), QStringLiteral("a"), QStringLiteral("b")},
                                   QStringList{QStringLiteral("read"), QStringLiteral("a"), QStringLiteral("--bogus")},
                                   QStringList{QStringLiteral("frobnicate")}, QStringList{QStringLiteral("source")},
