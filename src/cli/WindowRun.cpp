@@ -45,21 +45,25 @@ int saveScreenshots(MainWindow& window, const QString& folder) {
 }  // namespace
 
 int runWindow(const QString& configPath, const QString& screenshotDir) {
+  // The pictures are taken with nobody to answer a box: messages and errors
+  // go to standard error (and the error log) instead.
+  const bool pictures = !screenshotDir.isEmpty();
   QtUserInterface ui;
-  RunContext context(configPath, 1.0, &ui);
+  RunContext context(configPath, 1.0, pictures ? nullptr : &ui);
   (void)context.loadSettings();  // a failure is reported; the window opens all the same
+  if (pictures) context.goUnattended();
   const QString helpAddress = context.store().read(QStringLiteral("Misc"), QStringLiteral("HelpAddress"), QString());
 
-  NoWindowDialogs dialogs(ui);
+  NoWindowDialogs dialogs(context.env().ui());
   NoTray tray;
   MainWindow window(context.env(), context.settings(), tray, dialogs, helpAddress);
   ui.setParentWidget(&window);
   QObject::connect(&window, &MainWindow::closed, QCoreApplication::instance(), &QCoreApplication::quit,
                    Qt::QueuedConnection);
-  if (!screenshotDir.isEmpty()) window.resize(1100, 680);
+  if (pictures) window.resize(1100, 680);
   window.show();
   window.startUp();
-  if (!screenshotDir.isEmpty()) {
+  if (pictures) {
     const int status = saveScreenshots(window, screenshotDir);
     window.close();
     return status;
