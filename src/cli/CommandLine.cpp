@@ -270,6 +270,11 @@ bool commandLineDraws(const QStringList& arguments) {
   return false;
 }
 
+bool commandLineOpensWindow(const QStringList& arguments) {
+  const WithoutConfig line = takeConfig(arguments.mid(1));
+  return line.error.isEmpty() && line.words.isEmpty();
+}
+
 int runCommandLine(const QStringList& arguments) {
   const WithoutConfig line = takeConfig(arguments.mid(1));
   if (!line.error.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "cli/Console.h"
 #include "cli/RunContext.h"
+#include "cli/StopSignals.h"
 #include "views/MainWindow.h"
 #include "views/QtUserInterface.h"
 #include "views/WindowDialogs.h"
@@ -68,6 +69,9 @@ int runWindow(const QString& configPath, const QString& screenshotDir) {
     window.close();
     return status;
   }
+  // A logout or a kill closes the window the same way as Exit.
+  StopSignals stop;
+  QObject::connect(&stop, &StopSignals::stopRequested, &window, &MainWindow::exitProgram);
   return QApplication::exec();
 }
 

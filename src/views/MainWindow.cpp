@@ -63,11 +63,8 @@ QString hoverTip(const ChartModel& chart, const QCustomPlot& plot, QPointF pos, 
   const ChartPoint* found = nullptr;
   for (const ChartSeries& s : chart.series) {
     if (s.kind != SeriesKind::Line) continue;
-    for (std::size_t i = 0; i < s.points.size(); ++i) {
-      const ChartPoint& p = s.points[i];
-      // Points of the summaries follow one another along the axis.
-      const double x = withLabel ? static_cast<double>(i) : p.x;
-      const double dx = plot.xAxis->coordToPixel(x) - pos.x();
+    for (const ChartPoint& p : s.points) {
+      const double dx = plot.xAxis->coordToPixel(p.x) - pos.x();
       const double dy = plot.yAxis->coordToPixel(p.value) - pos.y();
       if (const double d = std::hypot(dx, dy); d < best) {
         best = d;
@@ -402,8 +399,8 @@ void MainWindow::optionChosen(int index) {
       graph_.toggleShowStability();
       break;
     case 2:
-      graph_.toggleSingleDayRange();
-      (void)shown_->refreshGraph();
+      graph_.toggleSingleDayRange();  // redraws
+      showGraph();
       break;
     case 4:
       printPreview();

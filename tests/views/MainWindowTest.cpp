@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -307,6 +308,12 @@ TEST_F(MainWindowTest, DateButtonsMoveTheGraphsDatesAndRedraw) {
   EXPECT_EQ(plot("Chart")->graph(0)->dataCount(), 4);
   find<QDateEdit>(QStringLiteral("DPick_1"))->setDate(QDate(2026, 12, 18));
   EXPECT_EQ(plot("Chart")->graph(0)->dataCount(), 8);
+
+  // A To date before the From date is refused once and the picker shows the
+  // From date the logic put there.
+  find<QDateEdit>(QStringLiteral("DPick_1"))->setDate(QDate(2026, 12, 10));
+  EXPECT_EQ(messagesTitled(QStringLiteral("Nephelon")), 1u);
+  EXPECT_EQ(picked(1), QDate(2026, 12, 16));
 }
 
 TEST_F(MainWindowTest, EachTabRedrawsWhatItShowsWhenBroughtForward) {
@@ -366,6 +373,18 @@ TEST_F(MainWindowTest, ChartsFollowTheWindowAndATinyWindowComesBack) {
   QApplication::processEvents();
   EXPECT_EQ(plot("Chart")->size(), bigger);
   EXPECT_EQ(lines("Chart"), 1);
+}
+
+TEST_F(MainWindowTest, RestingOnAPointShowsItsValue) {
+  openStation();
+  QCustomPlot* chart = plot("Chart");
+  // The reading of 18 December 03:00 (8 degrees) lies at X = 27.
+  const QPoint onPoint(static_cast<int>(chart->xAxis->coordToPixel(27)),
+                       static_cast<int>(chart->yAxis->coordToPixel(8)));
+  QTest::mouseMove(chart, onPoint);
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("8"));
+  QTest::mouseMove(chart, onPoint + QPoint(0, 40));
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000));
 }
 
 TEST_F(MainWindowTest, AddToFavouritesRefusesANameThatExists) {
