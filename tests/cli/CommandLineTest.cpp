@@ -106,7 +106,7 @@ TEST_F(CommandLine, ReadErrorsReachStandardErrorAlsoUnattended) {
 }
 
 TEST_F(CommandLine, UsageErrorsExitTwo) {
-  for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("read")},
+  for (const QStringList& args : {QStringList{QStringLiteral("read")},
                                   QStringList{QStringLiteral("read"), QStringLiteral("a"), QStringLiteral("b")},
                                   QStringList{QStringLiteral("read"), QStringLiteral("a"), QStringLiteral("--bogus")},
                                   QStringList{QStringLiteral("frobnicate")}, QStringList{QStringLiteral("source")},
@@ -116,6 +116,29 @@ TEST_F(CommandLine, UsageErrorsExitTwo) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_FALSE(r.err.isEmpty());
   }
+}
+
+// Without a command the window opens on the settings file given; the
+// hidden --screenshots saves its tabs instead of waiting for the user.
+TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
+  const QString db = t.path(QStringLiteral("weather.db"));
+  ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
+  const QString config = t.writeFile(QStringLiteral("Nephelon.conf"),
+                                     "[Misc]\nFirstRun=False\n[Data]\nDatabase=" + db.toUtf8() + "\n");
+  const QString shots = t.path(QStringLiteral("shots"));
+  const ProgramRun r = run({QStringLiteral("--screenshots"), shots, QStringLiteral("--config"), config});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QStringList pictures = QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(pictures.size(), 7);
+  EXPECT_EQ(pictures.front(), QStringLiteral("0-history-graph.png"));
+  EXPECT_EQ(pictures.at(4), QStringLiteral("4-max-and-mins.png"));
+  // A PNG of the whole window: its header's width, big-endian at byte 16.
+  QFile png(QDir(shots).filePath(pictures.front()));
+  ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+  const QByteArray head = png.read(24);
+  ASSERT_TRUE(head.startsWith("\x89PNG"));
+  const auto byte = [&](int i) { return static_cast<unsigned char>(head.at(i)); };
+  EXPECT_GE((byte(16) << 24) | (byte(17) << 16) | (byte(18) << 8) | byte(19), 1000);
 }
 
 TEST_F(CommandLine, HelpListsTheCommands) {
