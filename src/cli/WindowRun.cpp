@@ -4,6 +4,7 @@
 #include "cli/RunContext.h"
 #include "cli/StopSignals.h"
 #include "views/MainWindow.h"
+#include "views/ProgramDialogs.h"
 #include "views/QtUserInterface.h"
 #include "views/WindowDialogs.h"
 
@@ -55,10 +56,11 @@ int runWindow(const QString& configPath, const QString& screenshotDir) {
   if (pictures) context.goUnattended();
   const QString helpAddress = context.store().read(QStringLiteral("Misc"), QStringLiteral("HelpAddress"), QString());
 
-  NoWindowDialogs dialogs(context.env().ui());
+  ProgramDialogs dialogs(context.env(), context.settings(), context.store(), context.reporter());
   NoTray tray;
   MainWindow window(context.env(), context.settings(), tray, dialogs, helpAddress);
   ui.setParentWidget(&window);
+  dialogs.setParentWidget(&window);
   QObject::connect(&window, &MainWindow::closed, QCoreApplication::instance(), &QCoreApplication::quit,
                    Qt::QueuedConnection);
   if (pictures) window.resize(1100, 680);
