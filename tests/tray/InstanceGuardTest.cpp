@@ -166,7 +166,7 @@ class HeadlessRefusalTest : public InstanceGuardTest {
                       home.path());
   }
 
-  // A --headless run left going; the caller ends it.
+  // A --headless run left going, once it says it runs; the caller ends it.
   void startHeadless(QProcess& p) const {
     p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     p.start(QStringLiteral(NEPHELON_BIN), {QStringLiteral("--headless"), QStringLiteral("--config"), settings});
@@ -202,10 +202,19 @@ TEST_F(HeadlessRefusalTest, ASecondHeadlessIsRefusedAndAKilledOneBlocksNothing) 
   first.kill();  // SIGKILL: no chance to tidy up
   ASSERT_TRUE(first.waitForFinished(10000));
   QProcess third;
-  startHeadless(third);
-  third.terminate();
+  startHeadless(third);  // runs: the lock went with the killed process
+  third.kill();
   EXPECT_TRUE(third.waitForFinished(10000));
-  EXPECT_EQ(third.exitCode(), 0);
+}
+
+TEST_F(HeadlessRefusalTest, WithoutAUsableRuntimeFolderHeadlessRunsAndSaysItCannotCheck) {
+  ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0755), 0);
+  QProcess run;
+  startHeadless(run);
+  run.kill();
+  ASSERT_TRUE(run.waitForFinished(10000));
+  const QString err = QString::fromUtf8(run.readAllStandardError());
+  EXPECT_TRUE(err.contains(QStringLiteral("running without the check for a second run"))) << err.toStdString();
 }
 
 }  // namespace
