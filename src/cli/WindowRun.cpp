@@ -3,6 +3,8 @@
 #include "cli/Console.h"
 #include "cli/RunContext.h"
 #include "cli/StopSignals.h"
+#include "app/InstanceGuard.h"
+#include "tray/SystemTray.h"
 #include "views/MainWindow.h"
 #include "views/ProgramDialogs.h"
 #include "views/QtUserInterface.h"
@@ -56,11 +58,41 @@ int runWindow(const QString& configPath, const QString& screenshotDir) {
   if (pictures) context.goUnattended();
   const QString helpAddress = context.store().read(QStringLiteral("Misc"), QStringLiteral("HelpAddress"), QString());
 
+  // One window per settings file: a second start brings the first forward.
+  // The screenshots run is a separate program state and claims nothing.
+  InstanceGuard guard;
+  if (!pictures) {
+    const InstanceGuard::Claim claim = guard.claimForWindow(context.store().fileName());
+    switch (claim.outcome) {
+      case InstanceGuard::Outcome::Claimed: break;
+      case InstanceGuard::Outcome::RaisedOther:
+        printLine(stdout, QStringLiteral("nephelon: %1").arg(claim.message));
+        return kExitSuccess;
+      case InstanceGuard::Outcome::HeldElsewhere:
+        printLine(stderr, QStringLiteral("nephelon: %1").arg(claim.message));
+        return kExitFailure;
+      case InstanceGuard::Outcome::Unavailable:
+        printLine(stderr, QStringLiteral("nephelon: %1; opening without the check for a second run").arg(claim.message));
+        break;
+    }
+  }
+
   ProgramDialogs dialogs(context.env(), context.settings(), context.store(), context.reporter());
-  NoTray tray;
+  SystemTray tray(!pictures && QSystemTrayIcon::isSystemTrayAvailable(), nullptr);
   MainWindow window(context.env(), context.settings(), tray, dialogs, helpAddress);
   ui.setParentWidget(&window);
   dialogs.setParentWidget(&window);
+  QObject::connect(&guard, &InstanceGuard::raiseRequested, &window, &MainWindow::showAndRaise);
+  QObject::connect(&tray, &SystemTray::showRequested, &window, [&window](bool maximized) {
+    if (!maximized) return window.showAndRaise();
+    window.showMaximized();
+    window.raise();
+    window.activateWindow();
+  });
+  QObject::connect(&tray, &SystemTray::pauseToggled, &window,
+                   [&window](bool paused) { window.program().setTimerEnabled(!paused); });
+  QObject::connect(&tray, &SystemTray::aboutRequested, &window, &MainWindow::showAbout);
+  QObject::connect(&tray, &SystemTray::exitRequested, &window, &MainWindow::exitProgram);
   QObject::connect(&window, &MainWindow::closed, QCoreApplication::instance(), &QCoreApplication::quit,
                    Qt::QueuedConnection);
   if (pictures) window.resize(1100, 680);

@@ -6,6 +6,7 @@
 #include "views/WindowDialogs.h"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 namespace nephelon {
@@ -15,8 +16,12 @@ class ErrorReporter;
 class SettingsHolder;
 class SettingsStore;
 
+class TraceEditorDialog;
+
 class ProgramDialogs final : public WindowDialogs {
  public:
+  // The about box's two links are the settings Misc/AboutMail and
+  // Misc/AboutWeb, read when it opens; empty by default, and then not shown.
   ProgramDialogs(const Env& env, SettingsHolder& options, SettingsStore& store, ErrorReporter& reporter);
   ~ProgramDialogs() override;
 
@@ -34,8 +39,9 @@ class ProgramDialogs final : public WindowDialogs {
   SettingsHolder& frmOptions;
   SettingsStore& store_;
   ErrorReporter& reporter_;
-  NoWindowDialogs missing_;
   QPointer<QWidget> parent_;
+  // The trace editor keeps its lists and choices between uses.
+  QPointer<TraceEditorDialog> traceEditor_;
 };
 
 }  // namespace nephelon
