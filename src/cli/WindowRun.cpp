@@ -12,16 +12,61 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QPixmap>
 #include <QTabWidget>
+#include <QTimer>
+#include <functional>
 
 namespace nephelon {
 
 namespace {
 
-// Each tab as the user sees it, named by its position and caption.
-int saveScreenshots(MainWindow& window, const QString& folder) {
+bool savePicture(QWidget& widget, const QString& folder, const QString& name) {
+  const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+  if (!widget.grab().save(path)) {
+    printLine(stderr, QStringLiteral("nephelon --screenshots: cannot write %1").arg(path));
+    return false;
+  }
+  printLine(stdout, path);
+  return true;
+}
+
+// A tab's or a dialog's caption as part of a file name.
+QString fileName(QString caption) {
+  caption.replace(QStringLiteral("&&"), QStringLiteral("and")).remove(QLatin1Char('&'));
+  return caption.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+// Opens a dialog through open and, once it shows, saves it (each of its
+// tabs, if it has them) and closes it.
+bool saveDialog(const std::function<void()>& open, const QString& folder, const QString& name) {
+  bool saved = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    QApplication::processEvents();
+    saved = true;
+    if (auto* tabs = dialog->findChild<QTabWidget*>()) {
+      for (int i = 0; i < tabs->count() && saved; ++i) {
+        tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        saved = savePicture(*dialog, folder, QStringLiteral("%1-%2-%3").arg(name).arg(i).arg(fileName(tabs->tabText(i))));
+      }
+    } else {
+      saved = savePicture(*dialog, folder, name);
+    }
+    dialog->done(QDialog::Rejected);
+  });
+  open();
+  if (!saved) printLine(stderr, QStringLiteral("nephelon --screenshots: the %1 did not open").arg(name));
+  return saved;
+}
+
+// Each tab as the user sees it, named by its position and caption, then the
+// dialogs the window opens.
+int saveScreenshots(MainWindow& window, WindowDialogs& dialogs, const QString& folder) {
   if (!QDir().mkpath(folder)) {
     printLine(stderr, QStringLiteral("nephelon --screenshots: cannot make the folder %1").arg(folder));
     return kExitFailure;
@@ -34,16 +79,19 @@ int saveScreenshots(MainWindow& window, const QString& folder) {
     }
     tabs->setCurrentIndex(i);
     QApplication::processEvents();
-    QString name = tabs->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("and")).toLower();
-    name.replace(QLatin1Char(' '), QLatin1Char('-'));
-    const QString path = QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(i).arg(name));
-    if (!window.grab().save(path)) {
-      printLine(stderr, QStringLiteral("nephelon --screenshots: cannot write %1").arg(path));
+    if (!savePicture(window, folder, QStringLiteral("%1-%2").arg(i).arg(fileName(tabs->tabText(i))))) {
       return kExitFailure;
     }
-    printLine(stdout, path);
   }
-  return kExitSuccess;
+  tabs->setCurrentIndex(0);
+  const DateTime today = window.program().DPick(1);
+  const bool all =
+      saveDialog([&] { (void)dialogs.editTrace(1); }, folder, QStringLiteral("trace-editor")) &&
+      saveDialog([&] { dialogs.showAbout(); }, folder, QStringLiteral("about")) &&
+      saveDialog([&] { dialogs.showPreferences(); }, folder, QStringLiteral("preferences")) &&
+      saveDialog([&] { dialogs.showRemoteClient(); }, folder, QStringLiteral("remote-data")) &&
+      saveDialog([&] { dialogs.showDayDiary(today); }, folder, QStringLiteral("day-diary"));
+  return all ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace
@@ -99,7 +147,7 @@ int runWindow(const QString& configPath, const QString& screenshotDir) {
   window.show();
   window.startUp();
   if (pictures) {
-    const int status = saveScreenshots(window, screenshotDir);
+    const int status = saveScreenshots(window, dialogs, screenshotDir);
     window.close();
     return status;
   }

@@ -119,7 +119,8 @@ TEST_F(CommandLine, UsageErrorsExitTwo) {
 }
 
 // Without a command the window opens on the settings file given; the
-// hidden --screenshots saves its tabs instead of waiting for the user.
+// hidden --screenshots saves its tabs and its dialogs instead of waiting for
+// the user.
 TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
   const QString db = t.path(QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
@@ -129,9 +130,16 @@ TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
   const ProgramRun r = run({QStringLiteral("--screenshots"), shots, QStringLiteral("--config"), config});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   const QStringList pictures = QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-  ASSERT_EQ(pictures.size(), 7);
-  EXPECT_EQ(pictures.front(), QStringLiteral("0-history-graph.png"));
-  EXPECT_EQ(pictures.at(4), QStringLiteral("4-max-and-mins.png"));
+  const QStringList expected = {
+      QStringLiteral("0-history-graph.png"), QStringLiteral("1-history-data.png"),
+      QStringLiteral("2-current-weather.png"), QStringLiteral("3-wind-summary.png"),
+      QStringLiteral("4-max-and-mins.png"), QStringLiteral("5-rainfall.png"), QStringLiteral("6-test.png"),
+      QStringLiteral("about.png"), QStringLiteral("day-diary.png"), QStringLiteral("preferences-0-chart.png"),
+      QStringLiteral("preferences-1-weather-sources.png"), QStringLiteral("preferences-2-graph-colours.png"),
+      QStringLiteral("preferences-3-exports.png"), QStringLiteral("preferences-4-auto-refresh.png"),
+      QStringLiteral("preferences-5-error-log.png"), QStringLiteral("remote-data.png"),
+      QStringLiteral("trace-editor.png")};
+  ASSERT_EQ(pictures, expected);
   // A PNG of the whole window: its header's width, big-endian at byte 16.
   QFile png(QDir(shots).filePath(pictures.front()));
   ASSERT_TRUE(png.open(QIODevice::ReadOnly));
