@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -21,11 +22,19 @@ int main(int argc, char* argv[]) {
   std::unique_ptr<QCoreApplication> app;
   QStringList words;
   for (int i = 0; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
+  const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+                         !qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+  // The window is for a person: without a display it says so rather than
+  // opening where nobody sees it.
+  if (nephelon::commandLineOpensWindow(words) && noDisplay) {
+    std::fprintf(stderr, "nephelon: there is no display to open the window on (DISPLAY is not set); "
+                         "nephelon --headless runs without a window\n");
+    return 1;
+  }
   if (nephelon::commandLineDraws(words)) {
     // The service and cron have no display: draw offscreen, unless the user
     // chose a platform.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+    if (noDisplay) {
       qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     previousHandler = qInstallMessageHandler(dropRuntimeFolderNotice);

@@ -10,6 +10,7 @@
 #include "cli/RunContext.h"
 #include "cli/SourceCommands.h"
 #include "cli/SummaryCommands.h"
+#include "cli/WindowRun.h"
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "core/clsWeather.h"
@@ -179,6 +180,7 @@ int runWithoutWindow(const QStringList& words, const QString& configPath) {
 void printHelp(std::FILE* out) {
   printLine(out, QStringLiteral("Nephelon, a companion for a home weather station.\n"));
   printLine(out, QStringLiteral("usage: nephelon COMMAND [ARGUMENTS] [--config FILE]\n"));
+  printLine(out, QStringLiteral("without a command: open the main window\n"));
   printLine(out, QStringLiteral("commands:"));
   printLine(out, QStringLiteral("  --headless\n      run the refresh cycle without a window until SIGINT or SIGTERM"));
   printLine(out, QStringLiteral("  --once\n      refresh, log and export every source now, then exit (for cron)"));
@@ -258,12 +260,19 @@ WithoutConfig takeConfig(const QStringList& words) {
 
 bool commandLineDraws(const QStringList& arguments) {
   const QStringList words = takeConfig(arguments.mid(1)).words;
+  // The window.
+  if (words.isEmpty() || words.front() == QLatin1String("--screenshots")) return true;
   // The cycle draws the graph and its pictures.
   if (words.contains(QStringLiteral("--headless")) || words.contains(QStringLiteral("--once"))) return true;
   for (const Command& command : commands()) {
     if (startsWith(words, command.words)) return command.draws;
   }
   return false;
+}
+
+bool commandLineOpensWindow(const QStringList& arguments) {
+  const WithoutConfig line = takeConfig(arguments.mid(1));
+  return line.error.isEmpty() && line.words.isEmpty();
 }
 
 int runCommandLine(const QStringList& arguments) {
@@ -273,10 +282,19 @@ int runCommandLine(const QStringList& arguments) {
     return kExitUsage;
   }
   const QStringList& words = line.words;
-  if (words.isEmpty() || words.front() == QLatin1String("--help") || words.front() == QLatin1String("-h") ||
+  if (words.isEmpty()) return runWindow(line.configPath);
+  // Hidden: the window's pictures for the documentation.
+  if (words.front() == QLatin1String("--screenshots")) {
+    if (words.size() != 2) {
+      printLine(stderr, QStringLiteral("usage: nephelon --screenshots DIR [--config FILE]"));
+      return kExitUsage;
+    }
+    return runWindow(line.configPath, words[1]);
+  }
+  if (words.front() == QLatin1String("--help") || words.front() == QLatin1String("-h") ||
       words.front() == QLatin1String("help")) {
-    printHelp(words.isEmpty() ? stderr : stdout);
-    return words.isEmpty() ? kExitUsage : kExitSuccess;
+    printHelp(stdout);
+    return kExitSuccess;
   }
   if (words.contains(QStringLiteral("--headless")) || words.contains(QStringLiteral("--once"))) {
     return runWithoutWindow(words, line.configPath);

@@ -13,4 +13,8 @@ namespace nephelon {
 // application; the others run on a plain core application.
 [[nodiscard]] bool commandLineDraws(const QStringList& arguments);
 
+// Whether that command line opens the window for a person, and so needs a
+// display rather than an offscreen one.
+[[nodiscard]] bool commandLineOpensWindow(const QStringList& arguments);
+
 }  // namespace nephelon

@@ -1,5 +1,6 @@
 #include "cli/HeadlessRun.h"
 
+#include "app/InstanceGuard.h"
 #include "app/Main.h"
 #include "cli/CycleGraph.h"
 #include "cli/RunContext.h"
@@ -50,6 +51,19 @@ qint64 residentKilobytes() {
 
 int runHeadless(RunContext& context, const HeadlessOptions& options) {
   if (!context.settingsForUnattendedRun(QStringLiteral("--headless"))) return 1;
+  // Two cycles over one settings file would log, export and mail everything
+  // twice; --once may still run beside this one (its stamp keeps it apart).
+  InstanceGuard guard;
+  const InstanceGuard::Claim claim = guard.claimForHeadless(context.store().fileName());
+  if (claim.outcome == InstanceGuard::Outcome::HeldElsewhere) {
+    std::fprintf(stderr, "nephelon --headless: %s; only one run at a time may use a settings file\n",
+                 claim.message.toUtf8().constData());
+    return 1;
+  }
+  if (claim.outcome == InstanceGuard::Outcome::Unavailable) {
+    std::fprintf(stderr, "nephelon --headless: %s; running without the check for a second run\n",
+                 claim.message.toUtf8().constData());
+  }
   CycleGraph graph(context);
   NoTray tray;
   Main main(context.env(), context.settings(), graph.operations(), tray);

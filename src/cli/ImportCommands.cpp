@@ -7,8 +7,11 @@
 #include "sources/clsSource.h"
 #include "import/ImportForSource.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <cmath>
 #include <cstdio>
+#include <unistd.h>
 #include <optional>
 #include <utility>
 
@@ -22,13 +25,57 @@ int usage(const QString& why) {
   return kExitUsage;
 }
 
-// The count message alone on standard output, as a script reads it; every
-// other message goes where the run's user interface sends it.
-class ImportConsole final : public UserInterface {
+// The progress of a long import on a terminal's standard error, one line
+// rewritten in place a few times a second; nothing when standard error is
+// a file or a pipe, so scripts and logs read what they always did.
+class TerminalProgress {
  public:
-  explicit ImportConsole(UserInterface& next) : next_(next) {}
+  TerminalProgress() : on_(::isatty(STDERR_FILENO) == 1) {}
+  ~TerminalProgress() { clear(); }
+  TerminalProgress(const TerminalProgress&) = delete;
+  TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+  [[nodiscard]] ImportProgressCallback callback() {
+    if (!on_) return {};
+    return [this](const ImportProgress& p) {
+      if (!sinceShown_.isValid() || sinceShown_.elapsed() >= 200) {
+        std::fprintf(stderr, "\rimporting: %3ld%%, %d records", std::lround(p.share * 100), p.imported);
+        std::fflush(stderr);
+        shown_ = true;
+        sinceShown_.start();
+      }
+      return true;
+    };
+  }
+
+  // Takes the line away, so a message after it starts a line of its own.
+  void clear() {
+    if (!shown_) return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool on_;
+  bool shown_ = false;
+  QElapsedTimer sinceShown_;
+};
+
+// The count message alone on standard output, as a script reads it; every
+// other message goes where the run's user interface sends it. The progress
+// line goes before any message or error.
+class ImportConsole final : public UserInterface, public ErrorSink {
+ public:
+  ImportConsole(UserInterface& next, ErrorSink& errors, TerminalProgress& progress)
+      : next_(next), errors_(errors), progress_(progress) {}
+  void reportError(const QString& message) override {
+    progress_.clear();
+    errors_.reportError(message);
+  }
   MessageAnswer messageBox(const QString& text, const QString& title, MessageIcon icon,
                            MessageButtons buttons) override {
+    progress_.clear();
     if (icon == MessageIcon::Information) {
       printLine(stdout, text);
       return MessageAnswer::Ok;
@@ -45,6 +92,8 @@ class ImportConsole final : public UserInterface {
 
  private:
   UserInterface& next_;
+  ErrorSink& errors_;
+  TerminalProgress& progress_;
 };
 
 // "a ... source (type T)", with the name the source editor gives the type.
@@ -85,8 +134,9 @@ int importCommand(RunContext& context, const Arguments& args) {
 
   const QString primaryDb = context.primaryDatabaseFor(QStringLiteral("import"));
   if (primaryDb.isEmpty()) return kExitFailure;
-  ImportConsole console(context.env().ui());
-  const Env env(context.env().clock(), console, context.reporter());
+  TerminalProgress progress;
+  ImportConsole console(context.env().ui(), context.reporter(), progress);
+  const Env env(context.env().clock(), console, console);
 
   clsSource source(env);
   if (!loadSourceFor(QStringLiteral("import"), env, primaryDb, sourceId, source)) return kExitFailure;
@@ -101,7 +151,8 @@ int importCommand(RunContext& context, const Arguments& args) {
   }
   // Made absolute so a message names the file read.
   file = QFileInfo(file).absoluteFilePath();
-  return importForSource(env, primaryDb, file, sourceId, source.sourceType()) ? kExitSuccess : kExitFailure;
+  const ImportResult result = importForSource(env, primaryDb, file, sourceId, source.sourceType(), progress.callback());
+  return result.completed() ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace nephelon

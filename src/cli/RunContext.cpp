@@ -20,9 +20,9 @@ void RunContext::EarlySink::reportError(const QString& message) {
   std::fprintf(stderr, "%s\n", message.toUtf8().constData());
 }
 
-RunContext::RunContext(const QString& configPath, double timeFactor)
+RunContext::RunContext(const QString& configPath, double timeFactor, UserInterface* ui)
     : clock_(makeClock(timeFactor)),
-      env_(*clock_, ui_, early_),
+      env_(*clock_, ui != nullptr ? *ui : ui_, early_),
       // Absolute, so that every message names the file wherever it is read.
       store_(configPath.isEmpty() ? SettingsStore::defaultPath() : QFileInfo(configPath).absoluteFilePath()),
       settings_(env_, store_),

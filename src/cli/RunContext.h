@@ -20,8 +20,10 @@ namespace nephelon {
 class RunContext {
  public:
   // configPath empty: the user's own settings file. timeFactor above 1 runs
-  // the clock that much faster (for the memory benchmark only).
-  explicit RunContext(const QString& configPath, double timeFactor = 1.0);
+  // the clock that much faster (for the memory benchmark only). ui, when
+  // given, is asked instead of the console (the window's dialogs); it must
+  // outlive the context.
+  explicit RunContext(const QString& configPath, double timeFactor = 1.0, UserInterface* ui = nullptr);
 
   // Loads the settings as creating the preferences would (the exports list
   // too); their failure has been reported when it returns false. There is

@@ -49,9 +49,13 @@ class TextFileReader {
   // line cut off by the end of the file).
   [[nodiscard]] bool lineEnded() const { return lineEnded_; }
   [[nodiscard]] const QString& path() const { return path_; }
+  // How far the reading is, for a progress display: the bytes of the file
+  // taken by the lines read so far, and the file's size when it was opened.
+  [[nodiscard]] qint64 bytesRead() const { return file_->pos() - (buffer_.size() - position_); }
+  [[nodiscard]] qint64 size() const { return size_; }
 
   TextFileReader(std::unique_ptr<QFile> file, QString path, LineEnds ends)
-      : file_(std::move(file)), path_(std::move(path)), ends_(ends) {}
+      : file_(std::move(file)), path_(std::move(path)), ends_(ends), size_(file_->size()) {}
 
  private:
   bool fill();
@@ -62,6 +66,7 @@ class TextFileReader {
   std::unique_ptr<QFile> file_;
   QString path_;
   LineEnds ends_;
+  qint64 size_ = 0;
   QByteArray buffer_;
   qsizetype position_ = 0;
   qsizetype nextCarriageReturn_ = -1;  // found in the chunk, or its size for none

@@ -14,12 +14,18 @@ QString inLine(const QString& description, qint64 lineNumber) {
   return description + QStringLiteral(" (line ") + QString::number(lineNumber) + u')';
 }
 
-// Reads the whole file into writer; the failure, if any, with the rows before
-// it committed and counted (ImportWriter::failed).
-Status importLines(TextFileReader& file, ImportWriter& writer, qint32 sourceId, bool tabSeparated,
-                   int year) {
+// Reads the whole file into writer, unless the meter stops it (true); the
+// failure, if any, with the rows before it committed and counted
+// (ImportWriter::failed).
+Result<bool> importLines(TextFileReader& file, ImportWriter& writer, ImportProgressMeter& meter, qint32 sourceId,
+                         bool tabSeparated, int year) {
   qint64 lineNumber = 0;
+  bool cancelled = false;
   while (!file.atEnd()) {
+    if (!meter.keepGoing(file, writer)) {
+      cancelled = true;
+      break;
+    }
     auto line = file.readLine();
     if (!line) return Error(writer.failed(line.error()));
     ++lineNumber;
@@ -36,28 +42,43 @@ Status importLines(TextFileReader& file, ImportWriter& writer, qint32 sourceId, 
     }
   }
   if (auto committed = writer.commit(); !committed) return Error(writer.failed(committed.error()));
-  return success();
+  return cancelled;
 }
 
 }  // namespace
 
 bool importHistoryFile(const Env& env, const QString& primaryDb, const QString& importFile,
                        qint32 sourceId, bool tabSeparated) {
-  if (importFile.isEmpty() || primaryDb.isEmpty()) return false;
+  return importHistoryFile(env, primaryDb, importFile, sourceId, tabSeparated, {}).completed();
+}
+
+ImportResult importHistoryFile(const Env& env, const QString& primaryDb, const QString& importFile,
+                               qint32 sourceId, bool tabSeparated, const ImportProgressCallback& progress) {
+  if (importFile.isEmpty() || primaryDb.isEmpty()) return {};
   const int year = env.clock().now().civil().year;
-  int count = 0;
+  ImportProgressMeter meter(progress);
+  ImportResult result;
+  bool cancelled = false;
   const Status done = withDatabase(env, primaryDb, importErrorTitle(), [&](const Database& db) -> Status {
     ImportWriter writer(db);
     auto file = TextFileReader::open(importFile);
     if (!file) return Error(writer.failed(file.error()));
-    Status read = importLines(*file.value(), writer, sourceId, tabSeparated, year);
-    count = writer.count();
-    return read;
+    auto read = importLines(*file.value(), writer, meter, sourceId, tabSeparated, year);
+    result.imported = writer.count();
+    if (!read) return Error(read.error());
+    cancelled = read.value();
+    return success();
   });
-  if (!done) return false;
-  env.ui().messageBox(importedMessage(count), importMessageTitle(), MessageIcon::Information,
-                      MessageButtons::Ok);
-  return true;
+  if (!done) {
+    result.end = ImportEnd::Failed;
+  } else if (cancelled) {
+    result.end = ImportEnd::Cancelled;
+  } else {
+    result.end = ImportEnd::Completed;
+    env.ui().messageBox(importedMessage(result.imported), importMessageTitle(), MessageIcon::Information,
+                        MessageButtons::Ok);
+  }
+  return result;
 }
 
 }  // namespace nephelon

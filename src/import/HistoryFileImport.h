@@ -24,6 +24,7 @@
 // is the year of env's clock at the start of the import.
 
 #include "core/Env.h"
+#include "import/ImportProgress.h"
 
 #include <QString>
 
@@ -31,5 +32,12 @@ namespace nephelon {
 
 [[nodiscard]] bool importHistoryFile(const Env& env, const QString& primaryDb, const QString& importFile,
                                      qint32 sourceId, bool tabSeparated);
+
+// The same, telling progress to the callback, which may stop it
+// (ImportProgress.h); the result says how it ended and how many rows it
+// stored.
+[[nodiscard]] ImportResult importHistoryFile(const Env& env, const QString& primaryDb, const QString& importFile,
+                                             qint32 sourceId, bool tabSeparated,
+                                             const ImportProgressCallback& progress);
 
 }  // namespace nephelon

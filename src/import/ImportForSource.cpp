@@ -12,9 +12,14 @@ ImportKind importKindFor(int sourceType) {
 
 bool importForSource(const Env& env, const QString& primaryDb, const QString& importFile, qint32 sourceId,
                      int sourceType) {
+  return importForSource(env, primaryDb, importFile, sourceId, sourceType, {}).completed();
+}
+
+ImportResult importForSource(const Env& env, const QString& primaryDb, const QString& importFile, qint32 sourceId,
+                             int sourceType, const ImportProgressCallback& progress) {
   const ImportKind kind = importKindFor(sourceType);
-  if (kind.metarPage) return importMetarPage(env, primaryDb, importFile, sourceId);
-  return importHistoryFile(env, primaryDb, importFile, sourceId, kind.tabSeparated);
+  if (kind.metarPage) return importMetarPage(env, primaryDb, importFile, sourceId, progress);
+  return importHistoryFile(env, primaryDb, importFile, sourceId, kind.tabSeparated, progress);
 }
 
 }  // namespace nephelon

@@ -8,6 +8,7 @@
 // importers report and show their own messages through env.
 
 #include "core/Env.h"
+#include "import/ImportProgress.h"
 
 #include <QString>
 
@@ -23,5 +24,9 @@ struct ImportKind {
 
 [[nodiscard]] bool importForSource(const Env& env, const QString& primaryDb, const QString& importFile,
                                    qint32 sourceId, int sourceType);
+
+// The same with progress and a way to stop (ImportProgress.h).
+[[nodiscard]] ImportResult importForSource(const Env& env, const QString& primaryDb, const QString& importFile,
+                                           qint32 sourceId, int sourceType, const ImportProgressCallback& progress);
 
 }  // namespace nephelon

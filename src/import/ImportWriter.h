@@ -68,6 +68,9 @@ class ImportWriter {
 
   // Rows stored for good: those of the committed batches.
   [[nodiscard]] int count() const { return stored_; }
+  // Rows inserted so far, the open batch's included (what a progress
+  // display shows; committing the batch makes it count()).
+  [[nodiscard]] int inserted() const { return stored_ + pending_; }
 
  private:
   [[nodiscard]] Status begin();

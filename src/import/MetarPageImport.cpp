@@ -14,9 +14,10 @@ QString inLine(const QString& description, qint64 lineNumber) {
   return description + QStringLiteral(" (line ") + QString::number(lineNumber) + u')';
 }
 
-enum class PageEnd { Read, DateUnreadable };
+enum class PageEnd { Read, DateUnreadable, Cancelled };
 
-Result<PageEnd> importPage(TextFileReader& file, ImportWriter& writer, MetarPageScanner& scanner) {
+Result<PageEnd> importPage(TextFileReader& file, ImportWriter& writer, MetarPageScanner& scanner,
+                           ImportProgressMeter& meter) {
   qint64 lineNumber = 0;
   auto store = [&]() -> Status {
     const HistoryRow& row = scanner.row();
@@ -27,6 +28,11 @@ Result<PageEnd> importPage(TextFileReader& file, ImportWriter& writer, MetarPage
   };
   auto outcome = MetarPageScanner::Outcome::None;
   while (!file.atEnd()) {
+    if (!meter.keepGoing(file, writer)) {
+      // The rows stored so far are whole; the row being read is dropped.
+      if (auto committed = writer.commit(); !committed) return Error(writer.failed(committed.error()));
+      return PageEnd::Cancelled;
+    }
     auto line = file.readLine();
     if (!line) return Error(writer.failed(line.error()));
     ++lineNumber;
@@ -48,29 +54,36 @@ Result<PageEnd> importPage(TextFileReader& file, ImportWriter& writer, MetarPage
 }  // namespace
 
 bool importMetarPage(const Env& env, const QString& primaryDb, const QString& importFile, qint32 sourceId) {
-  if (importFile.isEmpty() || primaryDb.isEmpty()) return false;
+  return importMetarPage(env, primaryDb, importFile, sourceId, {}).completed();
+}
+
+ImportResult importMetarPage(const Env& env, const QString& primaryDb, const QString& importFile, qint32 sourceId,
+                             const ImportProgressCallback& progress) {
+  if (importFile.isEmpty() || primaryDb.isEmpty()) return {};
   MetarPageScanner scanner(env.clock().now(), sourceId);
+  ImportProgressMeter meter(progress);
   int count = 0;
   PageEnd end = PageEnd::Read;
   const Status done = withDatabase(env, primaryDb, importErrorTitle(), [&](const Database& db) -> Status {
     ImportWriter writer(db);
     auto file = TextFileReader::open(importFile);
     if (!file) return Error(writer.failed(file.error()));
-    auto read = importPage(*file.value(), writer, scanner);
+    auto read = importPage(*file.value(), writer, scanner, meter);
     count = writer.count();
     if (!read) return Error(read.error());
     end = read.value();
     return success();
   });
-  if (!done) return false;
+  if (!done) return {ImportEnd::Failed, count};
   if (end == PageEnd::DateUnreadable) {
     env.ui().messageBox(QStringLiteral("Date unable to be read"), QStringLiteral("Nephelon"),
                         MessageIcon::Critical, MessageButtons::Ok);
-    return false;
+    return {ImportEnd::Failed, count};
   }
+  if (end == PageEnd::Cancelled) return {ImportEnd::Cancelled, count};
   env.ui().messageBox(importedMessage(count), importMessageTitle(), MessageIcon::Information,
                       MessageButtons::Ok);
-  return true;
+  return {ImportEnd::Completed, count};
 }
 
 }  // namespace nephelon

@@ -22,6 +22,7 @@
 // Today is the date of env's clock at the start of the import.
 
 #include "core/Env.h"
+#include "import/ImportProgress.h"
 
 #include <QString>
 
@@ -29,5 +30,10 @@ namespace nephelon {
 
 [[nodiscard]] bool importMetarPage(const Env& env, const QString& primaryDb, const QString& importFile,
                                    qint32 sourceId);
+
+// The same, telling progress to the callback, which may stop it
+// (ImportProgress.h). An unreadable date heading ends as Failed.
+[[nodiscard]] ImportResult importMetarPage(const Env& env, const QString& primaryDb, const QString& importFile,
+                                           qint32 sourceId, const ImportProgressCallback& progress);
 
 }  // namespace nephelon

@@ -1,11 +1,14 @@
 #include "prefs/SettingsHolder.h"
 
+#include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "db/Database.h"
+#include "db/Schema.h"
 #include "db/SqlText.h"
 #include "prefs/SettingsStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <limits>
 
@@ -551,6 +554,58 @@ void SettingsHolder::setExportTicked(int i, bool ticked) {
     if (!n) return Error(n.error());
     return success();
   });
+}
+
+// --- The dialog's buttons ---------------------------------------------
+
+QString SettingsHolder::withExtension(const QString& name, const QString& extension) {
+  if (name.right(extension.size()).compare(extension, Qt::CaseInsensitive) == 0) return name;
+  return name + extension.toLower();
+}
+
+void SettingsHolder::takeChosenFile(int field, const QString& chosen, const QString& extension) {
+  if (chosen.isEmpty()) return;
+  const QString name = extension.isEmpty() ? chosen : withExtension(chosen, extension);
+  // Pictures are written as folder + "/wgraph0.gif": a file's own path there
+  // would make every picture fail.
+  setText(field, field == Graphic ? QFileInfo(name).path() : name);
+  if (field == SourceFileName || field == ImportFileName || field == ExportFileName) {
+    setSourceSaveEnabled(true);
+  }
+}
+
+bool SettingsHolder::takeChosenPrimaryDatabase(const QString& chosen) {
+  if (chosen.isEmpty()) return false;
+  const QString path = withExtension(chosen, QStringLiteral(".db"));
+  const QFileInfo info(path);
+  if (info.exists() && !info.isFile()) {
+    env_.reportError(QStringLiteral("Database Read Error: "),
+                     QStringLiteral("not a weather database file (%1)").arg(path));
+    return false;
+  }
+  if (!info.exists()) {
+    // A first run has no database yet: the name the user typed is the place
+    // for a new one, but only with their word for it.
+    const MessageAnswer answer = env_.ui().messageBox(
+        QStringLiteral("There is no weather database %1.\r\n\r\nMake a new, empty one there?").arg(path),
+        QStringLiteral("Primary Weather Database"), MessageIcon::Question, MessageButtons::YesNo);
+    if (answer != MessageAnswer::Yes) return false;
+    const Status made = createDatabase(path);
+    if (!made.ok()) {
+      env_.reportError(QStringLiteral("Create Database Error: "), made.error());
+      return false;
+    }
+  }
+  setText(Database, path);
+  return true;
+}
+
+bool SettingsHolder::sendTestMail(const MailFunction& send) {
+  const QString subject = QStringLiteral("Nephelon Test Message ") + generalDateTime(env_.clock().now());
+  if (!send(subject, QStringLiteral("test from Nephelon"))) return false;
+  env_.ui().messageBox(QStringLiteral("No errors were encounted"), QStringLiteral("Nephelon"),
+                       MessageIcon::Information, MessageButtons::Ok);
+  return true;
 }
 
 }  // namespace nephelon

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace nephelon {
@@ -157,6 +158,32 @@ class SettingsHolder : public QObject {
   // is written at once ("Update Favs Error: " on a failure; the tick stays
   // as set), whether the dialog is later confirmed or cancelled.
   void setExportTicked(int i, bool ticked);
+
+  // --- The dialog's buttons -------------------------------------------
+  // The number of the source the editor shows: the tag of lblSource.
+  [[nodiscard]] qint32 shownSourceNumber() const { return tagNumber(); }
+  // name with extension (".txt") appended unless it already ends with it,
+  // compared without regard to case: "report.TXT" stays, "report.log"
+  // becomes "report.log.txt".
+  [[nodiscard]] static QString withExtension(const QString& name, const QString& extension);
+  // A file button's choice for Txt(field): the empty text (cancelled)
+  // changes nothing; otherwise the name, with extension added when one is
+  // given, goes into the field, and for the source's own files (Txt(14),
+  // Txt(16), Txt(17)) Save is enabled. Txt(10) holds a folder, so it takes
+  // the folder of the chosen picture.
+  void takeChosenFile(int field, const QString& chosen, const QString& extension = QString());
+  // The primary database's "...": chosen (".db" added) goes into Txt(24)
+  // when it is a file; a name that does not exist becomes a new, empty
+  // weather database first, after a yes/no question. False when the field
+  // was left as it was (cancelled, "No", a folder, or the database could
+  // not be made, which is reported).
+  bool takeChosenPrimaryDatabase(const QString& chosen);
+  // Mails subject and message with the mail settings as they stand (the
+  // error reporter's sendMail): true when the mail was handed over.
+  using MailFunction = std::function<bool(const QString& subject, const QString& message)>;
+  // The "test" button: a test mail through send; its success is shown in
+  // an information box (send reports its own failures).
+  bool sendTestMail(const MailFunction& send);
 
   // Whether loadSettings has run (whatever its result).
   [[nodiscard]] bool hasLoaded() const { return loaded_; }

@@ -42,6 +42,11 @@ RemoteClient::RemoteClient(const Env& env, SettingsStore& store, QString primary
   connect(socket_.get(), &QTcpSocket::readyRead, this, &RemoteClient::pump);
   connect(socket_.get(), &QTcpSocket::disconnected, this, &RemoteClient::onDisconnected);
   connect(socket_.get(), &QTcpSocket::errorOccurred, this, &RemoteClient::onError);
+  quitWait_.setSingleShot(true);
+  quitWait_.setInterval(0);
+  connect(&quitWait_, &QTimer::timeout, this, [this] {
+    if (state_ == State::Closing) unload();
+  });
 }
 
 RemoteClient::~RemoteClient() {
@@ -154,6 +159,7 @@ bool RemoteClient::requestClose() {
     if (state_ != State::Closing) {
       send(quitRequest());
       setState(State::Closing);
+      if (quitWait_.interval() > 0) quitWait_.start();
     }
     return false;
   }
@@ -209,6 +215,8 @@ bool RemoteClient::readSome() {
   const qint64 available = socket_->bytesAvailable();
   if (available <= 0) return false;
   const QByteArray bytes = socket_->read(std::min(available, kReadChunkBytes));
+  // A server still answering after "QT" is waited for.
+  if (quitWait_.isActive()) quitWait_.start();
   if (!framer_.append(bytes)) {
     drop(QStringLiteral("A message from the server is longer than %1 bytes.").arg(framer_.maxMessageBytes()));
     return false;
@@ -316,6 +324,7 @@ void RemoteClient::setState(State state) {
 }
 
 void RemoteClient::enterGone() {
+  quitWait_.stop();
   if (state_ == State::Gone) return;
   setState(State::Gone);
   emit gone();

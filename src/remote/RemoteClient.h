@@ -12,7 +12,10 @@
 // and changes no state.
 //
 // Nothing is ever written to a socket that is not connected, and no request
-// is sent after "QT".
+// is sent after "QT". With a quit wait set, a server that sends nothing for
+// that long after "QT" is not waited for any more: the client closes the
+// connection itself and goes Gone, so a server that never answers cannot
+// hold the window open.
 //
 // Receiving never blocks the event loop: messages are handled in turns of
 // at most kTurnMilliseconds, the rest continues in a later turn, each
@@ -36,6 +39,7 @@
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -116,6 +120,9 @@ class RemoteClient : public QObject {
   [[nodiscard]] bool requestClose();
   // Window unload: the socket is closed if it is not; the state is Gone.
   void unload();
+  // How long to wait, after "QT", for a server that sends nothing before
+  // closing here; 0 (the default) waits as long as it takes.
+  void setQuitWait(int milliseconds) { quitWait_.setInterval(milliseconds); }
 
   // Which records may be stored: called for a record of entries()[entry]
   // with a valid reading time; false refuses it (nothing is stored,
@@ -164,6 +171,7 @@ class RemoteClient : public QObject {
   MessageFramer framer_;
   RecordCheck check_;
   std::unique_ptr<QTcpSocket> socket_;
+  QTimer quitWait_;
 
   QString address_;
   QString portText_;

@@ -106,7 +106,7 @@ TEST_F(CommandLine, ReadErrorsReachStandardErrorAlsoUnattended) {
 }
 
 TEST_F(CommandLine, UsageErrorsExitTwo) {
-  for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("read")},
+  for (const QStringList& args : {QStringList{QStringLiteral("read")},
                                   QStringList{QStringLiteral("read"), QStringLiteral("a"), QStringLiteral("b")},
                                   QStringList{QStringLiteral("read"), QStringLiteral("a"), QStringLiteral("--bogus")},
                                   QStringList{QStringLiteral("frobnicate")}, QStringList{QStringLiteral("source")},
@@ -116,6 +116,37 @@ TEST_F(CommandLine, UsageErrorsExitTwo) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_FALSE(r.err.isEmpty());
   }
+}
+
+// Without a command the window opens on the settings file given; the
+// hidden --screenshots saves its tabs and its dialogs instead of waiting for
+// the user.
+TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
+  const QString db = t.path(QStringLiteral("weather.db"));
+  ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
+  const QString config = t.writeFile(QStringLiteral("Nephelon.conf"),
+                                     "[Misc]\nFirstRun=False\n[Data]\nDatabase=" + db.toUtf8() + "\n");
+  const QString shots = t.path(QStringLiteral("shots"));
+  const ProgramRun r = run({QStringLiteral("--screenshots"), shots, QStringLiteral("--config"), config});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QStringList pictures = QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+  const QStringList expected = {
+      QStringLiteral("0-history-graph.png"), QStringLiteral("1-history-data.png"),
+      QStringLiteral("2-current-weather.png"), QStringLiteral("3-wind-summary.png"),
+      QStringLiteral("4-max-and-mins.png"), QStringLiteral("5-rainfall.png"), QStringLiteral("6-test.png"),
+      QStringLiteral("about.png"), QStringLiteral("day-diary.png"), QStringLiteral("preferences-0-chart.png"),
+      QStringLiteral("preferences-1-weather-sources.png"), QStringLiteral("preferences-2-graph-colours.png"),
+      QStringLiteral("preferences-3-exports.png"), QStringLiteral("preferences-4-auto-refresh.png"),
+      QStringLiteral("preferences-5-error-log.png"), QStringLiteral("remote-data.png"),
+      QStringLiteral("trace-editor.png")};
+  ASSERT_EQ(pictures, expected);
+  // A PNG of the whole window: its header's width, big-endian at byte 16.
+  QFile png(QDir(shots).filePath(pictures.front()));
+  ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+  const QByteArray head = png.read(24);
+  ASSERT_TRUE(head.startsWith("\x89PNG"));
+  const auto byte = [&](int i) { return static_cast<unsigned char>(head.at(i)); };
+  EXPECT_GE((byte(16) << 24) | (byte(17) << 16) | (byte(18) << 8) | byte(19), 1000);
 }
 
 TEST_F(CommandLine, HelpListsTheCommands) {

@@ -72,6 +72,29 @@ TEST(TextFileReader, LineEnds) {
   }
 }
 
+TEST(TextFileReader, BytesReadFollowsTheLinesAcrossChunks) {
+  // Lines of 1000 bytes with CR LF: the reading is always at a line's end,
+  // also where a chunk boundary cuts a line or its CR LF.
+  QByteArray content;
+  for (int i = 0; i < 200; ++i) content += QByteArray(998, 'a' + i % 26) + "\r\n";
+  TestEnv t;
+  auto opened = TextFileReader::open(t.writeFile(QStringLiteral("progress.txt"), content));
+  ASSERT_TRUE(opened);
+  TextFileReader& reader = *opened.value();
+  EXPECT_EQ(reader.size(), content.size());
+  EXPECT_EQ(reader.bytesRead(), 0);
+  qint64 lines = 0;
+  while (!reader.atEnd()) {
+    ASSERT_TRUE(reader.readLineBytes());
+    ++lines;
+    // A CR whose LF lies in the next chunk counts that LF with the next line.
+    const qint64 bytes = reader.bytesRead();
+    EXPECT_TRUE(bytes == lines * 1000 || bytes == lines * 1000 - 1) << lines << " " << bytes;
+  }
+  EXPECT_EQ(lines, 200);
+  EXPECT_EQ(reader.bytesRead(), content.size());
+}
+
 TEST(TextFileReader, ALineLongerThanTheLimitIsAnErrorNamingTheFile) {
   TestEnv t;
   const qsizetype max = TextFileReader::kMaxLineBytes;

@@ -1076,5 +1076,57 @@ TEST_F(SourceEditorTest, ExportFailuresAreReportedWithTheirTitles) {
   EXPECT_EQ(t.errors.reports.back(), QStringLiteral("Update Favs Error: \r\nlocked (") + dbPath + u')');
 }
 
+// --- The dialog's buttons ---------------------------------------------------
+
+TEST(SettingsHolderButtons, AnExtensionIsAddedUnlessTheNameEndsWithIt) {
+  struct Case {
+    const char* name;
+    const char* extension;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"report.TXT", ".txt", "report.TXT"}, {"report.log", ".txt", "report.log.txt"},
+      {"weather.Db", ".db", "weather.Db"},   {"weather.mdb", ".db", "weather.mdb.db"},
+      {"x", ".GIF", "x.gif"},                {"", ".txt", ".txt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(H::withExtension(QString::fromLatin1(c.name), QString::fromLatin1(c.extension)),
+              QString::fromLatin1(c.result))
+        << c.name;
+  }
+}
+
+TEST_F(SettingsHolderTest, APrimaryDatabaseThatCannotBeMadeIsReportedAndNotTaken) {
+  SettingsHolder& h = start();
+  h.setText(H::Database, QStringLiteral("/data/old.db"));
+  t.ui.nextAnswer = MessageAnswer::Yes;
+  const QString inMissingFolder = t.path(QStringLiteral("no/such/folder/weather"));
+  EXPECT_FALSE(h.takeChosenPrimaryDatabase(inMissingFolder));
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Create Database Error: \r\n")))
+      << t.errors.reports[0].toStdString();
+  EXPECT_EQ(h.PrimaryDB(), QStringLiteral("/data/old.db"));
+  EXPECT_FALSE(h.takeChosenPrimaryDatabase(QString()));  // cancelled
+  EXPECT_EQ(t.ui.messages.size(), 1u);                   // only the question, once
+}
+
+TEST_F(SettingsHolderTest, TheTestMailSaysOnlyWhenItWentOut) {
+  SettingsHolder& h = start();
+  QString subject;
+  QString body;
+  EXPECT_FALSE(h.sendTestMail([&](const QString& s, const QString& m) {
+    subject = s;
+    body = m;
+    return false;
+  }));
+  EXPECT_EQ(subject, QStringLiteral("Nephelon Test Message 2026-12-18 12:00:00"));
+  EXPECT_EQ(body, QStringLiteral("test from Nephelon"));
+  EXPECT_TRUE(t.ui.messages.empty());
+  EXPECT_TRUE(h.sendTestMail([](const QString&, const QString&) { return true; }));
+  ASSERT_EQ(t.ui.messages.size(), 1u);
+  EXPECT_EQ(t.ui.messages[0].text, QStringLiteral("No errors were encounted"));
+  EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("Nephelon"));
+}
+
 }  // namespace
 }  // namespace nephelon

@@ -331,6 +331,19 @@ TEST_F(RemoteClientTest, ClosingWhileConnectedSendsQuitAndWaitsForTheServer) {
   EXPECT_TRUE(t.errors.reports.empty());
 }
 
+TEST_F(RemoteClientTest, AServerSilentAfterQuitIsLeftAfterTheQuitWait) {
+  connectWithList();
+  client->setQuitWait(100);
+  QSignalSpy gone(client.get(), &RemoteClient::gone);
+  EXPECT_FALSE(client->requestClose());
+  ASSERT_TRUE(waitUntil([&] { return peer.received == "QT"; }));
+  // The peer never closes: the client does, once the wait is over.
+  ASSERT_TRUE(waitUntil([&] { return client->state() == RemoteClient::State::Gone; }));
+  EXPECT_EQ(gone.count(), 1);
+  EXPECT_TRUE(waitUntil([&] { return peer.clientClosed; }));
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
 TEST_F(RemoteClientTest, ClosingWhileNotConnectedClosesAtOnce) {
   EXPECT_TRUE(client->requestClose());
   EXPECT_EQ(client->state(), RemoteClient::State::Gone);

@@ -1,0 +1,160 @@
+#include "cli/WindowRun.h"
+
+#include "cli/Console.h"
+#include "cli/RunContext.h"
+#include "cli/StopSignals.h"
+#include "app/InstanceGuard.h"
+#include "tray/SystemTray.h"
+#include "views/MainWindow.h"
+#include "views/ProgramDialogs.h"
+#include "views/QtUserInterface.h"
+#include "views/WindowDialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTimer>
+#include <functional>
+
+namespace nephelon {
+
+namespace {
+
+bool savePicture(QWidget& widget, const QString& folder, const QString& name) {
+  const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+  if (!widget.grab().save(path)) {
+    printLine(stderr, QStringLiteral("nephelon --screenshots: cannot write %1").arg(path));
+    return false;
+  }
+  printLine(stdout, path);
+  return true;
+}
+
+// A tab's or a dialog's caption as part of a file name.
+QString fileName(QString caption) {
+  caption.replace(QStringLiteral("&&"), QStringLiteral("and")).remove(QLatin1Char('&'));
+  return caption.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+// Opens a dialog through open and, once it shows, saves it (each of its
+// tabs, if it has them) and closes it.
+bool saveDialog(const std::function<void()>& open, const QString& folder, const QString& name) {
+  bool saved = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    QApplication::processEvents();
+    saved = true;
+    if (auto* tabs = dialog->findChild<QTabWidget*>()) {
+      for (int i = 0; i < tabs->count() && saved; ++i) {
+        tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        saved = savePicture(*dialog, folder, QStringLiteral("%1-%2-%3").arg(name).arg(i).arg(fileName(tabs->tabText(i))));
+      }
+    } else {
+      saved = savePicture(*dialog, folder, name);
+    }
+    dialog->done(QDialog::Rejected);
+  });
+  open();
+  if (!saved) printLine(stderr, QStringLiteral("nephelon --screenshots: the %1 did not open").arg(name));
+  return saved;
+}
+
+// Each tab as the user sees it, named by its position and caption, then the
+// dialogs the window opens.
+int saveScreenshots(MainWindow& window, WindowDialogs& dialogs, const QString& folder) {
+  if (!QDir().mkpath(folder)) {
+    printLine(stderr, QStringLiteral("nephelon --screenshots: cannot make the folder %1").arg(folder));
+    return kExitFailure;
+  }
+  auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("Tabs"));
+  for (int i = 0; i < tabs->count(); ++i) {
+    // The rainfall list starts without a choice: choose as a person would.
+    if (auto* rain = window.findChild<QComboBox*>(QStringLiteral("cboRainSource")); i == 5 && rain->currentIndex() < 0) {
+      rain->setCurrentIndex(0);
+    }
+    tabs->setCurrentIndex(i);
+    QApplication::processEvents();
+    if (!savePicture(window, folder, QStringLiteral("%1-%2").arg(i).arg(fileName(tabs->tabText(i))))) {
+      return kExitFailure;
+    }
+  }
+  tabs->setCurrentIndex(0);
+  const DateTime today = window.program().DPick(1);
+  const bool all =
+      saveDialog([&] { (void)dialogs.editTrace(1); }, folder, QStringLiteral("trace-editor")) &&
+      saveDialog([&] { dialogs.showAbout(); }, folder, QStringLiteral("about")) &&
+      saveDialog([&] { dialogs.showPreferences(); }, folder, QStringLiteral("preferences")) &&
+      saveDialog([&] { dialogs.showRemoteClient(); }, folder, QStringLiteral("remote-data")) &&
+      saveDialog([&] { dialogs.showDayDiary(today); }, folder, QStringLiteral("day-diary"));
+  return all ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace
+
+int runWindow(const QString& configPath, const QString& screenshotDir) {
+  // The pictures are taken with nobody to answer a box: messages and errors
+  // go to standard error (and the error log) instead.
+  const bool pictures = !screenshotDir.isEmpty();
+  QtUserInterface ui;
+  RunContext context(configPath, 1.0, pictures ? nullptr : &ui);
+  (void)context.loadSettings();  // a failure is reported; the window opens all the same
+  if (pictures) context.goUnattended();
+  const QString helpAddress = context.store().read(QStringLiteral("Misc"), QStringLiteral("HelpAddress"), QString());
+
+  // One window per settings file: a second start brings the first forward.
+  // The screenshots run is a separate program state and claims nothing.
+  InstanceGuard guard;
+  if (!pictures) {
+    const InstanceGuard::Claim claim = guard.claimForWindow(context.store().fileName());
+    switch (claim.outcome) {
+      case InstanceGuard::Outcome::Claimed: break;
+      case InstanceGuard::Outcome::RaisedOther:
+        printLine(stdout, QStringLiteral("nephelon: %1").arg(claim.message));
+        return kExitSuccess;
+      case InstanceGuard::Outcome::HeldElsewhere:
+        printLine(stderr, QStringLiteral("nephelon: %1").arg(claim.message));
+        return kExitFailure;
+      case InstanceGuard::Outcome::Unavailable:
+        printLine(stderr, QStringLiteral("nephelon: %1; opening without the check for a second run").arg(claim.message));
+        break;
+    }
+  }
+
+  ProgramDialogs dialogs(context.env(), context.settings(), context.store(), context.reporter());
+  SystemTray tray(!pictures && QSystemTrayIcon::isSystemTrayAvailable(), nullptr);
+  MainWindow window(context.env(), context.settings(), tray, dialogs, helpAddress);
+  ui.setParentWidget(&window);
+  dialogs.setParentWidget(&window);
+  QObject::connect(&guard, &InstanceGuard::raiseRequested, &window, &MainWindow::showAndRaise);
+  QObject::connect(&tray, &SystemTray::showRequested, &window, [&window](bool maximized) {
+    if (!maximized) return window.showAndRaise();
+    window.showMaximized();
+    window.raise();
+    window.activateWindow();
+  });
+  QObject::connect(&tray, &SystemTray::pauseToggled, &window,
+                   [&window](bool paused) { window.program().setTimerEnabled(!paused); });
+  QObject::connect(&tray, &SystemTray::aboutRequested, &window, &MainWindow::showAbout);
+  QObject::connect(&tray, &SystemTray::exitRequested, &window, &MainWindow::exitProgram);
+  QObject::connect(&window, &MainWindow::closed, QCoreApplication::instance(), &QCoreApplication::quit,
+                   Qt::QueuedConnection);
+  if (pictures) window.resize(1100, 680);
+  window.show();
+  window.startUp();
+  if (pictures) {
+    const int status = saveScreenshots(window, dialogs, screenshotDir);
+    window.close();
+    return status;
+  }
+  // A logout or a kill closes the window the same way as Exit.
+  StopSignals stop;
+  QObject::connect(&stop, &StopSignals::stopRequested, &window, &MainWindow::exitProgram);
+  return QApplication::exec();
+}
+
+}  // namespace nephelon

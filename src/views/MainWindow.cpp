@@ -1,0 +1,561 @@
+#include "views/MainWindow.h"
+
+#include "ui_MainWindow.h"
+
+#include "app/HelpNotes.h"
+#include "core/DataTypes.h"
+#include "core/ListControl.h"
+#include "core/Numbers.h"
+#include "prefs/SettingsHolder.h"
+#include "render/ChartRenderer.h"
+#include "views/SeriesTableModel.h"
+#include "views/WeatherPictures.h"
+#include "views/WindowDialogs.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolTip>
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace nephelon {
+
+namespace {
+
+constexpr int kPictureSize = 64;
+constexpr int kPanelPictureSize = 16;
+// A point is under the mouse when it is this close, in pixels.
+constexpr double kTipReach = 6.0;
+
+QDate toQDate(DateTime day) {
+  const auto c = day.civil();
+  return {c.year, c.month, c.day};
+}
+
+DateTime fromQDate(QDate date) {
+  return DateTime::fromCivil(date.year(), date.month(), date.day()).value_or(DateTime());
+}
+
+QFont valueFont(const QFont& base) {
+  // The value labels' heavy face: the classic one where it is installed, else
+  // Debian's heaviest sans.
+  QFont font(base);
+  font.setFamilies({QStringLiteral("Arial Black"), QStringLiteral("Lato"), QStringLiteral("DejaVu Sans")});
+  font.setWeight(QFont::Black);
+  font.setPointSizeF(base.pointSizeF() > 0 ? base.pointSizeF() * 1.5 : 14);
+  return font;
+}
+
+void fillCombo(QComboBox& combo, const SourceSelector& selector) {
+  const QSignalBlocker quiet(combo);
+  combo.clear();
+  for (const ItemList::Item& item : selector.list.items) combo.addItem(item.text, item.itemData);
+  combo.setCurrentIndex(selector.selected);
+}
+
+// The tip of the line point nearest to pos, if one is within reach.
+QString hoverTip(const ChartModel& chart, const QCustomPlot& plot, QPointF pos, bool withLabel) {
+  if (!chart.hoverTip) return {};
+  double best = kTipReach;
+  const ChartPoint* found = nullptr;
+  for (const ChartSeries& s : chart.series) {
+    if (s.kind != SeriesKind::Line) continue;
+    for (const ChartPoint& p : s.points) {
+      const double dx = plot.xAxis->coordToPixel(p.x) - pos.x();
+      const double dy = plot.yAxis->coordToPixel(p.value) - pos.y();
+      if (const double d = std::hypot(dx, dy); d < best) {
+        best = d;
+        found = &p;
+      }
+    }
+  }
+  if (found == nullptr) return {};
+  if (withLabel && !found->label.isEmpty()) return found->label + QStringLiteral(" ") + generalNumber(found->value);
+  return generalNumber(found->value);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------
+
+class MainWindow::ShownGraph final : public GraphOperations {
+ public:
+  ShownGraph(HistoryGraph& graph, MainWindow& window) : graph_(graph), window_(window) {}
+  void loadFavouritesMenu() override {
+    graph_.loadFavouritesMenu();
+    window_.showFavouritesMenu();
+  }
+  void applyScreenColours(qint32 fontColour, qint32 backColour) override {
+    graph_.applyScreenColours(fontColour, backColour);
+    window_.showGraph();
+  }
+  void prepareGraph() override {
+    graph_.prepareGraph();
+    window_.showGraph();
+  }
+  [[nodiscard]] std::optional<qint32> firstFavourite() const override { return graph_.firstFavourite(); }
+  [[nodiscard]] bool loadFav(qint32 favID) override {
+    const bool ok = graph_.loadFav(favID);
+    window_.showGraphControls();
+    return ok;
+  }
+  [[nodiscard]] bool refreshGraph() override {
+    const bool ok = graph_.refreshGraph();
+    window_.showDates();
+    window_.showGraph();
+    return ok;
+  }
+  [[nodiscard]] bool exportGraphPicture(int pictureNumber) override {
+    return graph_.exportGraphPicture(pictureNumber);
+  }
+
+ private:
+  HistoryGraph& graph_;
+  MainWindow& window_;
+};
+
+// ------------------------------------------------------------------------
+
+MainWindow::MainWindow(const Env& env, SettingsHolder& options, TrayIcon& tray, WindowDialogs& dialogs,
+                       QString helpAddress, QWidget* parent)
+    : QMainWindow(parent),
+      env_(env),
+      frmOptions(options),
+      dialogs_(dialogs),
+      helpAddress_(std::move(helpAddress)),
+      ui_(std::make_unique<Ui::Main>()),
+      graph_(env, options, pictures_),
+      shown_(std::make_unique<ShownGraph>(graph_, *this)),
+      main_(env, options, *shown_, tray),
+      host_(main_),
+      wind_(env),
+      maxMin_(env, options),
+      rain_(env) {
+  ui_->setupUi(this);
+  graph_.attach(host_);
+  ui_->mnuOption_3->setSeparator(true);
+
+  gridModel_ = new SeriesTableModel(graph_.chart(), this);
+  ui_->ChartGrid1->setModel(gridModel_);
+  ui_->ChartGrid1->setWordWrap(false);
+  ui_->ChartGrid1->verticalHeader()->setDefaultSectionSize(ui_->ChartGrid1->fontMetrics().height() + 6);
+  ui_->ChartGrid1->setVisible(false);  // until the first complete drawing
+
+  const QFont heavy = valueFont(ui_->lblCur_0->font());
+  for (int i = 0; i < 10; ++i) findChild<QLabel*>(QStringLiteral("lblCur_%1").arg(i))->setFont(heavy);
+
+  // The status bar's panels, in key order, each a picture and a text, a
+  // little smaller than the window's text so that seven fit.
+  QFont panelFont = statusBar()->font();
+  panelFont.setPointSizeF(panelFont.pointSizeF() * 0.9);
+  statusBar()->setFont(panelFont);
+  for (std::size_t i = 0; i < panelTexts_.size(); ++i) {
+    const QString key = main_.panel().panels()[i].key;
+    auto* picture = new QLabel(this);
+    picture->setObjectName(key + QStringLiteral("Picture"));
+    picture->setFixedWidth(kPanelPictureSize + 2);
+    auto* text = new QLabel(main_.panel().panels()[i].text, this);
+    text->setObjectName(key);
+    // Whole texts while there is room; a narrow window cuts them.
+    text->setMinimumWidth(1);
+    statusBar()->addWidget(picture);
+    statusBar()->addWidget(text);
+    panelPictures_[i] = picture;
+    panelTexts_[i] = text;
+  }
+
+  ItemList types;
+  fillDataTypeList(types);
+  for (const ItemList::Item& item : types.items) ui_->cboType->addItem(item.text, item.itemData);
+  ui_->cboType->setCurrentIndex(-1);
+
+  for (QCustomPlot* plot : {ui_->Chart, ui_->WChart, ui_->MaxChart, ui_->RChart}) plot->setMouseTracking(true);
+
+  connectHistoryGraph();
+  connectCurrentWeather();
+  connectSummaries();
+  connectMenus();
+  connect(ui_->Tabs, &QTabWidget::currentChanged, this, &MainWindow::tabShown);
+  connect(&main_.panel(), &CurrentPanel::changed, this, &MainWindow::showPanel);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::startUp() {
+  main_.startUp();
+  showSelectors();
+  showDates();
+  showGraphControls();
+  showGraph();
+  showPanel();
+  setChartColours(maxMin_.chart(), frmOptions.fontColour(), frmOptions.backColour());
+  render(maxMin_.chart(), *ui_->MaxChart);
+  render(wind_.chart(), *ui_->WChart);
+  render(rain_.chart(), *ui_->RChart);
+}
+
+// --- History Graph -------------------------------------------------------
+
+void MainWindow::connectHistoryGraph() {
+  for (int i = 0; i < 2; ++i) {
+    connect(datePicker(i), &QDateEdit::dateChanged, this, [this, i](QDate date) {
+      graph_.datePicked(i, fromQDate(date));
+      showDates();
+      showGraph();
+    });
+  }
+  const auto dateButton = [this](QPushButton* button, void (HistoryGraph::*handler)(int), int index) {
+    connect(button, &QPushButton::clicked, this, [this, handler, index] {
+      (graph_.*handler)(index);
+      showDates();
+      showGraph();
+    });
+  };
+  dateButton(ui_->cmdDate_0, &HistoryGraph::cmdDate, 0);
+  dateButton(ui_->cmdDate_1, &HistoryGraph::cmdDate, 1);
+  dateButton(ui_->cmdDate2_0, &HistoryGraph::cmdDate2, 0);
+  dateButton(ui_->cmdDate2_1, &HistoryGraph::cmdDate2, 1);
+  dateButton(ui_->cmdDate3_0, &HistoryGraph::cmdDate3, 0);
+  dateButton(ui_->cmdDate3_1, &HistoryGraph::cmdDate3, 1);
+  connect(ui_->cmdRefresh, &QPushButton::clicked, this, [this] {
+    graph_.cmdRefresh();
+    showDates();
+    showGraph();
+  });
+  connect(ui_->Chart, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
+    const QString tip = hoverTip(graph_.chart(), *ui_->Chart, event->position(), false);
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(event->globalPosition().toPoint(), tip, ui_->Chart);
+    }
+  });
+  // The renderer lays a chart out for the model's size, which follows the
+  // widget (the picture export dresses a size of its own).
+  for (QCustomPlot* plot : {ui_->Chart, ui_->WChart, ui_->MaxChart, ui_->RChart}) plot->installEventFilter(this);
+}
+
+// --- Current Weather ------------------------------------------------------
+
+void MainWindow::connectCurrentWeather() {
+  connect(ui_->cboCurrSource, &QComboBox::currentIndexChanged, this, [this](int index) {
+    main_.currentSourceClicked(index);
+  });
+  connect(ui_->cmdDayLog, &QPushButton::clicked, this,
+          [this] { dialogs_.showDayDiary(env_.clock().now().date()); });
+}
+
+void MainWindow::showPanel() {
+  const CurrentPanel& panel = main_.panel();
+  for (int i = 0; i < 10; ++i) findChild<QLabel*>(QStringLiteral("lblCur_%1").arg(i))->setText(panel.lblCur(i));
+  ui_->Img_0->setPixmap(weatherPicture(panel.Img(0), kPictureSize));
+  ui_->Img_1->setPixmap(weatherPicture(panel.Img(1), kPictureSize));
+  for (std::size_t i = 0; i < panelTexts_.size(); ++i) {
+    panelTexts_[i]->setText(panel.panels()[i].text);
+    panelPictures_[i]->setPixmap(weatherPicture(panel.panels()[i].picture, kPanelPictureSize));
+  }
+}
+
+// --- Summaries -------------------------------------------------------------
+
+void MainWindow::connectSummaries() {
+  connect(ui_->cboWindSource, &QComboBox::currentIndexChanged, this, [this](int index) {
+    main_.cboWindSource().selected = index;
+    if (isVisible()) drawWindSummary();
+  });
+  connect(ui_->DPick_2, &QDateEdit::dateChanged, this, [this](QDate date) {
+    main_.setDPick(2, fromQDate(date));
+    drawWindSummary();
+  });
+  for (int i = 0; i < 2; ++i) {
+    connect(i == 0 ? ui_->cmdDate4_0 : ui_->cmdDate4_1, &QPushButton::clicked, this, [this, i] {
+      DateTime day = main_.DPick(2);
+      (void)wind_.cmdDate4(i, day, main_.sources(), main_.cboWindSource().selectedSourceID());
+      main_.setDPick(2, day);
+      setDatePicker(2, day);
+      render(wind_.chart(), *ui_->WChart);
+      ui_->Txt_2->setPlainText(QString(wind_.maximumText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    });
+  }
+
+  connect(ui_->cboMaxSource, &QComboBox::currentIndexChanged, this, [this](int index) {
+    main_.cboMaxSource().selected = index;
+    drawMaxMinChart();
+  });
+  connect(ui_->cboType, &QComboBox::currentIndexChanged, this, [this] { drawMaxMinChart(); });
+  for (int i = 3; i <= 4; ++i) {
+    connect(datePicker(i), &QDateEdit::dateChanged, this, [this, i](QDate date) {
+      main_.setDPick(i, fromQDate(date));
+      drawMaxMinChart();
+    });
+  }
+  connect(ui_->chk, &QCheckBox::toggled, this, [this](bool ticked) { maxMin_.setClearPrevious(ticked); });
+  connect(ui_->MaxChart, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
+    const QString tip = hoverTip(maxMin_.chart(), *ui_->MaxChart, event->position(), true);
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(event->globalPosition().toPoint(), tip, ui_->MaxChart);
+    }
+  });
+
+  connect(ui_->cboRainSource, &QComboBox::currentIndexChanged, this, [this](int index) {
+    main_.cboRainSource().selected = index;
+    drawRainChart();
+  });
+  connect(ui_->DPick_5, &QDateEdit::dateChanged, this, [this](QDate date) {
+    main_.setDPick(5, fromQDate(date));
+    drawRainChart();
+  });
+  for (int i = 0; i < 2; ++i) {
+    connect(i == 0 ? ui_->cmdDate5_0 : ui_->cmdDate5_1, &QPushButton::clicked, this, [this, i] {
+      DateTime month = main_.DPick(5);
+      (void)rain_.cmdDate5(i, month, main_.sources(), main_.cboRainSource().selectedSourceID());
+      main_.setDPick(5, month);
+      setDatePicker(5, month);
+      render(rain_.chart(), *ui_->RChart);
+    });
+  }
+
+  connect(ui_->cboTestSource, &QComboBox::currentIndexChanged, this,
+          [this](int index) { main_.cboTestSource().selected = index; });
+  connect(ui_->cmdTest_0, &QPushButton::clicked, this, [this] { (void)graph_.exportGraphPicture(0); });
+  connect(ui_->cmdTest_1, &QPushButton::clicked, this, [this] { main_.testExportRSS(); });
+}
+
+void MainWindow::drawWindSummary() {
+  (void)wind_.drawWindSummary(main_.sources(), main_.cboWindSource().selectedSourceID(), main_.DPick(2));
+  render(wind_.chart(), *ui_->WChart);
+  ui_->Txt_2->setPlainText(QString(wind_.maximumText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void MainWindow::drawMaxMinChart() {
+  const int type = ui_->cboType->currentIndex();
+  (void)maxMin_.drawMaxMinChart(main_.sources(), main_.cboMaxSource().selectedSourceID(),
+                                type >= 0 ? std::optional<int>(type) : std::nullopt, main_.DPick(3), main_.DPick(4));
+  render(maxMin_.chart(), *ui_->MaxChart);
+}
+
+void MainWindow::drawRainChart() {
+  (void)rain_.drawRainChart(main_.sources(), main_.cboRainSource().selectedSourceID(), main_.DPick(5));
+  render(rain_.chart(), *ui_->RChart);
+}
+
+void MainWindow::tabShown(int index) {
+  switch (index) {
+    case 3:
+      drawWindSummary();
+      break;
+    case 4: {
+      // Always the first type, and always drawn, even when it was selected.
+      const QSignalBlocker quiet(ui_->cboType);
+      ui_->cboType->setCurrentIndex(0);
+    }
+      drawMaxMinChart();
+      break;
+    case 5:
+      drawRainChart();
+      break;
+    default:
+      break;
+  }
+}
+
+// --- Menus -----------------------------------------------------------------
+
+void MainWindow::connectMenus() {
+  connect(ui_->mnuFile_0, &QAction::triggered, this, [this] {
+    graph_.addNewTrace(dialogs_.editTrace(graph_.nextTraceNumber()));
+    showGraph();
+  });
+  connect(ui_->mnuFile_1, &QAction::triggered, this, [this] {
+    graph_.clearTraces();
+    showGraph();
+  });
+  connect(ui_->mnuFavor_0, &QAction::triggered, this, [this] {
+    graph_.addToFavourites();
+    showFavouritesMenu();
+  });
+  QAction* options[] = {ui_->mnuOption_0, ui_->mnuOption_1, ui_->mnuOption_2, ui_->mnuOption_3,
+                        ui_->mnuOption_4, ui_->mnuOption_5, ui_->mnuOption_6};
+  for (int i = 0; i < 7; ++i) {
+    connect(options[i], &QAction::triggered, this, [this, i] { optionChosen(i); });
+  }
+  connect(ui_->mnuHelp_0, &QAction::triggered, this, &MainWindow::notes);
+  connect(ui_->mnuHelp_1, &QAction::triggered, this, &MainWindow::showAbout);
+  connect(ui_->mnuExit, &QAction::triggered, this, &MainWindow::exitProgram);
+}
+
+void MainWindow::optionChosen(int index) {
+  switch (index) {
+    case 0:
+      graph_.toggleShowLegend();
+      showGraph();
+      break;
+    case 1:
+      graph_.toggleShowStability();
+      break;
+    case 2:
+      graph_.toggleSingleDayRange();  // redraws
+      showGraph();
+      break;
+    case 4:
+      printPreview();
+      break;
+    case 5:
+      withTimerStopped([this] {
+        dialogs_.showPreferences();
+        (void)main_.loadConfiguration();
+        // The dialog's screen-scheme sample shows the holder's two colours.
+        shown_->applyScreenColours(frmOptions.fontColour(), frmOptions.backColour());
+      });
+      break;
+    case 6:
+      withTimerStopped([this] { dialogs_.showRemoteClient(); });
+      break;
+    default:
+      break;
+  }
+  showGraphControls();
+}
+
+template <typename Dialog>
+void MainWindow::withTimerStopped(Dialog&& dialog) {
+  main_.setTimerEnabled(false);
+  dialog();
+  main_.setTimerEnabled(true);
+}
+
+void MainWindow::printPreview() {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  QPrintPreviewDialog preview(&printer, this);
+  preview.setObjectName(QStringLiteral("TeePreviewer1"));
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+    // The chart as the screen shows it, scaled to the page.
+    QCPPainter painter(target);
+    const QRectF page = target->pageLayout().paintRectPixels(target->resolution());
+    const QSize size = ui_->Chart->size();
+    const double scale = std::min(page.width() / size.width(), page.height() / size.height());
+    painter.scale(scale, scale);
+    ui_->Chart->toPainter(&painter, size.width(), size.height());
+  });
+  preview.exec();
+}
+
+void MainWindow::notes() {
+  env_.ui().messageBox(notesMessage(helpAddress_), QStringLiteral("Nephelon"), MessageIcon::None);
+}
+
+void MainWindow::showAbout() { dialogs_.showAbout(); }
+
+void MainWindow::showAndRaise() {
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::togglePause() { main_.setTimerEnabled(!main_.timerEnabled()); }
+
+void MainWindow::exitProgram() { close(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!shutDown_) {
+    shutDown_ = true;
+    main_.shutDown();
+    emit closed();
+  }
+  event->accept();
+}
+
+// --- Showing state -----------------------------------------------------------
+
+void MainWindow::render(ChartModel& chart, QCustomPlot& plot) {
+  chart.width = plot.width();
+  chart.height = plot.height();
+  ChartRenderer::render(chart, plot);
+  plot.replot();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    if (watched == ui_->Chart) showGraph();
+    if (watched == ui_->WChart) render(wind_.chart(), *ui_->WChart);
+    if (watched == ui_->MaxChart) render(maxMin_.chart(), *ui_->MaxChart);
+    if (watched == ui_->RChart) render(rain_.chart(), *ui_->RChart);
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showGraph() {
+  render(graph_.chart(), *ui_->Chart);
+  gridModel_->reset();
+  ui_->ChartGrid1->resizeColumnsToContents();
+  if (graph_.gridBound()) ui_->ChartGrid1->setVisible(true);
+}
+
+void MainWindow::showGraphControls() {
+  ui_->mnuOption_0->setChecked(graph_.showLegend());
+  ui_->mnuOption_1->setChecked(graph_.showStability());
+  ui_->mnuOption_2->setChecked(graph_.singleDayRange());
+  const bool from = graph_.fromControlsEnabled();
+  ui_->cmdDate_0->setEnabled(from);
+  ui_->cmdDate_1->setEnabled(from);
+  ui_->DPick_0->setEnabled(from);
+  showDates();
+}
+
+void MainWindow::showFavouritesMenu() {
+  for (QAction* action : favouriteActions_) {
+    ui_->mnuFavors->removeAction(action);
+    delete action;
+  }
+  favouriteActions_.clear();
+  auto* separator = new QAction(this);
+  separator->setSeparator(true);
+  separator->setObjectName(QStringLiteral("mnuFavor_1"));
+  separator->setVisible(graph_.separatorVisible());
+  ui_->mnuFavors->addAction(separator);
+  favouriteActions_.push_back(separator);
+  const auto& favourites = graph_.favourites();
+  for (std::size_t i = 0; i < favourites.size(); ++i) {
+    const int menuIndex = static_cast<int>(i) + 2;
+    auto* action = new QAction(favourites[i].caption, this);
+    action->setObjectName(QStringLiteral("mnuFavor_%1").arg(menuIndex));
+    action->setData(favourites[i].tag);
+    connect(action, &QAction::triggered, this, [this, menuIndex] {
+      graph_.chooseFavourite(menuIndex);
+      showGraphControls();
+      showGraph();
+    });
+    ui_->mnuFavors->addAction(action);
+    favouriteActions_.push_back(action);
+  }
+}
+
+void MainWindow::showSelectors() {
+  fillCombo(*ui_->cboCurrSource, main_.cboCurrSource());
+  fillCombo(*ui_->cboWindSource, main_.cboWindSource());
+  fillCombo(*ui_->cboRainSource, main_.cboRainSource());
+  fillCombo(*ui_->cboMaxSource, main_.cboMaxSource());
+  fillCombo(*ui_->cboTestSource, main_.cboTestSource());
+}
+
+void MainWindow::showDates() {
+  for (int i = 0; i < 6; ++i) setDatePicker(i, main_.DPick(i));
+}
+
+QDateEdit* MainWindow::datePicker(int index) const {
+  return findChild<QDateEdit*>(QStringLiteral("DPick_%1").arg(index));
+}
+
+void MainWindow::setDatePicker(int index, DateTime day) {
+  QDateEdit* picker = datePicker(index);
+  const QSignalBlocker quiet(picker);
+  picker->setDate(toQDate(day));
+}
+
+}  // namespace nephelon

@@ -1,0 +1,129 @@
+#pragma once
+// The main window `Main`: the seven tabs, the menus and the status bar over
+// the program's logic. The window owns the logic objects it shows (Main,
+// the history graph, the three summaries) and does nothing of its own but
+// lay them out, show their state and forward its events to them; every
+// handler ends by showing what changed.
+//
+// Whoever builds it passes the Env (whose user interface shows the boxes),
+// the settings in force, the tray icon and the dialogs. startUp() runs the
+// program's start-up; closing the window by any way (close box, Exit, the
+// tray's Exit) shuts the program down once and emits closed().
+
+#include "app/Main.h"
+#include "graph/HistoryGraph.h"
+#include "graph/MainGraphHost.h"
+#include "graph/MaxMinSummary.h"
+#include "graph/RainSummary.h"
+#include "graph/WindSummary.h"
+#include "render/ChartPictureFile.h"
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QCustomPlot;
+class QDateEdit;
+class QLabel;
+
+namespace Ui {
+class Main;
+}
+
+namespace nephelon {
+
+class SeriesTableModel;
+class WindowDialogs;
+
+class MainWindow final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // helpAddress: where "Notes" sends people for help; empty points to the
+  // installed README.
+  MainWindow(const Env& env, SettingsHolder& options, TrayIcon& tray, WindowDialogs& dialogs,
+             QString helpAddress = {}, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The program's start-up, then everything it set shown.
+  void startUp();
+
+  [[nodiscard]] Main& program() { return main_; }
+  [[nodiscard]] HistoryGraph& graph() { return graph_; }
+  [[nodiscard]] WindSummary& windSummary() { return wind_; }
+  [[nodiscard]] MaxMinSummary& maxMinSummary() { return maxMin_; }
+  [[nodiscard]] RainSummary& rainSummary() { return rain_; }
+
+ public slots:
+  // What the tray menu does.
+  void showAndRaise();
+  void togglePause();
+  void showAbout();
+  void exitProgram();
+
+ signals:
+  // The window closed and the program was shut down.
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Forwards start-up's and the cycle's graph work to the graph and shows
+  // the result, so a redraw by the timer reaches the screen too.
+  class ShownGraph;
+
+  void connectHistoryGraph();
+  void connectCurrentWeather();
+  void connectSummaries();
+  void connectMenus();
+
+  void tabShown(int index);
+  void optionChosen(int index);
+  void notes();
+  void printPreview();
+  // Stops the cycle around a modal dialog.
+  template <typename Dialog>
+  void withTimerStopped(Dialog&& dialog);
+
+  void drawWindSummary();
+  void drawMaxMinChart();
+  void drawRainChart();
+
+  // Showing state.
+  void showGraph();
+  void showGraphControls();
+  void showFavouritesMenu();
+  void showPanel();
+  void showSelectors();
+  void showDates();
+  // Draws the model at the plot's size (the size the renderer lays out for).
+  static void render(ChartModel& chart, QCustomPlot& plot);
+
+  [[nodiscard]] QDateEdit* datePicker(int index) const;
+  void setDatePicker(int index, DateTime day);
+
+  const Env& env_;
+  SettingsHolder& frmOptions;
+  WindowDialogs& dialogs_;
+  QString helpAddress_;
+  std::unique_ptr<Ui::Main> ui_;
+  ChartPictureFile pictures_;
+  HistoryGraph graph_;
+  std::unique_ptr<ShownGraph> shown_;
+  Main main_;
+  MainGraphHost host_;
+  WindSummary wind_;
+  MaxMinSummary maxMin_;
+  RainSummary rain_;
+  SeriesTableModel* gridModel_ = nullptr;  // owned by the window
+  std::array<QLabel*, 7> panelTexts_{};
+  std::array<QLabel*, 7> panelPictures_{};
+  std::vector<QAction*> favouriteActions_;
+  bool shutDown_ = false;
+};
+
+}  // namespace nephelon

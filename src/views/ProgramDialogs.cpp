@@ -1,0 +1,53 @@
+#include "views/ProgramDialogs.h"
+
+#include "app/ErrorReporter.h"
+#include "core/Env.h"
+#include "diary/DayDiaryWindow.h"
+#include "prefs/PreferencesDialog.h"
+#include "prefs/SettingsHolder.h"
+#include "prefs/SettingsStore.h"
+#include "remote/RemoteClientWindow.h"
+#include "tray/AboutBox.h"
+#include "views/TraceEditorDialog.h"
+
+namespace nephelon {
+
+ProgramDialogs::ProgramDialogs(const Env& env, SettingsHolder& options, SettingsStore& store,
+                               ErrorReporter& reporter)
+    : env_(env), frmOptions(options), store_(store), reporter_(reporter) {}
+
+// The trace editor is a child of the window, which takes it when it goes.
+ProgramDialogs::~ProgramDialogs() = default;
+
+std::optional<TraceChoice> ProgramDialogs::editTrace(int nextTraceNumber) {
+  if (traceEditor_.isNull()) traceEditor_ = new TraceEditorDialog(env_, frmOptions, parent_);
+  return traceEditor_->edit(nextTraceNumber);
+}
+
+void ProgramDialogs::showAbout() {
+  const QString misc = QStringLiteral("Misc");
+  AboutBox box(env_.ui(), store_.read(misc, QStringLiteral("AboutMail"), QString()),
+               store_.read(misc, QStringLiteral("AboutWeb"), QString()), parent_);
+  box.exec();
+}
+
+void ProgramDialogs::showPreferences() {
+  PreferencesDialog dialog(
+      env_, frmOptions,
+      [this](const QString& subject, const QString& message) { return reporter_.sendMail(subject, message); },
+      parent_);
+  dialog.exec();
+}
+
+void ProgramDialogs::showRemoteClient() {
+  RemoteClientWindow window(env_, store_, [this] { return frmOptions.PrimaryDB(); }, parent_);
+  window.exec();
+}
+
+void ProgramDialogs::showDayDiary(DateTime day) {
+  DayDiaryWindow diary(env_, [this] { return frmOptions.PrimaryDB(); }, parent_);
+  diary.setReadDate(day);
+  diary.exec();
+}
+
+}  // namespace nephelon

@@ -1,0 +1,47 @@
+#pragma once
+// The real dialogs of the window, each made when it is opened and modal over
+// the window: the preferences over the program's settings holder, the remote
+// data client, the day diary, the trace editor and the about box.
+
+#include "views/WindowDialogs.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace nephelon {
+
+class Env;
+class ErrorReporter;
+class SettingsHolder;
+class SettingsStore;
+
+class TraceEditorDialog;
+
+class ProgramDialogs final : public WindowDialogs {
+ public:
+  // The about box's two links are the settings Misc/AboutMail and
+  // Misc/AboutWeb, read when it opens; empty by default, and then not shown.
+  ProgramDialogs(const Env& env, SettingsHolder& options, SettingsStore& store, ErrorReporter& reporter);
+  ~ProgramDialogs() override;
+
+  // The window the dialogs are modal over.
+  void setParentWidget(QWidget* parent) { parent_ = parent; }
+
+  [[nodiscard]] std::optional<TraceChoice> editTrace(int nextTraceNumber) override;
+  void showAbout() override;
+  void showPreferences() override;
+  void showRemoteClient() override;
+  void showDayDiary(DateTime day) override;
+
+ private:
+  const Env& env_;
+  SettingsHolder& frmOptions;
+  SettingsStore& store_;
+  ErrorReporter& reporter_;
+  QPointer<QWidget> parent_;
+  // The trace editor keeps its lists and choices between uses.
+  QPointer<TraceEditorDialog> traceEditor_;
+};
+
+}  // namespace nephelon

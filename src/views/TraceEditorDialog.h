@@ -1,0 +1,56 @@
+#pragma once
+// frmTrace, the trace editor "New Trace": the widgets over a TraceEditor.
+// The window keeps one for the whole run and calls edit() for each "Add New
+// Trace"; the dialog loads its lists at the first call and keeps its
+// selections, offset and colour sample between calls.
+//
+// Only "Add" (when its checks pass) and "Cancel" (also Escape) hide it; the
+// close box and close() do nothing, so the window should be its parent: it
+// goes with the window at shutdown. Enter is "Add".
+
+#include "graph/TraceEditor.h"
+
+#include <QDialog>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class frmTrace;
+}
+
+namespace nephelon {
+
+class SettingsHolder;
+
+class TraceEditorDialog final : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The sources come from options' primary database at the first edit().
+  TraceEditorDialog(const Env& env, const SettingsHolder& options, QWidget* parent = nullptr);
+  ~TraceEditorDialog() override;
+
+  // clearForm, SetTraceColor(nextTraceNumber), then modal until "Add" or
+  // "Cancel": the trace, or nothing when cancelled.
+  [[nodiscard]] std::optional<TraceChoice> edit(int nextTraceNumber);
+
+  [[nodiscard]] const TraceEditor& editor() const { return editor_; }
+
+ public slots:
+  // Escape and "Cancel".
+  void reject() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void fillLists();
+  void showState();
+  void add();
+
+  const SettingsHolder& options_;
+  TraceEditor editor_;
+  std::unique_ptr<Ui::frmTrace> ui_;
+};
+
+}  // namespace nephelon

@@ -1,0 +1,503 @@
+// The main window's wiring: each control and menu item reaches the logic and
+// the screen shows the result. The models' own behaviour is tested with them.
+
+#include "views/MainWindow.h"
+
+#include "AtomicFile.h"
+#include "SectionedFileWriter.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "prefs/SettingsHolder.h"
+#include "prefs/SettingsStore.h"
+#include "support/TestEnv.h"
+#include "views/WindowDialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace nephelon::testing {
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "nephelon-window-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+class RecordingTray final : public TrayIcon {
+ public:
+  void install() override { ++installed; }
+  void setTrayState(int) override {}
+  void remove() override { ++removed; }
+  int installed = 0;
+  int removed = 0;
+};
+
+// Records each dialog opened, and whether the cycle's timer ran meanwhile.
+class RecordingDialogs final : public WindowDialogs {
+ public:
+  std::optional<TraceChoice> editTrace(int next) override {
+    opened << QStringLiteral("trace %1").arg(next);
+    return trace;
+  }
+  void showAbout() override { opened << QStringLiteral("about"); }
+  void showPreferences() override {
+    opened << QStringLiteral("preferences");
+    timerRanDuringDialog = timerRunning && timerRunning();
+    if (duringPreferences) duringPreferences();
+  }
+  void showRemoteClient() override {
+    opened << QStringLiteral("remote");
+    timerRanDuringDialog = timerRunning && timerRunning();
+  }
+  void showDayDiary(DateTime day) override { opened << QStringLiteral("diary %1").arg(day.dayNumber()); }
+
+  QStringList opened;
+  std::optional<TraceChoice> trace;
+  std::function<bool()> timerRunning;
+  std::function<void()> duringPreferences;
+  bool timerRanDuringDialog = true;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    application();
+    dbPath = t.path(QStringLiteral("weather.db"));
+    ASSERT_TRUE(createDatabase(dbPath).ok());
+    configPath = t.path(QStringLiteral("Nephelon.conf"));
+  }
+
+  void TearDown() override {
+    window.reset();
+    options.reset();
+    store.reset();
+  }
+
+  void exec(const QString& sql) const {
+    auto db = Database::open(dbPath);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db.value().execute(sql).ok()) << sql.toStdString();
+  }
+
+  void writeSettings(const QString& firstRun, const QString& database) {
+    SettingsStore seed(configPath);
+    seed.write(QStringLiteral("Misc"), QStringLiteral("FirstRun"), firstRun);
+    seed.write(QStringLiteral("Misc"), QStringLiteral("ErrorLog"), t.path(QStringLiteral("ErrorLog.txt")));
+    seed.write(QStringLiteral("Data"), QStringLiteral("Database"), database);
+    seed.write(QStringLiteral("Data"), QStringLiteral("Interval"), QStringLiteral("0"));
+    ASSERT_TRUE(seed.sync());
+  }
+
+  // One source with a current-data file, readings on 17 and 18 December
+  // 2026 (the test clock's day), and a favourite "Garden temp" of one
+  // temperature trace over two days.
+  void station() {
+    sim::StationSample s;
+    s.epochSeconds = at(2026, 12, 18, 11, 50).toQDateTime().toSecsSinceEpoch();
+    s.temperatureOut = 12.5;
+    s.windSpeedKnots = 8.1;
+    s.pressure = 1013.2;
+    s.tendency = 1;
+    s.picture = 2;
+    const QString file = t.path(QStringLiteral("currdat.lst"));
+    ASSERT_TRUE(sim::AtomicFile::write(file, sim::SectionedFileWriter::render(s)).ok());
+    exec(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName, SourceDatabase,"
+                        " DataID, LogMultiple) VALUES (1, 'Garden', 0, '%1', '%2', 1, 1)")
+             .arg(file, dbPath));
+    for (int day : {17, 18}) {
+      for (int hour = 0; hour < 12; hour += 3) {
+        exec(QStringLiteral("INSERT INTO History (Pressure, OutTemperature, OutHumidity, WindSpeed, WindDir,"
+                            " RainTotal, TimeText, DateText, DateRead, Stability, SourceID) VALUES"
+                            " (1010, %1, 70, %2, 'SW', %3, '%4:00', '%5.12.2026', '2026-12-%5 %4:00:00', 2, 1)")
+                 .arg(5 + hour)
+                 .arg(hour + 1)
+                 .arg(100 + day + hour * 0.1)
+                 .arg(hour, 2, 10, QLatin1Char('0'))
+                 .arg(day));
+      }
+    }
+    exec(QStringLiteral("INSERT INTO Favorites (FavName, DayOnly, DateRange) VALUES ('Garden temp', 0, 1)"));
+    exec(QStringLiteral("INSERT INTO Traces (TraceID, FavID, SourceID, TraceColor, DataType, Offset, ShowNotes)"
+                        " VALUES (1, 1, 1, 255, 1, 0, 0)"));
+  }
+
+  void open(const QString& helpAddress = {}) {
+    store = std::make_unique<SettingsStore>(configPath);
+    options = std::make_unique<SettingsHolder>(t.env, *store);
+    (void)options->loadAtCreation();
+    window = std::make_unique<MainWindow>(t.env, *options, tray, dialogs, helpAddress);
+    dialogs.timerRunning = [this] { return window->program().timerEnabled(); };
+    window->resize(900, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->startUp();
+  }
+
+  void openStation(const QString& helpAddress = {}) {
+    station();
+    writeSettings(QStringLiteral("False"), dbPath);
+    open(helpAddress);
+  }
+
+  template <typename T>
+  T* find(const QString& name) const {
+    T* found = window->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+  }
+  QCustomPlot* plot(const char* name) const { return find<QCustomPlot>(QString::fromLatin1(name)); }
+  QAction* action(const QString& name) const { return find<QAction>(name); }
+  void click(const char* button) const { QTest::mouseClick(find<QPushButton>(QString::fromLatin1(button)), Qt::LeftButton); }
+  [[nodiscard]] QDate picked(int i) const { return find<QDateEdit>(QStringLiteral("DPick_%1").arg(i))->date(); }
+  [[nodiscard]] int lines(const char* chart) const { return plot(chart)->graphCount(); }
+  [[nodiscard]] QStringList favouriteCaptions() const {
+    QStringList captions;
+    for (QAction* a : find<QMenu>(QStringLiteral("mnuFavors"))->actions()) {
+      if (!a->isSeparator()) captions << a->text();
+    }
+    return captions;
+  }
+  [[nodiscard]] std::size_t messagesTitled(const QString& title) const {
+    return static_cast<std::size_t>(std::count_if(t.ui.messages.begin(), t.ui.messages.end(),
+                                                  [&](const ShownMessage& m) { return m.title == title; }));
+  }
+
+  TestEnv t;
+  QString dbPath;
+  QString configPath;
+  RecordingTray tray;
+  RecordingDialogs dialogs;
+  std::unique_ptr<SettingsStore> store;
+  std::unique_ptr<SettingsHolder> options;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, StartUpShowsTheSourcesTheReadingAndTheFirstFavourite) {
+  openStation();
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Nephelon"));
+  auto* tabs = find<QTabWidget>(QStringLiteral("Tabs"));
+  ASSERT_EQ(tabs->count(), 7);
+  EXPECT_EQ(tabs->tabText(4), QStringLiteral("Max && Mins"));
+
+  for (const char* combo : {"cboCurrSource", "cboWindSource", "cboMaxSource", "cboTestSource", "cboRainSource"}) {
+    auto* box = find<QComboBox>(QString::fromLatin1(combo));
+    ASSERT_EQ(box->count(), 1) << combo;
+    EXPECT_EQ(box->itemText(0), QStringLiteral("Garden"));
+    EXPECT_EQ(box->itemData(0).toInt(), 1);
+    // Every list but the rainfall's starts on its first source.
+    EXPECT_EQ(box->currentIndex(), QLatin1String(combo) == QLatin1String("cboRainSource") ? -1 : 0) << combo;
+  }
+  EXPECT_EQ(find<QLabel>(QStringLiteral("lblCur_1"))->text(), QStringLiteral("12.5"));
+  EXPECT_EQ(find<QLabel>(QStringLiteral("lblCur_5"))->text(), QStringLiteral("8.1"));
+  EXPECT_FALSE(find<QLabel>(QStringLiteral("Img_0"))->pixmap().isNull());  // rising
+  EXPECT_FALSE(find<QLabel>(QStringLiteral("Img_1"))->pixmap().isNull());  // stable
+  EXPECT_EQ(find<QLabel>(QStringLiteral("tempout"))->text(), QStringLiteral("Temp Out: 12.5 C"));
+  EXPECT_EQ(window->statusBar()->findChildren<QLabel*>().size(), 14);
+
+  EXPECT_EQ(favouriteCaptions(), (QStringList{QStringLiteral("add to Favourites"), QStringLiteral("Garden temp")}));
+  EXPECT_EQ(lines("Chart"), 1);
+  EXPECT_EQ(plot("Chart")->graph(0)->dataCount(), 8);  // two days of four readings
+  EXPECT_EQ(picked(1), QDate(2026, 12, 18));
+  EXPECT_EQ(picked(0), QDate(2026, 12, 17));
+  auto* grid = find<QTableView>(QStringLiteral("ChartGrid1"));
+  EXPECT_FALSE(grid->isHidden());
+  EXPECT_EQ(grid->model()->rowCount(), 8);
+  EXPECT_EQ(grid->model()->columnCount(), 3);
+
+  EXPECT_TRUE(action(QStringLiteral("mnuOption_0"))->isChecked());
+  EXPECT_FALSE(action(QStringLiteral("mnuOption_1"))->isChecked());
+  EXPECT_FALSE(action(QStringLiteral("mnuOption_2"))->isChecked());  // the favourite is a range
+  EXPECT_TRUE(find<QDateEdit>(QStringLiteral("DPick_0"))->isEnabled());
+  EXPECT_TRUE(window->program().timerEnabled());
+  EXPECT_EQ(tray.installed, 1);
+  EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
+}
+
+TEST_F(MainWindowTest, FirstRunWelcomesOnceAndFillsNothing) {
+  station();
+  writeSettings(QStringLiteral("True"), dbPath);
+  open();
+  ASSERT_EQ(t.ui.messages.size(), 1u);
+  EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("New Setup"));
+  for (const char* combo : {"cboCurrSource", "cboWindSource", "cboMaxSource", "cboTestSource", "cboRainSource"}) {
+    EXPECT_EQ(find<QComboBox>(QString::fromLatin1(combo))->count(), 0) << combo;
+  }
+  EXPECT_EQ(lines("Chart"), 0);
+  EXPECT_EQ(find<QLabel>(QStringLiteral("tempout"))->text(), QStringLiteral("Temp Out:"));
+  EXPECT_TRUE(window->program().timerEnabled());
+}
+
+TEST_F(MainWindowTest, ADatabaseThatIsGoneIsReportedAndTheWindowStillOpens) {
+  writeSettings(QStringLiteral("False"), t.path(QStringLiteral("gone.db")));
+  open();
+  EXPECT_EQ(std::count_if(t.errors.reports.begin(), t.errors.reports.end(),
+                          [](const QString& r) { return r.startsWith(QStringLiteral("Get INI Error: ")); }),
+            1);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(find<QComboBox>(QStringLiteral("cboCurrSource"))->count(), 0);
+  EXPECT_TRUE(window->program().timerEnabled());
+}
+
+// Before any reading (a first run, nothing set up) every control and every
+// menu item may be used without harm.
+TEST_F(MainWindowTest, EveryControlWorksBeforeTheFirstReading) {
+  writeSettings(QStringLiteral("True"), QString());
+  open();
+  auto* tabs = find<QTabWidget>(QStringLiteral("Tabs"));
+  for (int i = 0; i < tabs->count(); ++i) tabs->setCurrentIndex(i);
+  for (QPushButton* button : window->findChildren<QPushButton*>()) QTest::mouseClick(button, Qt::LeftButton);
+  for (QDateEdit* picker : window->findChildren<QDateEdit*>()) picker->setDate(picker->date().addDays(-3));
+  find<QCheckBox>(QStringLiteral("chk"))->click();
+  find<QComboBox>(QStringLiteral("cboType"))->setCurrentIndex(3);
+  for (const char* name : {"mnuFile_0", "mnuFile_1", "mnuFavor_0", "mnuOption_0", "mnuOption_1", "mnuOption_2",
+                           "mnuOption_5", "mnuOption_6", "mnuHelp_0", "mnuHelp_1"}) {
+    action(QString::fromLatin1(name))->trigger();
+  }
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(lines("Chart"), 0);
+  EXPECT_EQ(dialogs.opened, (QStringList{QStringLiteral("diary %1").arg(t.clock.now().date().dayNumber()),
+                                         QStringLiteral("trace 1"), QStringLiteral("preferences"),
+                                         QStringLiteral("remote"), QStringLiteral("about")}));
+  // "New Setup" and "Notes"; nothing else asked or said.
+  EXPECT_EQ(t.ui.messages.size(), 2u);
+}
+
+TEST_F(MainWindowTest, DateButtonsMoveTheGraphsDatesAndRedraw) {
+  openStation();
+  struct Case {
+    const char* button;
+    int fromDays;
+    int toDays;
+  };
+  // From 17 December, To 18 December at start.
+  const Case cases[] = {
+      {"cmdDate_0", -1, 0}, {"cmdDate_1", 0, 0}, {"cmdDate2_1", 0, 1}, {"cmdDate2_0", 0, 0},
+      {"cmdDate3_0", -1, -1}, {"cmdDate3_1", 0, 0},
+  };
+  for (const Case& c : cases) {
+    click(c.button);
+    EXPECT_EQ(picked(0), QDate(2026, 12, 17).addDays(c.fromDays)) << c.button;
+    EXPECT_EQ(picked(1), QDate(2026, 12, 18).addDays(c.toDays)) << c.button;
+    EXPECT_EQ(window->program().DPick(1).civil().day, 18 + c.toDays) << c.button;
+  }
+  // A To date a day earlier leaves only the 17th's readings drawn.
+  click("cmdDate3_0");
+  EXPECT_EQ(plot("Chart")->graph(0)->dataCount(), 4);
+  find<QDateEdit>(QStringLiteral("DPick_1"))->setDate(QDate(2026, 12, 18));
+  EXPECT_EQ(plot("Chart")->graph(0)->dataCount(), 8);
+
+  // A To date before the From date is refused once and the picker shows the
+  // From date the logic put there.
+  find<QDateEdit>(QStringLiteral("DPick_1"))->setDate(QDate(2026, 12, 10));
+  EXPECT_EQ(messagesTitled(QStringLiteral("Nephelon")), 1u);
+  EXPECT_EQ(picked(1), QDate(2026, 12, 16));
+}
+
+TEST_F(MainWindowTest, EachTabRedrawsWhatItShowsWhenBroughtForward) {
+  openStation();
+  auto* tabs = find<QTabWidget>(QStringLiteral("Tabs"));
+  auto* type = find<QComboBox>(QStringLiteral("cboType"));
+  EXPECT_TRUE(find<QPlainTextEdit>(QStringLiteral("Txt_2"))->toPlainText().isEmpty());
+  EXPECT_EQ(lines("MaxChart"), 0);
+
+  tabs->setCurrentIndex(3);
+  EXPECT_EQ(find<QPlainTextEdit>(QStringLiteral("Txt_2"))->toPlainText(), QStringLiteral("Max: 10\nMax Time: 09:00\nDir: SW"));
+
+  tabs->setCurrentIndex(4);
+  EXPECT_EQ(type->currentIndex(), 0);
+  EXPECT_EQ(lines("MaxChart"), 2);  // Max and Min
+  type->setCurrentIndex(1);         // a second pair: "Clear previous" is clear
+  EXPECT_EQ(lines("MaxChart"), 4);
+
+  // Other tabs draw nothing; coming back resets the type and draws again.
+  for (int other : {0, 1, 2, 6}) {
+    tabs->setCurrentIndex(other);
+    EXPECT_EQ(lines("MaxChart"), 4) << other;
+  }
+  find<QCheckBox>(QStringLiteral("chk"))->setChecked(true);
+  tabs->setCurrentIndex(4);
+  EXPECT_EQ(type->currentIndex(), 0);
+  EXPECT_EQ(lines("MaxChart"), 2);
+
+  // The rainfall list has no choice until the user makes one.
+  tabs->setCurrentIndex(5);
+  EXPECT_EQ(plot("RChart")->plottableCount(), 0);
+  find<QComboBox>(QStringLiteral("cboRainSource"))->setCurrentIndex(0);
+  EXPECT_GT(plot("RChart")->plottableCount(), 0);
+  EXPECT_EQ(window->rainSummary().chart().title.value(0), QStringLiteral("Rainfall for December 2026.    Total is 1.9mm"));
+  click("cmdDate5_0");
+  EXPECT_EQ(picked(5).month(), 11);
+}
+
+TEST_F(MainWindowTest, ChartsFollowTheWindowAndATinyWindowComesBack) {
+  openStation();
+  const QSize before = plot("Chart")->size();
+  window->resize(1200, 800);
+  QApplication::processEvents();
+  const QSize bigger = plot("Chart")->size();
+  EXPECT_GT(bigger.width(), before.width() + 250);
+  EXPECT_GT(bigger.height(), before.height() + 150);
+  EXPECT_EQ(window->graph().chart().width, bigger.width());
+
+  window->showMinimized();
+  QApplication::processEvents();
+  EXPECT_EQ(plot("Chart")->size(), bigger);
+  window->showNormal();
+
+  window->resize(10, 10);
+  QApplication::processEvents();
+  window->resize(1200, 800);
+  QApplication::processEvents();
+  EXPECT_EQ(plot("Chart")->size(), bigger);
+  EXPECT_EQ(lines("Chart"), 1);
+}
+
+TEST_F(MainWindowTest, RestingOnAPointShowsItsValue) {
+  openStation();
+  QCustomPlot* chart = plot("Chart");
+  // The reading of 18 December 03:00 (8 degrees) lies at X = 27.
+  const QPoint onPoint(static_cast<int>(chart->xAxis->coordToPixel(27)),
+                       static_cast<int>(chart->yAxis->coordToPixel(8)));
+  QTest::mouseMove(chart, onPoint);
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("8"));
+  QTest::mouseMove(chart, onPoint + QPoint(0, 40));
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000));
+}
+
+TEST_F(MainWindowTest, AddToFavouritesRefusesANameThatExists) {
+  openStation();
+  t.ui.nextInput = QStringLiteral("Garden temp");
+  action(QStringLiteral("mnuFavor_0"))->trigger();
+  EXPECT_EQ(messagesTitled(QStringLiteral("Favourite Exists")), 1u);
+  EXPECT_EQ(favouriteCaptions().size(), 2);
+
+  t.ui.nextInput = QStringLiteral("Garden again");
+  action(QStringLiteral("mnuFavor_0"))->trigger();
+  EXPECT_EQ(favouriteCaptions().back(), QStringLiteral("Garden again"));
+  EXPECT_EQ(find<QAction>(QStringLiteral("mnuFavor_3"))->text(), QStringLiteral("Garden again"));
+
+  // Choosing an entry loads it and redraws.
+  action(QStringLiteral("mnuFile_1"))->trigger();
+  EXPECT_EQ(lines("Chart"), 0);
+  action(QStringLiteral("mnuFavor_3"))->trigger();
+  EXPECT_EQ(lines("Chart"), 1);
+}
+
+TEST_F(MainWindowTest, TraceAndGraphOptionItems) {
+  openStation();
+  dialogs.trace = TraceChoice{1, QStringLiteral("Garden"), 5, QStringLiteral("Windspeed"), 0xFF0000, false, 0};
+  action(QStringLiteral("mnuFile_0"))->trigger();
+  EXPECT_EQ(dialogs.opened.back(), QStringLiteral("trace 2"));
+  EXPECT_EQ(lines("Chart"), 2);
+  dialogs.trace.reset();
+  action(QStringLiteral("mnuFile_0"))->trigger();
+  EXPECT_EQ(lines("Chart"), 2);
+  action(QStringLiteral("mnuFile_1"))->trigger();
+  EXPECT_EQ(lines("Chart"), 0);
+  action(QStringLiteral("mnuFavor_2"))->trigger();
+  ASSERT_EQ(lines("Chart"), 1);
+
+  action(QStringLiteral("mnuOption_0"))->trigger();
+  EXPECT_FALSE(action(QStringLiteral("mnuOption_0"))->isChecked());
+  EXPECT_FALSE(plot("Chart")->legend->visible());
+  action(QStringLiteral("mnuOption_0"))->trigger();
+  EXPECT_TRUE(plot("Chart")->legend->visible());
+
+  action(QStringLiteral("mnuOption_1"))->trigger();
+  EXPECT_TRUE(window->graph().showStability());
+  EXPECT_TRUE(action(QStringLiteral("mnuOption_1"))->isChecked());
+
+  action(QStringLiteral("mnuOption_2"))->trigger();  // single day: the 18th alone
+  EXPECT_TRUE(action(QStringLiteral("mnuOption_2"))->isChecked());
+  EXPECT_FALSE(find<QDateEdit>(QStringLiteral("DPick_0"))->isEnabled());
+  EXPECT_FALSE(find<QPushButton>(QStringLiteral("cmdDate_0"))->isEnabled());
+  EXPECT_EQ(plot("Chart")->graph(0)->dataCount(), 4);
+}
+
+TEST_F(MainWindowTest, PreferencesAndRemoteRunWithTheCycleStopped) {
+  openStation();
+  // The dialog changes the screen colours; the graph takes them afterwards.
+  dialogs.duringPreferences = [this] { options->setBackColour(0x00FF00); };
+  action(QStringLiteral("mnuOption_5"))->trigger();
+  EXPECT_FALSE(dialogs.timerRanDuringDialog);
+  EXPECT_TRUE(window->program().timerEnabled());
+  EXPECT_EQ(window->graph().chart().panelColour, 0x00FF00);
+  EXPECT_EQ(window->program().sources().size(), 1u);  // loaded again
+
+  dialogs.timerRanDuringDialog = true;
+  action(QStringLiteral("mnuOption_6"))->trigger();
+  EXPECT_FALSE(dialogs.timerRanDuringDialog);
+  EXPECT_TRUE(window->program().timerEnabled());
+  EXPECT_EQ(dialogs.opened, (QStringList{QStringLiteral("preferences"), QStringLiteral("remote")}));
+}
+
+TEST_F(MainWindowTest, PrintPreviewShowsTheHistoryChart) {
+  openStation();
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    shown = preview != nullptr && preview->objectName() == QLatin1String("TeePreviewer1");
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  action(QStringLiteral("mnuOption_4"))->trigger();
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(MainWindowTest, NotesNamesTheHelpAddressSetting) {
+  openStation(QStringLiteral("help@example.org"));
+  action(QStringLiteral("mnuHelp_0"))->trigger();
+  ASSERT_EQ(t.ui.messages.size(), 1u);
+  EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("Nephelon"));
+  EXPECT_EQ(t.ui.messages[0].icon, MessageIcon::None);
+  EXPECT_TRUE(t.ui.messages[0].text.contains(QStringLiteral("help@example.org")));
+  action(QStringLiteral("mnuHelp_1"))->trigger();
+  EXPECT_EQ(dialogs.opened, QStringList{QStringLiteral("about")});
+}
+
+TEST_F(MainWindowTest, ExitAndTheCloseBoxShutDownOnce) {
+  openStation();
+  QSignalSpy closed(window.get(), &MainWindow::closed);
+  window->togglePause();
+  EXPECT_FALSE(window->program().timerEnabled());
+  window->togglePause();
+  EXPECT_TRUE(window->program().timerEnabled());
+
+  action(QStringLiteral("mnuExit"))->trigger();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_EQ(tray.removed, 1);
+  EXPECT_FALSE(window->program().timerEnabled());
+
+  // Shown again from the tray and closed by its box: no second shutdown.
+  window->showAndRaise();
+  EXPECT_TRUE(window->isVisible());
+  window->close();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_EQ(tray.removed, 1);
+}
+
+}  // namespace
+}  // namespace nephelon::testing

@@ -1,0 +1,118 @@
+// The window's dialogs: each entry opens its real dialog, modal over the
+// window, bound to the program's settings and database.
+
+#include "views/ProgramDialogs.h"
+
+#include "app/ErrorReporter.h"
+#include "app/Mailer.h"
+#include "db/Schema.h"
+#include "diary/DayDiaryWindow.h"
+#include "prefs/PreferencesDialog.h"
+#include "prefs/SettingsHolder.h"
+#include "prefs/SettingsStore.h"
+#include "remote/RemoteClientWindow.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace nephelon::testing {
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "nephelon-dialogs-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+class NoMail final : public Mailer {
+ public:
+  [[nodiscard]] Result<bool> Send(const MailMessage&) override { return true; }
+};
+
+class ProgramDialogsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    dialogs.reset();
+    window.reset();
+  }
+
+  void SetUp() override {
+    application();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(t.path(QStringLiteral("data"))));
+    db = t.path(QStringLiteral("weather.db"));
+    ASSERT_TRUE(createDatabase(db).ok());
+    const QString conf = t.writeFile(QStringLiteral("Nephelon.conf"),
+                                     QStringLiteral("[Misc]\nFirstRun=False\n[Data]\nDatabase=%1\n").arg(db).toUtf8());
+    store = std::make_unique<SettingsStore>(conf);
+    holder = std::make_unique<SettingsHolder>(t.env, *store);
+    ASSERT_TRUE(holder->loadAtCreation());
+    reporter = std::make_unique<ErrorReporter>(t.env, *holder, mail);
+    dialogs = std::make_unique<ProgramDialogs>(t.env, *holder, *store, *reporter);
+    window = std::make_unique<QWidget>();
+    dialogs->setParentWidget(window.get());
+    window->show();
+  }
+
+  // Runs open, notes the modal dialog it shows, then closes that dialog.
+  QDialog* opened(const std::function<void()>& open) {
+    QDialog* shown = nullptr;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+      shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (shown == nullptr) return;
+      modal = shown->isModal() && shown->parentWidget() == window.get();
+      seen(shown);
+      shown->done(QDialog::Rejected);
+    });
+    open();
+    EXPECT_TRUE(modal);
+    return shown;
+  }
+
+  TestEnv t;
+  QString db;
+  NoMail mail;
+  std::unique_ptr<SettingsStore> store;
+  std::unique_ptr<SettingsHolder> holder;
+  std::unique_ptr<ErrorReporter> reporter;
+  std::unique_ptr<ProgramDialogs> dialogs;
+  std::unique_ptr<QWidget> window;
+  std::function<void(QDialog*)> seen = [](QDialog*) {};
+};
+
+TEST_F(ProgramDialogsTest, PreferencesOpenOverTheProgramsSettings) {
+  QString primary;
+  seen = [&](QDialog* d) {
+    EXPECT_NE(qobject_cast<PreferencesDialog*>(d), nullptr);
+    primary = d->findChild<QLineEdit*>(QStringLiteral("Txt_24"))->text();
+  };
+  opened([&] { dialogs->showPreferences(); });
+  EXPECT_EQ(primary, db);
+}
+
+TEST_F(ProgramDialogsTest, RemoteDataOpensTheClientWindow) {
+  seen = [](QDialog* d) { EXPECT_NE(qobject_cast<RemoteClientWindow*>(d), nullptr); };
+  opened([&] { dialogs->showRemoteClient(); });
+}
+
+TEST_F(ProgramDialogsTest, TheDiaryOpensOnTheDayGiven) {
+  QDate shown;
+  seen = [&](QDialog* d) {
+    EXPECT_NE(qobject_cast<DayDiaryWindow*>(d), nullptr);
+    shown = d->findChild<QDateEdit*>()->date();
+  };
+  opened([&] { dialogs->showDayDiary(at(2004, 3, 5)); });
+  EXPECT_EQ(shown, QDate(2004, 3, 5));
+}
+
+}  // namespace
+}  // namespace nephelon::testing
