@@ -1,0 +1,73 @@
+#include "support/TestDatabase.h"
+
+#include "db/Database.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace nephelon::testing {
+
+namespace {
+
+QString clusterHost() {
+  const QString set = qEnvironmentVariable("NEPHELON_TEST_PGHOST");
+  return set.isEmpty() ? QStringLiteral(NEPHELON_TEST_PGHOST) : set;
+}
+
+QString uriOf(const QString& database) {
+  return QStringLiteral("postgresql://postgres@/%1?host=%2").arg(database, clusterHost());
+}
+
+Database maintenance() {
+  auto db = Database::open(uriOf(QStringLiteral("postgres")));
+  if (!db) throw std::runtime_error("the test cluster does not answer: " + db.error().toStdString());
+  return db.value();
+}
+
+// The databases this process made, dropped at its end.
+struct Made {
+  ~Made() {
+    if (names.isEmpty()) return;
+    auto db = Database::open(uriOf(QStringLiteral("postgres")));
+    if (!db) return;
+    for (const QString& name : names) {
+      (void)db.value().executeNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    }
+  }
+  QStringList names;
+};
+
+Made& made() {
+  static Made list;
+  return list;
+}
+
+}  // namespace
+
+bool testOnPostgres() {
+  static const bool on = [] {
+    if (qEnvironmentVariable("NEPHELON_TEST_ENGINE") == QLatin1String("postgresql")) return true;
+    QFile arguments(QStringLiteral("/proc/self/cmdline"));
+    if (!arguments.open(QIODevice::ReadOnly)) return false;
+    return arguments.readAll().split('\0').contains("--nephelon-test-engine=postgresql");
+  }();
+  return on;
+}
+
+QString testDatabaseName(const TestEnv& t, const QString& fileName) {
+  if (!testOnPostgres()) return t.path(fileName);
+  const QString name = QStringLiteral("nephelon_test_%1_%2")
+                           .arg(::getpid())
+                           .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+  made().names.push_back(name);
+  const Status created = maintenance().executeNative(QStringLiteral("CREATE DATABASE %1").arg(name));
+  if (!created) throw std::runtime_error("CREATE DATABASE failed: " + created.error().toStdString());
+  return uriOf(name);
+}
+
+QString missingPostgresDatabase() { return uriOf(QStringLiteral("nephelon_test_missing")); }
+
+}  // namespace nephelon::testing
