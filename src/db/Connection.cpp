@@ -30,7 +30,9 @@ QString connectionFailure(pg_conn* c) {
 
 }  // namespace
 
-Connection::Connection(QString path) : path_(std::move(path)), waiting_(path_) {}
+// A server's writers wait in its lock queue: no side file for them.
+Connection::Connection(QString path)
+    : path_(std::move(path)), waiting_(isPostgresName(path_) ? QString() : path_) {}
 
 // close_v2: should a statement still be about, the engine closes once it is
 // finalized instead of failing.

@@ -3,6 +3,9 @@
 #include "db/Database.h"
 
 #include <QFile>
+#include <libpq-fe.h>
+#include <string>
+#include <vector>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <stdexcept>
@@ -27,17 +30,21 @@ Database maintenance() {
   return db.value();
 }
 
-// The databases this process made, dropped at its end.
+// The databases this process made, dropped at its end: on libpq alone, as
+// Qt's own globals may be gone by then.
 struct Made {
   ~Made() {
-    if (names.isEmpty()) return;
-    auto db = Database::open(uriOf(QStringLiteral("postgres")));
-    if (!db) return;
-    for (const QString& name : names) {
-      (void)db.value().executeNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    if (names.empty()) return;
+    PGconn* c = PQconnectdb(maintenanceUri.c_str());
+    if (PQstatus(c) == CONNECTION_OK) {
+      for (const std::string& name : names) {
+        PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)").c_str()));
+      }
     }
+    PQfinish(c);
   }
-  QStringList names;
+  std::vector<std::string> names;
+  std::string maintenanceUri;
 };
 
 Made& made() {
@@ -62,7 +69,8 @@ QString testDatabaseName(const TestEnv& t, const QString& fileName) {
   const QString name = QStringLiteral("nephelon_test_%1_%2")
                            .arg(::getpid())
                            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-  made().names.push_back(name);
+  made().names.push_back(name.toStdString());
+  made().maintenanceUri = uriOf(QStringLiteral("postgres")).toStdString();
   const Status created = maintenance().executeNative(QStringLiteral("CREATE DATABASE %1").arg(name));
   if (!created) throw std::runtime_error("CREATE DATABASE failed: " + created.error().toStdString());
   return uriOf(name);
