@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QStringList>
 #include <vector>
 
 namespace nephelon {
@@ -111,6 +112,9 @@ class Translator {
       } else if (c == u'?' && pg_) {
         out += u'$' + QString::number(++placeholders_);
         ++pos_;
+      } else if (c == u'+' && pg_ && unaryPlus(out)) {
+        // SQLite's "+column" (a planner hint) is no operator on text there.
+        ++pos_;
       } else if (c == u'&') {
         out += QStringLiteral("||");
         ++pos_;
@@ -135,6 +139,24 @@ class Translator {
       }
     }
     return {};
+  }
+
+  // Whether a + just read stands before an operand rather than between two:
+  // at the start, after an opening bracket, a comma, a comparison or a
+  // keyword.
+  static bool unaryPlus(const QString& out) {
+    qsizetype i = out.size();
+    while (i > 0 && out[i - 1].isSpace()) --i;
+    if (i == 0) return true;
+    const QChar last = out[i - 1];
+    if (QStringView(u"(,=<>").contains(last)) return true;
+    if (!isWordChar(last)) return false;
+    qsizetype start = i;
+    while (start > 0 && isWordChar(out[start - 1])) --start;
+    const QString word = out.sliced(start, i - start).toUpper();
+    static const QStringList keywords{u"BY"_qs, u"SELECT"_qs, u"WHERE"_qs, u"AND"_qs, u"OR"_qs, u"NOT"_qs,
+                                      u"ON"_qs, u"WHEN"_qs, u"THEN"_qs, u"ELSE"_qs, u"BETWEEN"_qs, u"IN"_qs};
+    return keywords.contains(word);
   }
 
   // Copies a quoted run; the closing character doubled stands for itself.

@@ -1,5 +1,6 @@
 #include "db/PgCursor.h"
 
+#include "db/Schema.h"
 #include "db/SqlValue.h"
 
 #include <charconv>
@@ -205,7 +206,8 @@ int PgCursor::columnCount() const { return shape() != nullptr ? PQnfields(shape(
 
 QString PgCursor::columnName(int position) const {
   const char* name = shape() != nullptr ? PQfname(shape(), position) : nullptr;
-  return name != nullptr ? QString::fromUtf8(name) : QString();
+  // As the tables spell it, so that both engines name a column alike.
+  return name != nullptr ? spelledColumnName(QString::fromUtf8(name)) : QString();
 }
 
 int PgCursor::storageClass(int position) const {

@@ -4,6 +4,7 @@
 #include "db/HistoryDays.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -259,6 +260,22 @@ Status createDatabase(const QString& path) {
   if (auto s = moveWithoutReplacing(scratch.path(), target.absoluteFilePath()); !s) return s;
   (void)syncPath(target.absolutePath(), O_RDONLY | O_DIRECTORY);
   return success();
+}
+
+QString spelledColumnName(const QString& folded) {
+  static const QHash<QString, QString> names = [] {
+    QHash<QString, QString> h;
+    const char* const all[] = {
+        "Pressure", "InTemperature", "InHumidity", "OutTemperature", "OutHumidity", "Dewpoint", "Windchill",
+        "WindSpeed", "WindDir", "RainTotal", "TimeText", "DateText", "DateRead", "Rain1Hr", "Rain24Hr",
+        "BarTrend", "Stability", "Storm", "SourceID", "SourceName", "SourceType", "SourceFileName",
+        "SourceDatabase", "DataID", "ImportFilename", "ExportFilename", "LogMultiple", "Enabled", "FavID",
+        "FavName", "DayOnly", "DateRange", "Export", "TraceID", "TraceColor", "DataType", "Offset", "ShowNotes",
+        "DiaryDate", "Details", "Rain", "Hail", "Frost", "Day"};
+    for (const char* n : all) h.insert(QString::fromLatin1(n).toLower(), QString::fromLatin1(n));
+    return h;
+  }();
+  return names.value(folded, folded);
 }
 
 QString historyColumnName(int position) {

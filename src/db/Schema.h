@@ -58,6 +58,10 @@ namespace nephelon {
 // empty outside that range.
 [[nodiscard]] QString historyColumnName(int position);
 
+// A column name as the tables spell it, for one the server folded to lower
+// case ("sourceid" -> "SourceID"); any other name unchanged.
+[[nodiscard]] QString spelledColumnName(const QString& folded);
+
 // The stored form of a date-time column: 'yyyy-mm-dd hh:mm:ss' (no quotes).
 [[nodiscard]] QString storedDateTime(DateTime value);
 // The stored form read back; also 'yyyy-mm-dd' and 'yyyy-mm-dd hh:mm'.

@@ -2,6 +2,7 @@
 // hand, the exit statuses and what lands on standard output and error.
 
 #include "support/RunProgram.h"
+#include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
 #include <QCryptographicHash>
@@ -122,7 +123,7 @@ TEST_F(CommandLine, UsageErrorsExitTwo) {
 // hidden --screenshots saves its tabs and its dialogs instead of waiting for
 // the user.
 TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
-  const QString db = t.path(QStringLiteral("weather.db"));
+  const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
   const QString config = t.writeFile(QStringLiteral("Nephelon.conf"),
                                      "[Misc]\nFirstRun=False\n[Data]\nDatabase=" + db.toUtf8() + "\n");
@@ -161,8 +162,18 @@ TEST_F(CommandLine, HelpListsTheCommands) {
 }
 
 TEST_F(CommandLine, CreateDbNeverTouchesAnExistingFile) {
-  const QString db = t.path(QStringLiteral("weather.db"));
+  const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
+  if (testing::testOnPostgres()) {
+    const ProgramRun again = run({QStringLiteral("create-db"), db});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("already holds weather tables"))) << again.err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("source"), QStringLiteral("list"), QStringLiteral("--config"),
+                   t.writeFile(QStringLiteral("c.conf"), "[Data]\nDatabase=" + db.toUtf8() + "\n")})
+                  .exitCode,
+              0);
+    return;
+  }
   QFile file(db);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray before = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
@@ -175,7 +186,7 @@ TEST_F(CommandLine, CreateDbNeverTouchesAnExistingFile) {
 }
 
 TEST_F(CommandLine, SourcesAddedFromTheCommandLineAreListed) {
-  const QString db = t.path(QStringLiteral("weather.db"));
+  const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
   const QString config = t.writeFile(QStringLiteral("n.conf"), "[Data]\nDatabase=" + db.toUtf8() + "\n");
   const ProgramRun added = run({QStringLiteral("source"), QStringLiteral("add"), QStringLiteral("--config"), config,
@@ -196,7 +207,7 @@ TEST_F(CommandLine, SourcesAddedFromTheCommandLineAreListed) {
 }
 
 TEST_F(CommandLine, ConfigMayStandAnywhere) {
-  const QString db = t.path(QStringLiteral("weather.db"));
+  const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
   const QString config = t.writeFile(QStringLiteral("n.conf"), "[Data]\nDatabase=" + db.toUtf8() + "\n");
   const QString list = QStringLiteral("list");
@@ -253,7 +264,7 @@ TEST_F(CommandLine, SettingsFileThatCannotBeReadIsNamed) {
 // the reason is in the error log as well as on standard error: the default
 // log when the load stopped before the settings named theirs.
 TEST_F(CommandLine, UnattendedRunsRefuseHalfLoadedSettings) {
-  const QString db = t.path(QStringLiteral("weather.db"));
+  const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
   const QString ownLog = t.path(QStringLiteral("own.log"));
   const QString defaultLog = t.path(QStringLiteral("home/.local/share/Nephelon/ErrorLog.txt"));

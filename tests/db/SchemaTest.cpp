@@ -16,45 +16,34 @@ namespace {
 
 using SchemaTest = DbFixture;
 
-// The columns of a table in order, as a whole-row query sees them (the
-// server folds unquoted names to lower case: compared without case there).
+// The columns of a table in order, as a whole-row query sees them.
 QStringList columnsOf(const Database& db, const QString& table) {
   QStringList names;
   auto rows = db.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"));
   EXPECT_TRUE(rows.ok()) << rows.error().toStdString();
   if (!rows) return names;
   for (int i = 0; i < rows.value().fieldCount(); ++i) names << rows.value().fieldName(i);
-  if (testOnPostgres()) {
-    for (QString& n : names) n = n.toLower();
-  }
-  return names;
-}
-
-QStringList named(QStringList names) {
-  if (testOnPostgres()) {
-    for (QString& n : names) n = n.toLower();
-  }
   return names;
 }
 
 TEST_F(SchemaTest, TablesHaveTheirColumnsInOrder) {
   const Database db = open();
   EXPECT_EQ(columnsOf(db, QStringLiteral("History")),
-            named(QStringList{"Pressure", "InTemperature", "InHumidity", "OutTemperature",
+            (QStringList{"Pressure", "InTemperature", "InHumidity", "OutTemperature",
                          "OutHumidity", "Dewpoint", "Windchill", "WindSpeed", "WindDir",
                          "RainTotal", "TimeText", "DateText", "DateRead", "Rain1Hr", "Rain24Hr",
                          "BarTrend", "Stability", "Storm", "SourceID"}));
   EXPECT_EQ(columnsOf(db, QStringLiteral("Sources")),
-            named(QStringList{"SourceID", "SourceName", "SourceType", "SourceFileName",
+            (QStringList{"SourceID", "SourceName", "SourceType", "SourceFileName",
                          "SourceDatabase", "DataID", "ImportFilename", "ExportFilename",
                          "LogMultiple", "Enabled"}));
   EXPECT_EQ(columnsOf(db, QStringLiteral("Favorites")),
-            named(QStringList{"FavID", "FavName", "DayOnly", "DateRange", "Export"}));
+            (QStringList{"FavID", "FavName", "DayOnly", "DateRange", "Export"}));
   EXPECT_EQ(columnsOf(db, QStringLiteral("Traces")),
-            named(QStringList{"TraceID", "FavID", "SourceID", "TraceColor", "DataType", "Offset",
+            (QStringList{"TraceID", "FavID", "SourceID", "TraceColor", "DataType", "Offset",
                          "ShowNotes"}));
   EXPECT_EQ(columnsOf(db, QStringLiteral("DayDiary")),
-            named(QStringList{"DiaryDate", "Details", "Rain", "Storm", "Hail", "Frost"}));
+            (QStringList{"DiaryDate", "Details", "Rain", "Storm", "Hail", "Frost"}));
 }
 
 TEST_F(SchemaTest, JournalIsTheRollbackJournalAndWritesAreFullySynchronous) {

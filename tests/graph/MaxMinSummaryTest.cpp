@@ -129,6 +129,7 @@ TEST_F(MaxMinSummaryTest, ClearPreviousDecidesWhetherPairsPileUp) {
 // A day whose value is no number ends the drawing with the report; the new
 // pair and the points before it stay. NULLs beside numbers are left out.
 TEST_F(MaxMinSummaryTest, ValuesThatAreNoNumbers) {
+  NEPHELON_SQLITE_ONLY();  // the server's number columns refuse a text
   struct Case {
     const char* what;
     int type;
@@ -168,7 +169,7 @@ TEST_F(MaxMinSummaryTest, ValuesThatAreNoNumbers) {
 }
 
 TEST_F(MaxMinSummaryTest, AMissingDatabaseIsReported) {
-  ASSERT_TRUE(QFile::remove(dbPath));
+  ASSERT_TRUE(testing::removeTestDatabase(dbPath));
   EXPECT_FALSE(draw(at(2004, 3, 1), at(2004, 3, 2)));
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_TRUE(reports()[0].startsWith(QStringLiteral("Read Database Error: \r\n")));

@@ -36,6 +36,7 @@ struct Made {
   ~Made() {
     if (names.empty()) return;
     PGconn* c = PQconnectdb(maintenanceUri.c_str());
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
     if (PQstatus(c) == CONNECTION_OK) {
       for (const std::string& name : names) {
         PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)").c_str()));
@@ -74,6 +75,30 @@ QString testDatabaseName(const TestEnv& t, const QString& fileName) {
   const Status created = maintenance().executeNative(QStringLiteral("CREATE DATABASE %1").arg(name));
   if (!created) throw std::runtime_error("CREATE DATABASE failed: " + created.error().toStdString());
   return uriOf(name);
+}
+
+bool removeTestDatabase(const QString& name) {
+  if (!isPostgresName(name)) return QFile::remove(name);
+  const QString database = name.section(u'/', 3).section(u'?', 0, 0);
+  return maintenance().executeNative(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(database)).ok();
+}
+
+namespace {
+QString databaseOf(const QString& uri) { return uri.section(u'/', 3).section(u'?', 0, 0); }
+}  // namespace
+
+bool takeTestDatabaseAway(const QString& name, const QString& keep) {
+  if (!isPostgresName(name)) return QFile::rename(name, keep);
+  return maintenance()
+      .executeNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %1_away").arg(databaseOf(name)))
+      .ok();
+}
+
+bool bringTestDatabaseBack(const QString& name, const QString& keep) {
+  if (!isPostgresName(name)) return QFile::rename(keep, name);
+  return maintenance()
+      .executeNative(QStringLiteral("ALTER DATABASE %1_away RENAME TO %1").arg(databaseOf(name)))
+      .ok();
 }
 
 QString missingPostgresDatabase() { return uriOf(QStringLiteral("nephelon_test_missing")); }

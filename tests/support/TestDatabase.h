@@ -21,6 +21,14 @@ namespace nephelon::testing {
 // process ends.
 [[nodiscard]] QString testDatabaseName(const TestEnv& t, const QString& fileName);
 
+// Makes the database gone: removes the file, or drops the server's database.
+[[nodiscard]] bool removeTestDatabase(const QString& name);
+
+// Takes the database away for a while and brings it back as it was: the
+// file is moved aside to keep (a path); the server's database is renamed.
+[[nodiscard]] bool takeTestDatabaseAway(const QString& name, const QString& keep);
+[[nodiscard]] bool bringTestDatabaseBack(const QString& name, const QString& keep);
+
 // The URI of a database on the test cluster that does not exist.
 [[nodiscard]] QString missingPostgresDatabase();
 
