@@ -1,6 +1,7 @@
 // The commands as a user meets them: the built program, files written by
 // hand, the exit statuses and what lands on standard output and error.
 
+#include "db/Database.h"
 #include "support/RunProgram.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
@@ -159,6 +160,31 @@ TEST_F(CommandLine, HelpListsTheCommands) {
   }
   // The benchmark's speed-up is not for users.
   EXPECT_FALSE(r.out.contains(QStringLiteral("--time-factor")));
+}
+
+// copy-db prints the rows of both ends, table by table; the same copy
+// again adds nothing; a target that is not a weather database is refused.
+TEST_F(CommandLine, CopyDbPrintsTheRowsOfBothEnds) {
+  const QString from = t.path(QStringLiteral("from.db"));
+  ASSERT_EQ(run({QStringLiteral("create-db"), from}).exitCode, 0);
+  {
+    auto db = Database::open(from).value();
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO History (DateText, TimeText, DateRead, SourceID) VALUES "
+                                          "('05.03.2005', '14:07', #03/05/2005 14:07#, 2)")).ok());
+  }
+  const QString to = testDatabaseName(t, QStringLiteral("to.db"));
+  ASSERT_EQ(run({QStringLiteral("create-db"), to}).exitCode, 0);
+  for (int round = 0; round < 2; ++round) {
+    const ProgramRun copied = run({QStringLiteral("copy-db"), from, to});
+    EXPECT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+    EXPECT_TRUE(copied.out.contains(QStringLiteral("History: 1 rows in %1, 1 in %2").arg(from, to)))
+        << copied.out.toStdString();
+    EXPECT_TRUE(copied.out.contains(QStringLiteral("Sources: 0 rows in"))) << copied.out.toStdString();
+  }
+  const ProgramRun refused = run({QStringLiteral("copy-db"), from, t.writeFile(QStringLiteral("x.db"), "")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.err.startsWith(QStringLiteral("nephelon copy-db: "))) << refused.err.toStdString();
+  EXPECT_EQ(run({QStringLiteral("copy-db"), from}).exitCode, 2);
 }
 
 TEST_F(CommandLine, CreateDbNeverTouchesAnExistingFile) {
