@@ -6,6 +6,7 @@
 #include "remote/RemoteClientWindow.h"
 #include "remote/RemoteServer.h"
 #include "RemoteFixture.h"
+#include "support/WidgetApplication.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,15 +19,6 @@
 
 namespace nephelon::testing {
 namespace {
-
-QApplication& widgetApplication() {
-  static int argc = 1;
-  static char name[] = "remote-window-test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: at exit it would go after what it refers to.
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
 
 class RemoteClientWindowTest : public ::testing::Test {
  protected:
@@ -75,7 +67,7 @@ class RemoteClientWindowTest : public ::testing::Test {
   }
   int localRows() { return countRows(localDb, QStringLiteral("SELECT * FROM History WHERE SourceID = 3")); }
 
-  QApplication& app = widgetApplication();
+  QApplication& app = nephelon::testing::widgetApplication();
   TestEnv t;
   QString serverDb;
   QString localDb;

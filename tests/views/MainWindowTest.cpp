@@ -11,6 +11,7 @@
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "views/WindowDialogs.h"
+#include "support/WidgetApplication.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,14 +38,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace nephelon::testing {
 namespace {
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "nephelon-window-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 class RecordingTray final : public TrayIcon {
  public:
@@ -84,7 +77,7 @@ class RecordingDialogs final : public WindowDialogs {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    application();
+    nephelon::testing::widgetApplication();
     dbPath = t.path(QStringLiteral("weather.db"));
     ASSERT_TRUE(createDatabase(dbPath).ok());
     configPath = t.path(QStringLiteral("Nephelon.conf"));
