@@ -2,6 +2,7 @@
 
 #include "cli/Console.h"
 #include "cli/RunContext.h"
+#include "cli/SimulatedDays.h"
 #include "cli/StopSignals.h"
 #include "app/InstanceGuard.h"
 #include "tray/SystemTray.h"
@@ -97,15 +98,6 @@ int saveScreenshots(MainWindow& window, WindowDialogs& dialogs, const QString& f
       saveDialog([&] { dialogs.showRemoteClient(); }, folder, QStringLiteral("remote-data")) &&
       saveDialog([&] { dialogs.showDayDiary(today); }, folder, QStringLiteral("day-diary"));
   return all ? kExitSuccess : kExitFailure;
-}
-
-qint64 residentKilobytes() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-  }
-  return -1;
 }
 
 // Milliseconds since the kernel started this process, so that loading the
@@ -215,20 +207,9 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
     window.program().setTickInterval(std::max(1, static_cast<int>(Main::kTickMilliseconds / options.timeFactor)));
   }
   // The memory benchmark's watch: one line per simulated day.
-  QTimer watch;
-  const qint64 startedMs = context.env().clock().epochMs();
-  int lastDay = 0;
-  if (options.memoryReport || options.stopAfterDays > 0) {
-    QObject::connect(&watch, &QTimer::timeout, &window, [&] {
-      const double days = static_cast<double>(context.env().clock().epochMs() - startedMs) / 86400000.0;
-      if (options.memoryReport && static_cast<int>(days) > lastDay) {
-        lastDay = static_cast<int>(days);
-        printLine(stdout, QStringLiteral("day %1 rss %2 kB").arg(lastDay).arg(residentKilobytes()));
-      }
-      if (options.stopAfterDays > 0 && days >= options.stopAfterDays) window.exitProgram();
-    });
-    watch.start(20);
-  }
+  SimulatedDayWatch watch(
+      context.env().clock(), options.memoryReport, options.stopAfterDays,
+      [](const QString& line) { printLine(stdout, line); }, [&window] { window.exitProgram(); });
   // A logout or a kill closes the window the same way as Exit.
   StopSignals stop;
   QObject::connect(&stop, &StopSignals::stopRequested, &window, &MainWindow::exitProgram);
