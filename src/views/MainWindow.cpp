@@ -25,6 +25,8 @@ namespace nephelon {
 
 namespace {
 
+constexpr int kHistoryDataTab = 1;
+
 constexpr int kPictureSize = 64;
 constexpr int kPanelPictureSize = 16;
 // A point is under the mouse when it is this close, in pixels.
@@ -185,11 +187,10 @@ MainWindow::MainWindow(const Env& env, SettingsHolder& options, TrayIcon& tray, 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::startUp() {
-  main_.startUp();
+  main_.startUp();  // draws the graph through ShownGraph
   showSelectors();
   showDates();
   showGraphControls();
-  showGraph();
   showPanel();
   setChartColours(maxMin_.chart(), frmOptions.fontColour(), frmOptions.backColour());
   render(maxMin_.chart(), *ui_->MaxChart);
@@ -344,8 +345,17 @@ void MainWindow::drawRainChart() {
   render(rain_.chart(), *ui_->RChart);
 }
 
+void MainWindow::sizeGridColumns() {
+  if (gridColumnsSized_) return;
+  ui_->ChartGrid1->resizeColumnsToContents();
+  gridColumnsSized_ = true;
+}
+
 void MainWindow::tabShown(int index) {
   switch (index) {
+    case kHistoryDataTab:
+      sizeGridColumns();
+      break;
     case 3:
       drawWindSummary();
       break;
@@ -493,7 +503,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::showGraph() {
   render(graph_.chart(), *ui_->Chart);
   gridModel_->reset();
-  ui_->ChartGrid1->resizeColumnsToContents();
+  // Sizing the columns reads rows of every trace: only for a grid in sight.
+  gridColumnsSized_ = false;
+  if (ui_->Tabs->currentIndex() == kHistoryDataTab) sizeGridColumns();
   if (graph_.gridBound()) ui_->ChartGrid1->setVisible(true);
 }
 

@@ -82,6 +82,7 @@ class MainWindow final : public QMainWindow {
   void connectMenus();
 
   void tabShown(int index);
+  void sizeGridColumns();
   void optionChosen(int index);
   void notes();
   void printPreview();
@@ -124,6 +125,7 @@ class MainWindow final : public QMainWindow {
   std::array<QLabel*, 7> panelPictures_{};
   std::vector<QAction*> favouriteActions_;
   bool shutDown_ = false;
+  bool gridColumnsSized_ = false;
 };
 
 }  // namespace nephelon

@@ -79,6 +79,9 @@ class PreferencesDialogTest : public ::testing::Test {
   }
 
   void startOn(const QString& settingsFile) {
+    // A second start in one test: the old dialog goes before the holder it binds.
+    dialog.reset();
+    holder.reset();
     store = std::make_unique<SettingsStore>(settingsFile);
     holder = std::make_unique<SettingsHolder>(t.env, *store);
     (void)holder->loadAtCreation();

@@ -102,9 +102,10 @@ TEST_F(RemoteClientWindowTest, AWholeSessionShowsEachStateAndStoresTheTickedSour
   EXPECT_TRUE(child<QDateEdit>("DPick")->isEnabled());
 
   click("cmd_1");
-  // Stored under the local source of the same name; the tick goes.
-  ASSERT_TRUE(waitUntil([&] { return lst->item(0)->checkState() == Qt::Unchecked; }));
-  EXPECT_EQ(localRows(), 144);
+  // Stored under the local source of the same name; the tick goes with the
+  // first reading stored, so the count is what tells the day is all there.
+  ASSERT_TRUE(waitUntil([&] { return localRows() == 144; }));
+  EXPECT_EQ(lst->item(0)->checkState(), Qt::Unchecked);
   EXPECT_EQ(historyLines(localDb), historyLines(serverDb));
 
   // Close: "QT", and the window goes when the server has closed.
