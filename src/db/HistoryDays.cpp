@@ -14,25 +14,45 @@ const char* const kColumns[] = {"Pressure", "InTemperature", "InHumidity", "OutT
                                 "OutHumidity", "Dewpoint", "Windchill", "WindSpeed",
                                 "RainTotal", "Rain1Hr", "Rain24Hr"};
 
-const char* const kObjects[] = {"HistoryDays", "HistoryDaysStale", "HistoryDaysOnInsert", "HistoryDaysOnUpdate",
-                                "HistoryDaysOnDelete"};
+// The index is the one the summary finds a day's rows by.
+const char* const kObjects[] = {"HistoryDays",         "HistoryDaysStale",    "HistoryDaysOnInsert",
+                                "HistoryDaysOnUpdate", "HistoryDaysOnDelete", "HistoryBySourceAndDate"};
 
 // How many stale days one commit rebuilds at most: a long backlog (rows
 // written by another program) is worked off over several commits, so no
 // single writer is held up for long.
 constexpr int kDaysPerCommit = 400;
 
-// Marks the day of row (NEW or OLD) stale, once. NOT EXISTS rather than a
-// conflict clause: a conflict clause of the statement that fires the trigger
-// would override the trigger's own, so an "INSERT OR ABORT INTO History"
-// would fail on a day already marked.
-QString markDay(const QString& row) {
-  const QString day = QStringLiteral("substr(%1.DateRead, 1, 10)").arg(row);
+// The day of row (NEW or OLD) is marked: whether it needs marking.
+QString unmarked(const QString& row) {
   return QStringLiteral(
-             " INSERT INTO HistoryDaysStale (SourceID, Day) SELECT %1.SourceID, %2"
-             " WHERE %1.SourceID IS NOT NULL AND %1.DateRead IS NOT NULL"
-             " AND NOT EXISTS (SELECT 1 FROM HistoryDaysStale WHERE SourceID = %1.SourceID AND Day = %2);")
-      .arg(row, day);
+             "(%1.SourceID IS NOT NULL AND %1.DateRead IS NOT NULL AND NOT EXISTS (SELECT 1 FROM HistoryDaysStale"
+             " WHERE SourceID = %1.SourceID AND Day = substr(%1.DateRead, 1, 10)))")
+      .arg(row);
+}
+
+// Marks the day of row stale, once. The test sits in the trigger's WHEN as
+// well, so that a row whose day is marked already (nearly every row of an
+// import) runs no INSERT at all; the statement costs several times the
+// test. NOT EXISTS rather than a conflict clause: the conflict clause of
+// the statement that fires the trigger would override the trigger's own,
+// so an "INSERT OR ABORT INTO History" would fail on a day marked already.
+QString markDay(const QString& row) {
+  return QStringLiteral(" INSERT INTO HistoryDaysStale (SourceID, Day) SELECT %1.SourceID, substr(%1.DateRead, 1, 10)"
+                        " WHERE ")
+             .arg(row) +
+         unmarked(row) + u';';
+}
+
+QString trigger(const char* name, const char* event, const QStringList& rows) {
+  QStringList when;
+  QString body;
+  for (const QString& row : rows) {
+    when << unmarked(row);
+    body += markDay(row);
+  }
+  return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON History WHEN ").arg(QLatin1String(name), QLatin1String(event)) +
+         when.join(QStringLiteral(" OR ")) + QStringLiteral(" BEGIN") + body + QStringLiteral(" END");
 }
 
 // The stale days one refresh takes, in key order.
@@ -40,6 +60,13 @@ QString chosenDays(int maxDays) {
   return QStringLiteral("(SELECT SourceID, Day FROM HistoryDaysStale ORDER BY SourceID, Day LIMIT %1)")
       .arg(maxDays);
 }
+
+// The rows of a day, by the (SourceID, DateRead) index: left to itself the
+// planner may take the (SourceID, DateText) one and walk every row of the
+// source for each day.
+const char* const kDayRows =
+    " CROSS JOIN History AS h INDEXED BY HistoryBySourceAndDate ON h.SourceID = s.SourceID"
+    " AND h.DateRead BETWEEN s.Day || ' 00:00:00' AND s.Day || ' 23:59:59'";
 
 QString refreshStatements(int maxDays) {
   QString names;
@@ -49,13 +76,24 @@ QString refreshStatements(int maxDays) {
     aggregates += QStringLiteral(", MIN(h.%1), MAX(h.%1)").arg(QLatin1String(c));
   }
   const QString chosen = chosenDays(maxDays);
+  const QString insert = QStringLiteral("INSERT INTO HistoryDays (SourceID, Day, DateText") + names + u')';
   return QStringLiteral("DELETE FROM HistoryDays WHERE (SourceID, Day) IN ") + chosen + u';' +
-         QStringLiteral("INSERT INTO HistoryDays (SourceID, Day, DateText") + names + u')' +
-         QStringLiteral(" SELECT s.SourceID, s.Day, h.DateText") + aggregates + QStringLiteral(" FROM ") + chosen +
+         // Nearly every day has one DateText, that of its DateRead: grouped
+         // by day alone the rows stream, where grouping by DateText too
+         // would sort them all first.
+         insert + QStringLiteral(" SELECT s.SourceID, s.Day, MIN(h.DateText)") + aggregates +
+         QStringLiteral(" FROM ") + chosen + QStringLiteral(" AS s") + QLatin1String(kDayRows) +
          QStringLiteral(
-             " AS s CROSS JOIN History AS h ON h.SourceID = s.SourceID"
-             " AND h.DateRead BETWEEN s.Day || ' 00:00:00' AND s.Day || ' 23:59:59'"
-             " GROUP BY s.SourceID, s.Day, h.DateText;") +
+             " GROUP BY s.SourceID, s.Day HAVING MIN(h.DateText) IS MAX(h.DateText)"
+             " AND count(h.DateText) = count(*);") +
+         // The others (several DateTexts, or NULL among them) as the
+         // summary's statement groups them.
+         insert + QStringLiteral(" SELECT s.SourceID, s.Day, h.DateText") + aggregates + QStringLiteral(" FROM ") +
+         QStringLiteral("(SELECT SourceID, Day FROM ") + chosen +
+         QStringLiteral(
+             " AS c WHERE NOT EXISTS (SELECT 1 FROM HistoryDays AS d WHERE d.SourceID = c.SourceID"
+             " AND d.Day = c.Day)) AS s") +
+         QLatin1String(kDayRows) + QStringLiteral(" GROUP BY s.SourceID, s.Day, h.DateText;") +
          QStringLiteral("DELETE FROM HistoryDaysStale WHERE (SourceID, Day) IN ") + chosen + u';';
 }
 
@@ -89,12 +127,9 @@ QStringList historyDaysSchema() {
       QStringLiteral(
           "CREATE TABLE HistoryDaysStale (SourceID INTEGER NOT NULL, Day TEXT NOT NULL,"
           " PRIMARY KEY (SourceID, Day)) WITHOUT ROWID"),
-      QStringLiteral("CREATE TRIGGER HistoryDaysOnInsert AFTER INSERT ON History BEGIN") + markDay(u"NEW"_qs) +
-          QStringLiteral(" END"),
-      QStringLiteral("CREATE TRIGGER HistoryDaysOnUpdate AFTER UPDATE ON History BEGIN") + markDay(u"OLD"_qs) +
-          markDay(u"NEW"_qs) + QStringLiteral(" END"),
-      QStringLiteral("CREATE TRIGGER HistoryDaysOnDelete AFTER DELETE ON History BEGIN") + markDay(u"OLD"_qs) +
-          QStringLiteral(" END"),
+      trigger("HistoryDaysOnInsert", "INSERT", {u"NEW"_qs}),
+      trigger("HistoryDaysOnUpdate", "UPDATE", {u"OLD"_qs, u"NEW"_qs}),
+      trigger("HistoryDaysOnDelete", "DELETE", {u"OLD"_qs}),
   };
 }
 
@@ -196,10 +231,9 @@ QString historyDaysMaxMinStatement(const QString& column, qint32 dataID, DateTim
              " AND NOT EXISTS (SELECT 1 FROM HistoryDaysStale AS s WHERE s.SourceID = d.SourceID AND s.Day = d.Day)"
              " UNION ALL ") +
          QStringLiteral(
-             "SELECT h.DateText, h.%1, h.%1 FROM HistoryDaysStale AS s CROSS JOIN History AS h"
-             " ON h.SourceID = s.SourceID AND h.DateRead BETWEEN s.Day || ' 00:00:00' AND s.Day || ' 23:59:59'"
-             " WHERE s.SourceID = ")
+             "SELECT h.DateText, h.%1, h.%1 FROM HistoryDaysStale AS s")
              .arg(column) +
+         QLatin1String(kDayRows) + QStringLiteral(" WHERE s.SourceID = ") +
          id + QStringLiteral(" AND s.Day BETWEEN ") + first + QStringLiteral(" AND ") + beforeLast +
          QStringLiteral(" UNION ALL ") +
          QStringLiteral("SELECT DateText, %1, %1 FROM History WHERE SourceID = ").arg(column) + id +

@@ -37,7 +37,8 @@ class Database;
 // which then marks every day stale).
 [[nodiscard]] QStringList historyDaysSchema();
 
-// Whether the database has the summary: both tables and the three triggers.
+// Whether the database has the summary: both tables, the three triggers and
+// the (SourceID, DateRead) index it finds days by.
 [[nodiscard]] Result<bool> hasHistoryDays(const Database& db);
 
 // Makes the summary in a database that lacks it: the tables and triggers at
