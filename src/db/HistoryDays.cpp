@@ -4,6 +4,7 @@
 #include "db/Database.h"
 
 #include <sqlite3.h>
+#include <vector>
 
 namespace nephelon {
 
@@ -22,6 +23,9 @@ const char* const kObjects[] = {"HistoryDays",         "HistoryDaysStale",    "H
 // written by another program) is worked off over several commits, so no
 // single writer is held up for long.
 constexpr int kDaysPerCommit = 400;
+// Stale days a commit leaves to readers: each costs a reader the day's
+// rows from History, a few hundred.
+constexpr int kFewDays = 8;
 
 // The day of row (NEW or OLD) is marked: whether it needs marking.
 QString unmarked(const QString& row) {
@@ -55,12 +59,6 @@ QString trigger(const char* name, const char* event, const QStringList& rows) {
          when.join(QStringLiteral(" OR ")) + QStringLiteral(" BEGIN") + body + QStringLiteral(" END");
 }
 
-// The stale days one refresh takes, in key order.
-QString chosenDays(int maxDays) {
-  return QStringLiteral("(SELECT SourceID, Day FROM HistoryDaysStale ORDER BY SourceID, Day LIMIT %1)")
-      .arg(maxDays);
-}
-
 // The rows of a day, by the (SourceID, DateRead) index: left to itself the
 // planner may take the (SourceID, DateText) one and walk every row of the
 // source for each day.
@@ -68,33 +66,55 @@ const char* const kDayRows =
     " CROSS JOIN History AS h INDEXED BY HistoryBySourceAndDate ON h.SourceID = s.SourceID"
     " AND h.DateRead BETWEEN s.Day || ' 00:00:00' AND s.Day || ' 23:59:59'";
 
-QString refreshStatements(int maxDays) {
+// The statements of a refresh, in order. Each takes the stale days up to
+// the key (?1, ?2) when bounded, all of them otherwise. The days are read
+// from HistoryDaysStale itself, in its key order, so that grouping by day
+// streams rather than sorts.
+std::vector<QByteArray> refreshStatements(bool bounded) {
   QString names;
   QString aggregates;
   for (const char* c : kColumns) {
     names += QStringLiteral(", Min%1, Max%1").arg(QLatin1String(c));
     aggregates += QStringLiteral(", MIN(h.%1), MAX(h.%1)").arg(QLatin1String(c));
   }
-  const QString chosen = chosenDays(maxDays);
+  const QString upTo = bounded ? QStringLiteral(" (SourceID, Day) <= (?1, ?2)") : QStringLiteral(" 1");
+  const QString sUpTo = bounded ? QStringLiteral(" (s.SourceID, s.Day) <= (?1, ?2)") : QStringLiteral(" 1");
   const QString insert = QStringLiteral("INSERT INTO HistoryDays (SourceID, Day, DateText") + names + u')';
-  return QStringLiteral("DELETE FROM HistoryDays WHERE (SourceID, Day) IN ") + chosen + u';' +
-         // Nearly every day has one DateText, that of its DateRead: grouped
-         // by day alone the rows stream, where grouping by DateText too
-         // would sort them all first.
-         insert + QStringLiteral(" SELECT s.SourceID, s.Day, MIN(h.DateText)") + aggregates +
-         QStringLiteral(" FROM ") + chosen + QStringLiteral(" AS s") + QLatin1String(kDayRows) +
-         QStringLiteral(
-             " GROUP BY s.SourceID, s.Day HAVING MIN(h.DateText) IS MAX(h.DateText)"
-             " AND count(h.DateText) = count(*);") +
-         // The others (several DateTexts, or NULL among them) as the
-         // summary's statement groups them.
-         insert + QStringLiteral(" SELECT s.SourceID, s.Day, h.DateText") + aggregates + QStringLiteral(" FROM ") +
-         QStringLiteral("(SELECT SourceID, Day FROM ") + chosen +
-         QStringLiteral(
-             " AS c WHERE NOT EXISTS (SELECT 1 FROM HistoryDays AS d WHERE d.SourceID = c.SourceID"
-             " AND d.Day = c.Day)) AS s") +
-         QLatin1String(kDayRows) + QStringLiteral(" GROUP BY s.SourceID, s.Day, h.DateText;") +
-         QStringLiteral("DELETE FROM HistoryDaysStale WHERE (SourceID, Day) IN ") + chosen + u';';
+  const QString days = QStringLiteral(" FROM HistoryDaysStale AS s") + QLatin1String(kDayRows);
+  const QStringList statements = {
+      QStringLiteral("DELETE FROM HistoryDays WHERE (SourceID, Day) IN (SELECT SourceID, Day FROM HistoryDaysStale"
+                     " WHERE") + upTo + u')',
+      // Nearly every day has one DateText, that of its DateRead: grouped by
+      // day alone.
+      insert + QStringLiteral(" SELECT s.SourceID, s.Day, MIN(h.DateText)") + aggregates + days +
+          QStringLiteral(" WHERE") + sUpTo +
+          QStringLiteral(
+              " GROUP BY s.SourceID, s.Day HAVING MIN(h.DateText) IS MAX(h.DateText)"
+              " AND count(h.DateText) = count(*)"),
+      // The others (several DateTexts, or NULL among them) as the summary's
+      // statement groups them.
+      insert + QStringLiteral(" SELECT s.SourceID, s.Day, h.DateText") + aggregates + days +
+          QStringLiteral(" WHERE") + sUpTo +
+          QStringLiteral(
+              " AND NOT EXISTS (SELECT 1 FROM HistoryDays AS d WHERE d.SourceID = s.SourceID AND d.Day = s.Day)"
+              " GROUP BY s.SourceID, s.Day, h.DateText"),
+      QStringLiteral("DELETE FROM HistoryDaysStale WHERE") + upTo,
+  };
+  std::vector<QByteArray> out;
+  for (const QString& st : statements) out.push_back(st.toUtf8());
+  return out;
+}
+
+// Runs sql, with the values bound to ?1 and ?2 when given.
+bool run(sqlite3* db, const QByteArray& sql, sqlite3_value* sourceID, sqlite3_value* day) {
+  sqlite3_stmt* st = nullptr;
+  bool ok = sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr) == SQLITE_OK;
+  if (ok && sourceID != nullptr) {
+    ok = sqlite3_bind_value(st, 1, sourceID) == SQLITE_OK && sqlite3_bind_value(st, 2, day) == SQLITE_OK;
+  }
+  ok = ok && sqlite3_step(st) == SQLITE_DONE;
+  sqlite3_finalize(st);
+  return ok;
 }
 
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -175,13 +195,11 @@ Status buildHistoryDays(const Database& db, const std::function<void(int, int)>&
     if (left.value() >= before) return Error(QStringLiteral("The daily summary of History could not be built."));
     before = left.value();
     db.letWaitingWritersIn();
-    Transaction tx = db.transaction();
-    if (!tx.ok()) return Error(tx.error());
-    if (auto s = tx.commit(); !s) return s;
+    if (auto s = db.rebuildStaleDays(); !s) return s;
   }
 }
 
-void refreshStaleDays(Connection& connection) {
+void refreshStaleDays(Connection& connection, bool all) {
   sqlite3* db = connection.raw();
   if (sqlite3_get_autocommit(db) != 0) return;  // the transaction is gone already
   if (sqlite3_table_column_metadata(db, "main", "HistoryDaysStale", "Day", nullptr, nullptr, nullptr, nullptr,
@@ -190,23 +208,54 @@ void refreshStaleDays(Connection& connection) {
                                     nullptr) != SQLITE_OK) {
     return;
   }
-  sqlite3_stmt* any = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT 1 FROM HistoryDaysStale LIMIT 1", -1, &any, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(any);
-    return;
+  // The key of the last day this refresh takes: the kDaysPerCommit-th
+  // stale one, or none when there are fewer. Fewer than kFewDays are left
+  // to readers unless asked for (the logger's one day, rebuilt at every
+  // reading, would cost more than readers pay to take it from History).
+  sqlite3_stmt* last = nullptr;
+  const int rc = sqlite3_prepare_v2(db,
+                                    "SELECT SourceID, Day FROM HistoryDaysStale ORDER BY SourceID, Day LIMIT 1"
+                                    " OFFSET ?1",
+                                    -1, &last, nullptr);
+  sqlite3_value* sourceID = nullptr;
+  sqlite3_value* day = nullptr;
+  bool due = false;
+  bool bounded = false;
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int(last, 1, kDaysPerCommit - 1);
+    if (sqlite3_step(last) == SQLITE_ROW) {
+      bounded = due = true;
+      sourceID = sqlite3_value_dup(sqlite3_column_value(last, 0));
+      day = sqlite3_value_dup(sqlite3_column_value(last, 1));
+    }
   }
-  const bool stale = sqlite3_step(any) == SQLITE_ROW;
-  sqlite3_finalize(any);
-  if (!stale) return;
-  static const QByteArray kRefresh = refreshStatements(kDaysPerCommit).toUtf8();
-  if (!exec(db, "SAVEPOINT HistoryDaysRefresh")) return;
-  if (exec(db, kRefresh.constData())) {
+  sqlite3_finalize(last);
+  if (!bounded) {
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM (SELECT 1 FROM HistoryDaysStale LIMIT ?1)", -1, &count,
+                           nullptr) == SQLITE_OK) {
+      sqlite3_bind_int(count, 1, kFewDays);
+      if (sqlite3_step(count) == SQLITE_ROW) {
+        const int n = sqlite3_column_int(count, 0);
+        due = n > 0 && (all || n >= kFewDays);
+      }
+    }
+    sqlite3_finalize(count);
+  }
+  if (due && exec(db, "SAVEPOINT HistoryDaysRefresh")) {
+    static const std::vector<QByteArray> kAll = refreshStatements(false);
+    static const std::vector<QByteArray> kUpTo = refreshStatements(true);
+    bool ok = true;
+    for (const QByteArray& sql : bounded ? kUpTo : kAll) {
+      ok = ok && run(db, sql, sourceID, day);
+    }
+    // Undone whole on a failure: the days stay stale and readers take
+    // them from History.
+    if (!ok) (void)exec(db, "ROLLBACK TO HistoryDaysRefresh");
     (void)exec(db, "RELEASE HistoryDaysRefresh");
-    return;
   }
-  // Undone whole: the days stay stale and readers take them from History.
-  (void)exec(db, "ROLLBACK TO HistoryDaysRefresh");
-  (void)exec(db, "RELEASE HistoryDaysRefresh");
+  sqlite3_value_free(sourceID);
+  sqlite3_value_free(day);
 }
 
 bool historyDaysHolds(const QString& column) {

@@ -51,10 +51,12 @@ class Database;
 
 // Rebuilds the first few hundred stale days inside the connection's open
 // transaction (a backlog left by another program goes over several
-// commits, so no one commit is held up long). Its own failure undoes only its own work (a savepoint), so
+// commits, so no one commit is held up long). Unless all, a handful of
+// stale days is left for readers to take from History: the logger's
+// reading would otherwise rebuild its whole day at every commit. Its own failure undoes only its own work (a savepoint), so
 // the writer's transaction commits as it would have without it. Nothing to
 // do, or no summary in the file: nothing happens.
-void refreshStaleDays(Connection& connection);
+void refreshStaleDays(Connection& connection, bool all);
 
 // Whether the summary holds a column (the number columns of History).
 [[nodiscard]] bool historyDaysHolds(const QString& column);
