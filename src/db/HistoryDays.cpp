@@ -35,25 +35,22 @@ QString unmarked(const QString& row) {
       .arg(row);
 }
 
-// Marks the day of row stale, once. The test sits in the trigger's WHEN as
-// well, so that a row whose day is marked already (nearly every row of an
+// Marks the day of row stale, once. The test sits in the trigger's WHEN,
+// so that a row whose day is marked already (nearly every row of an
 // import) runs no INSERT at all; the statement costs several times the
-// test. NOT EXISTS rather than a conflict clause: the conflict clause of
-// the statement that fires the trigger would override the trigger's own,
-// so an "INSERT OR ABORT INTO History" would fail on a day marked already.
-QString markDay(const QString& row) {
-  return QStringLiteral(" INSERT INTO HistoryDaysStale (SourceID, Day) SELECT %1.SourceID, substr(%1.DateRead, 1, 10)"
-                        " WHERE ")
-             .arg(row) +
-         unmarked(row) + u';';
-}
-
+// test. A trigger on one row needs no second test in its body; the update's,
+// on two, tests each. NOT EXISTS rather than a conflict clause: the conflict
+// clause of the statement that fires the trigger would override the
+// trigger's own, so an "INSERT OR ABORT INTO History" would fail on a day
+// marked already. Every connection parses these at its first statement,
+// hence the short bodies.
 QString trigger(const char* name, const char* event, const QStringList& rows) {
   QStringList when;
   QString body;
   for (const QString& row : rows) {
     when << unmarked(row);
-    body += markDay(row);
+    body += QStringLiteral(" INSERT INTO HistoryDaysStale SELECT %1.SourceID, substr(%1.DateRead, 1, 10)").arg(row) +
+            (rows.size() > 1 ? QStringLiteral(" WHERE ") + unmarked(row) : QString()) + u';';
   }
   return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON History WHEN ").arg(QLatin1String(name), QLatin1String(event)) +
          when.join(QStringLiteral(" OR ")) + QStringLiteral(" BEGIN") + body + QStringLiteral(" END");
