@@ -179,6 +179,9 @@ int main(int argc, char** argv) {
   }
   const auto wanted = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
   QDir().mkpath(dir);
+  // The program's first connection sets the engine up before anything else
+  // uses it; so it does here, for the references too.
+  (void)Database::open(QDir(dir).filePath(QStringLiteral("none.db")));
   // A database as made before the daily summary, and a copy that has it.
   const QString plain = QDir(dir).filePath(QStringLiteral("summary-ten-years-plain.db"));
   const QString path = QDir(dir).filePath(QStringLiteral("summary-ten-years-days.db"));
