@@ -4,6 +4,7 @@
 #include "db/Database.h"
 
 #include <sqlite3.h>
+#include <limits>
 #include <vector>
 
 namespace nephelon {
@@ -180,10 +181,10 @@ Status buildHistoryDays(const Database& db, const std::function<void(int, int)>&
     if (!marked) return Error(marked.error());
     total = marked.value();
     if (progress) progress(0, total);
-    // The commit builds the first batch of days, as every commit does.
+    // Its commit builds the first batch, as a commit does with days enough.
     if (auto s = tx.commit(); !s) return s;
   }
-  for (int before = total;;) {
+  for (int before = std::numeric_limits<int>::max();;) {
     auto left = staleDays(db);
     if (!left) return Error(left.error());
     // Other writers may have marked days meanwhile: never past the end.
