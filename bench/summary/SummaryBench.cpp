@@ -3,14 +3,18 @@
 // through the sqlite3 C API on a connection kept open, in the same run:
 //   - max and min per day of the outdoor temperature over one year (goal:
 //     within 1.2x, our connection per operation included), with the query
-//     plan of the statement, which must search an index, not scan History;
+//     plan of the statement, which must search an index, not scan History,
+//     on a database made before the daily summary (immutable, so it cannot
+//     be made there); then on one with it (goal: under 4 ms, the same rows
+//     as the statement), against the statement and against its own;
 //   - a month of rainfall and a day of wind (goal: within 1.5x).
 // The results are compared with the reference's rows, so a fast wrong
 // answer cannot pass.
 //
-//   summary_bench [--dir FOLDER] [--runs N]
+//   summary_bench [--dir FOLDER] [--runs N] [--only maxmin|rain|wind]
 //
-// The database is made once in FOLDER and kept for the next run.
+// The databases are made once in FOLDER and kept for the next run; the
+// time to build the daily summary of the ten years is printed when made.
 
 #include "sources/SourceCollection.h"
 #include "db/Database.h"
