@@ -4,7 +4,10 @@
 #include "db/Database.h"
 
 #include <sqlite3.h>
+#include <array>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace nephelon {
@@ -64,43 +67,183 @@ const char* const kDayRows =
     " CROSS JOIN History AS h INDEXED BY HistoryBySourceAndDate ON h.SourceID = s.SourceID"
     " AND h.DateRead BETWEEN s.Day || ' 00:00:00' AND s.Day || ' 23:59:59'";
 
-// The statements of a refresh, in order. Each takes the stale days up to
-// the key (?1, ?2) when bounded, all of them otherwise. The days are read
-// from HistoryDaysStale itself, in its key order, so that grouping by day
-// streams rather than sorts.
-std::vector<QByteArray> refreshStatements(bool bounded) {
+// The statements of a refresh: the old rows of the days go, the days' rows
+// of History are read in day order (the days from HistoryDaysStale itself,
+// in its key order, so nothing is sorted), the new rows go in, the marks
+// go. Each takes the stale days up to the key (?1, ?2) when bounded, all of
+// them otherwise.
+struct RefreshStatements {
+  QByteArray deleteDays;
+  QByteArray readRows;
+  QByteArray insertDay;
+  QByteArray deleteMarks;
+};
+
+RefreshStatements refreshStatements(bool bounded) {
   QString names;
-  QString aggregates;
+  QString columns;
+  QString marks;
   for (const char* c : kColumns) {
     names += QStringLiteral(", Min%1, Max%1").arg(QLatin1String(c));
-    aggregates += QStringLiteral(", MIN(h.%1), MAX(h.%1)").arg(QLatin1String(c));
+    columns += QStringLiteral(", h.%1").arg(QLatin1String(c));
+    marks += QStringLiteral(", ?, ?");
   }
-  const QString upTo = bounded ? QStringLiteral(" (SourceID, Day) <= (?1, ?2)") : QStringLiteral(" 1");
-  const QString sUpTo = bounded ? QStringLiteral(" (s.SourceID, s.Day) <= (?1, ?2)") : QStringLiteral(" 1");
-  const QString insert = QStringLiteral("INSERT INTO HistoryDays (SourceID, Day, DateText") + names + u')';
-  const QString days = QStringLiteral(" FROM HistoryDaysStale AS s") + QLatin1String(kDayRows);
-  const QStringList statements = {
-      QStringLiteral("DELETE FROM HistoryDays WHERE (SourceID, Day) IN (SELECT SourceID, Day FROM HistoryDaysStale"
-                     " WHERE") + upTo + u')',
-      // Nearly every day has one DateText, that of its DateRead: grouped by
-      // day alone.
-      insert + QStringLiteral(" SELECT s.SourceID, s.Day, MIN(h.DateText)") + aggregates + days +
-          QStringLiteral(" WHERE") + sUpTo +
-          QStringLiteral(
-              " GROUP BY s.SourceID, s.Day HAVING MIN(h.DateText) IS MAX(h.DateText)"
-              " AND count(h.DateText) = count(*)"),
-      // The others (several DateTexts, or NULL among them) as the summary's
-      // statement groups them.
-      insert + QStringLiteral(" SELECT s.SourceID, s.Day, h.DateText") + aggregates + days +
-          QStringLiteral(" WHERE") + sUpTo +
-          QStringLiteral(
-              " AND NOT EXISTS (SELECT 1 FROM HistoryDays AS d WHERE d.SourceID = s.SourceID AND d.Day = s.Day)"
-              " GROUP BY s.SourceID, s.Day, h.DateText"),
-      QStringLiteral("DELETE FROM HistoryDaysStale WHERE") + upTo,
+  const QString upTo = bounded ? QStringLiteral(" WHERE (SourceID, Day) <= (?1, ?2)") : QString();
+  const QString sUpTo = bounded ? QStringLiteral(" WHERE (s.SourceID, s.Day) <= (?1, ?2)") : QString();
+  return {
+      (QStringLiteral("DELETE FROM HistoryDays WHERE (SourceID, Day) IN (SELECT SourceID, Day FROM HistoryDaysStale") +
+       upTo + u')')
+          .toUtf8(),
+      (QStringLiteral("SELECT s.SourceID, s.Day, h.DateText") + columns + QStringLiteral(" FROM HistoryDaysStale AS s") +
+       QLatin1String(kDayRows) + sUpTo + QStringLiteral(" ORDER BY s.SourceID, s.Day"))
+          .toUtf8(),
+      (QStringLiteral("INSERT INTO HistoryDays (SourceID, Day, DateText") + names +
+       QStringLiteral(") VALUES (?, ?, ?") + marks + u')')
+          .toUtf8(),
+      (QStringLiteral("DELETE FROM HistoryDaysStale") + upTo).toUtf8(),
   };
-  std::vector<QByteArray> out;
-  for (const QString& st : statements) out.push_back(st.toUtf8());
-  return out;
+}
+
+// One value as the engine compares it for MIN, MAX and GROUP BY with the
+// BINARY collation: NULL first, then numbers by value (whole and real
+// alike), then texts and then blobs byte by byte, a shorter prefix first.
+// Numbers are held as they are, texts and blobs as their bytes, so keeping
+// the best value so far costs no allocation once a few are seen.
+struct Value {
+  int type = SQLITE_NULL;
+  sqlite3_int64 whole = 0;
+  double real = 0;
+  std::string bytes;
+
+  void set(sqlite3_value* v) {
+    type = sqlite3_value_type(v);
+    if (type == SQLITE_INTEGER) whole = sqlite3_value_int64(v);
+    else if (type == SQLITE_FLOAT) real = sqlite3_value_double(v);
+    else if (type == SQLITE_TEXT) bytes.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                               static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    else if (type == SQLITE_BLOB) bytes.assign(static_cast<const char*>(sqlite3_value_blob(v)),
+                                               static_cast<std::size_t>(sqlite3_value_bytes(v)));
+  }
+
+  [[nodiscard]] int bind(sqlite3_stmt* st, int i) const {
+    switch (type) {
+      case SQLITE_INTEGER: return sqlite3_bind_int64(st, i, whole);
+      case SQLITE_FLOAT: return sqlite3_bind_double(st, i, real);
+      case SQLITE_TEXT: return sqlite3_bind_text(st, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+      case SQLITE_BLOB: return sqlite3_bind_blob(st, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+      default: return sqlite3_bind_null(st, i);
+    }
+  }
+};
+
+int typeClass(int type) {
+  switch (type) {
+    case SQLITE_NULL: return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return 1;
+    case SQLITE_TEXT: return 2;
+    default: return 3;
+  }
+}
+
+// <0, 0 or >0 as a is below, equal to or above v.
+int compare(const Value& a, sqlite3_value* v) {
+  const int vt = sqlite3_value_type(v);
+  const int ca = typeClass(a.type);
+  const int cv = typeClass(vt);
+  if (ca != cv) return ca < cv ? -1 : 1;
+  if (ca == 0) return 0;
+  if (ca == 1) {
+    if (a.type == SQLITE_INTEGER && vt == SQLITE_INTEGER) {
+      const sqlite3_int64 b = sqlite3_value_int64(v);
+      return a.whole < b ? -1 : a.whole > b ? 1 : 0;
+    }
+    // long double holds every 64-bit whole number and every double exactly.
+    const long double x = a.type == SQLITE_INTEGER ? static_cast<long double>(a.whole) : a.real;
+    const long double y = vt == SQLITE_INTEGER ? static_cast<long double>(sqlite3_value_int64(v))
+                                               : static_cast<long double>(sqlite3_value_double(v));
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  const void* b = vt == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+  const auto n = static_cast<std::size_t>(sqlite3_value_bytes(v));
+  const std::size_t common = std::min(a.bytes.size(), n);
+  const int c = common == 0 ? 0 : std::memcmp(a.bytes.data(), b, common);
+  if (c != 0) return c;
+  return a.bytes.size() < n ? -1 : a.bytes.size() > n ? 1 : 0;
+}
+
+// The rows of one DateText of one day: each column's smallest and largest
+// value as MIN and MAX keep them (NULLs skipped, the first of equals kept).
+struct Group {
+  Value dateText;
+  std::array<Value, std::size(kColumns)> low;
+  std::array<Value, std::size(kColumns)> high;
+};
+
+// Reads the days' rows and writes one HistoryDays row per day and DateText,
+// grouping as GROUP BY s.SourceID, s.Day, h.DateText with MIN and MAX of
+// each column would: in this loop rather than in SQL, where 22 aggregates
+// a row cost more than reading the row.
+bool rebuildDays(sqlite3* db, const RefreshStatements& sql, sqlite3_value* sourceID, sqlite3_value* day) {
+  sqlite3_stmt* read = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  bool ok = sqlite3_prepare_v2(db, sql.readRows.constData(), -1, &read, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, sql.insertDay.constData(), -1, &insert, nullptr) == SQLITE_OK;
+  if (ok && sourceID != nullptr) {
+    ok = sqlite3_bind_value(read, 1, sourceID) == SQLITE_OK && sqlite3_bind_value(read, 2, day) == SQLITE_OK;
+  }
+  Value source;
+  Value date;
+  std::vector<Group> groups;
+  std::size_t used = 0;  // groups of the current day; the rest are kept for reuse
+  const auto flush = [&] {
+    for (std::size_t g = 0; ok && g < used; ++g) {
+      const Group& group = groups[g];
+      int i = 1;
+      ok = source.bind(insert, i++) == SQLITE_OK && date.bind(insert, i++) == SQLITE_OK &&
+           group.dateText.bind(insert, i++) == SQLITE_OK;
+      for (std::size_t c = 0; ok && c < group.low.size(); ++c) {
+        ok = group.low[c].bind(insert, i++) == SQLITE_OK && group.high[c].bind(insert, i++) == SQLITE_OK;
+      }
+      ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+      sqlite3_reset(insert);
+    }
+    used = 0;
+  };
+  bool any = false;
+  int rc = SQLITE_ROW;
+  while (ok && (rc = sqlite3_step(read)) == SQLITE_ROW) {
+    sqlite3_value* s = sqlite3_column_value(read, 0);
+    sqlite3_value* d = sqlite3_column_value(read, 1);
+    if (!any || compare(source, s) != 0 || compare(date, d) != 0) {
+      flush();
+      source.set(s);
+      date.set(d);
+      any = true;
+    }
+    sqlite3_value* text = sqlite3_column_value(read, 2);
+    std::size_t g = 0;
+    while (g < used && compare(groups[g].dateText, text) != 0) ++g;
+    if (g == used) {
+      if (used == groups.size()) groups.emplace_back();
+      Group& fresh = groups[used++];
+      fresh.dateText.set(text);
+      for (Value& v : fresh.low) v.type = SQLITE_NULL;
+      for (Value& v : fresh.high) v.type = SQLITE_NULL;
+    }
+    Group& group = groups[g];
+    for (std::size_t c = 0; c < group.low.size(); ++c) {
+      sqlite3_value* v = sqlite3_column_value(read, static_cast<int>(c) + 3);
+      if (sqlite3_value_type(v) == SQLITE_NULL) continue;
+      if (group.low[c].type == SQLITE_NULL || compare(group.low[c], v) > 0) group.low[c].set(v);
+      if (group.high[c].type == SQLITE_NULL || compare(group.high[c], v) < 0) group.high[c].set(v);
+    }
+  }
+  ok = ok && rc == SQLITE_DONE;
+  if (ok) flush();
+  sqlite3_finalize(read);
+  sqlite3_finalize(insert);
+  return ok;
 }
 
 // Runs sql, with the values bound to ?1 and ?2 when given.
@@ -241,12 +384,11 @@ void refreshStaleDays(Connection& connection, bool all) {
     sqlite3_finalize(count);
   }
   if (due && exec(db, "SAVEPOINT HistoryDaysRefresh")) {
-    static const std::vector<QByteArray> kAll = refreshStatements(false);
-    static const std::vector<QByteArray> kUpTo = refreshStatements(true);
-    bool ok = true;
-    for (const QByteArray& sql : bounded ? kUpTo : kAll) {
-      ok = ok && run(db, sql, sourceID, day);
-    }
+    static const RefreshStatements kAll = refreshStatements(false);
+    static const RefreshStatements kUpTo = refreshStatements(true);
+    const RefreshStatements& sql = bounded ? kUpTo : kAll;
+    const bool ok = run(db, sql.deleteDays, sourceID, day) && rebuildDays(db, sql, sourceID, day) &&
+                    run(db, sql.deleteMarks, sourceID, day);
     // Undone whole on a failure: the days stay stale and readers take
     // them from History.
     if (!ok) (void)exec(db, "ROLLBACK TO HistoryDaysRefresh");
