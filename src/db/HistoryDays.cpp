@@ -115,8 +115,8 @@ struct Value {
   double real = 0;
   std::string bytes;
 
-  void set(sqlite3_value* v) {
-    type = sqlite3_value_type(v);
+  void set(sqlite3_value* v, int t) {
+    type = t;
     if (type == SQLITE_INTEGER) whole = sqlite3_value_int64(v);
     else if (type == SQLITE_FLOAT) real = sqlite3_value_double(v);
     else if (type == SQLITE_TEXT) bytes.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)),
@@ -146,9 +146,12 @@ int typeClass(int type) {
   }
 }
 
-// <0, 0 or >0 as a is below, equal to or above v.
-int compare(const Value& a, sqlite3_value* v) {
-  const int vt = sqlite3_value_type(v);
+// <0, 0 or >0 as a is below, equal to or above v, whose type is vt.
+int compare(const Value& a, sqlite3_value* v, int vt) {
+  if (a.type == SQLITE_FLOAT && vt == SQLITE_FLOAT) {  // nearly every value of a number column
+    const double b = sqlite3_value_double(v);
+    return a.real < b ? -1 : a.real > b ? 1 : 0;
+  }
   const int ca = typeClass(a.type);
   const int cv = typeClass(vt);
   if (ca != cv) return ca < cv ? -1 : 1;
@@ -215,28 +218,32 @@ bool rebuildDays(sqlite3* db, const RefreshStatements& sql, sqlite3_value* sourc
   while (ok && (rc = sqlite3_step(read)) == SQLITE_ROW) {
     sqlite3_value* s = sqlite3_column_value(read, 0);
     sqlite3_value* d = sqlite3_column_value(read, 1);
-    if (!any || compare(source, s) != 0 || compare(date, d) != 0) {
+    const int st = sqlite3_value_type(s);
+    const int dt = sqlite3_value_type(d);
+    if (!any || compare(source, s, st) != 0 || compare(date, d, dt) != 0) {
       flush();
-      source.set(s);
-      date.set(d);
+      source.set(s, st);
+      date.set(d, dt);
       any = true;
     }
     sqlite3_value* text = sqlite3_column_value(read, 2);
+    const int tt = sqlite3_value_type(text);
     std::size_t g = 0;
-    while (g < used && compare(groups[g].dateText, text) != 0) ++g;
+    while (g < used && compare(groups[g].dateText, text, tt) != 0) ++g;
     if (g == used) {
       if (used == groups.size()) groups.emplace_back();
       Group& fresh = groups[used++];
-      fresh.dateText.set(text);
+      fresh.dateText.set(text, tt);
       for (Value& v : fresh.low) v.type = SQLITE_NULL;
       for (Value& v : fresh.high) v.type = SQLITE_NULL;
     }
     Group& group = groups[g];
     for (std::size_t c = 0; c < group.low.size(); ++c) {
       sqlite3_value* v = sqlite3_column_value(read, static_cast<int>(c) + 3);
-      if (sqlite3_value_type(v) == SQLITE_NULL) continue;
-      if (group.low[c].type == SQLITE_NULL || compare(group.low[c], v) > 0) group.low[c].set(v);
-      if (group.high[c].type == SQLITE_NULL || compare(group.high[c], v) < 0) group.high[c].set(v);
+      const int vt = sqlite3_value_type(v);
+      if (vt == SQLITE_NULL) continue;
+      if (group.low[c].type == SQLITE_NULL || compare(group.low[c], v, vt) > 0) group.low[c].set(v, vt);
+      if (group.high[c].type == SQLITE_NULL || compare(group.high[c], v, vt) < 0) group.high[c].set(v, vt);
     }
   }
   ok = ok && rc == SQLITE_DONE;
