@@ -4,10 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
-#include <QSqlQuery>
-#include <QUrl>
-#include <atomic>
 #include <sqlite3.h>
 
 namespace nephelon {
@@ -16,57 +12,38 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
-QString uniqueConnectionName() {
-  static std::atomic<quint64> counter{0};
-  return QStringLiteral("nephelon-db-%1").arg(++counter);
-}
-
-// file:///abs/path?mode=rw with the path's bytes percent-encoded, so "?", "#"
-// and "%" in a file name stay part of the name. mode=rw: open, never create;
-// mode=ro: the engine refuses every write.
-QString uriFor(const QString& path, bool readOnly) {
-  const QByteArray bytes = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-  return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(bytes, "/")) +
-         (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
-}
-
 }  // namespace
 
-QString describe(const QSqlError& error) {
-  const QString text = error.databaseText().trimmed();
-  return text.isEmpty() ? error.text().trimmed() : text;
-}
+Connection::Connection(QString path) : path_(std::move(path)), waiting_(path_) {}
 
-Connection::Connection(QString name, QString path)
-    : name_(std::move(name)), path_(std::move(path)),
-      db_(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_)), waiting_(path_) {}
-
-Connection::~Connection() {
-  db_.close();
-  db_ = QSqlDatabase();
-  QSqlDatabase::removeDatabase(name_);
-}
+// close_v2: should a statement still be about, the engine closes once it is
+// finalized instead of failing.
+Connection::~Connection() { sqlite3_close_v2(raw_); }
 
 Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool readOnly) {
   if (path.isEmpty()) return Error(QStringLiteral("No database path given."));
   // Every failure here names the file, once.
   const auto failed = [&](const QString& description) { return Error(databaseFailure(description, path)); };
-  std::shared_ptr<Connection> c(new Connection(uniqueConnectionName(), path));
-  if (!c->db_.isValid()) return failed(QStringLiteral("The SQLite database driver (QSQLITE) is not available."));
-  c->db_.setDatabaseName(uriFor(path, readOnly));
-  c->db_.setConnectOptions(
-      QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-  if (!c->db_.open()) {
+  // The engine's count of the memory it holds takes a process-wide lock on
+  // every allocation, and opening and parsing the schema allocate much:
+  // nothing here reads the count. Only possible before the engine's first
+  // use in the process; afterwards the call fails and changes nothing.
+  static const int counting = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)counting;
+  std::shared_ptr<Connection> c(new Connection(path));
+  // Without SQLITE_OPEN_CREATE a missing file is an error, never a new
+  // database; without SQLITE_OPEN_URI the path is a file name whatever it
+  // holds ("file:", "?", "%"). One thread per connection: no mutex.
+  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
+                    SQLITE_OPEN_PRIVATECACHE;
+  const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c->raw_, flags, nullptr);
+  if (rc != SQLITE_OK) {
     if (!QFileInfo::exists(path)) {
       return Error(QStringLiteral("Could not find file '%1'.").arg(path));
     }
-    return failed(describe(c->db_.lastError()));
+    return failed(c->raw_ != nullptr ? c->lastEngineError() : QString::fromUtf8(sqlite3_errstr(rc)));
   }
-  const QVariant handle = c->db_.driver()->handle();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 ||
-      (c->raw_ = *static_cast<sqlite3* const*>(handle.constData())) == nullptr) {
-    return failed(QStringLiteral("The SQLite database driver gives no connection handle."));
-  }
+  sqlite3_busy_timeout(c->raw_, kBusyTimeoutMs);
   // Not stored in the file: every connection that may write asks for it.
   if (!readOnly && sqlite3_exec(c->raw_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
     return failed(c->lastEngineError());
@@ -84,7 +61,7 @@ Status Connection::beginImmediate() {
   int rc = sqlite3_exec(raw_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   sqlite3_busy_timeout(raw_, kBusyTimeoutMs);
   if (rc == SQLITE_OK) return success();
-  if (rc != SQLITE_BUSY) return Error(lastEngineError());
+  if ((rc & 0xff) != SQLITE_BUSY) return Error(lastEngineError());
   {
     const WaitingWriters::Announcement waiting = waiting_.announce();
     rc = sqlite3_exec(raw_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -94,8 +71,9 @@ Status Connection::beginImmediate() {
 }
 
 Status Connection::execNative(const QString& sql) {
-  QSqlQuery q(db_);
-  if (!q.exec(sql)) return Error(describe(q.lastError()));
+  if (sqlite3_exec(raw_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return Error(lastEngineError());
+  }
   return success();
 }
 

@@ -1,14 +1,13 @@
 #pragma once
-// Internal to src/db: one open SQLite connection under a name of its own.
+// Internal to src/db: one open SQLite connection, the engine's own handle.
 // Database, RecordSet and Transaction share it through shared_ptr, so it is
-// closed and unregistered only after the last query on it is gone; that
-// order is what keeps Qt from dropping a connection that is still in use.
+// closed only after the last statement on it is gone. Every operation opens
+// one, so it is opened without Qt's driver and its registry of named
+// connections, which cost more than the engine's own open.
 
 #include "core/Result.h"
 #include "db/WaitingWriters.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
 #include <memory>
 
@@ -25,9 +24,6 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  [[nodiscard]] QSqlDatabase& handle() { return db_; }
-  // The driver's own connection, for what Qt's layer makes slow (binding
-  // values per row) or does not offer (the transaction state).
   [[nodiscard]] sqlite3* raw() const { return raw_; }
   [[nodiscard]] const QString& path() const { return path_; }
 
@@ -49,15 +45,10 @@ class Connection {
   [[nodiscard]] QString lastEngineError() const;
 
  private:
-  Connection(QString name, QString path);
-  QString name_;
+  explicit Connection(QString path);
   QString path_;
-  QSqlDatabase db_;
   sqlite3* raw_ = nullptr;
   WaitingWriters waiting_;
 };
-
-// The description of a driver error: SQLite's own message where there is one.
-[[nodiscard]] QString describe(const QSqlError& error);
 
 }  // namespace nephelon

@@ -1,12 +1,13 @@
 #include "db/Database.h"
 
 #include "db/Connection.h"
+#include "db/HistoryDays.h"
 #include "db/JetSql.h"
 #include "db/PreparedStatement.h"
 #include "db/StatementCursor.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <sqlite3.h>
+
 
 namespace nephelon {
 
@@ -35,10 +36,14 @@ Result<RecordSet> Database::query(const QString& jetSql) const {
 Result<int> Database::execute(const QString& jetSql) const {
   auto sql = translateJetSql(jetSql);
   if (!sql) return Error(sql.error());
-  QSqlQuery q(connection_->handle());
-  q.setForwardOnly(true);
-  if (!q.exec(sql.value())) return Error(describe(q.lastError()));
-  return q.numRowsAffected();
+  auto compiled = StatementCursor::compile(connection_, sql.value());
+  if (!compiled) return Error(compiled.error());
+  for (;;) {
+    auto row = compiled.value()->step();
+    if (!row) return Error(row.error());
+    if (!row.value()) break;
+  }
+  return sqlite3_changes(connection_->raw());
 }
 
 Result<PreparedStatement> Database::prepare(const QString& jetSql) const {
@@ -49,6 +54,13 @@ Result<PreparedStatement> Database::prepare(const QString& jetSql) const {
 }
 
 Transaction Database::transaction() const { return Transaction(connection_); }
+
+Status Database::rebuildStaleDays() const {
+  Transaction tx = transaction();
+  if (!tx.ok()) return Error(tx.error());
+  refreshStaleDays(*connection_, true);
+  return tx.commit();
+}
 
 bool Database::inTransaction() const { return connection_->inTransaction(); }
 

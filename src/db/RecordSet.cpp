@@ -5,6 +5,7 @@
 #include "db/Schema.h"
 
 #include <cmath>
+#include <sqlite3.h>
 #include <limits>
 
 namespace nephelon {
@@ -86,33 +87,51 @@ int RecordSet::fieldCount() const { return state_->columnCount(); }
 
 QString RecordSet::fieldName(int position) const { return state_->columnName(position); }
 
-Result<QVariant> RecordSet::value(const Field& field) const {
+Result<int> RecordSet::column(const Field& field) const {
   const int index = field.byName() ? state_->find(field.name()) : field.position();
   if (index < 0 || index >= state_->columnCount()) return Error(notFound());
   if (!onRow()) return Error(noCurrentRow());
-  return state_->value(index);
+  return index;
+}
+
+Result<QVariant> RecordSet::value(const Field& field) const {
+  auto index = column(field);
+  if (!index) return Error(index.error());
+  return state_->value(index.value());
 }
 
 Result<bool> RecordSet::isNull(const Field& field) const {
-  auto v = value(field);
-  if (!v) return Error(v.error());
-  return v.value().isNull();
+  auto index = column(field);
+  if (!index) return Error(index.error());
+  return state_->storageClass(index.value()) == SQLITE_NULL;
 }
 
 Result<QString> RecordSet::text(const Field& field) const {
-  auto v = value(field);
-  if (!v) return Error(v.error());
-  const QVariant& x = v.value();
-  if (x.isNull()) return QString();
-  if (x.typeId() == QMetaType::Double) return generalNumber(x.toDouble());
-  return x.toString();
+  auto index = column(field);
+  if (!index) return Error(index.error());
+  switch (state_->storageClass(index.value())) {
+    case SQLITE_NULL:
+      return QString();
+    case SQLITE_TEXT:
+      return state_->textAt(index.value());
+    case SQLITE_FLOAT:
+      return generalNumber(state_->real(index.value()));
+    default:
+      return state_->value(index.value()).toString();
+  }
 }
 
 Result<double> RecordSet::number(const Field& field) const {
-  auto v = value(field);
-  if (!v) return Error(v.error());
-  if (v.value().isNull()) return Error(errors::invalidUseOfNull());
-  return asNumber(v.value());
+  auto index = column(field);
+  if (!index) return Error(index.error());
+  switch (state_->storageClass(index.value())) {
+    case SQLITE_NULL:
+      return Error(errors::invalidUseOfNull());
+    case SQLITE_FLOAT:
+      return state_->real(index.value());
+    default:
+      return asNumber(state_->value(index.value()));
+  }
 }
 
 Result<qint32> RecordSet::integer(const Field& field) const {

@@ -77,6 +77,8 @@ class RecordSet {
   RecordSet(std::shared_ptr<State> state, quint64 run) : state_(std::move(state)), run_(run) {}
   // Whether the cursor still shows this RecordSet's run and is on a row.
   [[nodiscard]] bool onRow() const;
+  // The position of field on the current row.
+  [[nodiscard]] Result<int> column(const Field& field) const;
   std::shared_ptr<State> state_;
   quint64 run_;
 };

@@ -27,6 +27,13 @@ struct RecordSet::State {
   // The value of the current row: qlonglong, double, QString or QByteArray,
   // a null QVariant for NULL.
   [[nodiscard]] virtual QVariant value(int position) const = 0;
+  // The storage class of the current row's value, as the engine numbers
+  // them (SQLITE_INTEGER ... SQLITE_NULL), and the value read as a double
+  // or as text without a QVariant between: a summary reads a field or two
+  // of every row, and the QVariant costs more than the read.
+  [[nodiscard]] virtual int storageClass(int position) const = 0;
+  [[nodiscard]] virtual double real(int position) const = 0;
+  [[nodiscard]] virtual QString textAt(int position) const = 0;
 
   // The position of the first column called name, without regard to case,
   // or -1. The column names are read once per run and every name asked for

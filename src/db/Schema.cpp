@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 
 #include "db/Database.h"
+#include "db/HistoryDays.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -122,7 +123,7 @@ Status buildTables(const QString& path) {
   {
     Transaction tx = db.value().transaction();
     if (!tx.ok()) return Error(tx.error());
-    for (const QString& statement : tableStatements()) {
+    for (const QString& statement : tableStatements() + historyDaysSchema()) {
       if (auto r = db.value().execute(statement); !r) return Error(r.error());
     }
     if (auto s = tx.commit(); !s) return s;
@@ -185,6 +186,15 @@ Status createDatabase(const QString& path) {
   if (auto s = moveWithoutReplacing(scratch.path(), target.absoluteFilePath()); !s) return s;
   (void)syncPath(target.absolutePath(), O_RDONLY | O_DIRECTORY);
   return success();
+}
+
+QString historyColumnName(int position) {
+  static const char* const kNames[] = {
+      "Pressure", "InTemperature", "InHumidity", "OutTemperature", "OutHumidity", "Dewpoint", "Windchill",
+      "WindSpeed", "WindDir", "RainTotal", "TimeText", "DateText", "DateRead", "Rain1Hr", "Rain24Hr",
+      "BarTrend", "Stability", "Storm", "SourceID"};
+  if (position < 0 || position >= static_cast<int>(std::size(kNames))) return {};
+  return QString::fromLatin1(kNames[position]);
 }
 
 QString storedDateTime(DateTime value) {

@@ -17,6 +17,8 @@
 //              of a new favourite leaves out.
 //   Traces     the lines of a favourite.
 //   DayDiary   one row per day, indexed on DiaryDate.
+//   HistoryDays, HistoryDaysStale and History's triggers: the daily summary
+//              of History that the max and min summary reads (HistoryDays.h).
 // Numbers are REAL, integers and yes/no INTEGER (yes/no 1 or 0, any
 // non-zero reads as true), texts TEXT compared without regard to ASCII case
 // as the original engine did. Date-time columns (DateRead, DiaryDate) are
@@ -46,6 +48,10 @@ namespace nephelon {
 // same folder and moved into place without replacing anything, so a failure
 // leaves nothing behind and a reader never sees a half-made database.
 [[nodiscard]] Status createDatabase(const QString& path);
+
+// The name of History's column at position (0 to 18, the whole-row order);
+// empty outside that range.
+[[nodiscard]] QString historyColumnName(int position);
 
 // The stored form of a date-time column: 'yyyy-mm-dd hh:mm:ss' (no quotes).
 [[nodiscard]] QString storedDateTime(DateTime value);

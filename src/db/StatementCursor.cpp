@@ -43,6 +43,15 @@ QString StatementCursor::columnName(int position) const {
   return QString::fromUtf8(sqlite3_column_name(statement, position)).remove(u'"');
 }
 
+int StatementCursor::storageClass(int position) const { return sqlite3_column_type(statement, position); }
+
+double StatementCursor::real(int position) const { return sqlite3_column_double(statement, position); }
+
+QString StatementCursor::textAt(int position) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, position));
+  return QString::fromUtf8(text, sqlite3_column_bytes(statement, position));
+}
+
 QVariant StatementCursor::value(int position) const {
   switch (sqlite3_column_type(statement, position)) {
     case SQLITE_INTEGER:
@@ -55,10 +64,8 @@ QVariant StatementCursor::value(int position) const {
     }
     case SQLITE_NULL:
       return QVariant();
-    default: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, position));
-      return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, position)));
-    }
+    default:
+      return QVariant(textAt(position));
   }
 }
 

@@ -36,6 +36,9 @@ struct StatementCursor final : RecordSet::State {
   [[nodiscard]] int columnCount() const override;
   [[nodiscard]] QString columnName(int position) const override;
   [[nodiscard]] QVariant value(int position) const override;
+  [[nodiscard]] int storageClass(int position) const override;
+  [[nodiscard]] double real(int position) const override;
+  [[nodiscard]] QString textAt(int position) const override;
 
   sqlite3_stmt* statement;
 };

@@ -1,6 +1,7 @@
 #include "db/Transaction.h"
 
 #include "db/Connection.h"
+#include "db/HistoryDays.h"
 
 namespace nephelon {
 
@@ -24,6 +25,9 @@ Transaction::~Transaction() {
 
 Status Transaction::commit() {
   if (!open_) return Error(error_.isEmpty() ? QStringLiteral("No transaction is open.") : error_);
+  // The days this transaction (or another program before it) changed are
+  // rebuilt in the same commit, so the daily summary keeps up with History.
+  refreshStaleDays(*connection_, false);
   if (auto s = connection_->execNative(QStringLiteral("COMMIT")); !s) return s;
   open_ = false;
   return success();

@@ -4,6 +4,7 @@
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "db/Database.h"
+#include "db/HistoryDays.h"
 #include "db/SqlText.h"
 #include "graph/Palette.h"
 #include "prefs/SettingsHolder.h"
@@ -47,6 +48,17 @@ QString MaxMinSummary::statement(const QString& column, qint32 dataID, DateTime 
          QStringLiteral(" GROUP BY DateText order by 1");
 }
 
+Result<bool> MaxMinSummary::daysReady(const Database& db) const {
+  auto there = hasHistoryDays(db);
+  if (!there || there.value()) return there;
+  // Made once per database, for every later drawing, on a connection of
+  // its own that may write. A file this program may not write, or a build
+  // that fails, leaves the file to be read as it always was.
+  auto writable = Database::open(db.path());
+  if (!writable) return false;
+  return buildHistoryDays(writable.value(), buildProgress_).ok();
+}
+
 bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::optional<qint32> sourceID,
                                     std::optional<int> typeIndex, DateTime from, DateTime to) {
   if (!typeIndex || !sourceID) return false;
@@ -67,14 +79,21 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
   chart_.hoverTip = true;  // a point's label and value under the mouse
 
   const dataTypeInfo& info = type.value();
-  const QString sql = statement(info.historyColumn, source->dataID(), from, to);
+  const bool summarised = historyDaysHolds(info.historyColumn);
   const qint32 red = paletteColour(kMaxColour).value();
   const qint32 cyan = paletteColour(kMinColour).value();
 
   const Status drawn = withDatabase(
       env_, source->sourceDatabase(), kReadError,
       [&](const Database& db) -> Status {
-        auto rows = db.query(sql);
+        bool useDays = false;
+        if (summarised) {
+          auto ready = daysReady(db);
+          if (!ready) return Error(ready.error());
+          useDays = ready.value();
+        }
+        auto rows = db.query(useDays ? historyDaysMaxMinStatement(info.historyColumn, source->dataID(), from, to)
+                                     : statement(info.historyColumn, source->dataID(), from, to));
         if (!rows) return Error(rows.error());
         const RecordSet& r = rows.value();
         if (r.atEnd()) return success();

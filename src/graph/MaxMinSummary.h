@@ -8,6 +8,11 @@
 //
 // The rows are read from the source's own database under its data ID,
 // grouped by DateText; the connection is opened and released per drawing.
+// Where the database holds the daily summary of History (HistoryDays.h),
+// the rows come from it, the same rows as the statement gives, in a
+// fraction of the time; a database made before it gets it at its first
+// drawing when the file may be written (buildProgress says how far that
+// has come), and otherwise is read as it is.
 // Failures are reported through the Env as "Read Database Error: "; the
 // series and points added before a failure stay. Nothing throws.
 
@@ -17,10 +22,12 @@
 #include "graph/ChartModel.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace nephelon {
 
+class Database;
 class SettingsHolder;
 
 class MaxMinSummary {
@@ -40,6 +47,9 @@ class MaxMinSummary {
   // (yyyymmdd), DateText, MinData and MaxData of column, in calendar order.
   [[nodiscard]] static QString statement(const QString& column, qint32 dataID, DateTime from, DateTime to);
 
+  // Told (days built, days in all) while the daily summary is made.
+  void setBuildProgress(std::function<void(int, int)> progress) { buildProgress_ = std::move(progress); }
+
   // The "Clear previous" box; ticking it draws nothing by itself.
   [[nodiscard]] bool clearPrevious() const { return clearPrevious_; }
   void setClearPrevious(bool ticked) { clearPrevious_ = ticked; }
@@ -48,10 +58,15 @@ class MaxMinSummary {
   [[nodiscard]] ChartModel& chart() { return chart_; }
 
  private:
+  // Whether db has the daily summary, made now if it lacks it and the file
+  // may be written.
+  [[nodiscard]] Result<bool> daysReady(const Database& db) const;
+
   const Env& env_;
   const SettingsHolder& frmOptions;
   ChartModel chart_;
   bool clearPrevious_ = false;
+  std::function<void(int, int)> buildProgress_;
 };
 
 }  // namespace nephelon

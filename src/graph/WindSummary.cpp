@@ -2,6 +2,7 @@
 
 #include "core/Numbers.h"
 #include "db/Database.h"
+#include "db/Schema.h"
 #include "db/SqlText.h"
 #include "graph/Palette.h"
 #include "graph/SummarySource.h"
@@ -12,8 +13,26 @@ namespace {
 
 const QString kReadError = QStringLiteral("Database Read Error: ");
 
-// History columns by position from 0, for the whole-row query.
-constexpr int kTimeTextColumn = 10;
+// History's TimeText by position from 0, in the whole-row order.
+constexpr int kTimeTextPosition = 10;
+
+// The three columns read of each row, by position in readStatement.
+constexpr int kSpeed = 0;
+constexpr int kDirection = 1;
+constexpr int kTimeText = 2;
+
+// The day's rows as statement() finds and orders them, with only the
+// columns read: the engine sorts three columns a row instead of nineteen.
+// Empty when a position is not one of History's columns.
+QString readStatement(qint32 dataID, DateTime day, int speedPosition) {
+  const QString speed = historyColumnName(speedPosition);
+  const QString direction = historyColumnName(speedPosition + 1);
+  if (speed.isEmpty() || direction.isEmpty()) return {};
+  return QStringLiteral("SELECT ") + speed + QStringLiteral(", ") + direction + QStringLiteral(", ") +
+         historyColumnName(kTimeTextPosition) + QStringLiteral(" From History Where SourceID =") +
+         QString::number(dataID) + QStringLiteral(" AND DateText =") + sqlDateText(day) +
+         QStringLiteral(" order by +DateRead");
+}
 
 constexpr int kRoseColour = 10;  // light green
 
@@ -70,8 +89,12 @@ bool WindSummary::readWindDay(const SourceCollection& sources, std::optional<qin
   }
   const QString& path = source.value()->sourceDatabase();
   if (path.isEmpty()) return false;
-  const QString sql = statement(source.value()->dataID(), day);
-  const int directionPosition = speedPosition + 1;
+  const QString sql = readStatement(source.value()->dataID(), day, speedPosition);
+  if (sql.isEmpty()) {
+    env_.reportError(kReadError, QStringLiteral(
+        "Item cannot be found in the collection corresponding to the requested name or ordinal."));
+    return false;
+  }
 
   return withDatabase(
              env_, path, kReadError,
@@ -82,28 +105,28 @@ bool WindSummary::readWindDay(const SourceCollection& sources, std::optional<qin
                while (!r.atEnd()) {
                  // A missing speed is greater than nothing: the row counts
                  // for neither the maximum nor the rose.
-                 auto missing = r.isNull(speedPosition);
+                 auto missing = r.isNull(kSpeed);
                  if (!missing) return Error(missing.error());
                  if (!missing.value()) {
-                   auto speed = r.number(speedPosition);
+                   auto speed = r.number(kSpeed);
                    if (!speed) return Error(speed.error());
                    const double v = speed.value();
                    // The time and direction of the fastest reading are held
                    // as texts, which a NULL cannot be.
                    if (v > maximum.speed) {
-                     for (const int column : {kTimeTextColumn, directionPosition}) {
+                     for (const int column : {kTimeText, kDirection}) {
                        auto isNull = r.isNull(column);
                        if (!isNull) return Error(isNull.error());
                        if (isNull.value()) return Error(errors::invalidUseOfNull());
                      }
-                     auto time = r.text(kTimeTextColumn);
+                     auto time = r.text(kTimeText);
                      if (!time) return Error(time.error());
-                     auto direction = r.text(directionPosition);
+                     auto direction = r.text(kDirection);
                      if (!direction) return Error(direction.error());
                      maximum = {v, time.value(), direction.value()};
                    }
                    if (v > 0) {
-                     auto direction = r.text(directionPosition);  // NULL reads empty and matches no name
+                     auto direction = r.text(kDirection);  // NULL reads empty and matches no name
                      if (!direction) return Error(direction.error());
                      for (WindDirection& entry : table) {
                        if (entry.name == direction.value()) {

@@ -1,0 +1,273 @@
+// The daily summary against the max and min summary's own statement over
+// History: random rows (mixed numbers, NULLs, texts and blobs; DateTexts
+// that do not match their DateRead; readings in the last seconds of a day),
+// written in random order, then updated, moved and deleted, both by this
+// program's transactions (which rebuild the days they change) and by
+// another program's connection (which only leaves them stale).
+
+#include "db/HistoryDays.h"
+
+#include "DbFixture.h"
+#include "core/DateFormat.h"
+#include "db/JetSql.h"
+#include "graph/MaxMinSummary.h"
+
+#include <QRandomGenerator>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace nephelon::testing {
+namespace {
+
+const DateTime kFirstDay = *DateTime::fromCivil(2020, 2, 20);
+constexpr int kDays = 14;
+
+class HistoryDaysTest : public DbFixture {
+ protected:
+  // A value as SQL text: mostly a number, sometimes what other programs
+  // leave in a number column.
+  QString value() {
+    const int k = static_cast<int>(rng.bounded(100));
+    if (k < 8) return QStringLiteral("NULL");
+    if (k < 11) return rng.bounded(2) ? QStringLiteral("'abc'") : QStringLiteral("'n/a'");
+    if (k < 13) return QStringLiteral("x'00ff'");
+    if (k < 17) return QString::number(static_cast<int>(rng.bounded(60)) - 20);
+    return QString::number((static_cast<int>(rng.bounded(600)) - 200) / 10.0, 'g', 17);
+  }
+
+  QString dateRead() {
+    if (rng.bounded(100) < 3) return QStringLiteral("NULL");
+    const int day = static_cast<int>(rng.bounded(kDays));
+    // The last minute of a day is where the statement cuts the range.
+    const bool late = rng.bounded(100) < 10;
+    const int minute = late ? 23 * 60 + 59 : static_cast<int>(rng.bounded(24 * 60));
+    const int second = late || rng.bounded(100) < 5 ? static_cast<int>(rng.bounded(60)) : 0;
+    return u'\'' + storedDateTime(kFirstDay.addDays(day).addMinutes(minute).addSeconds(second)) + u'\'';
+  }
+
+  QString dateText(const QString& read) {
+    const int k = static_cast<int>(rng.bounded(100));
+    if (k < 5 || read == QLatin1String("NULL")) return QStringLiteral("NULL");
+    if (k < 10) return QStringLiteral("'2020'");
+    // The day of another reading, or the reading's own.
+    const QString day = k < 15 ? dateRead() : read;
+    if (day == QLatin1String("NULL")) return day;
+    return u'\'' + day.mid(9, 2) + u'.' + day.mid(6, 2) + u'.' + day.mid(1, 4) + u'\'';
+  }
+
+  QString sourceID() {
+    const int k = static_cast<int>(rng.bounded(100));
+    return k < 5 ? QStringLiteral("NULL") : k < 30 ? QStringLiteral("2") : QStringLiteral("1");
+  }
+
+  QString insert() {
+    const QString read = dateRead();
+    return QStringLiteral(
+               "INSERT OR IGNORE INTO History (Pressure, OutTemperature, WindSpeed, RainTotal, TimeText, DateText,"
+               " DateRead, SourceID) VALUES (%1, %2, %3, %4, '12:00', %5, %6, %7)")
+        .arg(value(), value(), value(), value(), dateText(read), read, sourceID());
+  }
+
+  QString change() {
+    const QString row = QString::number(rng.bounded(maxRow) + 1);
+    switch (rng.bounded(5)) {
+      case 0:
+        return QStringLiteral("DELETE FROM History WHERE rowid = ") + row;
+      case 1:
+        return QStringLiteral("UPDATE OR IGNORE History SET DateRead = %1 WHERE rowid = %2").arg(dateRead(), row);
+      case 2:
+        return QStringLiteral("UPDATE OR IGNORE History SET SourceID = %1 WHERE rowid = %2").arg(sourceID(), row);
+      case 3:
+        return QStringLiteral("UPDATE History SET DateText = %1 WHERE rowid = %2").arg(dateText(dateRead()), row);
+      default:
+        return QStringLiteral("UPDATE History SET OutTemperature = %1, RainTotal = %2 WHERE rowid = %3")
+            .arg(value(), value(), row);
+    }
+  }
+
+  // This program's writes: one transaction, rebuilt at its commit.
+  void ours(int inserts, int changes) {
+    Database db = open();
+    Transaction tx = db.transaction();
+    ASSERT_TRUE(tx.ok()) << tx.error().toStdString();
+    for (int i = 0; i < inserts + changes; ++i) {
+      const QString sql = i < inserts ? insert() : change();
+      ASSERT_TRUE(db.execute(sql).ok()) << sql.toStdString();
+    }
+    ASSERT_TRUE(tx.commit().ok());
+    maxRow += static_cast<quint32>(inserts);
+  }
+
+  // Another program's writes: the triggers alone see them.
+  void theirs(int inserts, int changes) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    // One transaction, as a program writing many rows would (and one fsync).
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < inserts + changes; ++i) {
+      const QByteArray sql = (i < inserts ? insert() : change()).toUtf8();
+      EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.constData();
+    }
+    EXPECT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    maxRow += static_cast<quint32>(inserts);
+  }
+
+  static std::vector<QVariantList> rows(const Database& db, const QString& sql) {
+    std::vector<QVariantList> out;
+    auto rs = db.query(sql);
+    EXPECT_TRUE(rs.ok()) << rs.error().toStdString() << "\n" << sql.toStdString();
+    if (!rs) return out;
+    const RecordSet& r = rs.value();
+    while (!r.atEnd()) {
+      QVariantList row;
+      for (int i = 0; i < r.fieldCount(); ++i) row.push_back(r.value(i).value());
+      out.push_back(row);
+      EXPECT_TRUE(r.moveNext().ok());
+    }
+    return out;
+  }
+
+  // Every range, column and source the summary is asked for gives the
+  // statement's rows exactly.
+  void expectSameAsTheStatement(const char* when) {
+    auto db = Database::open(dbPath, Access::ReadOnly);
+    ASSERT_TRUE(db.ok());
+    const std::pair<int, int> ranges[] = {{0, kDays - 1}, {2, 3}, {4, 9}, {-3, 1}, {kDays - 2, kDays + 4}};
+    for (const char* column : {"OutTemperature", "RainTotal", "Pressure", "WindSpeed"}) {
+      for (const qint32 source : {1, 2}) {
+        for (const auto& [first, last] : ranges) {
+          const DateTime from = kFirstDay.addDays(first);
+          const DateTime to = kFirstDay.addDays(last);
+          const QString col = QString::fromLatin1(column);
+          const auto expected = rows(db.value(), MaxMinSummary::statement(col, source, from, to));
+          const auto actual = rows(db.value(), historyDaysMaxMinStatement(col, source, from, to));
+          EXPECT_EQ(actual, expected) << when << ": " << column << " of source " << source << ", days " << first
+                                      << " to " << last;
+        }
+      }
+    }
+  }
+
+  [[nodiscard]] int count(const QString& sql) const {
+    auto rs = open().query(sql);
+    return rs ? rs.value().integer(0).valueOr(-1) : -1;
+  }
+
+  QRandomGenerator rng{20201};
+  quint32 maxRow = 0;
+};
+
+TEST_F(HistoryDaysTest, RandomWritesGiveTheStatementsRows) {
+  for (const quint32 seed : {1U, 2U, 3U}) {
+    rng.seed(seed);
+    exec(QStringLiteral("DELETE FROM History"));
+    ours(600, 0);
+    expectSameAsTheStatement("after this program's inserts");
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM HistoryDaysStale")), 0) << "rebuilt at the commit";
+    theirs(300, 150);
+    EXPECT_GT(count(QStringLiteral("SELECT count(*) FROM HistoryDaysStale")), 0);
+    expectSameAsTheStatement("after another program's inserts, updates and deletes");
+    ours(100, 150);
+    expectSameAsTheStatement("after this program's updates and deletes");
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM HistoryDaysStale")), 0);
+  }
+}
+
+TEST_F(HistoryDaysTest, ADatabaseMadeBeforeItGetsItWithItsProgress) {
+  for (const char* name : {"HistoryDaysOnInsert", "HistoryDaysOnUpdate", "HistoryDaysOnDelete"}) {
+    exec(QStringLiteral("DROP TRIGGER ") + QLatin1String(name));
+  }
+  exec(QStringLiteral("DROP TABLE HistoryDays"));
+  exec(QStringLiteral("DROP TABLE HistoryDaysStale"));
+  theirs(800, 100);
+  EXPECT_FALSE(hasHistoryDays(open()).value());
+
+  std::vector<std::pair<int, int>> progress;
+  const Status built = buildHistoryDays(open(), [&](int done, int total) { progress.emplace_back(done, total); });
+  ASSERT_TRUE(built.ok()) << built.error().toStdString();
+  EXPECT_TRUE(hasHistoryDays(open()).value());
+  ASSERT_GE(progress.size(), 2U);
+  EXPECT_EQ(progress.front().first, 0);
+  EXPECT_GT(progress.back().second, kDays);  // days of two sources
+  EXPECT_EQ(progress.back().first, progress.back().second);
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM HistoryDaysStale")), 0);
+  expectSameAsTheStatement("after the build");
+
+  // Built once: a second call finds it and reports nothing.
+  progress.clear();
+  EXPECT_TRUE(buildHistoryDays(open(), [&](int done, int total) { progress.emplace_back(done, total); }).ok());
+  EXPECT_TRUE(progress.empty());
+}
+
+TEST_F(HistoryDaysTest, ABacklogGoesOverSeveralCommitsAndAFewDaysWait) {
+  // Another program writes a reading a day for 500 days: too many for one
+  // commit to rebuild.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  for (int d = 0; d < 500; ++d) {
+    const DateTime when = kFirstDay.addDays(d).addMinutes(600);
+    const QByteArray sql = QStringLiteral("INSERT INTO History (OutTemperature, DateText, DateRead, SourceID)"
+                                          " VALUES (%1, '%2', '%3', 1)")
+                               .arg(d % 17)
+                               .arg(formatDateTime(when, u"dd.mm.yyyy"), storedDateTime(when))
+                               .toUtf8();
+    ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  const QString stale = QStringLiteral("SELECT count(*) FROM HistoryDaysStale");
+  const auto sameOverTheWhole = [&](const char* when) {
+    auto reader = Database::open(dbPath, Access::ReadOnly);
+    ASSERT_TRUE(reader.ok());
+    const QString column = QStringLiteral("OutTemperature");
+    const DateTime to = kFirstDay.addDays(520);
+    EXPECT_EQ(rows(reader.value(), historyDaysMaxMinStatement(column, 1, kFirstDay, to)),
+              rows(reader.value(), MaxMinSummary::statement(column, 1, kFirstDay, to)))
+        << when;
+  };
+  sameOverTheWhole("all stale");
+
+  const auto commitOne = [&](int day) {
+    Database ours = open();
+    Transaction tx = ours.transaction();
+    ASSERT_TRUE(tx.ok());
+    const DateTime when = kFirstDay.addDays(day).addMinutes(700);
+    ASSERT_TRUE(ours.execute(QStringLiteral("INSERT INTO History (OutTemperature, DateText, DateRead, SourceID)"
+                                            " VALUES (-40, '%1', '%2', 1)")
+                                 .arg(formatDateTime(when, u"dd.mm.yyyy"), storedDateTime(when)))
+                    .ok());
+    ASSERT_TRUE(tx.commit().ok());
+  };
+  commitOne(3);
+  EXPECT_EQ(count(stale), 100);  // 400 rebuilt
+  sameOverTheWhole("partly rebuilt");
+  commitOne(4);
+  EXPECT_EQ(count(stale), 0);
+  // One changed day, as the logger's reading makes: left to the readers.
+  commitOne(5);
+  EXPECT_EQ(count(stale), 1);
+  sameOverTheWhole("one day stale");
+}
+
+TEST_F(HistoryDaysTest, AnotherProgramsConflictClauseDoesNotMeetTheMarks) {
+  exec(QStringLiteral(
+      "INSERT INTO History (OutTemperature, DateText, DateRead, SourceID) VALUES (1, '20.02.2020', "
+      "'2020-02-20 10:00:00', 1)"));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  // Two rows of one day: the second finds the day marked already.
+  for (const char* time : {"11:00:00", "12:00:00"}) {
+    const QByteArray sql = QByteArray("INSERT OR ABORT INTO History (OutTemperature, DateText, DateRead, SourceID)"
+                                      " VALUES (5, '20.02.2020', '2020-02-20 ") +
+                           time + "', 1)";
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  }
+  sqlite3_close(db);
+  expectSameAsTheStatement("after INSERT OR ABORT");
+}
+
+}  // namespace
+}  // namespace nephelon::testing
