@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QPrintPreviewDialog>
+#include <QProgressDialog>
 #include <QPrinter>
 #include <QToolTip>
 #include <qcustomplot.h>
@@ -139,6 +140,9 @@ MainWindow::MainWindow(const Env& env, SettingsHolder& options, TrayIcon& tray, 
   ui_->setupUi(this);
   graph_.attach(host_);
   ui_->mnuOption_3->setSeparator(true);
+  // A database made before the daily summary gets it at its first max and
+  // min drawing, which takes a while on years of readings.
+  maxMin_.setBuildProgress([this](int done, int total) { showSummaryBuild(done, total); });
 
   gridModel_ = new SeriesTableModel(graph_.chart(), this);
   ui_->ChartGrid1->setModel(gridModel_);
@@ -343,6 +347,23 @@ void MainWindow::drawMaxMinChart() {
 void MainWindow::drawRainChart() {
   (void)rain_.drawRainChart(main_.sources(), main_.cboRainSource().selectedSourceID(), main_.DPick(5));
   render(rain_.chart(), *ui_->RChart);
+}
+
+void MainWindow::showSummaryBuild(int done, int total) {
+  if (done >= total) {
+    if (summaryBuild_ != nullptr) summaryBuild_->hide();
+    return;
+  }
+  if (summaryBuild_ == nullptr) {
+    summaryBuild_ = new QProgressDialog(this);
+    summaryBuild_->setWindowTitle(QStringLiteral("Nephelon"));
+    summaryBuild_->setLabelText(QStringLiteral("Building the daily summary of History"));
+    summaryBuild_->setCancelButton(nullptr);
+    summaryBuild_->setWindowModality(Qt::WindowModal);
+    summaryBuild_->setMinimumDuration(0);
+  }
+  summaryBuild_->setMaximum(total);
+  summaryBuild_->setValue(done);  // a modal progress dialog paints and takes events here
 }
 
 void MainWindow::sizeGridColumns() {

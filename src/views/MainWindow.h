@@ -27,6 +27,7 @@ class QComboBox;
 class QCustomPlot;
 class QDateEdit;
 class QLabel;
+class QProgressDialog;
 
 namespace Ui {
 class Main;
@@ -83,6 +84,8 @@ class MainWindow final : public QMainWindow {
 
   void tabShown(int index);
   void sizeGridColumns();
+  // The daily summary's build, in a progress dialog while it lasts.
+  void showSummaryBuild(int done, int total);
   void optionChosen(int index);
   void notes();
   void printPreview();
@@ -126,6 +129,7 @@ class MainWindow final : public QMainWindow {
   std::vector<QAction*> favouriteActions_;
   bool shutDown_ = false;
   bool gridColumnsSized_ = false;
+  QProgressDialog* summaryBuild_ = nullptr;  // owned by the window
 };
 
 }  // namespace nephelon

@@ -6,6 +6,7 @@
 #include "AtomicFile.h"
 #include "SectionedFileWriter.h"
 #include "db/Database.h"
+#include "db/HistoryDays.h"
 #include "db/Schema.h"
 #include "prefs/SettingsHolder.h"
 #include "prefs/SettingsStore.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -343,6 +345,28 @@ TEST_F(MainWindowTest, EachTabRedrawsWhatItShowsWhenBroughtForward) {
   EXPECT_EQ(window->rainSummary().chart().title.value(0), QStringLiteral("Rainfall for December 2026.    Total is 1.9mm"));
   click("cmdDate5_0");
   EXPECT_EQ(picked(5).month(), 11);
+}
+
+// A database made before the daily summary gets it at the first max and
+// min drawing, with its progress in a dialog that goes when it is done.
+TEST_F(MainWindowTest, MaxAndMinsMakesAMissingDailySummaryShowingItsProgress) {
+  station();
+  for (const char* drop : {"DROP TRIGGER HistoryDaysOnInsert", "DROP TRIGGER HistoryDaysOnUpdate",
+                           "DROP TRIGGER HistoryDaysOnDelete", "DROP TABLE HistoryDays", "DROP TABLE HistoryDaysStale"}) {
+    exec(QString::fromLatin1(drop));
+  }
+  writeSettings(QStringLiteral("False"), dbPath);
+  open();
+  find<QTabWidget>(QStringLiteral("Tabs"))->setCurrentIndex(4);
+  EXPECT_EQ(lines("MaxChart"), 2);
+  auto db = Database::open(dbPath);
+  ASSERT_TRUE(db.ok());
+  const Result<bool> has = hasHistoryDays(db.value());
+  ASSERT_TRUE(has.ok());
+  EXPECT_TRUE(has.value());
+  auto* progress = window->findChild<QProgressDialog*>();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_FALSE(progress->isVisible());
 }
 
 TEST_F(MainWindowTest, ChartsFollowTheWindowAndATinyWindowComesBack) {
