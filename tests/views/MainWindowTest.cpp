@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QProgressDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -254,6 +255,47 @@ TEST_F(MainWindowTest, ADatabaseThatIsGoneIsReportedAndTheWindowStillOpens) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(find<QComboBox>(QStringLiteral("cboCurrSource"))->count(), 0);
   EXPECT_TRUE(window->program().timerEnabled());
+}
+
+// The favourite's source was deleted after it was saved: its trace has no
+// source to read, and the window carries on with the rest.
+TEST_F(MainWindowTest, AFavouriteWhoseSourceIsGoneLeavesTheWindowUsable) {
+  station();
+  exec(QStringLiteral("DELETE FROM Sources"));
+  writeSettings(QStringLiteral("False"), dbPath);
+  open();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(find<QComboBox>(QStringLiteral("cboCurrSource"))->count(), 0);
+  EXPECT_EQ(favouriteCaptions().size(), 2);  // "add to Favourites" and the favourite
+  auto* tabs = find<QTabWidget>(QStringLiteral("Tabs"));
+  for (int i = 0; i < tabs->count(); ++i) tabs->setCurrentIndex(i);
+  click("cmdRefresh");
+  EXPECT_TRUE(window->program().timerEnabled());
+}
+
+// Another program holds the database's write lock while Max & Mins is
+// brought forward: the read gives up with the report, and the window draws
+// again once the lock is gone.
+TEST_F(MainWindowTest, ALockedDatabaseAtASummaryTabIsReportedAndTheTabRecovers) {
+  openStation();
+  t.errors.reports.clear();
+  QProcess writer;
+  writer.start(QStringLiteral("sqlite3"), {dbPath});
+  ASSERT_TRUE(writer.waitForStarted());
+  writer.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
+  ASSERT_TRUE(writer.waitForReadyRead(5000));
+  auto* tabs = find<QTabWidget>(QStringLiteral("Tabs"));
+  tabs->setCurrentIndex(4);
+  writer.write(".quit\n");
+  writer.closeWriteChannel();
+  ASSERT_TRUE(writer.waitForFinished(5000));
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Read Database Error: ")))
+      << t.errors.reports[0].toStdString();
+  tabs->setCurrentIndex(0);
+  tabs->setCurrentIndex(4);
+  EXPECT_EQ(lines("MaxChart"), 2);
+  EXPECT_EQ(t.errors.reports.size(), 1u);
 }
 
 // Before any reading (a first run, nothing set up) every control and every
