@@ -20,6 +20,7 @@
 #include <QToolTip>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nephelon {
@@ -64,14 +65,29 @@ QString hoverTip(const ChartModel& chart, const QCustomPlot& plot, QPointF pos, 
   if (!chart.hoverTip) return {};
   double best = kTipReach;
   const ChartPoint* found = nullptr;
+  // Points in x order (the graph's traces are) are looked at only within
+  // reach of the mouse: a year-long trace has 100,000 of them.
+  const double left = plot.xAxis->pixelToCoord(pos.x() - kTipReach);
+  const double right = plot.xAxis->pixelToCoord(pos.x() + kTipReach);
+  const auto byX = [](const ChartPoint& a, const ChartPoint& b) { return a.x < b.x; };
   for (const ChartSeries& s : chart.series) {
     if (s.kind != SeriesKind::Line) continue;
-    for (const ChartPoint& p : s.points) {
-      const double dx = plot.xAxis->coordToPixel(p.x) - pos.x();
-      const double dy = plot.yAxis->coordToPixel(p.value) - pos.y();
+    auto first = s.points.begin();
+    auto last = s.points.end();
+    if (std::is_sorted(first, last, byX)) {
+      ChartPoint low;
+      low.x = std::min(left, right);
+      ChartPoint high;
+      high.x = std::max(left, right);
+      first = std::lower_bound(first, last, low, byX);
+      last = std::upper_bound(first, last, high, byX);
+    }
+    for (auto p = first; p != last; ++p) {
+      const double dx = plot.xAxis->coordToPixel(p->x) - pos.x();
+      const double dy = plot.yAxis->coordToPixel(p->value) - pos.y();
       if (const double d = std::hypot(dx, dy); d < best) {
         best = d;
-        found = &p;
+        found = &*p;
       }
     }
   }
