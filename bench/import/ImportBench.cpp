@@ -105,14 +105,26 @@ int main(int argc, char** argv) {
   const QString csv = temp.filePath(QStringLiteral("History.csv"));
   const QString ours = temp.filePath(QStringLiteral("ours.db"));
   const QString reference = temp.filePath(QStringLiteral("reference.db"));
+  // The schema as it was before the daily summary: the same table without
+  // its triggers, so the ratio against it shows what the triggers cost.
+  const QString plainReference = temp.filePath(QStringLiteral("reference-plain.db"));
   if (!writeFiles(history, csv, lines)) {
     std::fprintf(stderr, "cannot write the input files\n");
     return 1;
   }
-  for (const QString& db : {ours, reference}) {
+  for (const QString& db : {ours, reference, plainReference}) {
     if (auto made = createDatabase(db); !made) {
       std::fprintf(stderr, "createDatabase: %s\n", made.error().toUtf8().constData());
       return 1;
+    }
+  }
+  {
+    auto db = Database::open(plainReference);
+    if (!db) return 1;
+    for (const char* drop : {"DROP TRIGGER HistoryDaysOnInsert", "DROP TRIGGER HistoryDaysOnUpdate",
+                             "DROP TRIGGER HistoryDaysOnDelete", "DROP TABLE HistoryDays",
+                             "DROP TABLE HistoryDaysStale"}) {
+      if (!db.value().execute(QString::fromLatin1(drop))) return 1;
     }
   }
   std::printf("lines: %lld (History.txt %lld bytes)\n", static_cast<long long>(lines),
@@ -136,19 +148,27 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  QProcess process;
-  timer.restart();
-  process.start(sqlite3, {reference});
-  process.write(QStringLiteral(".bail on\n.mode csv\nBEGIN;\n.import '%1' History\nCOMMIT;\n")
-                    .arg(csv)
-                    .toUtf8());
-  process.closeWriteChannel();
-  process.waitForFinished(-1);
-  const double referenceSeconds = seconds(timer);
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    std::fprintf(stderr, "sqlite3 failed: %s\n", process.readAllStandardError().constData());
-    return 1;
-  }
+  // sqlite3 importing the CSV in one transaction.
+  const auto sqliteImport = [&](const QString& db) -> double {
+    QProcess process;
+    QElapsedTimer t;
+    t.start();
+    process.start(sqlite3, {db});
+    process.write(QStringLiteral(".bail on\n.mode csv\nBEGIN;\n.import '%1' History\nCOMMIT;\n")
+                      .arg(csv)
+                      .toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    const double s = seconds(t);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+      std::fprintf(stderr, "sqlite3 failed: %s\n", process.readAllStandardError().constData());
+      return -1;
+    }
+    return s;
+  };
+  const double referenceSeconds = sqliteImport(reference);
+  const double plainSeconds = sqliteImport(plainReference);
+  if (referenceSeconds < 0 || plainSeconds < 0) return 1;
 
   // Both databases must hold the same number of rows, or the race was unfair.
   qint64 rowCounts[2] = {0, 0};
@@ -163,10 +183,13 @@ int main(int argc, char** argv) {
   std::printf("first import:  %8.2f s  (%s)\n", firstSeconds, firstMessage.toUtf8().constData());
   std::printf("second import: %8.2f s  (%s)\n", secondSeconds, secondMessage.toUtf8().constData());
   std::printf("sqlite3 .import in one transaction: %8.2f s\n", referenceSeconds);
+  std::printf("  the same without the daily summary's triggers: %8.2f s\n", plainSeconds);
   std::printf("rows: ours %lld, reference %lld\n", static_cast<long long>(rowCounts[0]),
               static_cast<long long>(rowCounts[1]));
   std::printf("ratio first / reference:  %.2f  (goal <= 2)\n", firstSeconds / referenceSeconds);
   std::printf("ratio second / reference: %.2f  (goal <= 1)\n", secondSeconds / referenceSeconds);
+  std::printf("against sqlite3 without the triggers: first %.2f (goal <= 2), second %.2f (goal <= 1)\n",
+              firstSeconds / plainSeconds, secondSeconds / plainSeconds);
   std::printf("peak memory: %ld kB before the imports, %ld kB after\n", memoryBefore, peakKilobytes());
   return rowCounts[0] == rowCounts[1] && rowCounts[0] == lines ? 0 : 1;
 }

@@ -3,16 +3,22 @@
 // through the sqlite3 C API on a connection kept open, in the same run:
 //   - max and min per day of the outdoor temperature over one year (goal:
 //     within 1.2x, our connection per operation included), with the query
-//     plan of the statement, which must search an index, not scan History;
+//     plan of the statement, which must search an index, not scan History,
+//     on a database made before the daily summary (immutable, so it cannot
+//     be made there); then on one with it (goal: under 4 ms, the same rows
+//     as the statement), against the statement and against its own;
 //   - a month of rainfall and a day of wind (goal: within 1.5x).
 // The results are compared with the reference's rows, so a fast wrong
 // answer cannot pass.
 //
-//   summary_bench [--dir FOLDER] [--runs N]
+//   summary_bench [--dir FOLDER] [--runs N] [--only maxmin|rain|wind]
 //
-// The database is made once in FOLDER and kept for the next run.
+// The databases are made once in FOLDER and kept for the next run; the
+// time to build the daily summary of the ten years is printed when made.
 
 #include "sources/SourceCollection.h"
+#include "db/Database.h"
+#include "db/HistoryDays.h"
 #include "db/JetSql.h"
 #include "db/Schema.h"
 #include "graph/MaxMinSummary.h"
@@ -26,6 +32,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -97,6 +104,25 @@ bool fill(const QString& path) {
   return ok;
 }
 
+// The summary's tables and triggers dropped: a database as made before them.
+bool withoutHistoryDays(const QString& path) {
+  sqlite3* db = nullptr;
+  bool ok = check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db,
+                  "open");
+  for (const char* drop : {"DROP TRIGGER HistoryDaysOnInsert", "DROP TRIGGER HistoryDaysOnUpdate",
+                           "DROP TRIGGER HistoryDaysOnDelete", "DROP TABLE HistoryDays", "DROP TABLE HistoryDaysStale"}) {
+    ok = ok && check(sqlite3_exec(db, drop, nullptr, nullptr, nullptr), db, drop);
+  }
+  sqlite3_close(db);
+  return ok;
+}
+
+// chattr +i or -i: whether it worked.
+bool setImmutable(const QString& path, bool on) {
+  if (!QFileInfo::exists(path)) return false;
+  return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), path}) == 0;
+}
+
 double milliseconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
 // The mean time of runs calls after one to warm the caches.
@@ -157,31 +183,64 @@ int main(int argc, char** argv) {
   }
   const auto wanted = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
   QDir().mkpath(dir);
-  const QString path = QDir(dir).filePath(QStringLiteral("summary-ten-years.db"));
-  if (!QFileInfo::exists(path)) {
-    std::printf("making %s (ten years of 5-minute readings)...\n", qPrintable(path));
+  // The program's first connection sets the engine up before anything else
+  // uses it; so it does here, for the references too.
+  (void)Database::open(QDir(dir).filePath(QStringLiteral("none.db")));
+  // A database as made before the daily summary, and a copy that has it.
+  const QString plain = QDir(dir).filePath(QStringLiteral("summary-ten-years-plain.db"));
+  const QString path = QDir(dir).filePath(QStringLiteral("summary-ten-years-days.db"));
+  QFile::remove(QDir(dir).filePath(QStringLiteral("summary-ten-years.db")));  // an earlier bench's
+  setImmutable(plain, false);
+  if (!QFileInfo::exists(plain)) {
+    std::printf("making %s (ten years of 5-minute readings)...\n", qPrintable(plain));
     std::fflush(stdout);
     QElapsedTimer made;
     made.start();
-    if (!createDatabase(path).ok() || !fill(path)) {
-      QFile::remove(path);
+    if (!createDatabase(plain).ok() || !withoutHistoryDays(plain) || !fill(plain)) {
+      QFile::remove(plain);
       return 1;
     }
     std::printf("  made in %.1f s\n", milliseconds(made) / 1000);
+    QFile::remove(path);
+  }
+  if (!QFileInfo::exists(path)) {
+    if (!QFile::copy(plain, path)) return 1;
+    auto days = Database::open(path);
+    if (!days) return 1;
+    QElapsedTimer built;
+    built.start();
+    int shown = -1;
+    const Status done = buildHistoryDays(days.value(), [&](int n, int total) {
+      const int percent = total > 0 ? n * 100 / total : 100;
+      if (percent / 25 != shown / 25) std::printf("  daily summary built: %d%% of %d days\n", percent, total);
+      shown = percent;
+      std::fflush(stdout);
+    });
+    if (!done) {
+      std::fprintf(stderr, "buildHistoryDays: %s\n", qPrintable(done.error()));
+      QFile::remove(path);
+      return 1;
+    }
+    std::printf("  the daily summary of the ten years built in %.2f s\n", milliseconds(built) / 1000);
   }
 
   bench::BenchEnv be;
   SourceCollection sources;
-  auto source = std::make_unique<clsSource>(be.env);
-  source->setSourceID(1);
-  source->setSourceDatabase(path);
-  source->setDataID(kDataID);
-  sources.add(QStringLiteral("1"), std::move(source));
+  for (const auto& [id, file] : {std::pair{1, path}, std::pair{2, plain}}) {
+    auto source = std::make_unique<clsSource>(be.env);
+    source->setSourceID(id);
+    source->setSourceDatabase(file);
+    source->setDataID(kDataID);
+    sources.add(QString::number(id), std::move(source));
+  }
   SettingsStore store(QDir(dir).filePath(QStringLiteral("summary-bench.conf")));
   SettingsHolder options(be.env, store);
 
   sqlite3* db = nullptr;
-  if (!check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open")) {
+  sqlite3* plainDb = nullptr;
+  if (!check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open") ||
+      !check(sqlite3_open_v2(QFile::encodeName(plain).constData(), &plainDb, SQLITE_OPEN_READONLY, nullptr), plainDb,
+             "open")) {
     return 1;
   }
   std::size_t bytes = 0;
@@ -190,20 +249,49 @@ int main(int argc, char** argv) {
 
   // Max and min per day of 2020.
   if (wanted("maxmin")) {
-  const DateTime from = *DateTime::fromCivil(2020, 1, 1);
-  const DateTime to = *DateTime::fromCivil(2020, 12, 31);
-  const QString maxMin = MaxMinSummary::statement(QStringLiteral("OutTemperature"), kDataID, from, to);
-  std::printf("max and min per day, 2020 (%s)\n", qPrintable(translateJetSql(maxMin).value()));
-  printPlan(db, maxMin);
-  MaxMinSummary summary(be.env, options);
-  summary.setClearPrevious(true);
-  const double oursMaxMin = timeOf(runs, [&] { (void)summary.drawMaxMinChart(sources, 1, 1, from, to); });
-  const double refMaxMin = timeOf(runs, [&] { rows = reference(db, maxMin, {2, 3}, {0, 1}, &bytes); });
-  same = summary.chart().series.size() == 2 && summary.chart().series[1].points.size() == rows.size();
-  for (std::size_t i = 0; same && i < rows.size(); ++i) {
-    same = summary.chart().series[1].points[i].value == rows[i][0] && summary.chart().series[0].points[i].value == rows[i][1];
-  }
-  report("max and min, a year", oursMaxMin, refMaxMin, 1.2, same && rows.size() == 366);
+    const DateTime from = *DateTime::fromCivil(2020, 1, 1);
+    const DateTime to = *DateTime::fromCivil(2020, 12, 31);
+    const QString column = QStringLiteral("OutTemperature");
+    const QString maxMin = MaxMinSummary::statement(column, kDataID, from, to);
+    std::printf("max and min per day, 2020 (%s)\n", qPrintable(translateJetSql(maxMin).value()));
+    printPlan(plainDb, maxMin);
+    const double refMaxMin = timeOf(runs, [&] { rows = reference(plainDb, maxMin, {2, 3}, {0, 1}, &bytes); });
+    const auto sameRows = [&](const MaxMinSummary& s) {
+      bool equal = s.chart().series.size() == 2 && s.chart().series[1].points.size() == rows.size() &&
+                   rows.size() == 366;
+      for (std::size_t i = 0; equal && i < rows.size(); ++i) {
+        equal = s.chart().series[1].points[i].value == rows[i][0] && s.chart().series[0].points[i].value == rows[i][1];
+      }
+      return equal;
+    };
+
+    // Without the summary: a file it cannot be made in (immutable, which
+    // holds even for root) is read with the statement itself.
+    if (setImmutable(plain, true)) {
+      MaxMinSummary summary(be.env, options);
+      summary.setClearPrevious(true);
+      const double ours = timeOf(runs, [&] { (void)summary.drawMaxMinChart(sources, 2, 1, from, to); });
+      report("max and min, a year, no summary", ours, refMaxMin, 1.2, sameRows(summary));
+      setImmutable(plain, false);
+    } else {
+      std::printf("max and min, a year, no summary: not measured (chattr +i refused)\n");
+    }
+
+    // With it.
+    const QString daysSql = historyDaysMaxMinStatement(column, kDataID, from, to);
+    std::printf("  with the daily summary (%s)\n", qPrintable(daysSql));
+    printPlan(db, daysSql);
+    MaxMinSummary summary(be.env, options);
+    summary.setClearPrevious(true);
+    const double ours = timeOf(runs, [&] { (void)summary.drawMaxMinChart(sources, 1, 1, from, to); });
+    const bool identical = sameRows(summary);
+    std::vector<std::vector<double>> daysRows;
+    const double refDays = timeOf(runs, [&] { daysRows = reference(db, daysSql, {2, 3}, {0, 1}, &bytes); });
+    std::printf("%-34s ours %8.2f ms  the statement over History %8.2f ms: %.3fx (goal: under 4 ms: %s)  "
+                "results %s\n",
+                "max and min, a year, daily summary", ours, refMaxMin, ours / refMaxMin, ours < 4 ? "met" : "NOT met",
+                identical ? "identical" : "DIFFER");
+    report("  against its statement", ours, refDays, 1.2, daysRows == rows);
   }
 
   // Rainfall of March 2020.
@@ -255,6 +343,7 @@ int main(int argc, char** argv) {
   }
 
   sqlite3_close(db);
+  sqlite3_close(plainDb);
   std::printf("(%zu text bytes read by the reference)\n", bytes);
   return be.errors.count == 0 ? 0 : 1;
 }

@@ -230,6 +230,43 @@ int runWithoutWindow(const QStringList& words, const QString& configPath) {
   return args.has(QStringLiteral("--once")) ? runOnce(context) : runHeadless(context, options);
 }
 
+// The window's hidden options: --screenshots DIR, the window's pictures for
+// the documentation; the others for its benchmarks, as --headless has them.
+bool isWindowOption(const QString& word) {
+  static const QSet<QString> options{QStringLiteral("--screenshots"), QStringLiteral("--time-factor"),
+                                     QStringLiteral("--stop-after-days"), QStringLiteral("--memory-report"),
+                                     QStringLiteral("--quit-after-first-paint")};
+  return options.contains(word);
+}
+
+int runWindowWithOptions(const QStringList& words, const QString& configPath) {
+  const Arguments args(words,
+                       {QStringLiteral("--screenshots"), QStringLiteral("--time-factor"), QStringLiteral("--stop-after-days")},
+                       {QStringLiteral("--memory-report"), QStringLiteral("--quit-after-first-paint")});
+  const bool screenshots = args.has(QStringLiteral("--screenshots"));
+  if (!args.ok() || !args.positional().isEmpty() || (screenshots && words.size() != 2)) {
+    if (!args.ok()) printLine(stderr, QStringLiteral("nephelon: %1").arg(args.error()));
+    printLine(stderr, QStringLiteral("usage: nephelon --screenshots DIR [--config FILE]"));
+    return kExitUsage;
+  }
+  WindowOptions options;
+  options.screenshotDir = args.value(QStringLiteral("--screenshots"));
+  bool numbersOk = true;
+  if (args.has(QStringLiteral("--time-factor"))) {
+    options.timeFactor = args.value(QStringLiteral("--time-factor")).toDouble(&numbersOk);
+  }
+  if (numbersOk && args.has(QStringLiteral("--stop-after-days"))) {
+    options.stopAfterDays = args.value(QStringLiteral("--stop-after-days")).toDouble(&numbersOk);
+  }
+  if (!numbersOk || options.timeFactor < 1.0 || options.stopAfterDays < 0) {
+    printLine(stderr, QStringLiteral("nephelon: --time-factor and --stop-after-days take a number"));
+    return kExitUsage;
+  }
+  options.memoryReport = args.has(QStringLiteral("--memory-report"));
+  options.quitAfterFirstPaint = args.has(QStringLiteral("--quit-after-first-paint"));
+  return runWindow(configPath, options);
+}
+
 void printHelp(std::FILE* out) {
   printLine(out, QStringLiteral("Nephelon, a companion for a home weather station.\n"));
   printLine(out, QStringLiteral("usage: nephelon COMMAND [ARGUMENTS] [--config FILE]\n"));
@@ -314,7 +351,7 @@ WithoutConfig takeConfig(const QStringList& words) {
 bool commandLineDraws(const QStringList& arguments) {
   const QStringList words = takeConfig(arguments.mid(1)).words;
   // The window.
-  if (words.isEmpty() || words.front() == QLatin1String("--screenshots")) return true;
+  if (words.isEmpty() || isWindowOption(words.front())) return true;
   // The cycle draws the graph and its pictures.
   if (words.contains(QStringLiteral("--headless")) || words.contains(QStringLiteral("--once"))) return true;
   for (const Command& command : commands()) {
@@ -336,13 +373,9 @@ int runCommandLine(const QStringList& arguments) {
   }
   const QStringList& words = line.words;
   if (words.isEmpty()) return runWindow(line.configPath);
-  // Hidden: the window's pictures for the documentation.
-  if (words.front() == QLatin1String("--screenshots")) {
-    if (words.size() != 2) {
-      printLine(stderr, QStringLiteral("usage: nephelon --screenshots DIR [--config FILE]"));
-      return kExitUsage;
-    }
-    return runWindow(line.configPath, words[1]);
+  if (isWindowOption(words.front()) && !words.contains(QStringLiteral("--headless")) &&
+      !words.contains(QStringLiteral("--once"))) {
+    return runWindowWithOptions(words, line.configPath);
   }
   if (words.front() == QLatin1String("--help") || words.front() == QLatin1String("-h") ||
       words.front() == QLatin1String("help")) {

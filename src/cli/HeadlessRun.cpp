@@ -4,6 +4,7 @@
 #include "app/Main.h"
 #include "cli/CycleGraph.h"
 #include "cli/RunContext.h"
+#include "cli/SimulatedDays.h"
 #include "cli/StopSignals.h"
 #include "core/DateFormat.h"
 
@@ -36,15 +37,6 @@ void sayWhatWasLoaded(RunContext& context, const Main& main) {
   say(QStringLiteral("primary database: %1").arg(db.isEmpty() ? QStringLiteral("(none: set Data/Database)") : db));
   say(QStringLiteral("sources: %1").arg(main.sources().size()));
   main.sources().forEach([](const clsSource& s) { say(describe(s)); });
-}
-
-qint64 residentKilobytes() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-  }
-  return -1;
 }
 
 }  // namespace
@@ -82,20 +74,8 @@ int runHeadless(RunContext& context, const HeadlessOptions& options) {
   });
 
   // The memory benchmark's watch: one line per simulated day.
-  QTimer watch;
-  const qint64 startedMs = context.env().clock().epochMs();
-  int lastDay = 0;
-  if (options.memoryReport || options.stopAfterDays > 0) {
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      const double days = static_cast<double>(context.env().clock().epochMs() - startedMs) / 86400000.0;
-      if (options.memoryReport && static_cast<int>(days) > lastDay) {
-        lastDay = static_cast<int>(days);
-        say(QStringLiteral("day %1 rss %2 kB").arg(lastDay).arg(residentKilobytes()));
-      }
-      if (options.stopAfterDays > 0 && days >= options.stopAfterDays) QCoreApplication::quit();
-    });
-    watch.start(20);
-  }
+  SimulatedDayWatch watch(context.env().clock(), options.memoryReport, options.stopAfterDays, say,
+                          [] { QCoreApplication::quit(); });
 
   QCoreApplication::exec();
   main.shutDown();

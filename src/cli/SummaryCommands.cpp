@@ -148,6 +148,15 @@ int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
   MaxMinSummary summary(context.env(), context.settings());
   setChartColours(summary.chart(), context.settings().fontColour(), context.settings().backColour());
   summary.setClearPrevious(true);
+  // Once per database made before the daily summary: it is made now, which
+  // takes a while on years of readings.
+  int shown = -10;
+  summary.setBuildProgress([&shown](int done, int total) {
+    const int percent = total > 0 ? done * 100 / total : 100;
+    if (percent / 10 == shown / 10) return;
+    shown = percent;
+    printLine(stderr, QStringLiteral("Building the daily summary of History: %1% of %2 days").arg(percent).arg(total));
+  });
   const bool drawn = summary.drawMaxMinChart(run.sources(), source->sourceID(), *type, *from, *to);
   const ChartModel& chart = summary.chart();
   if (chart.series.size() == 2) {

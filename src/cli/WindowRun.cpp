@@ -2,6 +2,7 @@
 
 #include "cli/Console.h"
 #include "cli/RunContext.h"
+#include "cli/SimulatedDays.h"
 #include "cli/StopSignals.h"
 #include "app/InstanceGuard.h"
 #include "tray/SystemTray.h"
@@ -14,10 +15,15 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
+#include <ctime>
 #include <functional>
+#include <qcustomplot.h>
+#include <unistd.h>
 
 namespace nephelon {
 
@@ -94,16 +100,60 @@ int saveScreenshots(MainWindow& window, WindowDialogs& dialogs, const QString& f
   return all ? kExitSuccess : kExitFailure;
 }
 
+// Milliseconds since the kernel started this process, so that loading the
+// libraries counts too (to the kernel's clock tick, 10 ms).
+double processAgeMs() {
+  QFile stat(QStringLiteral("/proc/self/stat"));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray text = stat.readAll();
+  // The fields after the command's name, which may hold blanks and brackets;
+  // the start time is the 22nd field, the 20th after the name.
+  const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 20) return -1;
+  const double startTicks = fields[19].toDouble();
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double nowMs = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+  return nowMs - startTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Reports the first paint of the history graph once start-up has drawn it,
+// then closes the window. The time is taken once the paint event is over.
+class FirstPaintWatch final : public QObject {
+ public:
+  explicit FirstPaintWatch(MainWindow& window) : window_(window) {}
+  // Paints before this (while the window is shown, before start-up) hold no graph.
+  void arm(QWidget& chart) { chart.installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !seen_) {
+      seen_ = true;
+      QTimer::singleShot(0, &window_, [this] {
+        printLine(stdout, QStringLiteral("first paint: %1 ms after the process started").arg(processAgeMs(), 0, 'f', 0));
+        window_.exitProgram();
+      });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  MainWindow& window_;
+  bool seen_ = false;
+};
+
 }  // namespace
 
-int runWindow(const QString& configPath, const QString& screenshotDir) {
-  // The pictures are taken with nobody to answer a box: messages and errors
-  // go to standard error (and the error log) instead.
+int runWindow(const QString& configPath, const WindowOptions& options) {
+  // The pictures are taken, and the benchmarks run, with nobody to answer a
+  // box: messages and errors go to standard error (and the error log) instead.
+  const QString& screenshotDir = options.screenshotDir;
   const bool pictures = !screenshotDir.isEmpty();
+  const bool unattended = pictures || options.measured();
   QtUserInterface ui;
-  RunContext context(configPath, 1.0, pictures ? nullptr : &ui);
+  RunContext context(configPath, options.timeFactor, unattended ? nullptr : &ui);
   (void)context.loadSettings();  // a failure is reported; the window opens all the same
-  if (pictures) context.goUnattended();
+  if (unattended) context.goUnattended();
   const QString helpAddress = context.store().read(QStringLiteral("Misc"), QStringLiteral("HelpAddress"), QString());
 
   // One window per settings file: a second start brings the first forward.
@@ -151,6 +201,15 @@ int runWindow(const QString& configPath, const QString& screenshotDir) {
     window.close();
     return status;
   }
+  FirstPaintWatch firstPaint(window);
+  if (options.quitAfterFirstPaint) firstPaint.arm(*window.findChild<QCustomPlot*>(QStringLiteral("Chart")));
+  if (options.timeFactor > 1.0) {
+    window.program().setTickInterval(std::max(1, static_cast<int>(Main::kTickMilliseconds / options.timeFactor)));
+  }
+  // The memory benchmark's watch: one line per simulated day.
+  SimulatedDayWatch watch(
+      context.env().clock(), options.memoryReport, options.stopAfterDays,
+      [](const QString& line) { printLine(stdout, line); }, [&window] { window.exitProgram(); });
   // A logout or a kill closes the window the same way as Exit.
   StopSignals stop;
   QObject::connect(&stop, &StopSignals::stopRequested, &window, &MainWindow::exitProgram);

@@ -49,6 +49,12 @@ Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool r
   if (isPostgresName(path)) return openPostgres(path, readOnly);
   // Every failure here names the file, once.
   const auto failed = [&](const QString& description) { return Error(databaseFailure(description, path)); };
+  // The engine's count of the memory it holds takes a process-wide lock on
+  // every allocation, and opening and parsing the schema allocate much:
+  // nothing here reads the count. Only possible before the engine's first
+  // use in the process; afterwards the call fails and changes nothing.
+  static const int counting = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)counting;
   std::shared_ptr<Connection> c(new Connection(path));
   // Without SQLITE_OPEN_CREATE a missing file is an error, never a new
   // database; without SQLITE_OPEN_URI the path is a file name whatever it

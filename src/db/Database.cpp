@@ -1,6 +1,7 @@
 #include "db/Database.h"
 
 #include "db/Connection.h"
+#include "db/HistoryDays.h"
 #include "db/JetSql.h"
 #include "db/PgCursor.h"
 #include "db/PreparedStatement.h"
@@ -80,6 +81,13 @@ Result<PreparedStatement> Database::prepare(const QString& jetSql) const {
 }
 
 Transaction Database::transaction() const { return Transaction(connection_); }
+
+Status Database::rebuildStaleDays() const {
+  Transaction tx = transaction();
+  if (!tx.ok()) return Error(tx.error());
+  refreshStaleDays(*connection_, true);
+  return tx.commit();
+}
 
 bool Database::inTransaction() const { return connection_->inTransaction(); }
 

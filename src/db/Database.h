@@ -76,6 +76,10 @@ class Database {
   // long transactions asks between its statements and commits early.
   [[nodiscard]] bool writerWaiting() const;
 
+  // One transaction that rebuilds the next stale days of the daily summary
+  // (HistoryDays.h), however few; for the summary's build.
+  [[nodiscard]] Status rebuildStaleDays() const;
+
   [[nodiscard]] const QString& path() const;
   [[nodiscard]] Engine engine() const;
   // Statements in the engine's own dialect, not translated; for the layer's

@@ -163,9 +163,7 @@ Status finishDailySummary(const Database& target) {
     if (left.value() == 0) return success();
     if (left.value() >= before) return Error(QStringLiteral("The daily summary of History could not be built."));
     before = left.value();
-    Transaction tx = target.transaction();
-    if (!tx.ok()) return Error(tx.error());
-    if (auto s = tx.commit(); !s) return s;
+    if (auto s = target.rebuildStaleDays(); !s) return s;
   }
 }
 

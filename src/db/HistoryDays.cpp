@@ -5,6 +5,11 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace nephelon {
 
@@ -15,49 +20,266 @@ const char* const kColumns[] = {"Pressure", "InTemperature", "InHumidity", "OutT
                                 "OutHumidity", "Dewpoint", "Windchill", "WindSpeed",
                                 "RainTotal", "Rain1Hr", "Rain24Hr"};
 
-const char* const kObjects[] = {"HistoryDays", "HistoryDaysStale", "HistoryDaysOnInsert", "HistoryDaysOnUpdate",
-                                "HistoryDaysOnDelete"};
+// The index is the one the summary finds a day's rows by.
+const char* const kObjects[] = {"HistoryDays",         "HistoryDaysStale",    "HistoryDaysOnInsert",
+                                "HistoryDaysOnUpdate", "HistoryDaysOnDelete", "HistoryBySourceAndDate"};
 
 // How many stale days one commit rebuilds at most: a long backlog (rows
 // written by another program) is worked off over several commits, so no
 // single writer is held up for long.
 constexpr int kDaysPerCommit = 400;
+// Stale days a commit leaves to readers: each costs a reader the day's
+// rows from History, a few hundred.
+constexpr int kFewDays = 8;
 
-// Marks the day of row (NEW or OLD) stale, once. NOT EXISTS rather than a
-// conflict clause: a conflict clause of the statement that fires the trigger
-// would override the trigger's own, so an "INSERT OR ABORT INTO History"
-// would fail on a day already marked.
-QString markDay(const QString& row) {
-  const QString day = QStringLiteral("substr(%1.DateRead, 1, 10)").arg(row);
+// The day of row (NEW or OLD) is marked: whether it needs marking.
+QString unmarked(const QString& row) {
   return QStringLiteral(
-             " INSERT INTO HistoryDaysStale (SourceID, Day) SELECT %1.SourceID, %2"
-             " WHERE %1.SourceID IS NOT NULL AND %1.DateRead IS NOT NULL"
-             " AND NOT EXISTS (SELECT 1 FROM HistoryDaysStale WHERE SourceID = %1.SourceID AND Day = %2);")
-      .arg(row, day);
+             "(%1.SourceID IS NOT NULL AND %1.DateRead IS NOT NULL AND NOT EXISTS (SELECT 1 FROM HistoryDaysStale"
+             " WHERE SourceID = %1.SourceID AND Day = substr(%1.DateRead, 1, 10)))")
+      .arg(row);
 }
 
-// The stale days one refresh takes, in key order.
-QString chosenDays(int maxDays) {
-  return QStringLiteral("(SELECT SourceID, Day FROM HistoryDaysStale ORDER BY SourceID, Day LIMIT %1)")
-      .arg(maxDays);
+// Marks the day of row stale, once. The test sits in the trigger's WHEN,
+// so that a row whose day is marked already (nearly every row of an
+// import) runs no INSERT at all; the statement costs several times the
+// test. A trigger on one row needs no second test in its body; the update's,
+// on two, tests each. NOT EXISTS rather than a conflict clause: the conflict
+// clause of the statement that fires the trigger would override the
+// trigger's own, so an "INSERT OR ABORT INTO History" would fail on a day
+// marked already. Every connection parses these at its first statement,
+// hence the short bodies.
+QString trigger(const char* name, const char* event, const QStringList& rows) {
+  QStringList when;
+  QString body;
+  for (const QString& row : rows) {
+    when << unmarked(row);
+    body += QStringLiteral(" INSERT INTO HistoryDaysStale SELECT %1.SourceID, substr(%1.DateRead, 1, 10)").arg(row) +
+            (rows.size() > 1 ? QStringLiteral(" WHERE ") + unmarked(row) : QString()) + u';';
+  }
+  return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON History WHEN ").arg(QLatin1String(name), QLatin1String(event)) +
+         when.join(QStringLiteral(" OR ")) + QStringLiteral(" BEGIN") + body + QStringLiteral(" END");
 }
 
-QString refreshStatements(int maxDays) {
+// The rows of a day, by the (SourceID, DateRead) index: left to itself the
+// planner may take the (SourceID, DateText) one and walk every row of the
+// source for each day.
+const char* const kDayRows =
+    " CROSS JOIN History AS h INDEXED BY HistoryBySourceAndDate ON h.SourceID = s.SourceID"
+    " AND h.DateRead BETWEEN s.Day || ' 00:00:00' AND s.Day || ' 23:59:59'";
+
+// The statements of a refresh: the old rows of the days go, the days' rows
+// of History are read in day order (the days from HistoryDaysStale itself,
+// in its key order, so nothing is sorted), the new rows go in, the marks
+// go. Each takes the stale days up to the key (?1, ?2) when bounded, all of
+// them otherwise.
+struct RefreshStatements {
+  QByteArray deleteDays;
+  QByteArray readRows;
+  QByteArray insertDay;
+  QByteArray deleteMarks;
+};
+
+RefreshStatements refreshStatements(bool bounded) {
   QString names;
-  QString aggregates;
+  QString columns;
+  QString marks;
   for (const char* c : kColumns) {
     names += QStringLiteral(", Min%1, Max%1").arg(QLatin1String(c));
-    aggregates += QStringLiteral(", MIN(h.%1), MAX(h.%1)").arg(QLatin1String(c));
+    columns += QStringLiteral(", h.%1").arg(QLatin1String(c));
+    marks += QStringLiteral(", ?, ?");
   }
-  const QString chosen = chosenDays(maxDays);
-  return QStringLiteral("DELETE FROM HistoryDays WHERE (SourceID, Day) IN ") + chosen + u';' +
-         QStringLiteral("INSERT INTO HistoryDays (SourceID, Day, DateText") + names + u')' +
-         QStringLiteral(" SELECT s.SourceID, s.Day, h.DateText") + aggregates + QStringLiteral(" FROM ") + chosen +
-         QStringLiteral(
-             " AS s CROSS JOIN History AS h ON h.SourceID = s.SourceID"
-             " AND h.DateRead BETWEEN s.Day || ' 00:00:00' AND s.Day || ' 23:59:59'"
-             " GROUP BY s.SourceID, s.Day, h.DateText;") +
-         QStringLiteral("DELETE FROM HistoryDaysStale WHERE (SourceID, Day) IN ") + chosen + u';';
+  const QString upTo = bounded ? QStringLiteral(" WHERE (SourceID, Day) <= (?1, ?2)") : QString();
+  const QString sUpTo = bounded ? QStringLiteral(" WHERE (s.SourceID, s.Day) <= (?1, ?2)") : QString();
+  return {
+      (QStringLiteral("DELETE FROM HistoryDays WHERE (SourceID, Day) IN (SELECT SourceID, Day FROM HistoryDaysStale") +
+       upTo + u')')
+          .toUtf8(),
+      (QStringLiteral("SELECT s.SourceID, s.Day, h.DateText") + columns + QStringLiteral(" FROM HistoryDaysStale AS s") +
+       QLatin1String(kDayRows) + sUpTo + QStringLiteral(" ORDER BY s.SourceID, s.Day"))
+          .toUtf8(),
+      (QStringLiteral("INSERT INTO HistoryDays (SourceID, Day, DateText") + names +
+       QStringLiteral(") VALUES (?, ?, ?") + marks + u')')
+          .toUtf8(),
+      (QStringLiteral("DELETE FROM HistoryDaysStale") + upTo).toUtf8(),
+  };
+}
+
+// One value as the engine compares it for MIN, MAX and GROUP BY with the
+// BINARY collation: NULL first, then numbers by value (whole and real
+// alike), then texts and then blobs byte by byte, a shorter prefix first.
+// Numbers are held as they are, texts and blobs as their bytes, so keeping
+// the best value so far costs no allocation once a few are seen.
+struct Value {
+  int type = SQLITE_NULL;
+  sqlite3_int64 whole = 0;
+  double real = 0;
+  std::string bytes;
+
+  void set(sqlite3_value* v, int t) {
+    type = t;
+    if (type == SQLITE_INTEGER) whole = sqlite3_value_int64(v);
+    else if (type == SQLITE_FLOAT) real = sqlite3_value_double(v);
+    else if (type == SQLITE_TEXT) bytes.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                               static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    else if (type == SQLITE_BLOB) bytes.assign(static_cast<const char*>(sqlite3_value_blob(v)),
+                                               static_cast<std::size_t>(sqlite3_value_bytes(v)));
+  }
+
+  [[nodiscard]] int bind(sqlite3_stmt* st, int i) const {
+    switch (type) {
+      case SQLITE_INTEGER: return sqlite3_bind_int64(st, i, whole);
+      case SQLITE_FLOAT: return sqlite3_bind_double(st, i, real);
+      case SQLITE_TEXT: return sqlite3_bind_text(st, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+      case SQLITE_BLOB: return sqlite3_bind_blob(st, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+      default: return sqlite3_bind_null(st, i);
+    }
+  }
+};
+
+int typeClass(int type) {
+  switch (type) {
+    case SQLITE_NULL: return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return 1;
+    case SQLITE_TEXT: return 2;
+    default: return 3;
+  }
+}
+
+// <0, 0 or >0 as a is below, equal to or above v, whose type is vt.
+int compare(const Value& a, sqlite3_value* v, int vt) {
+  if (a.type == SQLITE_FLOAT && vt == SQLITE_FLOAT) {  // nearly every value of a number column
+    const double b = sqlite3_value_double(v);
+    return a.real < b ? -1 : a.real > b ? 1 : 0;
+  }
+  const int ca = typeClass(a.type);
+  const int cv = typeClass(vt);
+  if (ca != cv) return ca < cv ? -1 : 1;
+  if (ca == 0) return 0;
+  if (ca == 1) {
+    if (a.type == SQLITE_INTEGER && vt == SQLITE_INTEGER) {
+      const sqlite3_int64 b = sqlite3_value_int64(v);
+      return a.whole < b ? -1 : a.whole > b ? 1 : 0;
+    }
+    // long double holds every 64-bit whole number and every double exactly.
+    const long double x = a.type == SQLITE_INTEGER ? static_cast<long double>(a.whole) : a.real;
+    const long double y = vt == SQLITE_INTEGER ? static_cast<long double>(sqlite3_value_int64(v))
+                                               : static_cast<long double>(sqlite3_value_double(v));
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  const void* b = vt == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+  const auto n = static_cast<std::size_t>(sqlite3_value_bytes(v));
+  const std::size_t common = std::min(a.bytes.size(), n);
+  const int c = common == 0 ? 0 : std::memcmp(a.bytes.data(), b, common);
+  if (c != 0) return c;
+  return a.bytes.size() < n ? -1 : a.bytes.size() > n ? 1 : 0;
+}
+
+// The rows of one DateText of one day: each column's smallest and largest
+// value as MIN and MAX keep them (NULLs skipped, the first of equals kept).
+struct Group {
+  Value dateText;
+  std::array<Value, std::size(kColumns)> low;
+  std::array<Value, std::size(kColumns)> high;
+};
+
+// Reads the days' rows and writes one HistoryDays row per day and DateText,
+// grouping as GROUP BY s.SourceID, s.Day, h.DateText with MIN and MAX of
+// each column would: in this loop rather than in SQL, where 22 aggregates
+// a row cost more than reading the row.
+bool rebuildDays(sqlite3* db, const RefreshStatements& sql, sqlite3_value* sourceID, sqlite3_value* day) {
+  sqlite3_stmt* read = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  bool ok = sqlite3_prepare_v2(db, sql.readRows.constData(), -1, &read, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, sql.insertDay.constData(), -1, &insert, nullptr) == SQLITE_OK;
+  if (ok && sourceID != nullptr) {
+    ok = sqlite3_bind_value(read, 1, sourceID) == SQLITE_OK && sqlite3_bind_value(read, 2, day) == SQLITE_OK;
+  }
+  Value source;
+  Value date;
+  std::vector<Group> groups;
+  std::size_t used = 0;  // groups of the current day; the rest are kept for reuse
+  const auto flush = [&] {
+    for (std::size_t g = 0; ok && g < used; ++g) {
+      const Group& group = groups[g];
+      int i = 1;
+      ok = source.bind(insert, i++) == SQLITE_OK && date.bind(insert, i++) == SQLITE_OK &&
+           group.dateText.bind(insert, i++) == SQLITE_OK;
+      for (std::size_t c = 0; ok && c < group.low.size(); ++c) {
+        ok = group.low[c].bind(insert, i++) == SQLITE_OK && group.high[c].bind(insert, i++) == SQLITE_OK;
+      }
+      ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+      sqlite3_reset(insert);
+    }
+    used = 0;
+  };
+  bool any = false;
+  int rc = SQLITE_ROW;
+  while (ok && (rc = sqlite3_step(read)) == SQLITE_ROW) {
+    sqlite3_value* s = sqlite3_column_value(read, 0);
+    sqlite3_value* d = sqlite3_column_value(read, 1);
+    const int st = sqlite3_value_type(s);
+    const int dt = sqlite3_value_type(d);
+    if (!any || compare(source, s, st) != 0 || compare(date, d, dt) != 0) {
+      flush();
+      source.set(s, st);
+      date.set(d, dt);
+      any = true;
+    }
+    sqlite3_value* text = sqlite3_column_value(read, 2);
+    const int tt = sqlite3_value_type(text);
+    std::size_t g = 0;
+    while (g < used && compare(groups[g].dateText, text, tt) != 0) ++g;
+    if (g == used) {
+      if (used == groups.size()) groups.emplace_back();
+      Group& fresh = groups[used++];
+      fresh.dateText.set(text, tt);
+      for (Value& v : fresh.low) v.type = SQLITE_NULL;
+      for (Value& v : fresh.high) v.type = SQLITE_NULL;
+    }
+    Group& group = groups[g];
+    for (std::size_t c = 0; c < group.low.size(); ++c) {
+      sqlite3_value* v = sqlite3_column_value(read, static_cast<int>(c) + 3);
+      const int vt = sqlite3_value_type(v);
+      if (vt == SQLITE_NULL) continue;
+      if (group.low[c].type == SQLITE_NULL || compare(group.low[c], v, vt) > 0) group.low[c].set(v, vt);
+      if (group.high[c].type == SQLITE_NULL || compare(group.high[c], v, vt) < 0) group.high[c].set(v, vt);
+    }
+  }
+  ok = ok && rc == SQLITE_DONE;
+  if (ok) flush();
+  sqlite3_finalize(read);
+  sqlite3_finalize(insert);
+  return ok;
+}
+
+// Runs sql, with the values bound to ?1 and ?2 when given.
+bool run(sqlite3* db, const QByteArray& sql, sqlite3_value* sourceID, sqlite3_value* day) {
+  sqlite3_stmt* st = nullptr;
+  bool ok = sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr) == SQLITE_OK;
+  if (ok && sourceID != nullptr) {
+    ok = sqlite3_bind_value(st, 1, sourceID) == SQLITE_OK && sqlite3_bind_value(st, 2, day) == SQLITE_OK;
+  }
+  ok = ok && sqlite3_step(st) == SQLITE_DONE;
+  sqlite3_finalize(st);
+  return ok;
+}
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+QString dayText(DateTime value) {
+  const auto c = value.civil();
+  return QStringLiteral("%1-%2-%3")
+      .arg(c.year, 4, 10, QLatin1Char('0'))
+      .arg(c.month, 2, 10, QLatin1Char('0'))
+      .arg(c.day, 2, 10, QLatin1Char('0'));
+}
+
+Result<int> staleDays(const Database& db) {
+  auto rows = db.query(QStringLiteral("SELECT count(*) FROM HistoryDaysStale"));
+  if (!rows) return Error(rows.error());
+  return rows.value().integer(0);
 }
 
 // The same rebuild on PostgreSQL, one statement in one snapshot: the days
@@ -121,22 +343,6 @@ QStringList postgresSchema() {
   };
 }
 
-bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-QString dayText(DateTime value) {
-  const auto c = value.civil();
-  return QStringLiteral("%1-%2-%3")
-      .arg(c.year, 4, 10, QLatin1Char('0'))
-      .arg(c.month, 2, 10, QLatin1Char('0'))
-      .arg(c.day, 2, 10, QLatin1Char('0'));
-}
-
-Result<int> staleDays(const Database& db) {
-  auto rows = db.query(QStringLiteral("SELECT count(*) FROM HistoryDaysStale"));
-  if (!rows) return Error(rows.error());
-  return rows.value().integer(0);
-}
-
 }  // namespace
 
 QStringList historyDaysSchema(Engine engine) {
@@ -152,19 +358,17 @@ QStringList historyDaysSchema(Engine engine) {
       QStringLiteral(
           "CREATE TABLE HistoryDaysStale (SourceID INTEGER NOT NULL, Day TEXT NOT NULL,"
           " PRIMARY KEY (SourceID, Day)) WITHOUT ROWID"),
-      QStringLiteral("CREATE TRIGGER HistoryDaysOnInsert AFTER INSERT ON History BEGIN") + markDay(u"NEW"_qs) +
-          QStringLiteral(" END"),
-      QStringLiteral("CREATE TRIGGER HistoryDaysOnUpdate AFTER UPDATE ON History BEGIN") + markDay(u"OLD"_qs) +
-          markDay(u"NEW"_qs) + QStringLiteral(" END"),
-      QStringLiteral("CREATE TRIGGER HistoryDaysOnDelete AFTER DELETE ON History BEGIN") + markDay(u"OLD"_qs) +
-          QStringLiteral(" END"),
+      trigger("HistoryDaysOnInsert", "INSERT", {u"NEW"_qs}),
+      trigger("HistoryDaysOnUpdate", "UPDATE", {u"OLD"_qs, u"NEW"_qs}),
+      trigger("HistoryDaysOnDelete", "DELETE", {u"OLD"_qs}),
   };
 }
 
 Result<bool> hasHistoryDays(const Database& db) {
   if (db.engine() == Engine::PostgreSQL) {
     auto rows = db.query(QStringLiteral(
-        "SELECT (SELECT count(*) FROM pg_class WHERE relname IN ('historydays', 'historydaysstale')"
+        "SELECT (SELECT count(*) FROM pg_class WHERE relname IN"
+        " ('historydays', 'historydaysstale', 'historybysourceanddate')"
         " AND relnamespace = current_schema()::regnamespace) + (SELECT count(*) FROM pg_trigger"
         " WHERE tgrelid = to_regclass('history') AND tgname IN"
         " ('historydaysoninsert', 'historydaysonupdate', 'historydaysondelete'))"));
@@ -202,10 +406,10 @@ Status buildHistoryDays(const Database& db, const std::function<void(int, int)>&
     if (!marked) return Error(marked.error());
     total = marked.value();
     if (progress) progress(0, total);
-    // The commit builds the first batch of days, as every commit does.
+    // Its commit builds the first batch, as a commit does with days enough.
     if (auto s = tx.commit(); !s) return s;
   }
-  for (int before = total;;) {
+  for (int before = std::numeric_limits<int>::max();;) {
     auto left = staleDays(db);
     if (!left) return Error(left.error());
     // Other writers may have marked days meanwhile: never past the end.
@@ -214,14 +418,15 @@ Status buildHistoryDays(const Database& db, const std::function<void(int, int)>&
     if (left.value() >= before) return Error(QStringLiteral("The daily summary of History could not be built."));
     before = left.value();
     db.letWaitingWritersIn();
-    Transaction tx = db.transaction();
-    if (!tx.ok()) return Error(tx.error());
-    if (auto s = tx.commit(); !s) return s;
+    if (auto s = db.rebuildStaleDays(); !s) return s;
   }
 }
 
-void refreshStaleDays(Connection& connection) {
+void refreshStaleDays(Connection& connection, bool all) {
   if (connection.engine() == Engine::PostgreSQL) {
+    // One round trip, a statement that finds nothing to do when no day is
+    // stale; no day is left to readers.
+    (void)all;
     if (!connection.inTransaction()) return;
     static const QString kRefresh = QStringLiteral("SAVEPOINT historydays_refresh; ") +
                                     postgresRefreshStatement(kDaysPerCommit) +
@@ -240,23 +445,53 @@ void refreshStaleDays(Connection& connection) {
                                     nullptr) != SQLITE_OK) {
     return;
   }
-  sqlite3_stmt* any = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT 1 FROM HistoryDaysStale LIMIT 1", -1, &any, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(any);
-    return;
+  // The key of the last day this refresh takes: the kDaysPerCommit-th
+  // stale one, or none when there are fewer. Fewer than kFewDays are left
+  // to readers unless asked for (the logger's one day, rebuilt at every
+  // reading, would cost more than readers pay to take it from History).
+  sqlite3_stmt* last = nullptr;
+  const int rc = sqlite3_prepare_v2(db,
+                                    "SELECT SourceID, Day FROM HistoryDaysStale ORDER BY SourceID, Day LIMIT 1"
+                                    " OFFSET ?1",
+                                    -1, &last, nullptr);
+  sqlite3_value* sourceID = nullptr;
+  sqlite3_value* day = nullptr;
+  bool due = false;
+  bool bounded = false;
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int(last, 1, kDaysPerCommit - 1);
+    if (sqlite3_step(last) == SQLITE_ROW) {
+      bounded = due = true;
+      sourceID = sqlite3_value_dup(sqlite3_column_value(last, 0));
+      day = sqlite3_value_dup(sqlite3_column_value(last, 1));
+    }
   }
-  const bool stale = sqlite3_step(any) == SQLITE_ROW;
-  sqlite3_finalize(any);
-  if (!stale) return;
-  static const QByteArray kRefresh = refreshStatements(kDaysPerCommit).toUtf8();
-  if (!exec(db, "SAVEPOINT HistoryDaysRefresh")) return;
-  if (exec(db, kRefresh.constData())) {
+  sqlite3_finalize(last);
+  if (!bounded) {
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM (SELECT 1 FROM HistoryDaysStale LIMIT ?1)", -1, &count,
+                           nullptr) == SQLITE_OK) {
+      sqlite3_bind_int(count, 1, kFewDays);
+      if (sqlite3_step(count) == SQLITE_ROW) {
+        const int n = sqlite3_column_int(count, 0);
+        due = n > 0 && (all || n >= kFewDays);
+      }
+    }
+    sqlite3_finalize(count);
+  }
+  if (due && exec(db, "SAVEPOINT HistoryDaysRefresh")) {
+    static const RefreshStatements kAll = refreshStatements(false);
+    static const RefreshStatements kUpTo = refreshStatements(true);
+    const RefreshStatements& sql = bounded ? kUpTo : kAll;
+    const bool ok = run(db, sql.deleteDays, sourceID, day) && rebuildDays(db, sql, sourceID, day) &&
+                    run(db, sql.deleteMarks, sourceID, day);
+    // Undone whole on a failure: the days stay stale and readers take
+    // them from History.
+    if (!ok) (void)exec(db, "ROLLBACK TO HistoryDaysRefresh");
     (void)exec(db, "RELEASE HistoryDaysRefresh");
-    return;
   }
-  // Undone whole: the days stay stale and readers take them from History.
-  (void)exec(db, "ROLLBACK TO HistoryDaysRefresh");
-  (void)exec(db, "RELEASE HistoryDaysRefresh");
+  sqlite3_value_free(sourceID);
+  sqlite3_value_free(day);
 }
 
 bool historyDaysHolds(const QString& column) {
@@ -281,10 +516,9 @@ QString historyDaysMaxMinStatement(const QString& column, qint32 dataID, DateTim
              " AND NOT EXISTS (SELECT 1 FROM HistoryDaysStale AS s WHERE s.SourceID = d.SourceID AND s.Day = d.Day)"
              " UNION ALL ") +
          QStringLiteral(
-             "SELECT h.DateText, h.%1, h.%1 FROM HistoryDaysStale AS s CROSS JOIN History AS h"
-             " ON h.SourceID = s.SourceID AND h.DateRead BETWEEN s.Day || ' 00:00:00' AND s.Day || ' 23:59:59'"
-             " WHERE s.SourceID = ")
+             "SELECT h.DateText, h.%1, h.%1 FROM HistoryDaysStale AS s")
              .arg(column) +
+         QLatin1String(kDayRows) + QStringLiteral(" WHERE s.SourceID = ") +
          id + QStringLiteral(" AND s.Day BETWEEN ") + first + QStringLiteral(" AND ") + beforeLast +
          QStringLiteral(" UNION ALL ") +
          QStringLiteral("SELECT DateText, %1, %1 FROM History WHERE SourceID = ").arg(column) + id +

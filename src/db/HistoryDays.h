@@ -39,7 +39,8 @@ class Database;
 // In the engine's own dialect (run untranslated: Database::executeNative).
 [[nodiscard]] QStringList historyDaysSchema(Engine engine = Engine::SQLite);
 
-// Whether the database has the summary: both tables and the three triggers.
+// Whether the database has the summary: both tables, the three triggers and
+// the (SourceID, DateRead) index it finds days by.
 [[nodiscard]] Result<bool> hasHistoryDays(const Database& db);
 
 // Makes the summary in a database that lacks it: the tables and triggers at
@@ -52,10 +53,12 @@ class Database;
 
 // Rebuilds the first few hundred stale days inside the connection's open
 // transaction (a backlog left by another program goes over several
-// commits, so no one commit is held up long). Its own failure undoes only its own work (a savepoint), so
+// commits, so no one commit is held up long). Unless all, a handful of
+// stale days is left for readers to take from History: the logger's
+// reading would otherwise rebuild its whole day at every commit. Its own failure undoes only its own work (a savepoint), so
 // the writer's transaction commits as it would have without it. Nothing to
 // do, or no summary in the file: nothing happens.
-void refreshStaleDays(Connection& connection);
+void refreshStaleDays(Connection& connection, bool all);
 
 // Whether the summary holds a column (the number columns of History).
 [[nodiscard]] bool historyDaysHolds(const QString& column);

@@ -216,6 +216,15 @@ class Translator {
       out += QStringLiteral("\"offset\"");
       return {};
     }
+    if (pg_ && !qualified && name.compare(u"INDEXED", Qt::CaseInsensitive) == 0 &&
+        s_.sliced(after).startsWith(u"BY", Qt::CaseInsensitive)) {
+      // SQLite's choice of index, a hint without meaning there: the name
+      // after it goes too.
+      pos_ = after + 2;
+      while (pos_ < s_.size() && s_[pos_].isSpace()) ++pos_;
+      while (pos_ < s_.size() && isWordChar(s_[pos_])) ++pos_;
+      return {};
+    }
     if (pg_ && !qualified && name.compare(u"CROSS", Qt::CaseInsensitive) == 0 &&
         s_.sliced(after).startsWith(u"JOIN", Qt::CaseInsensitive) &&
         (after + 4 >= s_.size() || !isWordChar(s_[after + 4]))) {

@@ -29,6 +29,7 @@
 //                           OFFSET before a number or ? stays the keyword)
 //   [Name], "Name"       -> "name"     (the tables' names are folded to lower case)
 //   ORDER BY +x          -> ORDER BY x (a unary +: SQLite's planner hint)
+//   INDEXED BY name      -> (nothing: SQLite's choice of index)
 //   CROSS JOIN           -> INNER JOIN (SQLite's CROSS JOIN ... ON is an inner
 //                           join in a fixed order; ours always have ON)
 // Date literals become the same ISO text: date-time columns are that text on

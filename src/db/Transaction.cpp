@@ -27,7 +27,7 @@ Status Transaction::commit() {
   if (!open_) return Error(error_.isEmpty() ? QStringLiteral("No transaction is open.") : error_);
   // The days this transaction (or another program before it) changed are
   // rebuilt in the same commit, so the daily summary keeps up with History.
-  refreshStaleDays(*connection_);
+  refreshStaleDays(*connection_, false);
   if (auto s = connection_->commit(); !s) return s;
   open_ = false;
   return success();

@@ -15,15 +15,19 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QPrintPreviewDialog>
+#include <QProgressDialog>
 #include <QPrinter>
 #include <QToolTip>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nephelon {
 
 namespace {
+
+constexpr int kHistoryDataTab = 1;
 
 constexpr int kPictureSize = 64;
 constexpr int kPanelPictureSize = 16;
@@ -61,14 +65,29 @@ QString hoverTip(const ChartModel& chart, const QCustomPlot& plot, QPointF pos, 
   if (!chart.hoverTip) return {};
   double best = kTipReach;
   const ChartPoint* found = nullptr;
+  // Points in x order (the graph's traces are) are looked at only within
+  // reach of the mouse: a year-long trace has 100,000 of them.
+  const double left = plot.xAxis->pixelToCoord(pos.x() - kTipReach);
+  const double right = plot.xAxis->pixelToCoord(pos.x() + kTipReach);
+  const auto byX = [](const ChartPoint& a, const ChartPoint& b) { return a.x < b.x; };
   for (const ChartSeries& s : chart.series) {
     if (s.kind != SeriesKind::Line) continue;
-    for (const ChartPoint& p : s.points) {
-      const double dx = plot.xAxis->coordToPixel(p.x) - pos.x();
-      const double dy = plot.yAxis->coordToPixel(p.value) - pos.y();
+    auto first = s.points.begin();
+    auto last = s.points.end();
+    if (std::is_sorted(first, last, byX)) {
+      ChartPoint low;
+      low.x = std::min(left, right);
+      ChartPoint high;
+      high.x = std::max(left, right);
+      first = std::lower_bound(first, last, low, byX);
+      last = std::upper_bound(first, last, high, byX);
+    }
+    for (auto p = first; p != last; ++p) {
+      const double dx = plot.xAxis->coordToPixel(p->x) - pos.x();
+      const double dy = plot.yAxis->coordToPixel(p->value) - pos.y();
       if (const double d = std::hypot(dx, dy); d < best) {
         best = d;
-        found = &p;
+        found = &*p;
       }
     }
   }
@@ -137,6 +156,9 @@ MainWindow::MainWindow(const Env& env, SettingsHolder& options, TrayIcon& tray, 
   ui_->setupUi(this);
   graph_.attach(host_);
   ui_->mnuOption_3->setSeparator(true);
+  // A database made before the daily summary gets it at its first max and
+  // min drawing, which takes a while on years of readings.
+  maxMin_.setBuildProgress([this](int done, int total) { showSummaryBuild(done, total); });
 
   gridModel_ = new SeriesTableModel(graph_.chart(), this);
   ui_->ChartGrid1->setModel(gridModel_);
@@ -185,11 +207,10 @@ MainWindow::MainWindow(const Env& env, SettingsHolder& options, TrayIcon& tray, 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::startUp() {
-  main_.startUp();
+  main_.startUp();  // draws the graph through ShownGraph
   showSelectors();
   showDates();
   showGraphControls();
-  showGraph();
   showPanel();
   setChartColours(maxMin_.chart(), frmOptions.fontColour(), frmOptions.backColour());
   render(maxMin_.chart(), *ui_->MaxChart);
@@ -344,8 +365,34 @@ void MainWindow::drawRainChart() {
   render(rain_.chart(), *ui_->RChart);
 }
 
+void MainWindow::showSummaryBuild(int done, int total) {
+  if (done >= total) {
+    if (summaryBuild_ != nullptr) summaryBuild_->hide();
+    return;
+  }
+  if (summaryBuild_ == nullptr) {
+    summaryBuild_ = new QProgressDialog(this);
+    summaryBuild_->setWindowTitle(QStringLiteral("Nephelon"));
+    summaryBuild_->setLabelText(QStringLiteral("Building the daily summary of History"));
+    summaryBuild_->setCancelButton(nullptr);
+    summaryBuild_->setWindowModality(Qt::WindowModal);
+    summaryBuild_->setMinimumDuration(0);
+  }
+  summaryBuild_->setMaximum(total);
+  summaryBuild_->setValue(done);  // a modal progress dialog paints and takes events here
+}
+
+void MainWindow::sizeGridColumns() {
+  if (gridColumnsSized_) return;
+  ui_->ChartGrid1->resizeColumnsToContents();
+  gridColumnsSized_ = true;
+}
+
 void MainWindow::tabShown(int index) {
   switch (index) {
+    case kHistoryDataTab:
+      sizeGridColumns();
+      break;
     case 3:
       drawWindSummary();
       break;
@@ -493,7 +540,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::showGraph() {
   render(graph_.chart(), *ui_->Chart);
   gridModel_->reset();
-  ui_->ChartGrid1->resizeColumnsToContents();
+  // Sizing the columns reads rows of every trace: only for a grid in sight.
+  gridColumnsSized_ = false;
+  if (ui_->Tabs->currentIndex() == kHistoryDataTab) sizeGridColumns();
   if (graph_.gridBound()) ui_->ChartGrid1->setVisible(true);
 }
 

@@ -27,6 +27,7 @@ class QComboBox;
 class QCustomPlot;
 class QDateEdit;
 class QLabel;
+class QProgressDialog;
 
 namespace Ui {
 class Main;
@@ -82,6 +83,9 @@ class MainWindow final : public QMainWindow {
   void connectMenus();
 
   void tabShown(int index);
+  void sizeGridColumns();
+  // The daily summary's build, in a progress dialog while it lasts.
+  void showSummaryBuild(int done, int total);
   void optionChosen(int index);
   void notes();
   void printPreview();
@@ -124,6 +128,8 @@ class MainWindow final : public QMainWindow {
   std::array<QLabel*, 7> panelPictures_{};
   std::vector<QAction*> favouriteActions_;
   bool shutDown_ = false;
+  bool gridColumnsSized_ = false;
+  QProgressDialog* summaryBuild_ = nullptr;  // owned by the window
 };
 
 }  // namespace nephelon

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace nephelon {
@@ -151,6 +152,50 @@ TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
   EXPECT_GE((byte(16) << 24) | (byte(17) << 16) | (byte(18) << 8) | byte(19), 1000);
 }
 
+// The window's hidden benchmark options: the first paint of the graph with
+// its time, and the simulated days with their resident memory.
+TEST_F(CommandLine, WindowBenchmarkOptionsRunTheWindowAndStop) {
+  const QString db = t.path(QStringLiteral("weather.db"));
+  ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
+  const QString config = t.writeFile(QStringLiteral("Nephelon.conf"),
+                                     "[Misc]\nFirstRun=False\nErrorLog=" + t.path(QStringLiteral("log.txt")).toUtf8() +
+                                         "\n[Data]\nDatabase=" + db.toUtf8() + "\n");
+  const QString station = t.writeFile(QStringLiteral("currdat.lst"), kSectioned);
+  ASSERT_EQ(run({QStringLiteral("source"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Hill"),
+                 QStringLiteral("--file"), station, QStringLiteral("--config"), config})
+                .exitCode,
+            0);
+  ASSERT_EQ(run({QStringLiteral("favourite"), QStringLiteral("add"), QStringLiteral("Today"), QStringLiteral("--trace"),
+                 QStringLiteral("Hill:Temperature Out"), QStringLiteral("--config"), config})
+                .exitCode,
+            0);
+
+  const ProgramRun painted = run({QStringLiteral("--quit-after-first-paint"), QStringLiteral("--config"), config});
+  ASSERT_EQ(painted.exitCode, 0) << painted.err.toStdString();
+  static const QRegularExpression paintLine(QStringLiteral("^first paint: \\d+ ms after the process started$"),
+                                            QRegularExpression::MultilineOption);
+  EXPECT_TRUE(paintLine.match(painted.out).hasMatch()) << painted.out.toStdString();
+
+  // A simulated day in under a second.
+  const ProgramRun day = run({QStringLiteral("--time-factor"), QStringLiteral("200000"), QStringLiteral("--stop-after-days"),
+                              QStringLiteral("1"), QStringLiteral("--memory-report"), QStringLiteral("--config"), config});
+  ASSERT_EQ(day.exitCode, 0) << day.err.toStdString();
+  static const QRegularExpression dayLine(QStringLiteral("^day 1 rss [1-9]\\d* kB$"), QRegularExpression::MultilineOption);
+  EXPECT_TRUE(dayLine.match(day.out).hasMatch()) << day.out.toStdString();
+
+  for (const QStringList& args :
+       {QStringList{QStringLiteral("--time-factor"), QStringLiteral("fast")},
+        QStringList{QStringLiteral("--stop-after-days"), QStringLiteral("-1")},
+        QStringList{QStringLiteral("--time-factor")},
+        QStringList{QStringLiteral("--quit-after-first-paint"), QStringLiteral("extra")},
+        QStringList{QStringLiteral("--screenshots"), t.path(QStringLiteral("shots")), QStringLiteral("--memory-report")}}) {
+    SCOPED_TRACE(args.join(u' ').toStdString());
+    const ProgramRun r = run(args + QStringList{QStringLiteral("--config"), config});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_FALSE(r.err.isEmpty());
+  }
+}
+
 TEST_F(CommandLine, HelpListsTheCommands) {
   const ProgramRun r = run({QStringLiteral("--help")});
   ASSERT_EQ(r.exitCode, 0);
@@ -160,6 +205,7 @@ TEST_F(CommandLine, HelpListsTheCommands) {
   }
   // The benchmark's speed-up is not for users.
   EXPECT_FALSE(r.out.contains(QStringLiteral("--time-factor")));
+  EXPECT_FALSE(r.out.contains(QStringLiteral("--quit-after-first-paint")));
 }
 
 // copy-db prints the rows of both ends, table by table; the same copy

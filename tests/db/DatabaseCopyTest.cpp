@@ -119,7 +119,10 @@ TEST_F(DatabaseCopyTest, ThereAndBackIsTheSameAndAgainAddsNothing) {
 // by the next run, without a row twice.
 TEST_F(DatabaseCopyTest, ACopyStoppedHalfWayCompletes) {
   const QString from = filled();
-  ASSERT_TRUE(copyDatabase(from, dbPath, {}).ok());
+  {
+    auto first = copyDatabase(from, dbPath, {});
+    ASSERT_TRUE(first.ok()) << first.error().toStdString();
+  }
   exec(QStringLiteral("DELETE FROM History WHERE DateRead > #01-02-2020 06:00#"));
   exec(QStringLiteral("DELETE FROM Traces WHERE TraceID IS NULL"));
   exec(QStringLiteral("DELETE FROM DayDiary"));

@@ -8,6 +8,7 @@
 #include "db/HistoryDays.h"
 
 #include "DbFixture.h"
+#include "core/DateFormat.h"
 #include "db/JetSql.h"
 #include "graph/MaxMinSummary.h"
 
@@ -232,6 +233,58 @@ TEST_F(HistoryDaysTest, ADatabaseMadeBeforeItGetsItWithItsProgress) {
   progress.clear();
   EXPECT_TRUE(buildHistoryDays(open(), [&](int done, int total) { progress.emplace_back(done, total); }).ok());
   EXPECT_TRUE(progress.empty());
+}
+
+TEST_F(HistoryDaysTest, ABacklogGoesOverSeveralCommitsAndAFewDaysWait) {
+  NEPHELON_SQLITE_ONLY();  // SQLite's own connection and its rebuild's batches
+  // Another program writes a reading a day for 500 days: too many for one
+  // commit to rebuild.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  for (int d = 0; d < 500; ++d) {
+    const DateTime when = kFirstDay.addDays(d).addMinutes(600);
+    const QByteArray sql = QStringLiteral("INSERT INTO History (OutTemperature, DateText, DateRead, SourceID)"
+                                          " VALUES (%1, '%2', '%3', 1)")
+                               .arg(d % 17)
+                               .arg(formatDateTime(when, u"dd.mm.yyyy"), storedDateTime(when))
+                               .toUtf8();
+    ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  const QString stale = QStringLiteral("SELECT count(*) FROM HistoryDaysStale");
+  const auto sameOverTheWhole = [&](const char* when) {
+    auto reader = Database::open(dbPath, Access::ReadOnly);
+    ASSERT_TRUE(reader.ok());
+    const QString column = QStringLiteral("OutTemperature");
+    const DateTime to = kFirstDay.addDays(520);
+    EXPECT_EQ(rows(reader.value(), historyDaysMaxMinStatement(column, 1, kFirstDay, to)),
+              rows(reader.value(), MaxMinSummary::statement(column, 1, kFirstDay, to)))
+        << when;
+  };
+  sameOverTheWhole("all stale");
+
+  const auto commitOne = [&](int day) {
+    Database ours = open();
+    Transaction tx = ours.transaction();
+    ASSERT_TRUE(tx.ok());
+    const DateTime when = kFirstDay.addDays(day).addMinutes(700);
+    ASSERT_TRUE(ours.execute(QStringLiteral("INSERT INTO History (OutTemperature, DateText, DateRead, SourceID)"
+                                            " VALUES (-40, '%1', '%2', 1)")
+                                 .arg(formatDateTime(when, u"dd.mm.yyyy"), storedDateTime(when)))
+                    .ok());
+    ASSERT_TRUE(tx.commit().ok());
+  };
+  commitOne(3);
+  EXPECT_EQ(count(stale), 100);  // 400 rebuilt
+  sameOverTheWhole("partly rebuilt");
+  commitOne(4);
+  EXPECT_EQ(count(stale), 0);
+  // One changed day, as the logger's reading makes: left to the readers.
+  commitOne(5);
+  EXPECT_EQ(count(stale), 1);
+  sameOverTheWhole("one day stale");
 }
 
 TEST_F(HistoryDaysTest, AnotherProgramsConflictClauseDoesNotMeetTheMarks) {

@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "support/TestEnv.h"
+#include "support/WidgetApplication.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,15 +23,6 @@ namespace nephelon {
 namespace {
 
 using testing::at;
-
-QApplication& widgetApplication() {
-  static int argc = 1;
-  static char name[] = "day-diary-window-test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: at exit it would go after what it refers to.
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
 
 // A database made by createDatabase; not DbFixture, which fails a test on
 // any Qt warning and the offscreen platform warns about window hints.
@@ -86,7 +78,7 @@ class DayDiaryWindowTest : public ::testing::Test {
     ASSERT_TRUE(db.value().execute(sql).ok()) << sql.toStdString();
   }
 
-  QApplication& app = widgetApplication();
+  QApplication& app = nephelon::testing::widgetApplication();
   testing::TestEnv t;
   QString dbPath = t.path(QStringLiteral("weather.db"));
   QString primary;

@@ -3,6 +3,7 @@
 #include "graph/MaxMinSummary.h"
 
 #include "core/Numbers.h"
+#include "db/HistoryDays.h"
 #include "graph/SummaryFixture.h"
 #include "prefs/SettingsHolder.h"
 #include "prefs/SettingsStore.h"
@@ -186,6 +187,28 @@ TEST_F(MaxMinSummaryTest, TenYearsAtOnce) {
   ASSERT_EQ(summary.chart().series.at(1).points.size(), 3653u);
   EXPECT_EQ(summary.chart().series[1].points.back().label, QStringLiteral("31.12.2009"));
   EXPECT_DOUBLE_EQ(summary.chart().bottom.maximum, 3652.5);
+}
+
+// A database made before the daily summary: the first drawing makes it,
+// saying how far it has come, and draws what History holds.
+TEST_F(MaxMinSummaryTest, ADatabaseWithoutTheDailySummaryGetsItAtTheFirstDrawing) {
+  for (const char* drop : {"DROP TRIGGER HistoryDaysOnInsert", "DROP TRIGGER HistoryDaysOnUpdate",
+                           "DROP TRIGGER HistoryDaysOnDelete", "DROP TABLE HistoryDays", "DROP TABLE HistoryDaysStale"}) {
+    const QString statement = QString::fromLatin1(drop);
+    // The server's triggers are named on their table.
+    exec(statement.contains(QStringLiteral("TRIGGER")) && testing::testOnPostgres() ? statement + QStringLiteral(" ON History")
+                                                                                  : statement);
+  }
+  insert({temperatureRow(at(2004, 3, 1, 10, 0), 4.5), temperatureRow(at(2004, 3, 1, 14, 0), 11.0),
+          temperatureRow(at(2004, 3, 2, 3, 0), -2.0), temperatureRow(at(2004, 3, 3, 3, 0), 7.0)});
+  std::vector<std::pair<int, int>> progress;
+  summary.setBuildProgress([&](int done, int total) { progress.emplace_back(done, total); });
+  ASSERT_TRUE(draw(at(2004, 3, 1), at(2004, 3, 3)));
+  EXPECT_EQ(lastPair(), (QStringList{"01.03.2004 4.5 11", "02.03.2004 -2 -2", "03.03.2004 7 7"}));
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), std::make_pair(3, 3));
+  EXPECT_TRUE(hasHistoryDays(open()).value());
+  EXPECT_TRUE(reports().empty());
 }
 
 TEST(MaxMinSummaryStatement, GroupsByDayInCalendarOrder) {

@@ -6,6 +6,7 @@
 #include "db/Schema.h"
 #include "import/ImportProgressDialog.h"
 #include "support/TestEnv.h"
+#include "support/WidgetApplication.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -20,15 +21,6 @@ using testing::historyOfMinutes;
 using testing::historyRows;
 using testing::repeatedMinutes;
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "import-progress-dialog-test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: at exit it would go after what it refers to.
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
-
 // A database made by createDatabase; not DbFixture, which fails a test on
 // any Qt warning and the offscreen platform warns about window hints.
 class ImportProgressDialogTest : public ::testing::Test {
@@ -40,7 +32,7 @@ class ImportProgressDialogTest : public ::testing::Test {
   }
   Database open() const { return Database::open(dbPath).value(); }
 
-  QApplication& app = application();
+  QApplication& app = nephelon::testing::widgetApplication();
   testing::TestEnv t;
   QString dbPath = t.path(QStringLiteral("weather.db"));
   QWidget window;

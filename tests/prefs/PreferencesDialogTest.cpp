@@ -14,6 +14,7 @@
 #include "prefs/SettingsHolder.h"
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
+#include "support/WidgetApplication.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,14 +37,6 @@ namespace {
 
 using H = SettingsHolder;
 
-void ensureWidgets() {
-  static int argc = 1;
-  static char name[] = "prefs-dialog-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = QCoreApplication::instance() ? nullptr : new QApplication(argc, argv);
-  (void)app;
-}
-
 const QByteArray kHistoryTxt =
     "Pressure\tIn Temp\tIn Hum\tOut Temp\tOut Hum\tDewpoint\tWindchill\tWind\tDir\tRain\tTime\tDate\r\n"
     "1013.2\t21.5\t45\t12.5\t80\t9.1\t11.8\t5.4\tNNE\t123.4\t14:30\t12.03.2004\r\n"
@@ -52,7 +45,7 @@ const QByteArray kHistoryTxt =
 class PreferencesDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureWidgets();
+    nephelon::testing::widgetApplication();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(t.path(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(t.path(QStringLiteral("data"))));
     dbPath = t.path(QStringLiteral("weather.db"));
@@ -86,6 +79,9 @@ class PreferencesDialogTest : public ::testing::Test {
   }
 
   void startOn(const QString& settingsFile) {
+    // A second start in one test: the old dialog goes before the holder it binds.
+    dialog.reset();
+    holder.reset();
     store = std::make_unique<SettingsStore>(settingsFile);
     holder = std::make_unique<SettingsHolder>(t.env, *store);
     (void)holder->loadAtCreation();

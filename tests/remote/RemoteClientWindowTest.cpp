@@ -6,6 +6,7 @@
 #include "remote/RemoteClientWindow.h"
 #include "remote/RemoteServer.h"
 #include "RemoteFixture.h"
+#include "support/WidgetApplication.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,15 +19,6 @@
 
 namespace nephelon::testing {
 namespace {
-
-QApplication& widgetApplication() {
-  static int argc = 1;
-  static char name[] = "remote-window-test";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: at exit it would go after what it refers to.
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
 
 class RemoteClientWindowTest : public ::testing::Test {
  protected:
@@ -75,7 +67,7 @@ class RemoteClientWindowTest : public ::testing::Test {
   }
   int localRows() { return countRows(localDb, QStringLiteral("SELECT * FROM History WHERE SourceID = 3")); }
 
-  QApplication& app = widgetApplication();
+  QApplication& app = nephelon::testing::widgetApplication();
   TestEnv t;
   QString serverDb;
   QString localDb;
@@ -110,9 +102,10 @@ TEST_F(RemoteClientWindowTest, AWholeSessionShowsEachStateAndStoresTheTickedSour
   EXPECT_TRUE(child<QDateEdit>("DPick")->isEnabled());
 
   click("cmd_1");
-  // Stored under the local source of the same name; the tick goes.
-  ASSERT_TRUE(waitUntil([&] { return lst->item(0)->checkState() == Qt::Unchecked; }));
-  EXPECT_EQ(localRows(), 144);
+  // Stored under the local source of the same name; the tick goes with the
+  // first reading stored, so the count is what tells the day is all there.
+  ASSERT_TRUE(waitUntil([&] { return localRows() == 144; }));
+  EXPECT_EQ(lst->item(0)->checkState(), Qt::Unchecked);
   EXPECT_EQ(historyLines(localDb), historyLines(serverDb));
 
   // Close: "QT", and the window goes when the server has closed.

@@ -5,6 +5,7 @@
 #include "graph/Palette.h"
 #include "render/ChartPictureFile.h"
 #include "support/TestEnv.h"
+#include "support/WidgetApplication.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,14 +15,6 @@
 
 namespace nephelon::testing {
 namespace {
-
-void ensureWidgets() {
-  static int argc = 1;
-  static char name[] = "nephelon-render-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = QCoreApplication::instance() ? nullptr : new QApplication(argc, argv);
-  (void)app;
-}
 
 constexpr qint32 kBack = colourNumber(10, 60, 200);
 constexpr qint32 kTrace = colourNumber(255, 0, 0);
@@ -44,7 +37,7 @@ ChartModel pictureModel(LegendPlace place = LegendPlace::Bottom) {
 
 class ChartPictureFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ensureWidgets(); }
+  void SetUp() override { nephelon::testing::widgetApplication(); }
   TestEnv t;
   ChartPictureFile writer;
 };

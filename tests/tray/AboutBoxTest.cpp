@@ -1,6 +1,7 @@
 #include "tray/AboutBox.h"
 
 #include "support/TestEnv.h"
+#include "support/WidgetApplication.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -13,14 +14,6 @@
 
 namespace nephelon::testing {
 namespace {
-
-void ensureWidgets() {
-  static int argc = 1;
-  static char name[] = "nephelon-about-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = QCoreApplication::instance() ? nullptr : new QApplication(argc, argv);
-  (void)app;
-}
 
 // Stands in for the desktop's browser and mail program.
 class UrlCatcher : public QObject {
@@ -44,7 +37,7 @@ class PathOverride {
 
 class AboutBoxTest : public ::testing::Test {
  protected:
-  void SetUp() override { ensureWidgets(); }
+  void SetUp() override { nephelon::testing::widgetApplication(); }
 
   template <typename W>
   static W* child(const AboutBox& box, const char* name) {

@@ -1,5 +1,7 @@
 #include "tray/SystemTray.h"
 
+#include "support/WidgetApplication.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -10,17 +12,9 @@
 namespace nephelon {
 namespace {
 
-void ensureWidgets() {
-  static int argc = 1;
-  static char name[] = "nephelon-tray-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = QCoreApplication::instance() ? nullptr : new QApplication(argc, argv);
-  (void)app;
-}
-
 class SystemTrayTest : public ::testing::Test {
  protected:
-  void SetUp() override { ensureWidgets(); }
+  void SetUp() override { nephelon::testing::widgetApplication(); }
 };
 
 QAction* item(const SystemTray& tray, int index) { return tray.menu()->actions().value(index); }

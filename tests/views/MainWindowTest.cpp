@@ -6,11 +6,13 @@
 #include "AtomicFile.h"
 #include "SectionedFileWriter.h"
 #include "db/Database.h"
+#include "db/HistoryDays.h"
 #include "db/Schema.h"
 #include "prefs/SettingsHolder.h"
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "views/WindowDialogs.h"
+#include "support/WidgetApplication.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +23,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QProgressDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -37,14 +41,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace nephelon::testing {
 namespace {
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "nephelon-window-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 class RecordingTray final : public TrayIcon {
  public:
@@ -84,7 +80,7 @@ class RecordingDialogs final : public WindowDialogs {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    application();
+    nephelon::testing::widgetApplication();
     dbPath = t.path(QStringLiteral("weather.db"));
     ASSERT_TRUE(createDatabase(dbPath).ok());
     configPath = t.path(QStringLiteral("Nephelon.conf"));
@@ -261,6 +257,47 @@ TEST_F(MainWindowTest, ADatabaseThatIsGoneIsReportedAndTheWindowStillOpens) {
   EXPECT_TRUE(window->program().timerEnabled());
 }
 
+// The favourite's source was deleted after it was saved: its trace has no
+// source to read, and the window carries on with the rest.
+TEST_F(MainWindowTest, AFavouriteWhoseSourceIsGoneLeavesTheWindowUsable) {
+  station();
+  exec(QStringLiteral("DELETE FROM Sources"));
+  writeSettings(QStringLiteral("False"), dbPath);
+  open();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(find<QComboBox>(QStringLiteral("cboCurrSource"))->count(), 0);
+  EXPECT_EQ(favouriteCaptions().size(), 2);  // "add to Favourites" and the favourite
+  auto* tabs = find<QTabWidget>(QStringLiteral("Tabs"));
+  for (int i = 0; i < tabs->count(); ++i) tabs->setCurrentIndex(i);
+  click("cmdRefresh");
+  EXPECT_TRUE(window->program().timerEnabled());
+}
+
+// Another program holds the database's write lock while Max & Mins is
+// brought forward: the read gives up with the report, and the window draws
+// again once the lock is gone.
+TEST_F(MainWindowTest, ALockedDatabaseAtASummaryTabIsReportedAndTheTabRecovers) {
+  openStation();
+  t.errors.reports.clear();
+  QProcess writer;
+  writer.start(QStringLiteral("sqlite3"), {dbPath});
+  ASSERT_TRUE(writer.waitForStarted());
+  writer.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
+  ASSERT_TRUE(writer.waitForReadyRead(5000));
+  auto* tabs = find<QTabWidget>(QStringLiteral("Tabs"));
+  tabs->setCurrentIndex(4);
+  writer.write(".quit\n");
+  writer.closeWriteChannel();
+  ASSERT_TRUE(writer.waitForFinished(5000));
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Read Database Error: ")))
+      << t.errors.reports[0].toStdString();
+  tabs->setCurrentIndex(0);
+  tabs->setCurrentIndex(4);
+  EXPECT_EQ(lines("MaxChart"), 2);
+  EXPECT_EQ(t.errors.reports.size(), 1u);
+}
+
 // Before any reading (a first run, nothing set up) every control and every
 // menu item may be used without harm.
 TEST_F(MainWindowTest, EveryControlWorksBeforeTheFirstReading) {
@@ -350,6 +387,28 @@ TEST_F(MainWindowTest, EachTabRedrawsWhatItShowsWhenBroughtForward) {
   EXPECT_EQ(window->rainSummary().chart().title.value(0), QStringLiteral("Rainfall for December 2026.    Total is 1.9mm"));
   click("cmdDate5_0");
   EXPECT_EQ(picked(5).month(), 11);
+}
+
+// A database made before the daily summary gets it at the first max and
+// min drawing, with its progress in a dialog that goes when it is done.
+TEST_F(MainWindowTest, MaxAndMinsMakesAMissingDailySummaryShowingItsProgress) {
+  station();
+  for (const char* drop : {"DROP TRIGGER HistoryDaysOnInsert", "DROP TRIGGER HistoryDaysOnUpdate",
+                           "DROP TRIGGER HistoryDaysOnDelete", "DROP TABLE HistoryDays", "DROP TABLE HistoryDaysStale"}) {
+    exec(QString::fromLatin1(drop));
+  }
+  writeSettings(QStringLiteral("False"), dbPath);
+  open();
+  find<QTabWidget>(QStringLiteral("Tabs"))->setCurrentIndex(4);
+  EXPECT_EQ(lines("MaxChart"), 2);
+  auto db = Database::open(dbPath);
+  ASSERT_TRUE(db.ok());
+  const Result<bool> has = hasHistoryDays(db.value());
+  ASSERT_TRUE(has.ok());
+  EXPECT_TRUE(has.value());
+  auto* progress = window->findChild<QProgressDialog*>();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_FALSE(progress->isVisible());
 }
 
 TEST_F(MainWindowTest, ChartsFollowTheWindowAndATinyWindowComesBack) {

@@ -12,6 +12,7 @@
 #include "prefs/SettingsStore.h"
 #include "remote/RemoteClientWindow.h"
 #include "support/TestEnv.h"
+#include "support/WidgetApplication.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -24,14 +25,6 @@
 
 namespace nephelon::testing {
 namespace {
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "nephelon-dialogs-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 class NoMail final : public Mailer {
  public:
@@ -46,7 +39,7 @@ class ProgramDialogsTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    application();
+    nephelon::testing::widgetApplication();
     qputenv("XDG_DATA_HOME", QFile::encodeName(t.path(QStringLiteral("data"))));
     db = t.path(QStringLiteral("weather.db"));
     ASSERT_TRUE(createDatabase(db).ok());

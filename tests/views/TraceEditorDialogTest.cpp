@@ -6,6 +6,7 @@
 #include "prefs/SettingsHolder.h"
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
+#include "support/WidgetApplication.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,19 +24,11 @@
 namespace nephelon::testing {
 namespace {
 
-void ensureWidgets() {
-  static int argc = 1;
-  static char name[] = "nephelon-trace-editor-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = QCoreApplication::instance() ? nullptr : new QApplication(argc, argv);
-  (void)app;
-}
-
 // Over a real database with two sources.
 class TraceEditorDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureWidgets();
+    nephelon::testing::widgetApplication();
     dbPath = t.path(QStringLiteral("weather.db"));
     ASSERT_TRUE(createDatabase(dbPath).ok());
     auto db = Database::open(dbPath);
