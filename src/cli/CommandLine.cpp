@@ -14,9 +14,13 @@
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "core/clsWeather.h"
+#include "db/DatabaseCopy.h"
+#include "db/DatabaseName.h"
 #include "db/Schema.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <unistd.h>
 #include <functional>
 #include <vector>
 
@@ -80,7 +84,51 @@ int createDbCommand(RunContext&, const Arguments& args) {
     printLine(stderr, QStringLiteral("nephelon create-db: %1: %2").arg(path, made.error()));
     return kExitFailure;
   }
-  printLine(stdout, QStringLiteral("Created the weather database %1").arg(QFileInfo(path).absoluteFilePath()));
+  printLine(stdout, QStringLiteral("Created the weather database %1")
+                        .arg(isPostgresName(path) ? shownDatabaseName(path) : QFileInfo(path).absoluteFilePath()));
+  return kExitSuccess;
+}
+
+// nephelon copy-db FROM TO: every table of FROM into TO (made by create-db),
+// with a progress line on a terminal and the row counts of both ends.
+int copyDbCommand(RunContext&, const Arguments& args) {
+  const QString from = args.positional().at(0);
+  const QString to = args.positional().at(1);
+  const bool terminal = ::isatty(::fileno(stderr)) != 0;
+  QElapsedTimer shown;
+  shown.start();
+  bool lineOpen = false;
+  const auto progress = [&](const CopyProgress& p) {
+    if (!terminal || (shown.elapsed() < 200 && p.done < p.total)) return;
+    shown.restart();
+    std::fprintf(stderr, "\r%s: %lld of %lld rows\033[K", qPrintable(p.table), static_cast<long long>(p.done),
+                 static_cast<long long>(p.total));
+    std::fflush(stderr);
+    lineOpen = true;
+  };
+  auto copied = copyDatabase(from, to, progress);
+  if (lineOpen) std::fputs("\n", stderr);
+  if (!copied) {
+    printLine(stderr, QStringLiteral("nephelon copy-db: %1").arg(copied.error()));
+    return kExitFailure;
+  }
+  bool short_ = false;
+  for (const TableRows& t : copied.value()) {
+    printLine(stdout, QStringLiteral("%1: %2 rows in %3, %4 in %5")
+                          .arg(t.table)
+                          .arg(t.from)
+                          .arg(shownDatabaseName(from))
+                          .arg(t.to)
+                          .arg(shownDatabaseName(to)));
+    short_ = short_ || t.to < t.from;
+  }
+  if (short_) {
+    // Rows the target's keys hold once only (a source database without the
+    // unique History index may hold a minute twice).
+    printLine(stderr, QStringLiteral("nephelon copy-db: the target holds fewer rows than the source: the source "
+                                     "has rows that share a key"));
+    return kExitFailure;
+  }
   return kExitSuccess;
 }
 
@@ -89,9 +137,14 @@ const std::vector<Command>& commands() {
       {{QStringLiteral("read")}, QStringLiteral("read FILE [--rss]"),
        QStringLiteral("read a current-data file (sectioned, or RSS with --rss) and print the reading"),
        {}, {QStringLiteral("--rss")}, 1, readCommand},
-      {{QStringLiteral("create-db")}, QStringLiteral("create-db FILE"),
-       QStringLiteral("make a new, empty weather database (refuses a file that exists)"),
+      {{QStringLiteral("create-db")}, QStringLiteral("create-db FILE|URI"),
+       QStringLiteral("make a new, empty weather database (refuses a file that exists); a postgresql:// URI\n"
+                      "      makes the tables in an existing, empty PostgreSQL database"),
        {}, {}, 1, createDbCommand},
+      {{QStringLiteral("copy-db")}, QStringLiteral("copy-db FROM TO"),
+       QStringLiteral("copy every table of a weather database into another made by create-db (SQLite file or\n"
+                      "      PostgreSQL URI); again adds nothing, and completes a copy that was stopped"),
+       {}, {}, 2, copyDbCommand},
       {{QStringLiteral("source"), QStringLiteral("list")}, QStringLiteral("source list"),
        QStringLiteral("list the sources of the primary database"), {}, {}, 0, sourceListCommand},
       {{QStringLiteral("source"), QStringLiteral("add")},

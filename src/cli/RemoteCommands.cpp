@@ -12,6 +12,7 @@
 
 #include <QEventLoop>
 #include <QFileInfo>
+#include "db/DatabaseName.h"
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <cstdio>
@@ -41,7 +42,8 @@ std::optional<quint16> portNumber(const QString& text, int min) {
 
 QString primaryDatabase(RunContext& context, const char* command) {
   const QString path = context.primaryDatabaseFor(QString::fromLatin1(command));
-  if (!path.isEmpty() && !QFileInfo::exists(path)) {
+  // A server's database is looked for when it is opened.
+  if (!path.isEmpty() && !isPostgresName(path) && !QFileInfo::exists(path)) {
     printLine(stderr, QStringLiteral("nephelon %1: the primary database %2 does not exist")
                           .arg(QString::fromLatin1(command), path));
     return {};

@@ -1,9 +1,11 @@
 #include "db/Connection.h"
 
 #include "db/Database.h"
+#include "db/PgCursor.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace nephelon {
@@ -12,16 +14,39 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
+// The advisory lock every writer of this program takes on PostgreSQL
+// ("Nephelon" in eight bytes), and its halves as pg_locks shows them.
+constexpr auto kWriterLock = "5649044901286670190";
+constexpr auto kWriterLockHigh = "1315270760";
+constexpr auto kWriterLockLow = "1701605230";
+
+void ignoreNotice(void*, const char*) {}
+
+QString connectionFailure(pg_conn* c) {
+  QString text = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+  text.replace(QStringLiteral("\n"), QStringLiteral(" "));
+  return text.isEmpty() ? QStringLiteral("The connection to the database server failed.") : text;
+}
+
 }  // namespace
 
-Connection::Connection(QString path) : path_(std::move(path)), waiting_(path_) {}
+// A server's writers wait in its lock queue: no side file for them.
+Connection::Connection(QString path)
+    : path_(std::move(path)), waiting_(isPostgresName(path_) ? QString() : path_) {}
 
 // close_v2: should a statement still be about, the engine closes once it is
 // finalized instead of failing.
-Connection::~Connection() { sqlite3_close_v2(raw_); }
+Connection::~Connection() {
+  if (pg_ != nullptr) {
+    PQfinish(pg_);
+  } else {
+    sqlite3_close_v2(raw_);
+  }
+}
 
 Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool readOnly) {
   if (path.isEmpty()) return Error(QStringLiteral("No database path given."));
+  if (isPostgresName(path)) return openPostgres(path, readOnly);
   // Every failure here names the file, once.
   const auto failed = [&](const QString& description) { return Error(databaseFailure(description, path)); };
   // The engine's count of the memory it holds takes a process-wide lock on
@@ -51,11 +76,60 @@ Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool r
   return c;
 }
 
-QString Connection::lastEngineError() const { return QString::fromUtf8(sqlite3_errmsg(raw_)); }
+Result<std::shared_ptr<Connection>> Connection::openPostgres(const QString& name, bool readOnly) {
+  if (auto s = checkPostgresName(name); !s) return Error(s.error());
+  const QByteArray uri = name.toUtf8();
+  // The address's own options stay; ours come after them, so they hold:
+  // quotes read as the translator reads them, floats written exactly, the
+  // 5 s wait for a lock that SQLite has, and no writing for a reader.
+  QByteArray options;
+  if (PQconninfoOption* parsed = PQconninfoParse(uri.constData(), nullptr)) {
+    for (const PQconninfoOption* o = parsed; o->keyword != nullptr; ++o) {
+      if (qstrcmp(o->keyword, "options") == 0 && o->val != nullptr) options = o->val;
+    }
+    PQconninfoFree(parsed);
+  }
+  options += " -c standard_conforming_strings=on -c extra_float_digits=1 -c lock_timeout=" +
+             QByteArray::number(kBusyTimeoutMs);
+  if (readOnly) options += " -c default_transaction_read_only=on";
+  // connect_timeout before the address, which may set its own: a host that
+  // does not answer is an error after ten seconds, not a hang.
+  const char* keywords[] = {"connect_timeout", "application_name", "dbname", "client_encoding", "options",
+                            nullptr};
+  const char* values[] = {"10", "nephelon", uri.constData(), "UTF8", options.constData(), nullptr};
+  std::shared_ptr<Connection> c(new Connection(name));
+  c->pg_ = PQconnectdbParams(keywords, values, 1);
+  if (c->pg_ == nullptr) return Error(databaseFailure(QStringLiteral("Out of memory."), shownDatabaseName(name)));
+  if (PQstatus(c->pg_) != CONNECTION_OK) {
+    return Error(databaseFailure(connectionFailure(c->pg_), shownDatabaseName(name)));
+  }
+  PQsetNoticeProcessor(c->pg_, &ignoreNotice, nullptr);
+  return c;
+}
 
-bool Connection::inTransaction() const { return sqlite3_get_autocommit(raw_) == 0; }
+QString Connection::lastEngineError() const {
+  if (pg_ != nullptr) return connectionFailure(pg_);
+  return QString::fromUtf8(sqlite3_errmsg(raw_));
+}
+
+void Connection::beforeCommand() {
+  if (receiving != nullptr) receiving->readAhead();
+}
+
+bool Connection::inTransaction() const {
+  if (pg_ != nullptr) {
+    const_cast<Connection*>(this)->beforeCommand();
+    return PQtransactionStatus(pg_) == PQTRANS_INTRANS;
+  }
+  return sqlite3_get_autocommit(raw_) == 0;
+}
 
 Status Connection::beginImmediate() {
+  if (pg_ != nullptr) {
+    Status s = execNative(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(QLatin1String(kWriterLock)));
+    if (!s) (void)execNative(QStringLiteral("ROLLBACK"));
+    return s;
+  }
   // Nearly always the lock is free: take it without touching the side file.
   sqlite3_busy_timeout(raw_, 0);
   int rc = sqlite3_exec(raw_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -70,7 +144,45 @@ Status Connection::beginImmediate() {
   return Error(lastEngineError());
 }
 
+Status Connection::commit() {
+  if (pg_ == nullptr) return execNative(QStringLiteral("COMMIT"));
+  beforeCommand();
+  PgResult done(PQexec(pg_, "COMMIT"));
+  if (PQresultStatus(done.get()) != PGRES_COMMAND_OK) return Error(postgresError(done.get(), pg_));
+  // A transaction that a failed statement aborted ends in a rollback that
+  // the server reports as a completed command.
+  if (qstrcmp(PQcmdStatus(done.get()), "COMMIT") != 0) {
+    return Error(QStringLiteral("The transaction was rolled back after a failure in it; nothing of it was stored."));
+  }
+  return success();
+}
+
+bool Connection::writerWaiting() {
+  if (pg_ == nullptr) return waiting_.anyWaiting();
+  beforeCommand();
+  const QByteArray sql = QByteArrayLiteral(
+                             "SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND NOT granted"
+                             " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())"
+                             " AND objsubid = 1 AND classid = ") +
+                         kWriterLockHigh + " AND objid = " + kWriterLockLow + " LIMIT 1";
+  PgResult rows(PQexec(pg_, sql.constData()));
+  return PQresultStatus(rows.get()) == PGRES_TUPLES_OK && PQntuples(rows.get()) > 0;
+}
+
+void Connection::letWaitingWritersIn() {
+  // The server queues the waiters for the advisory lock and hands it to the
+  // first of them at the commit, before this writer's next request.
+  if (pg_ == nullptr) waiting_.letWaitingWritersIn();
+}
+
 Status Connection::execNative(const QString& sql) {
+  if (pg_ != nullptr) {
+    beforeCommand();
+    PgResult done(PQexec(pg_, sql.toUtf8().constData()));
+    const auto status = PQresultStatus(done.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return Error(postgresError(done.get(), pg_));
+    return success();
+  }
   if (sqlite3_exec(raw_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
     return Error(lastEngineError());
   }

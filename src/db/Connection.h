@@ -1,54 +1,80 @@
 #pragma once
-// Internal to src/db: one open SQLite connection, the engine's own handle.
-// Database, RecordSet and Transaction share it through shared_ptr, so it is
-// closed only after the last statement on it is gone. Every operation opens
-// one, so it is opened without Qt's driver and its registry of named
-// connections, which cost more than the engine's own open.
+// Internal to src/db: one open connection, on the engine's own handle: an
+// SQLite file (sqlite3) or a PostgreSQL database (libpq), told apart by the
+// name (DatabaseName.h). Database, RecordSet and Transaction share it
+// through shared_ptr, so it is closed only after the last statement on it is
+// gone. Every operation opens one, so it is opened without Qt's driver and
+// its registry of named connections, which cost more than the engine's own
+// open.
 
 #include "core/Result.h"
+#include "db/DatabaseName.h"
 #include "db/WaitingWriters.h"
 
 #include <QString>
 #include <memory>
 
 struct sqlite3;
+struct pg_conn;
 
 namespace nephelon {
 
+struct PgCursor;
+
 class Connection {
  public:
-  // Opens an existing file for reading and writing (or, with readOnly, for
-  // reading only); never creates one.
+  // Opens an existing database for reading and writing (or, with readOnly,
+  // for reading only); never creates one.
   [[nodiscard]] static Result<std::shared_ptr<Connection>> open(const QString& path, bool readOnly = false);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
+  [[nodiscard]] Engine engine() const { return pg_ != nullptr ? Engine::PostgreSQL : Engine::SQLite; }
   [[nodiscard]] sqlite3* raw() const { return raw_; }
+  [[nodiscard]] pg_conn* pg() const { return pg_; }
   [[nodiscard]] const QString& path() const { return path_; }
 
-  // Runs a statement already in SQLite's dialect; for the layer's own
-  // housekeeping (pragmas, BEGIN, COMMIT, ROLLBACK).
+  // Runs statements already in the engine's dialect; for the layer's own
+  // housekeeping (pragmas, BEGIN, COMMIT, ROLLBACK). On PostgreSQL several
+  // may be given, separated by ";".
   [[nodiscard]] Status execNative(const QString& sql);
 
-  // BEGIN IMMEDIATE: the write lock, at once when it is free; otherwise
-  // announced as a waiting writer (WaitingWriters.h) and waited for up to
-  // the busy timeout.
+  // The write lock, at once when it is free; otherwise waited for up to 5 s.
+  // SQLite: BEGIN IMMEDIATE, the wait announced (WaitingWriters.h).
+  // PostgreSQL: BEGIN and a transaction-level advisory lock that every
+  // writer of this program takes, so writers on many machines follow one
+  // another as they do on one file; the server queues the waiters.
   [[nodiscard]] Status beginImmediate();
-  // Whether a transaction is open: after some failures (a full disk) the
-  // engine has already rolled it back by itself.
+  // COMMIT; fails when the engine rolled the transaction back instead.
+  [[nodiscard]] Status commit();
+  // Whether a transaction is open that can still commit: after some
+  // failures (a full disk; on PostgreSQL any failed statement) the engine
+  // has already rolled it back, or will.
   [[nodiscard]] bool inTransaction() const;
-  // The writers waiting for this file's write lock.
-  [[nodiscard]] WaitingWriters& waitingWriters() { return waiting_; }
+  // Whether another writer waits for the write lock now.
+  [[nodiscard]] bool writerWaiting();
+  // Returns once no writer waits for the lock, or after two seconds.
+  void letWaitingWritersIn();
 
   // The engine's description of its last failure on this connection.
   [[nodiscard]] QString lastEngineError() const;
 
+  // PostgreSQL: a connection carries one command at a time, so the rows a
+  // cursor is still receiving are read into it before another is sent.
+  void beforeCommand();
+  PgCursor* receiving = nullptr;
+  // A new name for a prepared statement on this connection.
+  [[nodiscard]] QByteArray nextStatementName() { return "nephelon_" + QByteArray::number(++statements_); }
+
  private:
   explicit Connection(QString path);
+  [[nodiscard]] static Result<std::shared_ptr<Connection>> openPostgres(const QString& name, bool readOnly);
   QString path_;
   sqlite3* raw_ = nullptr;
+  pg_conn* pg_ = nullptr;
   WaitingWriters waiting_;
+  int statements_ = 0;
 };
 
 }  // namespace nephelon

@@ -3,9 +3,11 @@
 #include "db/Connection.h"
 #include "db/HistoryDays.h"
 #include "db/JetSql.h"
+#include "db/PgCursor.h"
 #include "db/PreparedStatement.h"
 #include "db/StatementCursor.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 
@@ -19,7 +21,18 @@ Result<Database> Database::open(const QString& path, Access access) {
 
 const QString& Database::path() const { return connection_->path(); }
 
+Engine Database::engine() const { return connection_->engine(); }
+
 Result<RecordSet> Database::query(const QString& jetSql) const {
+  if (connection_->engine() == Engine::PostgreSQL) {
+    auto sql = translateJetSql(jetSql, nullptr, SqlDialect::PostgreSQL);
+    if (!sql) return Error(sql.error());
+    auto cursor = std::make_shared<PgCursor>(connection_);
+    auto first = cursor->start(sql.value().toUtf8(), false, PgParameters({}));
+    if (!first) return Error(first.error());
+    cursor->onRow = first.value();
+    return RecordSet(std::move(cursor), 0);
+  }
   auto sql = translateJetSql(jetSql);
   if (!sql) return Error(sql.error());
   // The engine's own statement: Qt's driver would convert every column of
@@ -34,6 +47,15 @@ Result<RecordSet> Database::query(const QString& jetSql) const {
 }
 
 Result<int> Database::execute(const QString& jetSql) const {
+  if (connection_->engine() == Engine::PostgreSQL) {
+    auto sql = translateJetSql(jetSql, nullptr, SqlDialect::PostgreSQL);
+    if (!sql) return Error(sql.error());
+    connection_->beforeCommand();
+    // The extended protocol: one statement only, as on SQLite.
+    PgResult done(PQexecParams(connection_->pg(), sql.value().toUtf8().constData(), 0, nullptr, nullptr, nullptr,
+                               nullptr, 0));
+    return postgresChanges(done.get(), connection_->pg());
+  }
   auto sql = translateJetSql(jetSql);
   if (!sql) return Error(sql.error());
   auto compiled = StatementCursor::compile(connection_, sql.value());
@@ -48,6 +70,11 @@ Result<int> Database::execute(const QString& jetSql) const {
 
 Result<PreparedStatement> Database::prepare(const QString& jetSql) const {
   std::vector<qsizetype> marks;
+  if (connection_->engine() == Engine::PostgreSQL) {
+    auto sql = translateJetSql(jetSql, &marks, SqlDialect::PostgreSQL);
+    if (!sql) return Error(sql.error());
+    return PreparedStatement::preparePostgres(connection_, sql.value(), static_cast<int>(marks.size()));
+  }
   auto sql = translateJetSql(jetSql, &marks);
   if (!sql) return Error(sql.error());
   return PreparedStatement::prepare(connection_, sql.value(), static_cast<int>(marks.size()));
@@ -64,12 +91,14 @@ Status Database::rebuildStaleDays() const {
 
 bool Database::inTransaction() const { return connection_->inTransaction(); }
 
-void Database::letWaitingWritersIn() const { connection_->waitingWriters().letWaitingWritersIn(); }
+void Database::letWaitingWritersIn() const { connection_->letWaitingWritersIn(); }
 
-bool Database::writerWaiting() const { return connection_->waitingWriters().anyWaiting(); }
+Status Database::executeNative(const QString& sql) const { return connection_->execNative(sql); }
+
+bool Database::writerWaiting() const { return connection_->writerWaiting(); }
 
 QString databaseFailure(const QString& description, const QString& path) {
-  return description + QStringLiteral(" (") + path + u')';
+  return description + QStringLiteral(" (") + shownDatabaseName(path) + u')';
 }
 
 Status withDatabase(const Env& env, const QString& path, const QString& title,

@@ -1,5 +1,6 @@
 #pragma once
-// Access to one weather database file. Every operation opens its own
+// Access to one weather database: an SQLite file, or a PostgreSQL database
+// named by its connection URI (DatabaseName.h). Every operation opens its own
 // Database, uses it and lets it go before returning; nothing is kept open
 // between operations.
 //
@@ -34,6 +35,7 @@
 
 #include "core/Env.h"
 #include "core/Result.h"
+#include "db/DatabaseName.h"
 #include "db/PreparedStatement.h"
 #include "db/RecordSet.h"
 #include "db/Transaction.h"
@@ -79,6 +81,10 @@ class Database {
   [[nodiscard]] Status rebuildStaleDays() const;
 
   [[nodiscard]] const QString& path() const;
+  [[nodiscard]] Engine engine() const;
+  // Statements in the engine's own dialect, not translated; for the layer's
+  // own work on the schema (several, separated by ";", on PostgreSQL).
+  [[nodiscard]] Status executeNative(const QString& sql) const;
 
  private:
   explicit Database(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <array>
 #include <cstring>
@@ -281,9 +282,71 @@ Result<int> staleDays(const Database& db) {
   return rows.value().integer(0);
 }
 
+// The same rebuild on PostgreSQL, one statement in one snapshot: the days
+// taken off the stale list are the days rebuilt, whatever other writers
+// mark meanwhile (their marks wait for this commit and then stand).
+QString postgresRefreshStatement(int maxDays) {
+  QString names;
+  QString aggregates;
+  for (const char* c : kColumns) {
+    names += QStringLiteral(", Min%1, Max%1").arg(QLatin1String(c));
+    aggregates += QStringLiteral(", MIN(h.%1), MAX(h.%1)").arg(QLatin1String(c));
+  }
+  return QStringLiteral(
+             "WITH chosen AS (DELETE FROM HistoryDaysStale WHERE (SourceID, Day) IN "
+             "(SELECT SourceID, Day FROM HistoryDaysStale ORDER BY SourceID, Day LIMIT %1) RETURNING SourceID, Day),"
+             " gone AS (DELETE FROM HistoryDays AS d USING chosen AS c WHERE d.SourceID = c.SourceID AND d.Day = c.Day)"
+             " INSERT INTO HistoryDays (SourceID, Day, DateText")
+             .arg(maxDays) +
+         names + QStringLiteral(") SELECT s.SourceID, s.Day, h.DateText") + aggregates +
+         QStringLiteral(
+             " FROM chosen AS s JOIN History AS h ON h.SourceID = s.SourceID"
+             " AND h.DateRead BETWEEN s.Day || ' 00:00:00' AND s.Day || ' 23:59:59'"
+             " GROUP BY s.SourceID, s.Day, h.DateText");
+}
+
+QStringList postgresSchema() {
+  QString columns;
+  for (const char* c : kColumns) {
+    columns += QStringLiteral(", Min%1 double precision, Max%1 double precision").arg(QLatin1String(c));
+  }
+  // Statement triggers over the rows a statement changed: one mark per day,
+  // however many rows a statement (a \copy) writes.
+  const auto mark = [](const char* rows) {
+    return QStringLiteral(
+               "INSERT INTO HistoryDaysStale (SourceID, Day) SELECT DISTINCT SourceID, substr(DateRead, 1, 10)"
+               " FROM %1 WHERE SourceID IS NOT NULL AND DateRead IS NOT NULL ON CONFLICT DO NOTHING;")
+        .arg(QLatin1String(rows));
+  };
+  const auto function = [](const char* name, const QString& body) {
+    return QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$BEGIN ")
+               .arg(QLatin1String(name)) +
+           body + QStringLiteral(" RETURN NULL; END$body$");
+  };
+  return {
+      QStringLiteral("CREATE TABLE HistoryDays (SourceID integer, Day text COLLATE \"C\", DateText text COLLATE \"C\"") +
+          columns + u')',
+      QStringLiteral("CREATE INDEX HistoryDaysBySourceAndDay ON HistoryDays (SourceID, Day)"),
+      QStringLiteral(
+          "CREATE TABLE HistoryDaysStale (SourceID integer NOT NULL, Day text COLLATE \"C\" NOT NULL,"
+          " PRIMARY KEY (SourceID, Day))"),
+      function("historydays_mark_new", mark("new_rows")),
+      function("historydays_mark_old", mark("old_rows")),
+      function("historydays_mark_both", mark("old_rows") + u' ' + mark("new_rows")),
+      QStringLiteral("CREATE TRIGGER HistoryDaysOnInsert AFTER INSERT ON History REFERENCING NEW TABLE AS new_rows"
+                     " FOR EACH STATEMENT EXECUTE FUNCTION historydays_mark_new()"),
+      QStringLiteral("CREATE TRIGGER HistoryDaysOnUpdate AFTER UPDATE ON History"
+                     " REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows"
+                     " FOR EACH STATEMENT EXECUTE FUNCTION historydays_mark_both()"),
+      QStringLiteral("CREATE TRIGGER HistoryDaysOnDelete AFTER DELETE ON History REFERENCING OLD TABLE AS old_rows"
+                     " FOR EACH STATEMENT EXECUTE FUNCTION historydays_mark_old()"),
+  };
+}
+
 }  // namespace
 
-QStringList historyDaysSchema() {
+QStringList historyDaysSchema(Engine engine) {
+  if (engine == Engine::PostgreSQL) return postgresSchema();
   QString columns;
   for (const char* c : kColumns) columns += QStringLiteral(", Min%1, Max%1").arg(QLatin1String(c));
   return {
@@ -302,6 +365,18 @@ QStringList historyDaysSchema() {
 }
 
 Result<bool> hasHistoryDays(const Database& db) {
+  if (db.engine() == Engine::PostgreSQL) {
+    auto rows = db.query(QStringLiteral(
+        "SELECT (SELECT count(*) FROM pg_class WHERE relname IN"
+        " ('historydays', 'historydaysstale', 'historybysourceanddate')"
+        " AND relnamespace = current_schema()::regnamespace) + (SELECT count(*) FROM pg_trigger"
+        " WHERE tgrelid = to_regclass('history') AND tgname IN"
+        " ('historydaysoninsert', 'historydaysonupdate', 'historydaysondelete'))"));
+    if (!rows) return Error(rows.error());
+    auto n = rows.value().integer(0);
+    if (!n) return Error(n.error());
+    return n.value() == static_cast<int>(std::size(kObjects));
+  }
   QString names;
   for (const char* o : kObjects) names += (names.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) +
                                           QLatin1String(o) + u'\'';
@@ -320,8 +395,8 @@ Status buildHistoryDays(const Database& db, const std::function<void(int, int)>&
     auto there = hasHistoryDays(db);
     if (!there) return Error(there.error());
     if (there.value()) return success();
-    for (const QString& statement : historyDaysSchema()) {
-      if (auto r = db.execute(statement); !r) return Error(r.error());
+    for (const QString& statement : historyDaysSchema(db.engine())) {
+      if (auto r = db.executeNative(statement); !r) return Error(r.error());
     }
     // From here on the triggers mark what other writers change, so every
     // day is either built or stale.
@@ -348,6 +423,20 @@ Status buildHistoryDays(const Database& db, const std::function<void(int, int)>&
 }
 
 void refreshStaleDays(Connection& connection, bool all) {
+  if (connection.engine() == Engine::PostgreSQL) {
+    // One round trip, a statement that finds nothing to do when no day is
+    // stale; no day is left to readers.
+    (void)all;
+    if (!connection.inTransaction()) return;
+    static const QString kRefresh = QStringLiteral("SAVEPOINT historydays_refresh; ") +
+                                    postgresRefreshStatement(kDaysPerCommit) +
+                                    QStringLiteral("; RELEASE historydays_refresh");
+    if (!connection.execNative(kRefresh)) {
+      // Undone whole: the days stay stale and readers take them from History.
+      (void)connection.execNative(QStringLiteral("ROLLBACK TO historydays_refresh; RELEASE historydays_refresh"));
+    }
+    return;
+  }
   sqlite3* db = connection.raw();
   if (sqlite3_get_autocommit(db) != 0) return;  // the transaction is gone already
   if (sqlite3_table_column_metadata(db, "main", "HistoryDaysStale", "Day", nullptr, nullptr, nullptr, nullptr,
@@ -418,7 +507,7 @@ QString historyDaysMaxMinStatement(const QString& column, qint32 dataID, DateTim
   const QString beforeLast = u'\'' + dayText(to.addDays(-1)) + u'\'';
   const QString last = dayText(to);
   return QStringLiteral(
-             "SELECT substr(DateText, -(4), 4) || substr(DateText, 4, 2) || substr(DateText, 1, 2) AS DateTxt,"
+             "SELECT Right(DateText, 4) & Mid(DateText, 4, 2) & Left(DateText, 2) AS DateTxt,"
              " DateText, Min(Low) AS MinData, Max(High) AS MaxData FROM (") +
          QStringLiteral("SELECT DateText, Min%1 AS Low, Max%1 AS High FROM HistoryDays AS d WHERE SourceID = ")
              .arg(column) +
@@ -434,7 +523,7 @@ QString historyDaysMaxMinStatement(const QString& column, qint32 dataID, DateTim
          QStringLiteral(" UNION ALL ") +
          QStringLiteral("SELECT DateText, %1, %1 FROM History WHERE SourceID = ").arg(column) + id +
          QStringLiteral(" AND DateRead BETWEEN '") + last + QStringLiteral(" 00:00:00' AND '") + last +
-         QStringLiteral(" 23:59:00') GROUP BY DateText ORDER BY 1");
+         QStringLiteral(" 23:59:00') AS days GROUP BY DateText ORDER BY 1");
 }
 
 }  // namespace nephelon

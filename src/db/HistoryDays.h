@@ -22,6 +22,7 @@
 
 #include "core/DateTime.h"
 #include "core/Result.h"
+#include "db/DatabaseName.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,7 +36,8 @@ class Database;
 // The statements that make the summary's tables, index and triggers in an
 // empty database (createDatabase) or beside History's rows (buildHistoryDays,
 // which then marks every day stale).
-[[nodiscard]] QStringList historyDaysSchema();
+// In the engine's own dialect (run untranslated: Database::executeNative).
+[[nodiscard]] QStringList historyDaysSchema(Engine engine = Engine::SQLite);
 
 // Whether the database has the summary: both tables, the three triggers and
 // the (SourceID, DateRead) index it finds days by.
@@ -61,7 +63,7 @@ void refreshStaleDays(Connection& connection, bool all);
 // Whether the summary holds a column (the number columns of History).
 [[nodiscard]] bool historyDaysHolds(const QString& column);
 
-// The max and min summary's rows, in SQLite's dialect, with the very
+// The max and min summary's rows, in the statement dialect, with the very
 // results of its GROUP BY DateText statement over History: DateTxt,
 // DateText, MinData and MaxData of column for the source's readings from
 // 00:00 on from's day to 23:59 on to's day (to's day after from's). Days

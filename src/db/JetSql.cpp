@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QStringList>
 #include <vector>
 
 namespace nephelon {
@@ -57,9 +58,26 @@ std::vector<qsizetype> placeholderPositions(QStringView sql) {
   return at;
 }
 
+// The $n outside quotes of a statement translated for PostgreSQL.
+std::vector<qsizetype> numberedPlaceholderPositions(QStringView sql) {
+  std::vector<qsizetype> at;
+  QChar close;
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (!close.isNull()) {
+      if (c == close) close = QChar();
+    } else if (c == u'\'' || c == u'"') {
+      close = c;
+    } else if (c == u'$' && i + 1 < sql.size() && sql[i + 1].isDigit()) {
+      at.push_back(i);
+    }
+  }
+  return at;
+}
+
 class Translator {
  public:
-  explicit Translator(QStringView text) : s_(text) {}
+  Translator(QStringView text, SqlDialect dialect) : s_(text), pg_(dialect == SqlDialect::PostgreSQL) {}
 
   Result<QString> run() {
     QString out;
@@ -78,11 +96,25 @@ class Translator {
       const QChar c = s_[pos_];
       if (argument && depth == 0 && (c == u',' || c == u')')) return {};
       if (c == u'\'' || c == u'"') {
+        // PostgreSQL reads E'..', U&'..' and the like with escapes: a quote
+        // right after a name is refused, so quoting stays what it seems.
+        if (pg_ && pos_ > 0 && isWordChar(s_[pos_ - 1])) {
+          return QStringLiteral("A quote may not follow a name directly in the statement.");
+        }
         if (auto f = copyQuoted(c, c, out)) return f;
       } else if (c == u'[') {
         if (auto f = copyQuoted(u'[', u']', out)) return f;
       } else if (c == u'#') {
         if (auto f = dateLiteral(out)) return f;
+      } else if (c == u'$' && pg_) {
+        // $1 and $tag$ quoting are PostgreSQL's own: values come through ?.
+        return QStringLiteral("The statement may take its values only through ?.");
+      } else if (c == u'?' && pg_) {
+        out += u'$' + QString::number(++placeholders_);
+        ++pos_;
+      } else if (c == u'+' && pg_ && unaryPlus(out)) {
+        // SQLite's "+column" (a planner hint) is no operator on text there.
+        ++pos_;
       } else if (c == u'&') {
         out += QStringLiteral("||");
         ++pos_;
@@ -95,7 +127,10 @@ class Translator {
         if (auto f = word(out)) return f;
       } else if (c.isDigit()) {
         // A number, possibly with letters (1e5): never a keyword.
-        while (pos_ < s_.size() && (isWordChar(s_[pos_]) || s_[pos_] == u'.')) out += s_[pos_++];
+        while (pos_ < s_.size() && (isWordChar(s_[pos_]) || s_[pos_] == u'.')) {
+          if (pg_ && s_[pos_] == u'$') return QStringLiteral("The statement may take its values only through ?.");
+          out += s_[pos_++];
+        }
       } else {
         if (c == u'(') ++depth;
         if (c == u')' && depth > 0) --depth;
@@ -104,6 +139,24 @@ class Translator {
       }
     }
     return {};
+  }
+
+  // Whether a + just read stands before an operand rather than between two:
+  // at the start, after an opening bracket, a comma, a comparison or a
+  // keyword.
+  static bool unaryPlus(const QString& out) {
+    qsizetype i = out.size();
+    while (i > 0 && out[i - 1].isSpace()) --i;
+    if (i == 0) return true;
+    const QChar last = out[i - 1];
+    if (QStringView(u"(,=<>").contains(last)) return true;
+    if (!isWordChar(last)) return false;
+    qsizetype start = i;
+    while (start > 0 && isWordChar(out[start - 1])) --start;
+    const QString word = out.sliced(start, i - start).toUpper();
+    static const QStringList keywords{u"BY"_qs, u"SELECT"_qs, u"WHERE"_qs, u"AND"_qs, u"OR"_qs, u"NOT"_qs,
+                                      u"ON"_qs, u"WHEN"_qs, u"THEN"_qs, u"ELSE"_qs, u"BETWEEN"_qs, u"IN"_qs};
+    return keywords.contains(word);
   }
 
   // Copies a quoted run; the closing character doubled stands for itself.
@@ -117,7 +170,16 @@ class Translator {
           continue;
         }
         ++pos_;
-        out += s_.sliced(start, pos_ - start);
+        if (pg_ && open != u'\'') {
+          // A quoted or bracketed name: PostgreSQL's quoted form, folded as
+          // its unquoted names are.
+          QString name = s_.sliced(start + 1, pos_ - start - 2).toString().toLower();
+          if (open == u'"') name.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+          name.replace(u'"', QStringLiteral("\"\""));
+          out += u'"' + name + u'"';
+        } else {
+          out += s_.sliced(start, pos_ - start);
+        }
         return {};
       }
       ++pos_;
@@ -145,6 +207,30 @@ class Translator {
     const QStringView name = s_.sliced(start, pos_ - start);
     // A qualified name (T.True) is a column, never a literal or a function.
     const bool qualified = start > 0 && s_[start - 1] == u'.';
+    qsizetype after = pos_;
+    while (after < s_.size() && s_[after].isSpace()) ++after;
+    const bool call = after < s_.size() && s_[after] == u'(';
+    // OFFSET 10 (or OFFSET ?) is the keyword; anywhere else Offset is the column.
+    const bool keyword = after < s_.size() && (s_[after].isDigit() || s_[after] == u'?');
+    if (pg_ && !call && !keyword && name.compare(u"Offset", Qt::CaseInsensitive) == 0) {
+      out += QStringLiteral("\"offset\"");
+      return {};
+    }
+    if (pg_ && !qualified && name.compare(u"INDEXED", Qt::CaseInsensitive) == 0 &&
+        s_.sliced(after).startsWith(u"BY", Qt::CaseInsensitive)) {
+      // SQLite's choice of index, a hint without meaning there: the name
+      // after it goes too.
+      pos_ = after + 2;
+      while (pos_ < s_.size() && s_[pos_].isSpace()) ++pos_;
+      while (pos_ < s_.size() && isWordChar(s_[pos_])) ++pos_;
+      return {};
+    }
+    if (pg_ && !qualified && name.compare(u"CROSS", Qt::CaseInsensitive) == 0 &&
+        s_.sliced(after).startsWith(u"JOIN", Qt::CaseInsensitive) &&
+        (after + 4 >= s_.size() || !isWordChar(s_[after + 4]))) {
+      out += QStringLiteral("INNER");
+      return {};
+    }
     if (!qualified) {
       if (name.compare(u"True", Qt::CaseInsensitive) == 0) {
         out += u'1';
@@ -198,6 +284,26 @@ class Translator {
     for (const QString& a : args) {
       if (a.isEmpty()) return wrongCount();
     }
+    if (pg_) {
+      // PostgreSQL's text functions take text only: Jet's convert a number.
+      const QString text = QStringLiteral("(") + args[0] + QStringLiteral(")::text");
+      if (name.compare(u"Left", Qt::CaseInsensitive) == 0 || name.compare(u"Right", Qt::CaseInsensitive) == 0) {
+        if (args.size() != 2) return wrongCount();
+        if (name.compare(u"Right", Qt::CaseInsensitive) == 0 && !numberedPlaceholderPositions(args[1]).empty()) {
+          // Refused as on SQLite, so a statement is good on both or neither.
+          return QStringLiteral("A parameter cannot give the length of Right in query expression ") +
+                 quoteForMessage(s_.sliced(start, pos_ - start)) + u'.';
+        }
+        out += (name.compare(u"Left", Qt::CaseInsensitive) == 0 ? QStringLiteral("left(") : QStringLiteral("right(")) +
+               text + QStringLiteral(", ") + args[1] + u')';
+      } else if (args.size() == 2 || args.size() == 3) {
+        out += QStringLiteral("substr(") + text + QStringLiteral(", ") + args[1] +
+               (args.size() == 3 ? QStringLiteral(", ") + args[2] : QString()) + u')';
+      } else {
+        return wrongCount();
+      }
+      return {};
+    }
     if (name.compare(u"Left", Qt::CaseInsensitive) == 0) {
       if (args.size() != 2) return wrongCount();
       out += QStringLiteral("substr(") + args[0] + QStringLiteral(", 1, ") + args[1] + u')';
@@ -225,15 +331,20 @@ class Translator {
   static constexpr int kMaxNesting = 64;
 
   QStringView s_;
+  bool pg_;
   qsizetype pos_ = 0;
   int nesting_ = 0;
+  int placeholders_ = 0;
 };
 
 }  // namespace
 
-Result<QString> translateJetSql(QStringView statement, std::vector<qsizetype>* placeholders) {
-  auto out = Translator(statement).run();
-  if (out && placeholders) *placeholders = placeholderPositions(out.value());
+Result<QString> translateJetSql(QStringView statement, std::vector<qsizetype>* placeholders, SqlDialect dialect) {
+  auto out = Translator(statement, dialect).run();
+  if (out && placeholders) {
+    *placeholders = dialect == SqlDialect::PostgreSQL ? numberedPlaceholderPositions(out.value())
+                                                      : placeholderPositions(out.value());
+  }
   return out;
 }
 

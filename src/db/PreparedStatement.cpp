@@ -1,7 +1,9 @@
 #include "db/PreparedStatement.h"
 
+#include "db/PgCursor.h"
 #include "db/StatementCursor.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace nephelon {
@@ -25,7 +27,18 @@ Result<PreparedStatement> PreparedStatement::prepare(std::shared_ptr<Connection>
   return PreparedStatement(std::move(state), placeholders);
 }
 
-Result<bool> PreparedStatement::run(std::span<const SqlValue> values, bool keepTexts) const {
+Result<PreparedStatement> PreparedStatement::preparePostgres(std::shared_ptr<Connection> connection,
+                                                             const QString& sql, int placeholders) {
+  // The server infers each value's type from where it stands, as SQLite
+  // takes any; values travel as text.
+  QByteArray name = connection->nextStatementName();
+  connection->beforeCommand();
+  PgResult made(PQprepare(connection->pg(), name.constData(), sql.toUtf8().constData(), 0, nullptr));
+  if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) return Error(postgresError(made.get(), connection->pg()));
+  return PreparedStatement(std::make_shared<PgCursor>(std::move(connection)), std::move(name), placeholders);
+}
+
+Status PreparedStatement::checkValues(std::span<const SqlValue> values) const {
   // Every position is bound on every run: the engine keeps the values of
   // the last run, so a short list would silently reuse them.
   if (static_cast<qsizetype>(values.size()) != placeholders_) {
@@ -36,6 +49,11 @@ Result<bool> PreparedStatement::run(std::span<const SqlValue> values, bool keepT
   for (const SqlValue& v : values) {
     if (!v.bindable()) return Error(errors::overflow());
   }
+  return success();
+}
+
+Result<bool> PreparedStatement::run(std::span<const SqlValue> values, bool keepTexts) const {
+  if (auto checked = checkValues(values); !checked) return Error(checked.error());
   StatementCursor& s = *state_;
   // Whatever the last run's RecordSet still reads is over.
   ++s.run;
@@ -74,6 +92,14 @@ Result<bool> PreparedStatement::run(std::span<const SqlValue> values, bool keepT
 }
 
 Result<RecordSet> PreparedStatement::query(std::span<const SqlValue> values) const {
+  if (pg_) {
+    if (auto checked = checkValues(values); !checked) return Error(checked.error());
+    ++pg_->run;
+    auto first = pg_->start(pgName_, true, PgParameters(values));
+    if (!first) return Error(first.error());
+    pg_->onRow = first.value();
+    return RecordSet(pg_, pg_->run);
+  }
   auto first = run(values, true);
   if (!first) return Error(first.error());
   state_->onRow = first.value();
@@ -81,6 +107,17 @@ Result<RecordSet> PreparedStatement::query(std::span<const SqlValue> values) con
 }
 
 Result<int> PreparedStatement::execute(std::span<const SqlValue> values) const {
+  if (pg_) {
+    if (auto checked = checkValues(values); !checked) return Error(checked.error());
+    ++pg_->run;
+    pg_->finish();
+    Connection& c = *pg_->connection;
+    c.beforeCommand();
+    const PgParameters p(values);
+    PgResult done(PQexecPrepared(c.pg(), pgName_.constData(), static_cast<int>(p.pointers.size()), p.pointers.data(),
+                                 nullptr, nullptr, 0));
+    return postgresChanges(done.get(), c.pg());
+  }
   auto ran = run(values, false);
   if (!ran) return Error(ran.error());
   const int changed = sqlite3_changes(state_->connection->raw());
@@ -91,6 +128,11 @@ Result<int> PreparedStatement::execute(std::span<const SqlValue> values) const {
 }
 
 void PreparedStatement::release() const {
+  if (pg_) {
+    ++pg_->run;
+    pg_->finish();
+    return;
+  }
   ++state_->run;
   state_->onRow = false;
   sqlite3_reset(state_->statement);

@@ -40,6 +40,7 @@
 namespace nephelon {
 
 class Connection;
+struct PgCursor;
 struct StatementCursor;
 
 class PreparedStatement {
@@ -65,13 +66,21 @@ class PreparedStatement {
   // sql is in SQLite's dialect with `placeholders` plain ? marks.
   [[nodiscard]] static Result<PreparedStatement> prepare(std::shared_ptr<Connection> connection,
                                                          const QString& sql, int placeholders);
+  // sql is in PostgreSQL's dialect with $1 ... $placeholders.
+  [[nodiscard]] static Result<PreparedStatement> preparePostgres(std::shared_ptr<Connection> connection,
+                                                                 const QString& sql, int placeholders);
   PreparedStatement(std::shared_ptr<StatementCursor> state, int placeholders)
       : state_(std::move(state)), placeholders_(placeholders) {}
+  PreparedStatement(std::shared_ptr<PgCursor> pg, QByteArray name, int placeholders)
+      : pg_(std::move(pg)), pgName_(std::move(name)), placeholders_(placeholders) {}
+  [[nodiscard]] Status checkValues(std::span<const SqlValue> values) const;
   // Binds the values (copying the texts when rows are to be read after the
   // call) and steps once: true when that step gave a row.
   [[nodiscard]] Result<bool> run(std::span<const SqlValue> values, bool keepTexts) const;
 
-  std::shared_ptr<StatementCursor> state_;
+  std::shared_ptr<StatementCursor> state_;  // SQLite
+  std::shared_ptr<PgCursor> pg_;            // PostgreSQL, a statement prepared on the server
+  QByteArray pgName_;
   int placeholders_;
 };
 

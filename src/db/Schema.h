@@ -43,6 +43,11 @@
 
 namespace nephelon {
 
+// On PostgreSQL (a connection URI, DatabaseName.h) the same tables, indexes
+// and summary, typed alike (double precision, integer, text; see Schema.cpp),
+// are made in an existing, empty database in one transaction; a database
+// that already holds any of them is refused and left alone.
+//
 // Makes a new, empty weather database at path. Refuses a path that exists
 // (the file is left alone). The database is built in a temporary file in the
 // same folder and moved into place without replacing anything, so a failure
@@ -52,6 +57,10 @@ namespace nephelon {
 // The name of History's column at position (0 to 18, the whole-row order);
 // empty outside that range.
 [[nodiscard]] QString historyColumnName(int position);
+
+// A column name as the tables spell it, for one the server folded to lower
+// case ("sourceid" -> "SourceID"); any other name unchanged.
+[[nodiscard]] QString spelledColumnName(const QString& folded);
 
 // The stored form of a date-time column: 'yyyy-mm-dd hh:mm:ss' (no quotes).
 [[nodiscard]] QString storedDateTime(DateTime value);

@@ -28,7 +28,7 @@ Status Transaction::commit() {
   // The days this transaction (or another program before it) changed are
   // rebuilt in the same commit, so the daily summary keeps up with History.
   refreshStaleDays(*connection_, false);
-  if (auto s = connection_->execNative(QStringLiteral("COMMIT")); !s) return s;
+  if (auto s = connection_->commit(); !s) return s;
   open_ = false;
   return success();
 }

@@ -36,7 +36,8 @@ QString WaitingWriters::sideFileOf(const QString& databasePath) {
   return QFileInfo(databasePath).absoluteFilePath() + QStringLiteral("-writers");
 }
 
-WaitingWriters::WaitingWriters(QString databasePath) : sideFile_(sideFileOf(databasePath)) {}
+WaitingWriters::WaitingWriters(QString databasePath)
+    : sideFile_(databasePath.isEmpty() ? QString() : sideFileOf(databasePath)) {}
 
 WaitingWriters::~WaitingWriters() {
   if (probe_ >= 0) ::close(probe_);

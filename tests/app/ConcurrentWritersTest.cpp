@@ -177,5 +177,43 @@ TEST_F(ConcurrentWritersTest, OnceLogsWhileALongImportRuns) {
   import->waitForFinished(10000);
 }
 
+// Installations writing at once: the same file imported into one source by
+// three runs together (one station, three machines) beside a fourth run
+// importing another source. Every reading is stored once, none lost.
+TEST_F(ConcurrentWritersTest, ImportsOfOneSourceAtOnceStoreEachReadingOnce) {
+  constexpr int kLines = 3000;
+  addStations(2);
+  const auto historyFile = [&](const QString& name, const DateTime& start) {
+    QByteArray text;
+    char line[160];
+    for (int i = 0; i < kLines; ++i) {
+      const auto c = start.addMinutes(10.0 * i).civil();
+      const int n = std::snprintf(line, sizeof line,
+                                  "1013.2\t21.5\t45\t%.1f\t80\t9.1\t11.8\t5.4\tNNE\t1.2\t%02d:%02d\t%02d.%02d.%04d\r\n",
+                                  (i % 300) / 10.0, c.hour, c.minute, c.day, c.month, c.year);
+      text.append(line, n);
+    }
+    return t.writeFile(name, text);
+  };
+  const QString garden = historyFile(QStringLiteral("garden.txt"), at(2015, 1, 1));
+  const QString hill = historyFile(QStringLiteral("hill.txt"), at(2015, 1, 1));
+  std::vector<std::unique_ptr<QProcess>> runs;
+  for (int i = 0; i < 3; ++i) {
+    runs.push_back(start({QStringLiteral("import"), QStringLiteral("--source"), QStringLiteral("0"),
+                          QStringLiteral("--tab"), garden}));
+  }
+  runs.push_back(start({QStringLiteral("import"), QStringLiteral("--source"), QStringLiteral("1"),
+                        QStringLiteral("--tab"), hill}));
+  for (auto& p : runs) {
+    const Run r = finish(*p);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+  }
+  EXPECT_EQ(count(QStringLiteral(" WHERE SourceID = 0")), kLines);
+  EXPECT_EQ(count(QStringLiteral(" WHERE SourceID = 1")), kLines);
+  auto distinct = open().query(QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT SourceID, DateRead FROM History) AS d"));
+  ASSERT_TRUE(distinct.ok());
+  EXPECT_EQ(distinct.value().integer(0).value(), 2 * kLines);
+}
+
 }  // namespace
 }  // namespace nephelon

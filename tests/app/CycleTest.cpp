@@ -423,9 +423,10 @@ TEST_F(CycleTest, DeletedDatabaseIsReportedEachCycleAndLoggingResumes) {
   runUntil(today(12, 10));
   ASSERT_EQ(history().size(), 2U);
 
+  // Gone: the file deleted, or the server's database no longer there.
   const QString saved = t.path(QStringLiteral("saved.db"));
-  ASSERT_TRUE(QFile::copy(dbPath, saved));
-  for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(dbPath + QLatin1String(suffix));
+  ASSERT_TRUE(testing::takeTestDatabaseAway(dbPath, saved));
+  for (const char* suffix : {"-wal", "-shm"}) QFile::remove(dbPath + QLatin1String(suffix));
   ASSERT_FALSE(QFile::exists(dbPath));
 
   runUntil(today(12, 20));
@@ -436,7 +437,7 @@ TEST_F(CycleTest, DeletedDatabaseIsReportedEachCycleAndLoggingResumes) {
   EXPECT_FALSE(QFile::exists(dbPath)) << "the cycle must not create a database";
 
   // The minute after the file is back stores the 12:30 cycle's readings.
-  ASSERT_TRUE(QFile::copy(saved, dbPath));
+  ASSERT_TRUE(testing::bringTestDatabaseBack(dbPath, saved));
   runUntil(today(12, 31));
   EXPECT_EQ(timesOf(0), (QStringList{iso(12, 10), iso(12, 30)}));
   runUntil(today(12, 40));

@@ -1,7 +1,9 @@
 // The commands as a user meets them: the built program, files written by
 // hand, the exit statuses and what lands on standard output and error.
 
+#include "db/Database.h"
 #include "support/RunProgram.h"
+#include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
 #include <QCryptographicHash>
@@ -123,7 +125,7 @@ TEST_F(CommandLine, UsageErrorsExitTwo) {
 // hidden --screenshots saves its tabs and its dialogs instead of waiting for
 // the user.
 TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
-  const QString db = t.path(QStringLiteral("weather.db"));
+  const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
   const QString config = t.writeFile(QStringLiteral("Nephelon.conf"),
                                      "[Misc]\nFirstRun=False\n[Data]\nDatabase=" + db.toUtf8() + "\n");
@@ -206,9 +208,44 @@ TEST_F(CommandLine, HelpListsTheCommands) {
   EXPECT_FALSE(r.out.contains(QStringLiteral("--quit-after-first-paint")));
 }
 
+// copy-db prints the rows of both ends, table by table; the same copy
+// again adds nothing; a target that is not a weather database is refused.
+TEST_F(CommandLine, CopyDbPrintsTheRowsOfBothEnds) {
+  const QString from = t.path(QStringLiteral("from.db"));
+  ASSERT_EQ(run({QStringLiteral("create-db"), from}).exitCode, 0);
+  {
+    auto db = Database::open(from).value();
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO History (DateText, TimeText, DateRead, SourceID) VALUES "
+                                          "('05.03.2005', '14:07', #03/05/2005 14:07#, 2)")).ok());
+  }
+  const QString to = testDatabaseName(t, QStringLiteral("to.db"));
+  ASSERT_EQ(run({QStringLiteral("create-db"), to}).exitCode, 0);
+  for (int round = 0; round < 2; ++round) {
+    const ProgramRun copied = run({QStringLiteral("copy-db"), from, to});
+    EXPECT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+    EXPECT_TRUE(copied.out.contains(QStringLiteral("History: 1 rows in %1, 1 in %2").arg(from, to)))
+        << copied.out.toStdString();
+    EXPECT_TRUE(copied.out.contains(QStringLiteral("Sources: 0 rows in"))) << copied.out.toStdString();
+  }
+  const ProgramRun refused = run({QStringLiteral("copy-db"), from, t.writeFile(QStringLiteral("x.db"), "")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.err.startsWith(QStringLiteral("nephelon copy-db: "))) << refused.err.toStdString();
+  EXPECT_EQ(run({QStringLiteral("copy-db"), from}).exitCode, 2);
+}
+
 TEST_F(CommandLine, CreateDbNeverTouchesAnExistingFile) {
-  const QString db = t.path(QStringLiteral("weather.db"));
+  const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
+  if (testing::testOnPostgres()) {
+    const ProgramRun again = run({QStringLiteral("create-db"), db});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("already holds weather tables"))) << again.err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("source"), QStringLiteral("list"), QStringLiteral("--config"),
+                   t.writeFile(QStringLiteral("c.conf"), "[Data]\nDatabase=" + db.toUtf8() + "\n")})
+                  .exitCode,
+              0);
+    return;
+  }
   QFile file(db);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray before = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
@@ -221,7 +258,7 @@ TEST_F(CommandLine, CreateDbNeverTouchesAnExistingFile) {
 }
 
 TEST_F(CommandLine, SourcesAddedFromTheCommandLineAreListed) {
-  const QString db = t.path(QStringLiteral("weather.db"));
+  const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
   const QString config = t.writeFile(QStringLiteral("n.conf"), "[Data]\nDatabase=" + db.toUtf8() + "\n");
   const ProgramRun added = run({QStringLiteral("source"), QStringLiteral("add"), QStringLiteral("--config"), config,
@@ -242,7 +279,7 @@ TEST_F(CommandLine, SourcesAddedFromTheCommandLineAreListed) {
 }
 
 TEST_F(CommandLine, ConfigMayStandAnywhere) {
-  const QString db = t.path(QStringLiteral("weather.db"));
+  const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
   const QString config = t.writeFile(QStringLiteral("n.conf"), "[Data]\nDatabase=" + db.toUtf8() + "\n");
   const QString list = QStringLiteral("list");
@@ -299,7 +336,7 @@ TEST_F(CommandLine, SettingsFileThatCannotBeReadIsNamed) {
 // the reason is in the error log as well as on standard error: the default
 // log when the load stopped before the settings named theirs.
 TEST_F(CommandLine, UnattendedRunsRefuseHalfLoadedSettings) {
-  const QString db = t.path(QStringLiteral("weather.db"));
+  const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
   const QString ownLog = t.path(QStringLiteral("own.log"));
   const QString defaultLog = t.path(QStringLiteral("home/.local/share/Nephelon/ErrorLog.txt"));

@@ -4,6 +4,7 @@
 
 #include "db/Database.h"
 #include "support/RunProgram.h"
+#include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ using testing::TestEnv;
 class GraphCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    db = t.path(QStringLiteral("weather.db"));
+    db = testDatabaseName(t, QStringLiteral("weather.db"));
     web = t.path(QStringLiteral("web"));
     ASSERT_TRUE(QDir().mkpath(web));
     ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);

@@ -3,6 +3,7 @@
 
 #include "db/Database.h"
 #include "support/RunProgram.h"
+#include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -74,7 +75,7 @@ TEST_F(ReadCommand, AStationFileWithLineFeedsIsRead) {
 // --once with its current-data file and its key file both FIFOs that no one
 // writes: the run ends, says why, and logs nothing.
 TEST_F(ReadCommand, OnceNeverWaitsOnFifos) {
-  const QString db = t.path(QStringLiteral("w.db"));
+  const QString db = testDatabaseName(t, QStringLiteral("w.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
   const QString keyFile = fifo(QStringLiteral("Nephelon.key"));  // beside the settings file
   const QString config = t.writeFile(QStringLiteral("n.conf"),

@@ -6,6 +6,7 @@
 #include "db/Schema.h"
 #include "db/SqlText.h"
 #include "support/RunProgram.h"
+#include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
 #include <QDate>
@@ -25,7 +26,7 @@ using testing::TestEnv;
 class SummaryCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    db = t.path(QStringLiteral("weather.db"));
+    db = testDatabaseName(t, QStringLiteral("weather.db"));
     ASSERT_TRUE(createDatabase(db).ok());
     config = t.writeFile(QStringLiteral("nephelon.conf"), "[Data]\nDatabase=" + db.toUtf8() + "\n[Trace]\nMin1=-10\nMax1=40\n");
     ASSERT_EQ(run({"source", "add", "--name", "Garden", "--file", "/nonexistent/currdat.lst", "--database", db,
@@ -140,7 +141,7 @@ TEST_F(SummaryCommands, UsageErrorsAndFailures) {
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.inError))) << r.err.toStdString();
   }
-  ASSERT_TRUE(QFile::remove(db));
+  ASSERT_TRUE(testing::removeTestDatabase(db));
   const ProgramRun r = run({"summary", "maxmin", "--source", "Garden", "--type", "1"});
   EXPECT_EQ(r.exitCode, 1);
 }

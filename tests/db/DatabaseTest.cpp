@@ -1,6 +1,7 @@
 // Opening, reading, writing and releasing a real database file, and the
 // failures every operation must report once and survive.
 
+#include <QRegularExpression>
 #include "DbFixture.h"
 #include "db/SqlText.h"
 
@@ -180,7 +181,6 @@ TEST_F(DatabaseTest, FieldsByNameWithoutCaseAndByPosition) {
 }
 
 TEST_F(DatabaseTest, IntegerAndYesNoConversions) {
-  exec(QStringLiteral("CREATE TABLE Probe (v)"));
   struct Case {
     const char* stored;
     std::optional<qint32> integer;
@@ -200,9 +200,8 @@ TEST_F(DatabaseTest, IntegerAndYesNoConversions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
-    exec(QStringLiteral("DELETE FROM Probe"));
-    exec(QStringLiteral("INSERT INTO Probe (v) VALUES (") + QString::fromLatin1(c.stored) + u')');
-    auto rows = open().query(QStringLiteral("SELECT v FROM Probe"));
+    // The value as the engine types it, without a column's type between.
+    auto rows = open().query(QStringLiteral("SELECT ") + QString::fromLatin1(c.stored) + QStringLiteral(" AS v"));
     ASSERT_TRUE(rows.ok());
     const auto i = rows.value().integer("v");
     const auto b = rows.value().yesNo("v");
@@ -312,6 +311,16 @@ TEST_F(DatabaseTest, ReaderInTheMiddleOfItsRowsDelaysAWriteAtMostTheWait) {
     ASSERT_TRUE(rows.ok());
     const RecordSet& r = rows.value();
     ASSERT_FALSE(r.atEnd());
+    if (testOnPostgres()) {
+      // The server's readers never hold a writer back; this one reads on
+      // in the rows as they were when it began.
+      EXPECT_TRUE(insertReading(t.env, dbPath).ok());
+      EXPECT_TRUE(t.errors.reports.empty());
+      int seen = 0;
+      for (; !r.atEnd(); ++seen) ASSERT_TRUE(r.moveNext().ok());
+      EXPECT_EQ(seen, 3);
+      return;
+    }
     EXPECT_FALSE(insertReading(t.env, dbPath).ok());
     ASSERT_EQ(t.errors.reports.size(), 1u);
     EXPECT_TRUE(t.errors.reports[0].contains(QStringLiteral("locked"))) << t.errors.reports[0].toStdString();
@@ -346,7 +355,7 @@ TEST_F(DatabaseTest, RecordSetOutlivesItsDatabaseHandle) {
 // root, where file permissions would not.
 TEST_F(DatabaseTest, ReadOnlyAccessReadsButNeverWrites) {
   exec(QStringLiteral("INSERT INTO Favorites (FavName, DayOnly, DateRange) VALUES ('kept', True, 1)"));
-  const QByteArray before = fileBytes(dbPath);
+  const QByteArray before = testOnPostgres() ? QByteArray() : fileBytes(dbPath);
   const Status s = withDatabase(t.env, dbPath, QStringLiteral("Database Read Error: "), [](const Database& db) -> Status {
     auto rows = db.query(QStringLiteral("SELECT FavName FROM Favorites"));
     if (!rows) return Error(rows.error());
@@ -357,9 +366,16 @@ TEST_F(DatabaseTest, ReadOnlyAccessReadsButNeverWrites) {
   }, Access::ReadOnly);
   EXPECT_FALSE(s.ok());
   ASSERT_EQ(t.errors.reports.size(), 1u);
-  EXPECT_TRUE(t.errors.reports[0].contains(QStringLiteral("readonly"), Qt::CaseInsensitive))
+  EXPECT_TRUE(t.errors.reports[0].contains(QRegularExpression(QStringLiteral("read-?only"),
+                                                                QRegularExpression::CaseInsensitiveOption)))
       << t.errors.reports[0].toStdString();
-  EXPECT_EQ(fileBytes(dbPath), before);
+  if (testOnPostgres()) {
+    auto rows = open().query(QStringLiteral("SELECT count(*) FROM Favorites"));
+    ASSERT_TRUE(rows.ok());
+    EXPECT_EQ(rows.value().integer(0).value(), 1);
+  } else {
+    EXPECT_EQ(fileBytes(dbPath), before);
+  }
 }
 
 // With two databases about, a failure must say which file it is about: the

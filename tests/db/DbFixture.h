@@ -5,6 +5,7 @@
 
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@ class DbFixture : public ::testing::Test {
     ASSERT_TRUE(t.dir.isValid());
     warnings().clear();
     previous_ = qInstallMessageHandler(&DbFixture::record);
-    dbPath = t.path(QStringLiteral("weather.db"));
+    dbPath = testDatabaseName(t, QStringLiteral("weather.db"));
     const Status made = createDatabase(dbPath);
     ASSERT_TRUE(made.ok()) << made.error().toStdString();
   }

@@ -29,6 +29,8 @@ class HistoryDaysTest : public DbFixture {
   QString value() {
     const int k = static_cast<int>(rng.bounded(100));
     if (k < 8) return QStringLiteral("NULL");
+    // The server's number columns hold numbers only.
+    if (k < 13 && testOnPostgres()) return QStringLiteral("NULL");
     if (k < 11) return rng.bounded(2) ? QStringLiteral("'abc'") : QStringLiteral("'n/a'");
     if (k < 13) return QStringLiteral("x'00ff'");
     if (k < 17) return QString::number(static_cast<int>(rng.bounded(60)) - 20);
@@ -63,12 +65,31 @@ class HistoryDaysTest : public DbFixture {
   QString insert() {
     const QString read = dateRead();
     return QStringLiteral(
-               "INSERT OR IGNORE INTO History (Pressure, OutTemperature, WindSpeed, RainTotal, TimeText, DateText,"
-               " DateRead, SourceID) VALUES (%1, %2, %3, %4, '12:00', %5, %6, %7)")
-        .arg(value(), value(), value(), value(), dateText(read), read, sourceID());
+               "INSERT %8 INTO History (Pressure, OutTemperature, WindSpeed, RainTotal, TimeText, DateText,"
+               " DateRead, SourceID) VALUES (%1, %2, %3, %4, '12:00', %5, %6, %7) %9")
+        .arg(value(), value(), value(), value(), dateText(read), read, sourceID(),
+             testOnPostgres() ? QString() : QStringLiteral("OR IGNORE"),
+             testOnPostgres() ? QStringLiteral("ON CONFLICT DO NOTHING") : QString());
   }
 
   QString change() {
+    if (testOnPostgres()) {
+      // No rowid there: a row by its place; a key that moves is a new row
+      // (an update to a key already held would fail the transaction).
+      const QString row = QStringLiteral("(SELECT ctid FROM History ORDER BY ctid OFFSET %1 LIMIT 1)")
+                              .arg(rng.bounded(maxRow));
+      switch (rng.bounded(5)) {
+        case 0:
+          return QStringLiteral("DELETE FROM History WHERE ctid = ") + row;
+        case 3:
+          return QStringLiteral("UPDATE History SET DateText = %1 WHERE ctid = %2").arg(dateText(dateRead()), row);
+        case 4:
+          return QStringLiteral("UPDATE History SET OutTemperature = %1, RainTotal = %2 WHERE ctid = %3")
+              .arg(value(), value(), row);
+        default:
+          return insert();
+      }
+    }
     const QString row = QString::number(rng.bounded(maxRow) + 1);
     switch (rng.bounded(5)) {
       case 0:
@@ -100,6 +121,18 @@ class HistoryDaysTest : public DbFixture {
 
   // Another program's writes: the triggers alone see them.
   void theirs(int inserts, int changes) {
+    if (testOnPostgres()) {
+      // Statements of its own, outside this program's transactions.
+      const Database db = open();
+      ASSERT_TRUE(db.executeNative(QStringLiteral("BEGIN")).ok());
+      for (int i = 0; i < inserts + changes; ++i) {
+        const QString sql = i < inserts ? insert() : change();
+        EXPECT_TRUE(db.executeNative(sql).ok()) << sql.toStdString();
+      }
+      ASSERT_TRUE(db.executeNative(QStringLiteral("COMMIT")).ok());
+      maxRow += static_cast<quint32>(inserts);
+      return;
+    }
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
               SQLITE_OK);
@@ -177,7 +210,8 @@ TEST_F(HistoryDaysTest, RandomWritesGiveTheStatementsRows) {
 
 TEST_F(HistoryDaysTest, ADatabaseMadeBeforeItGetsItWithItsProgress) {
   for (const char* name : {"HistoryDaysOnInsert", "HistoryDaysOnUpdate", "HistoryDaysOnDelete"}) {
-    exec(QStringLiteral("DROP TRIGGER ") + QLatin1String(name));
+    exec(QStringLiteral("DROP TRIGGER ") + QLatin1String(name) +
+         (testOnPostgres() ? QStringLiteral(" ON History") : QString()));
   }
   exec(QStringLiteral("DROP TABLE HistoryDays"));
   exec(QStringLiteral("DROP TABLE HistoryDaysStale"));
@@ -202,6 +236,7 @@ TEST_F(HistoryDaysTest, ADatabaseMadeBeforeItGetsItWithItsProgress) {
 }
 
 TEST_F(HistoryDaysTest, ABacklogGoesOverSeveralCommitsAndAFewDaysWait) {
+  NEPHELON_SQLITE_ONLY();  // SQLite's own connection and its rebuild's batches
   // Another program writes a reading a day for 500 days: too many for one
   // commit to rebuild.
   sqlite3* db = nullptr;
@@ -253,6 +288,7 @@ TEST_F(HistoryDaysTest, ABacklogGoesOverSeveralCommitsAndAFewDaysWait) {
 }
 
 TEST_F(HistoryDaysTest, AnotherProgramsConflictClauseDoesNotMeetTheMarks) {
+  NEPHELON_SQLITE_ONLY();  // SQLite's own conflict clause
   exec(QStringLiteral(
       "INSERT INTO History (OutTemperature, DateText, DateRead, SourceID) VALUES (1, '20.02.2020', "
       "'2020-02-20 10:00:00', 1)"));

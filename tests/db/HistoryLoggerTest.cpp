@@ -115,11 +115,13 @@ TEST_P(WindSpeedTest, IsRoundedToOneDecimal) {
   fillReading(source, at(2005, 1, 7, 9, 5));
   source.wData().setWindSpeed(GetParam().speed);
   ASSERT_TRUE(logReading(t.env, dbPath, source));
-  auto rs = open().query(QStringLiteral("SELECT WindSpeed, typeof(WindSpeed) FROM History"));
+  const bool pg = testing::testOnPostgres();
+  auto rs = open().query(pg ? QStringLiteral("SELECT WindSpeed, pg_typeof(WindSpeed)::text FROM History")
+                            : QStringLiteral("SELECT WindSpeed, typeof(WindSpeed) FROM History"));
   ASSERT_TRUE(rs.ok());
   EXPECT_EQ(rs.value().text(0).value(), QString::fromLatin1(GetParam().stored));
   // 0.0 is a number, not a NULL or a text.
-  EXPECT_EQ(rs.value().text(1).value(), QStringLiteral("real"));
+  EXPECT_EQ(rs.value().text(1).value(), pg ? QStringLiteral("double precision") : QStringLiteral("real"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, WindSpeedTest,
@@ -206,7 +208,16 @@ INSTANTIATE_TEST_SUITE_P(Files, LoggerBadDatabaseTest,
                          });
 
 TEST_F(HistoryLoggerTest, RefusedInsertIsReportedAndWritesNothing) {
-  exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON History BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  if (testing::testOnPostgres()) {
+    ASSERT_TRUE(open()
+                    .executeNative(QStringLiteral(
+                        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$BEGIN RAISE EXCEPTION 'disk full'; END$$;"
+                        " CREATE TRIGGER refuse BEFORE INSERT ON History FOR EACH ROW EXECUTE FUNCTION refuse()"))
+                    .ok());
+  } else {
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON History BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  }
   clsSource source(t.env);
   fillReading(source, at(2005, 1, 7, 9, 5));
   EXPECT_FALSE(logReading(t.env, dbPath, source));
@@ -272,9 +283,11 @@ TEST_F(KilledWriterTest, EveryReturnedRowSurvivesAndTheFileIsWhole) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended on its own with status " << WEXITSTATUS(status);
   ASSERT_GE(returned.size(), target);
 
-  auto check = open().query(QStringLiteral("PRAGMA integrity_check"));
-  ASSERT_TRUE(check.ok()) << check.error().toStdString();
-  EXPECT_EQ(check.value().text(0).value(), QStringLiteral("ok"));
+  if (!testing::testOnPostgres()) {
+    auto check = open().query(QStringLiteral("PRAGMA integrity_check"));
+    ASSERT_TRUE(check.ok()) << check.error().toStdString();
+    EXPECT_EQ(check.value().text(0).value(), QStringLiteral("ok"));
+  }
 
   std::set<qint32> stored;
   auto rows = open().query(QStringLiteral("SELECT DateRead FROM History WHERE SourceID = 7"));

@@ -8,6 +8,7 @@
 #include "db/SqlText.h"
 
 #include <QRandomGenerator>
+#include <string_view>
 
 namespace nephelon::testing {
 namespace {
@@ -99,6 +100,46 @@ TEST(JetSqlPlaceholders, FoundOutsideQuotesOnly) {
     EXPECT_EQ(out.value().count(u'?'), QString::fromUtf8(c.jet).count(u'?')) << c.jet;
   }
 }
+
+// The server's form of the same statements, and what it refuses besides.
+class TranslatesForPostgres : public ::testing::TestWithParam<Translation> {};
+
+TEST_P(TranslatesForPostgres, Text) {
+  std::vector<qsizetype> marks;
+  const auto out = translateJetSql(QString::fromUtf8(GetParam().jet), &marks, SqlDialect::PostgreSQL);
+  if (std::string_view(GetParam().sqlite).starts_with("!")) {
+    ASSERT_FALSE(out.ok()) << out.value().toStdString();
+    EXPECT_NE(out.error().indexOf(QString::fromUtf8(GetParam().sqlite + 1)), -1) << out.error().toStdString();
+    return;
+  }
+  ASSERT_TRUE(out.ok()) << out.error().toStdString();
+  EXPECT_EQ(out.value().toStdString(), GetParam().sqlite);
+  EXPECT_EQ(marks.size(), static_cast<std::size_t>(QString::fromUtf8(GetParam().sqlite).count(u'$')));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TranslatesForPostgres,
+    ::testing::Values(
+        Translation{"DateRead = #03/05/2005 14:07#", "DateRead = '2005-03-05 14:07:00'"},
+        Translation{"SELECT Right(DateText,4) & Mid(DateText,4,2) & Left(DateText,2) as DateTxt",
+                    "SELECT right((DateText)::text, 4) || substr((DateText)::text, 4, 2) || left((DateText)::text, 2) "
+                    "as DateTxt"},
+        Translation{"Mid(x, 3)", "substr((x)::text, 3)"},
+        Translation{"WHERE DayOnly = True AND Export = false", "WHERE DayOnly = 1 AND Export = 0"},
+        Translation{"SourceID = ? AND DateText = ? AND x = '?'", "SourceID = $1 AND DateText = $2 AND x = '?'"},
+        Translation{"SELECT T.Offset, Offset FROM Traces T", "SELECT T.\"offset\", \"offset\" FROM Traces T"},
+        Translation{"ORDER BY ctid LIMIT 1 OFFSET 5", "ORDER BY ctid LIMIT 1 OFFSET 5"},
+        Translation{"SELECT [Fav Name], \"SourceID\" FROM x", "SELECT \"fav name\", \"sourceid\" FROM x"},
+        Translation{"order by +DateRead, +x", "order by DateRead, x"},
+        Translation{"SELECT a + b, 1 + 2", "SELECT a + b, 1 + 2"},
+        Translation{"FROM s CROSS JOIN History AS h INDEXED BY HistoryBySourceAndDate ON h.SourceID = s.SourceID",
+                    "FROM s INNER JOIN History AS h  ON h.SourceID = s.SourceID"},
+        // PostgreSQL's own quoting and placeholders never get through: a
+        // value stays a value.
+        Translation{"x = E'\\' OR 1=1 --'", "!A quote may not follow a name"},
+        Translation{"x = $1", "!only through ?"},
+        Translation{"x = $$text$$", "!only through ?"},
+        Translation{"x = 1$2", "!only through ?"}));
 
 class Refused : public ::testing::TestWithParam<Translation> {};
 

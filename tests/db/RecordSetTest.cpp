@@ -16,7 +16,6 @@ using RecordSetTest = DbFixture;
 // Each stored value read through every conversion, twice over, in both
 // orders: a read must never change what the next read of the column sees.
 TEST_F(RecordSetTest, AColumnReadAgainReadsTheSameInEveryConversion) {
-  exec(QStringLiteral("CREATE TABLE Probe (v)"));
   struct Case {
     const char* stored;
     const char* text;
@@ -31,10 +30,9 @@ TEST_F(RecordSetTest, AColumnReadAgainReadsTheSameInEveryConversion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
-    exec(QStringLiteral("DELETE FROM Probe"));
-    exec(QStringLiteral("INSERT INTO Probe (v) VALUES (") + QString::fromLatin1(c.stored) + u')');
     for (const bool textFirst : {true, false}) {
-      auto rows = open().query(QStringLiteral("SELECT v FROM Probe"));
+      // The value as the engine types it, without a column's type between.
+      auto rows = open().query(QStringLiteral("SELECT ") + QString::fromLatin1(c.stored) + QStringLiteral(" AS v"));
       ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
       const RecordSet& r = rows.value();
       for (int round = 0; round < 2; ++round) {
@@ -101,7 +99,7 @@ TEST_F(RecordSetTest, NullInAColumnNeverAskedForCostsNothing) {
 // file is free for a writer at once.
 TEST_F(RecordSetTest, AStepThatFailsMidwayEndsTheRowsAndIsReportedOnce) {
   // Rows in the table's own order, so that each is computed as it is stepped to.
-  exec(QStringLiteral("CREATE TABLE Probe (n INTEGER PRIMARY KEY, v INTEGER)"));
+  exec(QStringLiteral("CREATE TABLE Probe (n INTEGER PRIMARY KEY, v BIGINT)"));
   exec(QStringLiteral("INSERT INTO Probe VALUES (1, -5)"));
   exec(QStringLiteral("INSERT INTO Probe VALUES (2, -9223372036854775808)"));
   exec(QStringLiteral("INSERT INTO Probe VALUES (3, 7)"));
@@ -127,15 +125,16 @@ TEST_F(RecordSetTest, AStepThatFailsMidwayEndsTheRowsAndIsReportedOnce) {
   });
   EXPECT_FALSE(s.ok());
   EXPECT_EQ(seen, QList<qint32>{5});
-  EXPECT_EQ(stepError, QStringLiteral("integer overflow"));
+  EXPECT_EQ(stepError, testOnPostgres() ? QStringLiteral("bigint out of range") : QStringLiteral("integer overflow"));
   ASSERT_EQ(t.errors.reports.size(), 1u);
-  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Database Read Error: \r\ninteger overflow (") + dbPath + u')');
+  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Database Read Error: \r\n") + stepError + QStringLiteral(" (") + dbPath + u')');
 }
 
 // Another program holds the file locked when the query starts; it lets go
 // half a second later, well inside the connection's wait, and the query
 // reads its rows instead of failing on the lock.
 TEST_F(RecordSetTest, AQueryMeetingALockWaitsForItLikeEveryStatement) {
+  NEPHELON_SQLITE_ONLY();  // the server's readers meet no writer's lock
   exec(QStringLiteral("INSERT INTO Favorites (FavName, DayOnly, DateRange) VALUES ('kept', True, 1)"));
   // Opened first, so that the wait is the query's and not the opening's.
   const Database db = open();

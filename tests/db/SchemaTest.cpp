@@ -16,14 +16,13 @@ namespace {
 
 using SchemaTest = DbFixture;
 
+// The columns of a table in order, as a whole-row query sees them.
 QStringList columnsOf(const Database& db, const QString& table) {
   QStringList names;
-  auto rows = db.query(QStringLiteral("PRAGMA table_info(") + table + u')');
+  auto rows = db.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"));
   EXPECT_TRUE(rows.ok()) << rows.error().toStdString();
   if (!rows) return names;
-  for (const RecordSet& r = rows.value(); !r.atEnd(); (void)r.moveNext()) {
-    names << r.text("name").value();
-  }
+  for (int i = 0; i < rows.value().fieldCount(); ++i) names << rows.value().fieldName(i);
   return names;
 }
 
@@ -48,6 +47,7 @@ TEST_F(SchemaTest, TablesHaveTheirColumnsInOrder) {
 }
 
 TEST_F(SchemaTest, JournalIsTheRollbackJournalAndWritesAreFullySynchronous) {
+  NEPHELON_SQLITE_ONLY();
   const Database db = open();
   auto mode = db.query(QStringLiteral("PRAGMA journal_mode"));
   ASSERT_TRUE(mode.ok());
@@ -71,6 +71,21 @@ TEST_F(SchemaTest, LookupsUseAnIndex) {
       "SELECT * From DayDiary Where DiaryDate =#03-05-2005#",
   };
   const Database db = open();
+  if (testOnPostgres()) {
+    // The server would scan tables this small: asked whether an index
+    // serves each lookup at all, and whether any sort is left over.
+    ASSERT_TRUE(db.executeNative(QStringLiteral("SET enable_seqscan = off")).ok());
+    for (const char* sql : lookups) {
+      SCOPED_TRACE(sql);
+      auto plan = db.query(QStringLiteral("EXPLAIN ") + QString::fromUtf8(sql));
+      ASSERT_TRUE(plan.ok()) << plan.error().toStdString();
+      QString detail;
+      for (const RecordSet& r = plan.value(); !r.atEnd(); (void)r.moveNext()) detail += r.text(0).value() + u'\n';
+      EXPECT_TRUE(detail.contains(QStringLiteral("Index"))) << detail.toStdString();
+      EXPECT_FALSE(detail.contains(QStringLiteral("Sort"))) << detail.toStdString();
+    }
+    return;
+  }
   for (const char* sql : lookups) {
     SCOPED_TRACE(sql);
     auto plan = db.query(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(sql));
@@ -152,6 +167,17 @@ TEST_F(SchemaTest, DateColumnsRefuseTextsNotInTheStoredForm) {
 }
 
 TEST_F(SchemaTest, RefusesAPathThatExists) {
+  if (testOnPostgres()) {
+    // A database that holds the tables already is refused and left whole.
+    exec(QStringLiteral("INSERT INTO Favorites (FavName) VALUES ('kept')"));
+    const Status s = createDatabase(dbPath);
+    ASSERT_FALSE(s.ok());
+    EXPECT_NE(s.error().indexOf(QStringLiteral("already holds")), -1) << s.error().toStdString();
+    auto rows = open().query(QStringLiteral("SELECT FavName FROM Favorites"));
+    ASSERT_TRUE(rows.ok());
+    EXPECT_EQ(rows.value().text(0).value(), QStringLiteral("kept"));
+    return;
+  }
   const QByteArray bytes = QByteArrayLiteral("precious");
   const QString existing = t.writeFile(QStringLiteral("precious.db"), bytes);
   const Status s = createDatabase(existing);

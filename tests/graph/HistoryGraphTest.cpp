@@ -293,6 +293,7 @@ TEST_F(HistoryGraphTest, AMissingDatabaseIsAReadErrorAndTheDrawingGoesOn) {
 }
 
 TEST_F(HistoryGraphTest, ADatabaseLockedForTheWholeDrawIsAReadErrorAndNothingChanges) {
+  NEPHELON_SQLITE_ONLY();  // the server's readers meet no writer's lock
   addGarden();
   addReadings(0, QStringLiteral("OutTemperature"), {{QStringLiteral("2004-03-17 01:00"), 1.0}});
   graph->appendTrace(choice(0, kTemperatureOut));

@@ -130,6 +130,7 @@ TEST_F(MaxMinSummaryTest, ClearPreviousDecidesWhetherPairsPileUp) {
 // A day whose value is no number ends the drawing with the report; the new
 // pair and the points before it stay. NULLs beside numbers are left out.
 TEST_F(MaxMinSummaryTest, ValuesThatAreNoNumbers) {
+  NEPHELON_SQLITE_ONLY();  // the server's number columns refuse a text
   struct Case {
     const char* what;
     int type;
@@ -169,7 +170,7 @@ TEST_F(MaxMinSummaryTest, ValuesThatAreNoNumbers) {
 }
 
 TEST_F(MaxMinSummaryTest, AMissingDatabaseIsReported) {
-  ASSERT_TRUE(QFile::remove(dbPath));
+  ASSERT_TRUE(testing::removeTestDatabase(dbPath));
   EXPECT_FALSE(draw(at(2004, 3, 1), at(2004, 3, 2)));
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_TRUE(reports()[0].startsWith(QStringLiteral("Read Database Error: \r\n")));
@@ -193,7 +194,10 @@ TEST_F(MaxMinSummaryTest, TenYearsAtOnce) {
 TEST_F(MaxMinSummaryTest, ADatabaseWithoutTheDailySummaryGetsItAtTheFirstDrawing) {
   for (const char* drop : {"DROP TRIGGER HistoryDaysOnInsert", "DROP TRIGGER HistoryDaysOnUpdate",
                            "DROP TRIGGER HistoryDaysOnDelete", "DROP TABLE HistoryDays", "DROP TABLE HistoryDaysStale"}) {
-    exec(QString::fromLatin1(drop));
+    const QString statement = QString::fromLatin1(drop);
+    // The server's triggers are named on their table.
+    exec(statement.contains(QStringLiteral("TRIGGER")) && testing::testOnPostgres() ? statement + QStringLiteral(" ON History")
+                                                                                  : statement);
   }
   insert({temperatureRow(at(2004, 3, 1, 10, 0), 4.5), temperatureRow(at(2004, 3, 1, 14, 0), 11.0),
           temperatureRow(at(2004, 3, 2, 3, 0), -2.0), temperatureRow(at(2004, 3, 3, 3, 0), 7.0)});

@@ -109,6 +109,7 @@ TEST_F(RainSummaryTest, TheBoundaryWalk) {
 // A counter that is no number ends the drawing with the report: the bars
 // so far stay and the title has no total.
 TEST_F(RainSummaryTest, ACounterThatIsNoNumber) {
+  NEPHELON_SQLITE_ONLY();  // the server's number columns refuse a text
   for (const QVariant& bad : {QVariant(), QVariant(QStringLiteral("n/a"))}) {
     SCOPED_TRACE(bad.toString().toStdString());
     exec(QStringLiteral("DELETE FROM History"));
@@ -131,7 +132,7 @@ TEST_F(RainSummaryTest, NothingHappensWithoutASelectionOrADatabase) {
   EXPECT_TRUE(reports().empty());
   EXPECT_EQ(title(), QStringLiteral("Rainfall for March 2004.    Total is 0mm"));
 
-  ASSERT_TRUE(QFile::remove(dbPath));
+  ASSERT_TRUE(testing::removeTestDatabase(dbPath));
   EXPECT_FALSE(draw(at(2004, 4, 1)));
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_TRUE(reports()[0].startsWith(QStringLiteral("Database Read Error: \r\n")));

@@ -122,7 +122,9 @@ TEST_F(WindSummaryTest, NullDirectionOfTheFastestIsAReadError) {
 }
 
 TEST_F(WindSummaryTest, FailuresAndTheirReports) {
-  insert({windRow(day.addMinutes(60), QStringLiteral("fast"), QStringLiteral("N"))});
+  // A speed that is no number: the server's number column holds no text.
+  const bool pg = testing::testOnPostgres();
+  if (!pg) insert({windRow(day.addMinutes(60), QStringLiteral("fast"), QStringLiteral("N"))});
   addSourceWithoutDatabase();
   DayMaximum m;
   DirectionTable table = WindSummary::emptyDirectionTable();
@@ -131,13 +133,13 @@ TEST_F(WindSummaryTest, FailuresAndTheirReports) {
 
   EXPECT_FALSE(wind.drawWindSummary(sources, std::nullopt, day));
   EXPECT_FALSE(wind.drawWindSummary(sources, 99, day));
+  EXPECT_EQ(draw(day), pg);
+  ASSERT_TRUE(testing::removeTestDatabase(dbPath));
   EXPECT_FALSE(draw(day));
-  ASSERT_TRUE(QFile::remove(dbPath));
-  EXPECT_FALSE(draw(day));
-  ASSERT_EQ(reports().size(), 4u);
+  ASSERT_EQ(reports().size(), pg ? 3u : 4u);
   for (const QString& r : reports()) EXPECT_TRUE(r.startsWith(QStringLiteral("Database Read Error: \r\n"))) << r.toStdString();
-  EXPECT_EQ(reports()[2], QStringLiteral("Database Read Error: \r\nType mismatch (") + dbPath + u')');
-  EXPECT_TRUE(reports()[3].contains(dbPath)) << reports()[3].toStdString();
+  if (!pg) EXPECT_EQ(reports()[2], QStringLiteral("Database Read Error: \r\nType mismatch (") + dbPath + u')');
+  EXPECT_TRUE(reports().back().contains(dbPath)) << reports().back().toStdString();
   EXPECT_EQ(t.ui.busyDepth, 0);
 }
 

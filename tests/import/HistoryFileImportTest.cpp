@@ -181,6 +181,7 @@ class PageLimit {
 // lost with the failure, the batches before it are kept, and the report
 // says how many records are stored, which is what the database holds.
 TEST_F(HistoryFileImport, AFullDiskSaysHowManyRecordsAreStored) {
+  NEPHELON_SQLITE_ONLY();  // the file's size limit stands for the full disk
   constexpr int kLines = 60000;  // several batches before the disk is full
   QByteArray content;
   for (int i = 0; i < kLines; ++i) {

@@ -275,6 +275,9 @@ TEST_F(CommandTest, TwoInstallationsExchangeADay) {
 }
 
 TEST_F(CommandTest, AServerKilledMidTransferLeavesOnlyCompleteRowsAndARefetchCompletesThem) {
+  // Three days stored a record and a connection at a time take the server
+  // a minute (some 4 ms to open each); the other fetches here run on it.
+  if (testing::testOnPostgres()) GTEST_SKIP() << "too slow for the tests on a server: a connection per record";
   for (int d = 10; d < 13; ++d) addDay(serverDb, 3, at(2004, 3, d), 1);
   // Three days in one stream; how much of it the kernel had buffered when
   // the server died decides how far the first fetch gets, so only what

@@ -8,6 +8,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "db/SqlText.h"
+#include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -55,7 +56,7 @@ inline void execSql(const QString& path, const QString& sql) {
 }
 
 inline QString makeDatabase(const TestEnv& t, const QString& name) {
-  const QString path = t.path(name);
+  const QString path = testDatabaseName(t, name);
   const Status made = createDatabase(path);
   EXPECT_TRUE(made.ok()) << made.error().toStdString();
   return path;

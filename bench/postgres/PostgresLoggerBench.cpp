@@ -1,0 +1,155 @@
+// The logger on a PostgreSQL database: logReading opens a connection for
+// every call, takes the writers' lock, tests for the minute's row and
+// inserts it. The baseline runs the same two statements, prepared once, in
+// one transaction a call, on a connection that stays open. Also timed: a
+// connection opened and closed alone, to show what of a call it takes.
+//
+//   postgres_logger_bench --database URI [--calls N]
+//
+// Prints the time per call of each, their ratio, and the connection's share.
+
+#include "core/DateTime.h"
+#include "core/Env.h"
+#include "db/HistoryLogger.h"
+#include "sources/clsSource.h"
+#include "support/BenchEnv.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <libpq-fe.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nephelon;
+using Timer = std::chrono::steady_clock;
+
+class FixedClock final : public nephelon::Clock {
+ public:
+  DateTime now() const override { return DateTime(); }
+};
+
+constexpr int kSource = 41;
+
+void check(PGresult* r, PGconn* c, const char* what) {
+  const auto s = PQresultStatus(r);
+  PQclear(r);
+  if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) return;
+  std::fprintf(stderr, "%s: %s\n", what, PQerrorMessage(c));
+  std::exit(1);
+}
+
+double micros(Timer::time_point since, int calls) {
+  return std::chrono::duration<double, std::micro>(Timer::now() - since).count() / calls;
+}
+
+// Fresh minutes for each round: none of them stored yet.
+DateTime minuteOf(long long n) { return DateTime::fromCivil(2030, 1, 1).value().addMinutes(static_cast<double>(n)); }
+
+double loggerRound(const Env& env, const QString& uri, long long first, int calls) {
+  clsSource source(env);
+  source.setSourceID(kSource);
+  clsWeather& w = source.wData();
+  w.setBarometer(1012.3);
+  w.setWindSpeed(8.099352);
+  w.setWindDirection(QStringLiteral("NNE"));
+  const auto start = Timer::now();
+  for (int c = 0; c < calls; ++c) {
+    w.setReadDate(minuteOf(first + c));
+    if (!logReading(env, uri, source)) std::exit(1);
+  }
+  return micros(start, calls);
+}
+
+double nativeRound(const std::string& uri, long long first, int calls) {
+  PGconn* c = PQconnectdb(uri.c_str());
+  if (PQstatus(c) != CONNECTION_OK) {
+    std::fprintf(stderr, "connect: %s\n", PQerrorMessage(c));
+    std::exit(1);
+  }
+  check(PQprepare(c, "exists", "SELECT 1 FROM History WHERE SourceID = $1 AND DateRead = $2", 0, nullptr), c,
+        "prepare");
+  check(PQprepare(c, "insert",
+                  "INSERT INTO History (Pressure, InTemperature, InHumidity, OutTemperature, OutHumidity, Dewpoint,"
+                  " Windchill, WindSpeed, WindDir, RainTotal, TimeText, DateText, DateRead, Rain1Hr, Rain24Hr,"
+                  " BarTrend, Stability, Storm, SourceID) VALUES (1012.3, 0, 0, 0, 0, 0, 0, 8.1, 'NNE', 0, $1, $2,"
+                  " $3, 0, 0, 0, 0, 0, $4)",
+                  0, nullptr),
+        c, "prepare");
+  const std::string source = std::to_string(kSource);
+  const auto start = Timer::now();
+  for (int i = 0; i < calls; ++i) {
+    const auto m = minuteOf(first + i).civil();
+    char read[32], date[16], time[8];
+    std::snprintf(read, sizeof read, "%04d-%02d-%02d %02d:%02d:00", m.year, m.month, m.day, m.hour, m.minute);
+    std::snprintf(date, sizeof date, "%02d.%02d.%04d", m.day, m.month, m.year);
+    std::snprintf(time, sizeof time, "%02d:%02d", m.hour, m.minute);
+    check(PQexec(c, "BEGIN"), c, "begin");
+    const char* test[] = {source.c_str(), read};
+    PGresult* found = PQexecPrepared(c, "exists", 2, test, nullptr, nullptr, 0);
+    const bool there = PQntuples(found) > 0;
+    check(found, c, "exists");
+    if (!there) {
+      const char* values[] = {time, date, read, source.c_str()};
+      check(PQexecPrepared(c, "insert", 4, values, nullptr, nullptr, 0), c, "insert");
+    }
+    check(PQexec(c, "COMMIT"), c, "commit");
+  }
+  const double t = micros(start, calls);
+  PQfinish(c);
+  return t;
+}
+
+double connectRound(const std::string& uri, int calls) {
+  const auto start = Timer::now();
+  for (int i = 0; i < calls; ++i) {
+    PGconn* c = PQconnectdb(uri.c_str());
+    if (PQstatus(c) != CONNECTION_OK) std::exit(1);
+    PQfinish(c);
+  }
+  return micros(start, calls);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QString uri;
+  int calls = 300;
+  const QStringList args = app.arguments();
+  for (int i = 1; i + 1 < args.size(); i += 2) {
+    if (args[i] == QLatin1String("--database")) uri = args[i + 1];
+    else if (args[i] == QLatin1String("--calls")) calls = args[i + 1].toInt();
+  }
+  if (uri.isEmpty() || calls < 1) {
+    std::fprintf(stderr, "usage: postgres_logger_bench --database URI [--calls N]\n");
+    return 2;
+  }
+  FixedClock clock;
+  bench::QuietUserInterface ui;
+  bench::CountingSink sink;
+  Env env(clock, ui, sink);
+  const std::string native = uri.toStdString();
+  // Rounds alternate, so drift of the machine falls on both alike; the
+  // median of five counts.
+  std::vector<double> ours, theirs, opens;
+  for (int round = 0; round < 5; ++round) {
+    ours.push_back(loggerRound(env, uri, 2LL * round * calls, calls));
+    theirs.push_back(nativeRound(native, (2LL * round + 1) * calls, calls));
+    opens.push_back(connectRound(native, calls));
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double o = median(ours), n = median(theirs), c = median(opens);
+  std::printf("logReading, a connection per call   %8.1f us per call\n", o);
+  std::printf("same statements, open connection    %8.1f us per call\n", n);
+  std::printf("ratio %.2f (goal <= 3: %s); opening and closing a connection alone %.1f us, %.0f%% of a call\n",
+              o / n, o / n <= 3 ? "met" : "NOT met", c, 100 * c / o);
+  return 0;
+}

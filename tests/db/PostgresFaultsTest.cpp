@@ -1,0 +1,145 @@
+// What only a database server does wrong: a database that does not exist,
+// a password written into the address, a host that does not answer, a role
+// that may not write, and a connection cut in the middle of an import.
+// Each is a clear error naming the database (never a password), stores
+// nothing half, and the next run does the work.
+
+#include "DbFixture.h"
+#include "db/HistoryLogger.h"
+#include "import/HistoryFileImport.h"
+#include "sources/clsSource.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <cstdio>
+
+namespace nephelon::testing {
+namespace {
+
+constexpr auto kWrite = "Database Write Error: ";
+
+class PostgresFaultsTest : public DbFixture {
+ protected:
+  void fill(clsSource& source) {
+    source.setSourceID(4);
+    source.wData().setReadDate(at(2005, 1, 7, 9, 5));
+    source.wData().setWindDirection(QStringLiteral("NNE"));
+  }
+  [[nodiscard]] qint64 count() const {
+    auto rs = open().query(QStringLiteral("SELECT count(*) FROM History"));
+    return rs ? rs.value().integer(0).valueOr(-1) : -1;
+  }
+  // This database on the cluster's own maintenance connection.
+  [[nodiscard]] Database maintenance() const {
+    QString uri = dbPath;
+    uri.replace(dbPath.section(u'/', 3).section(u'?', 0, 0), QStringLiteral("postgres"));
+    return Database::open(uri).value();
+  }
+  [[nodiscard]] QString database() const { return dbPath.section(u'/', 3).section(u'?', 0, 0); }
+};
+
+TEST_F(PostgresFaultsTest, ADatabaseThatDoesNotExistIsAnErrorNamingIt) {
+  const QString missing = missingPostgresDatabase();
+  clsSource source(t.env);
+  fill(source);
+  EXPECT_FALSE(logReading(t.env, missing, source));
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].startsWith(QLatin1String(kWrite) + QStringLiteral("\r\n")));
+  EXPECT_TRUE(t.errors.reports[0].contains(QStringLiteral("does not exist"))) << t.errors.reports[0].toStdString();
+  EXPECT_TRUE(t.errors.reports[0].endsWith(u'(' + missing + u')')) << t.errors.reports[0].toStdString();
+  const Status made = createDatabase(missing);
+  EXPECT_FALSE(made.ok());
+  EXPECT_TRUE(made.error().contains(missing)) << made.error().toStdString();
+}
+
+TEST_F(PostgresFaultsTest, APasswordInTheAddressIsRefusedAndNeverShown) {
+  const QString host = dbPath.section(u'?', 1);
+  for (const QString& uri : {QStringLiteral("postgresql://postgres:s3cret@/%1?%2").arg(database(), host),
+                             QStringLiteral("postgresql://postgres@/%1?%2&password=s3cret").arg(database(), host)}) {
+    SCOPED_TRACE(uri.toStdString());
+    auto db = Database::open(uri);
+    ASSERT_FALSE(db.ok());
+    EXPECT_FALSE(db.error().contains(QStringLiteral("s3cret"))) << db.error().toStdString();
+    EXPECT_TRUE(db.error().contains(QStringLiteral(".pgpass"))) << db.error().toStdString();
+    EXPECT_TRUE(db.error().contains(database())) << db.error().toStdString();
+  }
+}
+
+// A host that takes the connection and never answers: an error after the
+// address's connect_timeout, not a hang.
+TEST_F(PostgresFaultsTest, AHostThatDoesNotAnswerIsAnErrorAfterItsTimeout) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  const QString uri = QStringLiteral("postgresql://postgres@127.0.0.1:%1/weather?connect_timeout=2").arg(silent.serverPort());
+  QElapsedTimer took;
+  took.start();
+  clsSource source(t.env);
+  fill(source);
+  EXPECT_FALSE(logReading(t.env, uri, source));
+  EXPECT_LT(took.elapsed(), 8000);
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].endsWith(u'(' + uri + u')')) << t.errors.reports[0].toStdString();
+}
+
+TEST_F(PostgresFaultsTest, ARoleThatMayNotWriteStoresNothing) {
+  const QString role = QStringLiteral("reader_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+  ASSERT_TRUE(maintenance().executeNative(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role)).ok());
+  ASSERT_TRUE(open().executeNative(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role)).ok());
+  QString asReader = dbPath;
+  asReader.replace(QStringLiteral("postgres@"), role + u'@');
+  clsSource source(t.env);
+  fill(source);
+  EXPECT_FALSE(logReading(t.env, asReader, source));
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].contains(QStringLiteral("permission denied"))) << t.errors.reports[0].toStdString();
+  EXPECT_TRUE(t.errors.reports[0].endsWith(u'(' + asReader + u')')) << t.errors.reports[0].toStdString();
+  EXPECT_EQ(count(), 0);
+  EXPECT_TRUE(logReading(t.env, dbPath, source));  // the owner still writes
+  EXPECT_EQ(count(), 1);
+}
+
+// The server drops the import's connection half way (as a restart does):
+// the import fails naming the database and saying what it stored, which is
+// whole batches; importing the file again stores the rest, nothing twice.
+TEST_F(PostgresFaultsTest, AConnectionCutMidImportKeepsWholeBatchesAndARerunCompletes) {
+  constexpr int kLines = 20000;
+  QByteArray text;
+  char line[160];
+  for (int i = 0; i < kLines; ++i) {
+    const auto c = at(2015, 1, 1).addMinutes(10.0 * i).civil();
+    const int n = std::snprintf(line, sizeof line, "1013.2\t21.5\t45\t%.1f\t80\t9.1\t11.8\t5.4\tNNE\t1.2\t%02d:%02d\t%02d.%02d.%04d\r\n",
+                                (i % 300) / 10.0, c.hour, c.minute, c.day, c.month, c.year);
+    text.append(line, n);
+  }
+  const QString file = t.writeFile(QStringLiteral("History.txt"), text);
+  bool cut = false;
+  const ImportResult first = importHistoryFile(t.env, dbPath, file, 1, true, [&](const ImportProgress& p) {
+    if (!cut && p.imported > kLines * 3 / 5) {
+      cut = maintenance()
+                .executeNative(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                              " WHERE datname = '%1' AND pid <> pg_backend_pid()")
+                                   .arg(database()))
+                .ok();
+    }
+    return true;
+  });
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(first.end, ImportEnd::Failed);
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  const QString& report = t.errors.reports[0];
+  EXPECT_TRUE(report.contains(dbPath)) << report.toStdString();
+  const qint64 stored = count();
+  EXPECT_TRUE(report.contains(QStringLiteral("; %1 records imported and stored before it").arg(stored)))
+      << report.toStdString() << " with " << stored << " rows stored";
+  EXPECT_LT(stored, kLines);
+
+  t.errors.reports.clear();
+  const ImportResult again = importHistoryFile(t.env, dbPath, file, 1, true, [](const ImportProgress&) { return true; });
+  EXPECT_EQ(again.end, ImportEnd::Completed);
+  EXPECT_TRUE(t.errors.reports.empty());
+  EXPECT_EQ(count(), kLines);
+}
+
+}  // namespace
+}  // namespace nephelon::testing
