@@ -202,6 +202,26 @@ const std::vector<Command>& commands() {
   return table;
 }
 
+// The hidden options of the memory and speed benchmarks, which --headless
+// and the window share: a faster clock, a stop after simulated days, the
+// memory at each simulated midnight. False, after saying why, when a number
+// is not usable.
+bool readClockOptions(const Arguments& args, double& timeFactor, double& stopAfterDays, bool& memoryReport) {
+  bool numbersOk = true;
+  if (args.has(QStringLiteral("--time-factor"))) {
+    timeFactor = args.value(QStringLiteral("--time-factor")).toDouble(&numbersOk);
+  }
+  if (numbersOk && args.has(QStringLiteral("--stop-after-days"))) {
+    stopAfterDays = args.value(QStringLiteral("--stop-after-days")).toDouble(&numbersOk);
+  }
+  if (!numbersOk || timeFactor < 1.0 || stopAfterDays < 0) {
+    printLine(stderr, QStringLiteral("nephelon: --time-factor and --stop-after-days take a number"));
+    return false;
+  }
+  memoryReport = args.has(QStringLiteral("--memory-report"));
+  return true;
+}
+
 // nephelon --headless / --once [--config FILE]. The hidden options speed the
 // clock up for the memory benchmark and are not listed in the help.
 int runWithoutWindow(const QStringList& words, const QString& configPath) {
@@ -214,18 +234,7 @@ int runWithoutWindow(const QStringList& words, const QString& configPath) {
     return kExitUsage;
   }
   HeadlessOptions options;
-  bool numbersOk = true;
-  if (args.has(QStringLiteral("--time-factor"))) {
-    options.timeFactor = args.value(QStringLiteral("--time-factor")).toDouble(&numbersOk);
-  }
-  if (numbersOk && args.has(QStringLiteral("--stop-after-days"))) {
-    options.stopAfterDays = args.value(QStringLiteral("--stop-after-days")).toDouble(&numbersOk);
-  }
-  if (!numbersOk || options.timeFactor < 1.0 || options.stopAfterDays < 0) {
-    printLine(stderr, QStringLiteral("nephelon: --time-factor and --stop-after-days take a number"));
-    return kExitUsage;
-  }
-  options.memoryReport = args.has(QStringLiteral("--memory-report"));
+  if (!readClockOptions(args, options.timeFactor, options.stopAfterDays, options.memoryReport)) return kExitUsage;
   RunContext context(configPath, options.timeFactor);
   return args.has(QStringLiteral("--once")) ? runOnce(context) : runHeadless(context, options);
 }
@@ -251,18 +260,7 @@ int runWindowWithOptions(const QStringList& words, const QString& configPath) {
   }
   WindowOptions options;
   options.screenshotDir = args.value(QStringLiteral("--screenshots"));
-  bool numbersOk = true;
-  if (args.has(QStringLiteral("--time-factor"))) {
-    options.timeFactor = args.value(QStringLiteral("--time-factor")).toDouble(&numbersOk);
-  }
-  if (numbersOk && args.has(QStringLiteral("--stop-after-days"))) {
-    options.stopAfterDays = args.value(QStringLiteral("--stop-after-days")).toDouble(&numbersOk);
-  }
-  if (!numbersOk || options.timeFactor < 1.0 || options.stopAfterDays < 0) {
-    printLine(stderr, QStringLiteral("nephelon: --time-factor and --stop-after-days take a number"));
-    return kExitUsage;
-  }
-  options.memoryReport = args.has(QStringLiteral("--memory-report"));
+  if (!readClockOptions(args, options.timeFactor, options.stopAfterDays, options.memoryReport)) return kExitUsage;
   options.quitAfterFirstPaint = args.has(QStringLiteral("--quit-after-first-paint"));
   return runWindow(configPath, options);
 }
