@@ -2,6 +2,7 @@
 
 #include "sources/clsSource.h"
 #include "db/DbFixture.h"
+#include "support/TestMain.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -310,6 +311,7 @@ TEST_F(KilledWriterTest, EveryReturnedRowSurvivesAndTheFileIsWhole) {
 }  // namespace nephelon
 
 int main(int argc, char** argv) {
+  nephelon::testing::setTestProcessEnvironment();
   if (argc == 4 && std::strcmp(argv[1], nephelon::kWriterFlag) == 0) {
     return nephelon::runWriter(QFile::decodeName(argv[2]), std::atoi(argv[3]));
   }
