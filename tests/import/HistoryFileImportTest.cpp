@@ -98,6 +98,12 @@ TEST_F(HistoryFileImport, DuplicatesInTheFileAndInTheDatabaseAreCountedOnce) {
   for (int i = 1; i < lines.size(); i += 7, ++stored) some += lines[i] + '\n';
   ASSERT_TRUE(import(some));
   EXPECT_EQ(lastMessage(), QString::number(stored) + QStringLiteral(" records imported"));
+  // A writer of another make stored 00:10 with its texts in another form:
+  // the duplicate test misses it, the unique index keeps it out, and it
+  // does not count.
+  ASSERT_EQ(open().execute(QStringLiteral("INSERT INTO History (SourceID, DateRead, DateText, TimeText) "
+                                          "VALUES (1, #03/01/2004 00:10#, '1.3.2004', '0:10')")).value(), 1);
+  ++stored;
 
   // The whole file, a minute changed and then repeated with its first value
   // next to it, and a run of it again at the end.
@@ -111,6 +117,7 @@ TEST_F(HistoryFileImport, DuplicatesInTheFileAndInTheDatabaseAreCountedOnce) {
   EXPECT_EQ(lastMessage(), QString::number(kLines - stored) + QStringLiteral(" records imported"));
   EXPECT_EQ(rows(), kLines);
   EXPECT_EQ(testing::repeatedMinutes(open()), 0);
+  EXPECT_EQ(column("TimeText", "1.3.2004", "0:10"), QStringLiteral("0:10"));
   EXPECT_EQ(column("InTemperature", "01.03.2004", "00:02"), QStringLiteral("21.5"));  // line 3, the header first
 
   // A file of nothing but rows already stored.
