@@ -18,10 +18,11 @@ Status ImportWriter::begin() {
   return success();
 }
 
-Status ImportWriter::commitIfDue() {
+Status ImportWriter::commitIfDue(bool countRow) {
   if (!batch_) return success();
   bool due = pending_ + held_ >= kBatchRows || batchAge_.elapsed() >= kBatchMillis;
-  if (!due && ++sinceCheck_ >= kWaiterCheckRows) {
+  if (!due && countRow) ++sinceCheck_;
+  if (!due && sinceCheck_ >= kWaiterCheckRows) {
     sinceCheck_ = 0;
     due = db_.writerWaiting();
   }
@@ -128,7 +129,9 @@ Status ImportWriter::insert(const HistoryRow& row) {
   if (auto begun = begin(); !begun) return begun;
   if (server_) {
     if (auto held = hold(row); !held) return held;
-    return commitIfDue();
+    // The row was counted by its duplicate test: the look for a waiting
+    // writer is a round trip to the server.
+    return commitIfDue(false);
   }
   auto st = statements();
   if (!st) return Error(st.error());

@@ -70,7 +70,7 @@ class ImportWriter {
   static constexpr int kWaiterCheckRows = 256;
   // PostgreSQL: rows per multi-row insert (19 values each; the server takes
   // at most 65535 in one statement).
-  static constexpr int kInsertRows = 500;
+  static constexpr int kInsertRows = 1000;
 
   explicit ImportWriter(const Database& db) : db_(db) {}
 
@@ -95,7 +95,8 @@ class ImportWriter {
 
  private:
   [[nodiscard]] Status begin();
-  [[nodiscard]] Status commitIfDue();
+  // countRow: the row counts towards the next look for a waiting writer.
+  [[nodiscard]] Status commitIfDue(bool countRow = true);
   [[nodiscard]] Result<const HistoryStatements*> statements();
   // PostgreSQL: the duplicate test from the day read once, the row held back.
   [[nodiscard]] Result<bool> existsInDay(qint32 sourceId, DateTime when);
