@@ -17,7 +17,7 @@ struct MinuteTexts {
 
 QChar digit(int n) { return QChar(u'0' + n % 10); }
 
-MinuteTexts minuteTexts(DateTime when) {
+MinuteTexts textsOf(DateTime when) {
   const auto c = when.civil();
   const QChar date[] = {digit(c.day / 10), digit(c.day), u'.', digit(c.month / 10), digit(c.month), u'.',
                         digit(c.year / 1000), digit(c.year / 100), digit(c.year / 10), digit(c.year)};
@@ -40,7 +40,7 @@ Result<HistoryStatements> HistoryStatements::prepare(const Database& db) {
 }
 
 Result<bool> HistoryStatements::exists(qint32 sourceId, DateTime when) const {
-  const MinuteTexts m = minuteTexts(when);
+  const MinuteTexts m = textsOf(when);
   auto found = duplicate_.query({sourceId, m.dateText, m.timeText});
   if (!found) return Error(found.error());
   const bool there = !found.value().atEnd();
@@ -49,14 +49,55 @@ Result<bool> HistoryStatements::exists(qint32 sourceId, DateTime when) const {
   return there;
 }
 
+namespace {
+
+std::array<SqlValue, kHistoryColumns> insertValues(const HistoryRow& r) {
+  const MinuteTexts m = textsOf(r.when);
+  return {r.pressure, r.inTemperature, r.inHumidity, r.outTemperature, r.outHumidity,
+          r.dewpoint, r.windchill, r.windSpeed,
+          r.windDir ? SqlValue(*r.windDir) : SqlValue::null(),
+          r.rain24Hr, r.rainTotal, m.timeText, m.dateText, m.dateRead,
+          r.rain1Hr, r.barTrend, r.stability, r.storm, r.sourceId};
+}
+
+}  // namespace
+
+void HistoryStatements::minuteTexts(DateTime when, QString& dateText, QString& timeText) {
+  MinuteTexts m = textsOf(when);
+  dateText = std::move(m.dateText);
+  timeText = std::move(m.timeText);
+}
+
+Result<PreparedStatement> HistoryStatements::prepareDayTimes(const Database& db) {
+  return db.prepare(QStringLiteral("SELECT TimeText FROM HISTORY WHERE SourceID = ? AND DateText = ?"));
+}
+
+Result<PreparedStatement> HistoryStatements::prepareInsertRows(const Database& db, int rows) {
+  QString one = QStringLiteral("(?");
+  for (int i = 1; i < kHistoryColumns; ++i) one += QStringLiteral(", ?");
+  one += u')';
+  // historyInsertHead() ends with the first row's "(".
+  QString sql = historyInsertHead();
+  sql.chop(1);
+  for (int i = 0; i < rows; ++i) {
+    if (i > 0) sql += QStringLiteral(", ");
+    sql += one;
+  }
+  sql += QStringLiteral(" ON CONFLICT DO NOTHING");
+  return db.prepare(sql);
+}
+
+Status HistoryStatements::appendValues(const HistoryRow& row, std::vector<SqlValue>& values) {
+  const auto these = insertValues(row);
+  for (const SqlValue& v : these) {
+    if (!v.bindable()) return Error(errors::overflow());
+  }
+  values.insert(values.end(), these.begin(), these.end());
+  return success();
+}
+
 Result<bool> HistoryStatements::insert(const HistoryRow& r) const {
-  const MinuteTexts m = minuteTexts(r.when);
-  const std::array<SqlValue, 19> values = {
-      r.pressure, r.inTemperature, r.inHumidity, r.outTemperature, r.outHumidity,
-      r.dewpoint, r.windchill, r.windSpeed,
-      r.windDir ? SqlValue(*r.windDir) : SqlValue::null(),
-      r.rain24Hr, r.rainTotal, m.timeText, m.dateText, m.dateRead,
-      r.rain1Hr, r.barTrend, r.stability, r.storm, r.sourceId};
+  const auto values = insertValues(r);
   auto n = insert_.execute(values);
   if (!n) return Error(n.error());
   return n.value() == 1;

@@ -26,6 +26,16 @@
 // the caller's transaction (an import's batch) it runs in that one. exists
 // and insert alone are atomic only inside the caller's transaction.
 //
+// For a writer that sends many rows per statement (an import on
+// PostgreSQL, where each statement is a round trip to the server):
+// prepareDayTimes is the duplicate test for a whole day of one source, the
+// TimeText of every row with that SourceID and DateText; prepareInsertRows
+// is the insert of `rows` rows in one statement, with the same ON CONFLICT
+// DO NOTHING, its row count the rows that went in; appendValues adds a row's
+// nineteen values in the insert's order, or fails ("Overflow") on a number
+// that is not finite, adding nothing. minuteTexts gives DateText and
+// TimeText as both forms store them.
+//
 // The statements hold the connection: the handle must go before the
 // connection is expected to close (see PreparedStatement.h). Nothing is
 // reported; the caller adds its own title to an error.
@@ -36,7 +46,12 @@
 #include "db/PreparedStatement.h"
 #include "import/HistoryRow.h"
 
+#include <vector>
+
 namespace nephelon {
+
+// Values per row of the insert.
+inline constexpr int kHistoryColumns = 19;
 
 class HistoryStatements {
  public:
@@ -49,6 +64,12 @@ class HistoryStatements {
   [[nodiscard]] Result<bool> insert(const HistoryRow& row) const;
   // The test and, if no row came back, the insert: true when inserted.
   [[nodiscard]] Result<bool> store(const HistoryRow& row) const;
+
+  [[nodiscard]] static Result<PreparedStatement> prepareDayTimes(const Database& db);
+  [[nodiscard]] static Result<PreparedStatement> prepareInsertRows(const Database& db, int rows);
+  [[nodiscard]] static Status appendValues(const HistoryRow& row, std::vector<SqlValue>& values);
+  // DateText (dd.mm.yyyy) and TimeText (HH:nn) of the minute of `when`.
+  static void minuteTexts(DateTime when, QString& dateText, QString& timeText);
 
  private:
   HistoryStatements(Database db, PreparedStatement duplicate, PreparedStatement insert)

@@ -4,8 +4,22 @@
 // "N records imported" message.
 //
 // The two statements are prepared once, at the first row, and run for
-// every row after it (HistoryStatements.h): still one duplicate query and
-// at most one insert per line, without compiling either again.
+// every row after it (HistoryStatements.h): on SQLite, one duplicate query
+// and at most one insert per line, without compiling either again.
+//
+// On PostgreSQL each statement is a round trip to the server, so the rows
+// travel in bulk instead, with the same outcome. The duplicate test reads
+// the TimeText of a whole day of the source at the first row of that day
+// in the batch, and answers from what it read and the rows this batch has
+// taken since; what it read is forgotten at each commit, when other writers
+// may come in. The rows inserted are held back and sent kInsertRows at a
+// time in one multi-row insert with ON CONFLICT DO NOTHING, the rest at
+// commit() in a few shorter ones; the server's row count is what counts,
+// so a minute another writer stored meanwhile is left out and not counted,
+// as on SQLite. A
+// number that is not finite fails at its own row, before anything is sent;
+// a failure of the server is reported at the row whose insert sent the rows
+// held back.
 //
 // Inserts are grouped into batches, each one transaction, for speed: a batch
 // is committed after kBatchRows inserts or kBatchMillis milliseconds,
@@ -25,7 +39,7 @@
 //
 // count() is the number of rows stored for good: those of committed
 // batches. A failure ends the import through failed(), which keeps what can
-// be kept (commits the open batch, unless the engine has already rolled it
+// be kept (sends the rows held back and commits the open batch, unless the engine has already rolled it
 // back, as it does on a full disk) and says how many records the import has
 // stored, which is what the database holds of it. A crash loses at most the
 // open batch; since every row is tested before it is inserted, importing the
@@ -41,6 +55,9 @@
 #include "import/HistoryStatements.h"
 
 #include <QElapsedTimer>
+#include <QSet>
+#include <map>
+#include <vector>
 #include <optional>
 
 namespace nephelon {
@@ -51,6 +68,9 @@ class ImportWriter {
   static constexpr qint64 kBatchMillis = 1000;
   // How often (in rows) the open batch asks whether a writer is waiting.
   static constexpr int kWaiterCheckRows = 256;
+  // PostgreSQL: rows per multi-row insert (19 values each; the server takes
+  // at most 65535 in one statement).
+  static constexpr int kInsertRows = 1000;
 
   explicit ImportWriter(const Database& db) : db_(db) {}
 
@@ -68,20 +88,39 @@ class ImportWriter {
 
   // Rows stored for good: those of the committed batches.
   [[nodiscard]] int count() const { return stored_; }
-  // Rows inserted so far, the open batch's included (what a progress
-  // display shows; committing the batch makes it count()).
-  [[nodiscard]] int inserted() const { return stored_ + pending_; }
+  // Rows inserted so far, the open batch's included, and on PostgreSQL the
+  // rows held back (what a progress display shows; committing the batch
+  // makes it count()).
+  [[nodiscard]] int inserted() const { return stored_ + pending_ + held_; }
 
  private:
   [[nodiscard]] Status begin();
-  [[nodiscard]] Status commitIfDue();
+  // countRow: the row counts towards the next look for a waiting writer.
+  [[nodiscard]] Status commitIfDue(bool countRow = true);
   [[nodiscard]] Result<const HistoryStatements*> statements();
+  // PostgreSQL: the duplicate test from the day read once, the row held back.
+  [[nodiscard]] Result<bool> existsInDay(qint32 sourceId, DateTime when);
+  [[nodiscard]] Status hold(const HistoryRow& row);
+  // Sends the rows held back; they count in pending_ as the server says.
+  [[nodiscard]] Status send();
+  void dropHeld();
 
   const Database& db_;
   std::optional<Transaction> batch_;
   // After the batch, so the statements are gone before an open batch is
   // rolled back (members go in reverse order).
   std::optional<HistoryStatements> statements_;
+  std::optional<PreparedStatement> dayTimes_;
+  // Multi-row inserts by their number of rows: the full one and the tails.
+  std::map<int, PreparedStatement> insertRows_;
+  const bool server_ = db_.engine() == Engine::PostgreSQL;
+  std::vector<SqlValue> heldValues_;
+  int held_ = 0;  // rows held back, not yet sent
+  // "source|dd.mm.yyyy" of the days read in this batch, and
+  // "source|dd.mm.yyyy|HH:nn" of the minutes known to be there: read, held
+  // back or sent.
+  QSet<QString> daysRead_;
+  QSet<QString> minutes_;
   QElapsedTimer batchAge_;
   int pending_ = 0;  // rows inserted in the open batch
   int sinceCheck_ = 0;  // rows since the last look for a waiting writer

@@ -1,7 +1,9 @@
+#include "ImportHistoryFixture.h"
 #include "db/DbFixture.h"
 #include "import/HistoryFileImport.h"
 #include "import/HistoryRow.h"
 #include "import/ImportForSource.h"
+#include "import/ImportWriter.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -80,6 +82,48 @@ TEST_F(HistoryFileImport, NeverChangesARowAlreadyStored) {
   ASSERT_TRUE(import(kHistoryTxt));
   EXPECT_EQ(lastMessage(), QStringLiteral("2 records imported"));
   EXPECT_EQ(column("Pressure", "12.03.2004", "14:30"), QStringLiteral("999"));
+}
+
+// Rows travel in batches of many rows on some engines: a minute repeated
+// inside one batch, minutes stored before, and runs longer than one batch
+// must still be stored once each and counted as stored.
+TEST_F(HistoryFileImport, DuplicatesInTheFileAndInTheDatabaseAreCountedOnce) {
+  const int kLines = 3 * ImportWriter::kInsertRows + 100;  // two days, whole batches and a tail
+  const QByteArray all = testing::historyOfMinutes(kLines);
+  QList<QByteArray> lines = all.split('\n');
+  lines.removeLast();  // after the last line end
+  // Every seventh reading is stored already.
+  QByteArray some = lines[0] + '\n';
+  int stored = 0;
+  for (int i = 1; i < lines.size(); i += 7, ++stored) some += lines[i] + '\n';
+  ASSERT_TRUE(import(some));
+  EXPECT_EQ(lastMessage(), QString::number(stored) + QStringLiteral(" records imported"));
+  // A writer of another make stored 00:10 with its texts in another form:
+  // the duplicate test misses it, the unique index keeps it out, and it
+  // does not count.
+  ASSERT_EQ(open().execute(QStringLiteral("INSERT INTO History (SourceID, DateRead, DateText, TimeText) "
+                                          "VALUES (1, #03/01/2004 00:10#, '1.3.2004', '0:10')")).value(), 1);
+  ++stored;
+
+  // The whole file, a minute changed and then repeated with its first value
+  // next to it, and a run of it again at the end.
+  QByteArray file;
+  for (int i = 0; i < lines.size(); ++i) {
+    file += lines[i] + '\n';
+    if (i == 3) file += QByteArray(lines[i]).replace("\t21.5\t", "\t99.5\t") + '\n';
+  }
+  for (int i = 100; i < 100 + ImportWriter::kInsertRows + 50; ++i) file += lines[i] + '\n';
+  ASSERT_TRUE(import(file));
+  EXPECT_EQ(lastMessage(), QString::number(kLines - stored) + QStringLiteral(" records imported"));
+  EXPECT_EQ(rows(), kLines);
+  EXPECT_EQ(testing::repeatedMinutes(open()), 0);
+  EXPECT_EQ(column("TimeText", "1.3.2004", "0:10"), QStringLiteral("0:10"));
+  EXPECT_EQ(column("InTemperature", "01.03.2004", "00:02"), QStringLiteral("21.5"));  // line 3, the header first
+
+  // A file of nothing but rows already stored.
+  ASSERT_TRUE(import(file));
+  EXPECT_EQ(lastMessage(), QStringLiteral("0 records imported"));
+  EXPECT_EQ(rows(), kLines);
 }
 
 TEST_F(HistoryFileImport, LineEnds) {

@@ -37,7 +37,7 @@ inline qint64 historyRows(const Database& db) { return scalar(db, QStringLiteral
 // Minutes held more than once for a source.
 inline qint64 repeatedMinutes(const Database& db) {
   return scalar(db, QStringLiteral("SELECT Count(*) FROM (SELECT SourceID, DateText, TimeText FROM History "
-                                   "GROUP BY SourceID, DateText, TimeText HAVING Count(*) > 1)"));
+                                   "GROUP BY SourceID, DateText, TimeText HAVING Count(*) > 1) AS Repeated"));
 }
 
 }  // namespace nephelon::testing
