@@ -38,10 +38,11 @@ Result<QString> isoFromDateLiteral(QStringView literal) {
       .arg(second, 2, 10, QLatin1Char('0'));
 }
 
-// The ? outside quotes of a translated statement. Quoting is what it was in
-// the Jet text, copied unchanged; a doubled quote closes and opens again.
-std::vector<qsizetype> placeholderPositions(QStringView sql) {
-  std::vector<qsizetype> at;
+// The positions outside quotes ('...', "..." and, with brackets, [...])
+// where at(sql, i) holds. A doubled quote closes and opens again.
+template <typename At>
+std::vector<qsizetype> positionsOutsideQuotes(QStringView sql, bool brackets, At at) {
+  std::vector<qsizetype> found;
   QChar close;
   for (qsizetype i = 0; i < sql.size(); ++i) {
     const QChar c = sql[i];
@@ -49,30 +50,26 @@ std::vector<qsizetype> placeholderPositions(QStringView sql) {
       if (c == close) close = QChar();
     } else if (c == u'\'' || c == u'"') {
       close = c;
-    } else if (c == u'[') {
+    } else if (brackets && c == u'[') {
       close = u']';
-    } else if (c == u'?') {
-      at.push_back(i);
+    } else if (at(sql, i)) {
+      found.push_back(i);
     }
   }
-  return at;
+  return found;
+}
+
+// The ? outside quotes of a translated statement. Quoting is what it was in
+// the Jet text, copied unchanged.
+std::vector<qsizetype> placeholderPositions(QStringView sql) {
+  return positionsOutsideQuotes(sql, true, [](QStringView s, qsizetype i) { return s[i] == u'?'; });
 }
 
 // The $n outside quotes of a statement translated for PostgreSQL.
 std::vector<qsizetype> numberedPlaceholderPositions(QStringView sql) {
-  std::vector<qsizetype> at;
-  QChar close;
-  for (qsizetype i = 0; i < sql.size(); ++i) {
-    const QChar c = sql[i];
-    if (!close.isNull()) {
-      if (c == close) close = QChar();
-    } else if (c == u'\'' || c == u'"') {
-      close = c;
-    } else if (c == u'$' && i + 1 < sql.size() && sql[i + 1].isDigit()) {
-      at.push_back(i);
-    }
-  }
-  return at;
+  return positionsOutsideQuotes(sql, false, [](QStringView s, qsizetype i) {
+    return s[i] == u'$' && i + 1 < s.size() && s[i + 1].isDigit();
+  });
 }
 
 class Translator {
