@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <utility>
 
 namespace nephelon {
 
@@ -114,6 +115,55 @@ QString Connection::lastEngineError() const {
 
 void Connection::beforeCommand() {
   if (receiving != nullptr) receiving->readAhead();
+  awaitLater();
+}
+
+Status Connection::copyLater(const QByteArray& command, const QByteArray& rows) {
+  beforeCommand();
+  if (PQsendQuery(pg_, command.constData()) == 0) return Error(connectionFailure(pg_));
+  QString failure;
+  bool copying = false;
+  while (PGresult* r = PQgetResult(pg_)) {
+    const auto status = PQresultStatus(r);
+    if (status == PGRES_COPY_IN) {
+      copying = true;
+      PQclear(r);
+      break;
+    }
+    if (status != PGRES_COMMAND_OK && failure.isEmpty()) failure = postgresError(r, pg_);
+    PQclear(r);
+  }
+  if (!copying) return Error(failure.isEmpty() ? connectionFailure(pg_) : failure);
+  laterInFlight_ = true;
+  // A failure to send is the server's to report too: awaitLater reads it.
+  if (PQputCopyData(pg_, rows.constData(), static_cast<int>(rows.size())) == 1) (void)PQputCopyEnd(pg_, nullptr);
+  else (void)PQputCopyEnd(pg_, "the rows could not be sent");
+  return success();
+}
+
+void Connection::awaitLater() {
+  if (!laterInFlight_) return;
+  laterInFlight_ = false;
+  bool first = true;
+  while (PGresult* r = PQgetResult(pg_)) {
+    if (first && later_.failure.isEmpty()) {
+      auto changed = postgresChanges(r, pg_);
+      if (changed) {
+        later_.changed += changed.value();
+      } else {
+        later_.failure = changed.error();
+        later_.sqlState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+      }
+    }
+    first = false;
+    PQclear(r);
+  }
+  if (first && later_.failure.isEmpty()) later_.failure = connectionFailure(pg_);
+}
+
+Connection::LaterOutcome Connection::settleLater() {
+  awaitLater();
+  return std::exchange(later_, LaterOutcome{});
 }
 
 bool Connection::inTransaction() const {

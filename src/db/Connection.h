@@ -62,8 +62,23 @@ class Connection {
 
   // PostgreSQL: a connection carries one command at a time, so the rows a
   // cursor is still receiving are read into it before another is sent.
+  // Any command in flight (sendLater) is waited for too.
   void beforeCommand();
   PgCursor* receiving = nullptr;
+
+  // PostgreSQL: a COPY ... FROM STDIN (command, after any statements it
+  // starts with) and its rows in COPY's text form, sent without waiting
+  // for the outcome, so that the server writes them while the caller goes
+  // on with its own work (an import reads its next lines). Any later
+  // command on the connection waits for it first; settleLater() waits and
+  // gives the outcome. A failure before the rows went out is returned here.
+  [[nodiscard]] Status copyLater(const QByteArray& command, const QByteArray& rows);
+  struct LaterOutcome {
+    int changed = 0;     // rows written
+    QString failure;     // empty on success
+    QByteArray sqlState; // the server's code for the failure, if it gave one
+  };
+  [[nodiscard]] LaterOutcome settleLater();
   // A new name for a prepared statement on this connection.
   [[nodiscard]] QByteArray nextStatementName() { return "nephelon_" + QByteArray::number(++statements_); }
 
@@ -73,8 +88,11 @@ class Connection {
   QString path_;
   sqlite3* raw_ = nullptr;
   pg_conn* pg_ = nullptr;
+  void awaitLater();
   WaitingWriters waiting_;
   int statements_ = 0;
+  bool laterInFlight_ = false;
+  LaterOutcome later_;
 };
 
 }  // namespace nephelon

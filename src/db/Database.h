@@ -87,6 +87,7 @@ class Database {
   [[nodiscard]] Status executeNative(const QString& sql) const;
 
  private:
+  friend class BulkInsert;
   explicit Database(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
   std::shared_ptr<Connection> connection_;
 };

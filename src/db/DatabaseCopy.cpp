@@ -1,5 +1,6 @@
 #include "db/DatabaseCopy.h"
 
+#include "db/BulkInsert.h"
 #include "db/Database.h"
 #include "db/HistoryDays.h"
 
@@ -90,15 +91,21 @@ Status copyTable(const Database& source, const Database& target, const TableCopy
   QStringList marks;
   for (qsizetype i = 0; i < t.columns.size(); ++i) marks << QStringLiteral("?");
   const QString values = marks.join(QStringLiteral(", "));
-  QString insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.table, columns, values);
-  if (t.identity.isEmpty()) insertSql += QStringLiteral(" ON CONFLICT DO NOTHING");
-  auto insert = target.prepare(insertSql);
-  if (!insert) return Error(insert.error());
-  // A row of a table without a unique key is looked for first; a NULL in its
+  // A table with unique keys takes its rows in bulk, leaving out those it
+  // holds. A row of a table without one is looked for first; a NULL in its
   // identity matches a NULL.
+  std::optional<BulkInsert> bulk;
+  std::optional<PreparedStatement> insert;
   std::optional<PreparedStatement> lookup;
   std::vector<int> identityAt;
-  if (!t.identity.isEmpty()) {
+  if (t.identity.isEmpty()) {
+    auto prepared = BulkInsert::prepare(target, t.table, t.columns);
+    if (!prepared) return Error(prepared.error());
+    bulk.emplace(prepared.value());
+  } else {
+    auto prepared = target.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.table, columns, values));
+    if (!prepared) return Error(prepared.error());
+    insert.emplace(prepared.value());
     const QString same = target.engine() == Engine::PostgreSQL ? QStringLiteral(" IS NOT DISTINCT FROM ?")
                                                                : QStringLiteral(" IS ?");
     QStringList tests;
@@ -129,20 +136,27 @@ Status copyTable(const Database& source, const Database& target, const TableCopy
         if (!v) return Error(v.error());
         row.push_back(bindable(v.value()));
       }
-      bool there = false;
-      if (lookup) {
+      if (bulk) {
+        if (auto s = bulk->add(row); !s) return s;
+        if (bulk->held() >= BulkInsert::kRows) {
+          if (auto s = bulk->send(); !s) return s;
+        }
+      } else {
         key.clear();
         for (int i : identityAt) key.push_back(row[static_cast<std::size_t>(i)]);
         auto found = lookup->query(key);
         if (!found) return Error(found.error());
-        there = !found.value().atEnd();
+        const bool there = !found.value().atEnd();
         lookup->release();
-      }
-      if (!there) {
-        if (auto s = insert.value().execute(row); !s) return Error(s.error());
+        if (!there) {
+          if (auto s = insert->execute(row); !s) return Error(s.error());
+        }
       }
       ++done;
       if (auto next = r.moveNext(); !next) return next;
+    }
+    if (bulk) {
+      if (auto s = bulk->finish(); !s) return Error(s.error());
     }
     if (auto s = batch.commit(); !s) return s;
     if (progress) progress({t.table, done, total});

@@ -284,7 +284,12 @@ Result<int> staleDays(const Database& db) {
 
 // The same rebuild on PostgreSQL, one statement in one snapshot: the days
 // taken off the stale list are the days rebuilt, whatever other writers
-// mark meanwhile (their marks wait for this commit and then stand).
+// mark meanwhile (their marks wait for this commit and then stand). The
+// days to take end at the maxDays-th mark, found once ("<= ALL" of no row
+// takes every mark); an IN over a LIMIT is rerun for each mark. Each day's
+// rows are read in a LATERAL, by the (SourceID, DateRead) index: as a plain
+// join the planner hashes History on SourceID and tests every row of the
+// source against every day.
 QString postgresRefreshStatement(int maxDays) {
   QString names;
   QString aggregates;
@@ -293,16 +298,18 @@ QString postgresRefreshStatement(int maxDays) {
     aggregates += QStringLiteral(", MIN(h.%1), MAX(h.%1)").arg(QLatin1String(c));
   }
   return QStringLiteral(
-             "WITH chosen AS (DELETE FROM HistoryDaysStale WHERE (SourceID, Day) IN "
-             "(SELECT SourceID, Day FROM HistoryDaysStale ORDER BY SourceID, Day LIMIT %1) RETURNING SourceID, Day),"
+             "WITH chosen AS (DELETE FROM HistoryDaysStale WHERE (SourceID, Day) <= ALL"
+             " (SELECT SourceID, Day FROM HistoryDaysStale ORDER BY SourceID, Day OFFSET %1 LIMIT 1)"
+             " RETURNING SourceID, Day),"
              " gone AS (DELETE FROM HistoryDays AS d USING chosen AS c WHERE d.SourceID = c.SourceID AND d.Day = c.Day)"
              " INSERT INTO HistoryDays (SourceID, Day, DateText")
-             .arg(maxDays) +
-         names + QStringLiteral(") SELECT s.SourceID, s.Day, h.DateText") + aggregates +
+             .arg(maxDays - 1) +
+         names + QStringLiteral(") SELECT s.SourceID, s.Day, a.* FROM chosen AS s CROSS JOIN LATERAL (SELECT h.DateText") +
+         aggregates +
          QStringLiteral(
-             " FROM chosen AS s JOIN History AS h ON h.SourceID = s.SourceID"
+             " FROM History AS h WHERE h.SourceID = s.SourceID"
              " AND h.DateRead BETWEEN s.Day || ' 00:00:00' AND s.Day || ' 23:59:59'"
-             " GROUP BY s.SourceID, s.Day, h.DateText");
+             " GROUP BY h.DateText) AS a");
 }
 
 QStringList postgresSchema() {

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <libpq-fe.h>
+#include <limits>
 #include <sqlite3.h>
 
 namespace nephelon {
@@ -78,28 +79,40 @@ Result<int> postgresChanges(const pg_result* result, pg_conn* connection) {
 }
 
 PgParameters::PgParameters(std::span<const SqlValue> values) {
-  texts.resize(values.size());
-  pointers.resize(values.size(), nullptr);
+  // One buffer for every text, each ended by its NUL, and the pointers into
+  // it set once it is whole: a multi-row insert has thousands of values.
+  constexpr std::size_t kNull = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> starts(values.size(), kNull);
+  texts.reserve(static_cast<qsizetype>(values.size()) * 8);
   for (std::size_t i = 0; i < values.size(); ++i) {
     const QVariant& v = values[i].variant();
+    const auto start = static_cast<std::size_t>(texts.size());
     switch (v.typeId()) {
       case QMetaType::Double: {
         // The shortest text that reads back as the same double.
         char buffer[32];
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<const double*>(v.constData()));
-        texts[i] = QByteArray(buffer, static_cast<qsizetype>(r.ptr - buffer));
+        texts.append(buffer, static_cast<qsizetype>(r.ptr - buffer));
         break;
       }
-      case QMetaType::Int:
-        texts[i] = QByteArray::number(*static_cast<const int*>(v.constData()));
+      case QMetaType::Int: {
+        char buffer[16];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<const int*>(v.constData()));
+        texts.append(buffer, static_cast<qsizetype>(r.ptr - buffer));
         break;
+      }
       case QMetaType::QString:
-        texts[i] = static_cast<const QString*>(v.constData())->toUtf8();
+        texts.append(static_cast<const QString*>(v.constData())->toUtf8());
         break;
       default:
         continue;  // NULL
     }
-    pointers[i] = texts[i].constData();
+    texts.append('\0');
+    starts[i] = start;
+  }
+  pointers.resize(values.size(), nullptr);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (starts[i] != kNull) pointers[i] = texts.constData() + starts[i];
   }
 }
 

@@ -51,8 +51,8 @@ class PgResult {
 // The values of one run in libpq's text form.
 struct PgParameters {
   explicit PgParameters(std::span<const SqlValue> values);
-  std::vector<QByteArray> texts;
-  std::vector<const char*> pointers;  // null for NULL
+  QByteArray texts;                   // every value's text, each ended by a NUL
+  std::vector<const char*> pointers;  // into texts; null for NULL
 };
 
 struct PgCursor final : RecordSet::State {

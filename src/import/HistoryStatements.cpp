@@ -69,32 +69,23 @@ void HistoryStatements::minuteTexts(DateTime when, QString& dateText, QString& t
 }
 
 Result<PreparedStatement> HistoryStatements::prepareDayTimes(const Database& db) {
-  return db.prepare(QStringLiteral("SELECT TimeText FROM HISTORY WHERE SourceID = ? AND DateText = ?"));
+  QString days = QStringLiteral("?");
+  for (int d = 1; d < kDaysAhead; ++d) days += QStringLiteral(", ?");
+  return db.prepare(QStringLiteral("SELECT DateText, TimeText FROM HISTORY WHERE SourceID = ? AND DateText IN (") +
+                    days + u')');
 }
 
-Result<PreparedStatement> HistoryStatements::prepareInsertRows(const Database& db, int rows) {
-  QString one = QStringLiteral("(?");
-  for (int i = 1; i < kHistoryColumns; ++i) one += QStringLiteral(", ?");
-  one += u')';
-  // historyInsertHead() ends with the first row's "(".
-  QString sql = historyInsertHead();
-  sql.chop(1);
-  for (int i = 0; i < rows; ++i) {
-    if (i > 0) sql += QStringLiteral(", ");
-    sql += one;
-  }
-  sql += QStringLiteral(" ON CONFLICT DO NOTHING");
-  return db.prepare(sql);
+const QStringList& HistoryStatements::columns() {
+  // historyInsertHead's, in its order.
+  static const QStringList names{
+      u"Pressure"_qs, u"InTemperature"_qs, u"InHumidity"_qs, u"OutTemperature"_qs, u"OutHumidity"_qs,
+      u"Dewpoint"_qs, u"Windchill"_qs, u"WindSpeed"_qs, u"WindDir"_qs, u"Rain24Hr"_qs,
+      u"RainTotal"_qs, u"TimeText"_qs, u"DateText"_qs, u"DateRead"_qs, u"Rain1Hr"_qs,
+      u"BarTrend"_qs, u"Stability"_qs, u"Storm"_qs, u"SourceID"_qs};
+  return names;
 }
 
-Status HistoryStatements::appendValues(const HistoryRow& row, std::vector<SqlValue>& values) {
-  const auto these = insertValues(row);
-  for (const SqlValue& v : these) {
-    if (!v.bindable()) return Error(errors::overflow());
-  }
-  values.insert(values.end(), these.begin(), these.end());
-  return success();
-}
+std::array<SqlValue, kHistoryColumns> HistoryStatements::values(const HistoryRow& row) { return insertValues(row); }
 
 Result<bool> HistoryStatements::insert(const HistoryRow& r) const {
   const auto values = insertValues(r);

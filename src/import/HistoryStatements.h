@@ -28,13 +28,12 @@
 //
 // For a writer that sends many rows per statement (an import on
 // PostgreSQL, where each statement is a round trip to the server):
-// prepareDayTimes is the duplicate test for a whole day of one source, the
-// TimeText of every row with that SourceID and DateText; prepareInsertRows
-// is the insert of `rows` rows in one statement, with the same ON CONFLICT
-// DO NOTHING, its row count the rows that went in; appendValues adds a row's
-// nineteen values in the insert's order, or fails ("Overflow") on a number
-// that is not finite, adding nothing. minuteTexts gives DateText and
-// TimeText as both forms store them.
+// prepareDayTimes is the duplicate test for kDaysAhead whole days of one
+// source, the DateText and TimeText of every row with that SourceID and one
+// of the kDaysAhead DateTexts bound after it. columns() and values() are
+// the insert's columns and a row's values in their order, for a
+// BulkInsert (db/BulkInsert.h). minuteTexts gives DateText and TimeText as
+// both forms store them.
 //
 // The statements hold the connection: the handle must go before the
 // connection is expected to close (see PreparedStatement.h). Nothing is
@@ -46,7 +45,8 @@
 #include "db/PreparedStatement.h"
 #include "import/HistoryRow.h"
 
-#include <vector>
+#include <QStringList>
+#include <array>
 
 namespace nephelon {
 
@@ -65,9 +65,10 @@ class HistoryStatements {
   // The test and, if no row came back, the insert: true when inserted.
   [[nodiscard]] Result<bool> store(const HistoryRow& row) const;
 
+  static constexpr int kDaysAhead = 32;
   [[nodiscard]] static Result<PreparedStatement> prepareDayTimes(const Database& db);
-  [[nodiscard]] static Result<PreparedStatement> prepareInsertRows(const Database& db, int rows);
-  [[nodiscard]] static Status appendValues(const HistoryRow& row, std::vector<SqlValue>& values);
+  [[nodiscard]] static const QStringList& columns();
+  [[nodiscard]] static std::array<SqlValue, kHistoryColumns> values(const HistoryRow& row);
   // DateText (dd.mm.yyyy) and TimeText (HH:nn) of the minute of `when`.
   static void minuteTexts(DateTime when, QString& dateText, QString& timeText);
 

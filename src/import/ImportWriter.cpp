@@ -1,7 +1,5 @@
 #include "import/ImportWriter.h"
 
-#include <bit>
-#include <span>
 
 namespace nephelon {
 
@@ -20,9 +18,11 @@ Status ImportWriter::begin() {
 
 Status ImportWriter::commitIfDue(bool countRow) {
   if (!batch_) return success();
-  bool due = pending_ + held_ >= kBatchRows || batchAge_.elapsed() >= kBatchMillis;
+  bool due = pending_ + unsettled() >= kBatchRows || batchAge_.elapsed() >= kBatchMillis;
   if (!due && countRow) ++sinceCheck_;
-  if (!due && sinceCheck_ >= kWaiterCheckRows) {
+  // Not while rows are in flight: the look would wait for them. The next
+  // insert looks, once they are in.
+  if (!due && sinceCheck_ >= kWaiterCheckRows && (!bulk_ || bulk_->inFlight() == 0)) {
     sinceCheck_ = 0;
     due = db_.writerWaiting();
   }
@@ -55,63 +55,62 @@ Result<bool> ImportWriter::existsInDay(qint32 sourceId, DateTime when) {
   HistoryStatements::minuteTexts(when, dateText, timeText);
   const QString day = dayKey(sourceId, dateText);
   if (!daysRead_.contains(day)) {
+    // The query waits for the rows in flight: their failure, if any, is the
+    // one to report.
+    if (auto settled = settle(); !settled) return Error(settled.error());
     if (!dayTimes_) {
       auto prepared = HistoryStatements::prepareDayTimes(db_);
       if (!prepared) return Error(prepared.error());
       dayTimes_.emplace(prepared.value());
     }
-    auto rows = dayTimes_->query({sourceId, dateText});
+    // This day and the ones after it: a file in date order then asks once
+    // every kDaysAhead days.
+    std::vector<SqlValue> values{sourceId};
+    QString otherDate, otherTime;
+    for (int d = 0; d < HistoryStatements::kDaysAhead; ++d) {
+      HistoryStatements::minuteTexts(when.addDays(d), otherDate, otherTime);
+      values.emplace_back(otherDate);
+      daysRead_.insert(dayKey(sourceId, otherDate));
+    }
+    auto rows = dayTimes_->query(values);
     if (!rows) return Error(rows.error());
     for (const RecordSet& r = rows.value(); !r.atEnd();) {
-      auto time = r.text(0);
+      auto date = r.text(0);
+      if (!date) return Error(date.error());
+      auto time = r.text(1);
       if (!time) return Error(time.error());
-      minutes_.insert(day + u'|' + time.value());
+      minutes_.insert(dayKey(sourceId, date.value()) + u'|' + time.value());
       if (auto next = r.moveNext(); !next) return Error(next.error());
     }
     dayTimes_->release();
-    daysRead_.insert(day);
   }
   return minutes_.contains(day + u'|' + timeText);
 }
 
 Status ImportWriter::hold(const HistoryRow& row) {
-  if (auto added = HistoryStatements::appendValues(row, heldValues_); !added) return added;
+  if (!bulk_) {
+    auto prepared = BulkInsert::prepare(db_, QStringLiteral("History"), HistoryStatements::columns());
+    if (!prepared) return Error(prepared.error());
+    bulk_.emplace(prepared.value());
+  }
+  if (auto added = bulk_->add(HistoryStatements::values(row)); !added) return added;
   QString dateText, timeText;
   HistoryStatements::minuteTexts(row.when, dateText, timeText);
   minutes_.insert(dayKey(row.sourceId, dateText) + u'|' + timeText);
-  if (++held_ >= kInsertRows) return send();
   return success();
 }
 
-Status ImportWriter::send() {
-  // A short run goes as a few statements of a power of two rows each, so a
-  // long import prepares a handful of statements, not one per tail length.
-  int done = 0;
-  while (done < held_) {
-    const int left = held_ - done;
-    const int rows = left >= kInsertRows ? kInsertRows : static_cast<int>(std::bit_floor(static_cast<unsigned>(left)));
-    auto found = insertRows_.find(rows);
-    if (found == insertRows_.end()) {
-      auto prepared = HistoryStatements::prepareInsertRows(db_, rows);
-      if (!prepared) return Error(prepared.error());
-      found = insertRows_.emplace(rows, prepared.value()).first;
-    }
-    const std::span<const SqlValue> values(heldValues_.data() + static_cast<size_t>(done) * kHistoryColumns,
-                                           static_cast<size_t>(rows) * kHistoryColumns);
-    auto n = found->second.execute(values);
-    if (!n) return Error(n.error());
-    // Fewer than sent: the unique index held those minutes already.
-    pending_ += n.value();
-    done += rows;
-  }
-  heldValues_.clear();
-  held_ = 0;
+Status ImportWriter::settle() {
+  if (!bulk_) return success();
+  auto n = bulk_->settle();
+  if (!n) return Error(n.error());
+  // Fewer than sent: the unique index held those minutes already.
+  pending_ += n.value();
   return success();
 }
 
 void ImportWriter::dropHeld() {
-  heldValues_.clear();
-  held_ = 0;
+  if (bulk_) bulk_->drop();
   daysRead_.clear();
   minutes_.clear();
 }
@@ -129,9 +128,15 @@ Status ImportWriter::insert(const HistoryRow& row) {
   if (auto begun = begin(); !begun) return begun;
   if (server_) {
     if (auto held = hold(row); !held) return held;
-    // The row was counted by its duplicate test: the look for a waiting
-    // writer is a round trip to the server.
-    return commitIfDue(false);
+    // The row was counted by its duplicate test.
+    if (bulk_->held() < BulkInsert::kRows) return commitIfDue(false);
+    // A COPY's worth: the rows in flight are in by now (the server wrote
+    // them while these were read), the look for a waiting writer is due,
+    // and these go out while the next are read.
+    if (auto settled = settle(); !settled) return settled;
+    sinceCheck_ = kWaiterCheckRows;
+    if (auto due = commitIfDue(false); !due) return due;
+    return bulk_->send();
   }
   auto st = statements();
   if (!st) return Error(st.error());
@@ -144,7 +149,12 @@ Status ImportWriter::insert(const HistoryRow& row) {
 
 Status ImportWriter::commit() {
   if (!batch_) return success();
-  Status done = send();
+  Status done = success();
+  if (bulk_) {
+    auto n = bulk_->finish();
+    if (n) pending_ += n.value();
+    else done = Error(n.error());
+  }
   if (done) done = batch_->commit();
   batch_.reset();  // rolls back what a failed send or commit left
   if (done) stored_ += pending_;

@@ -9,17 +9,19 @@
 //
 // On PostgreSQL each statement is a round trip to the server, so the rows
 // travel in bulk instead, with the same outcome. The duplicate test reads
-// the TimeText of a whole day of the source at the first row of that day
-// in the batch, and answers from what it read and the rows this batch has
-// taken since; what it read is forgotten at each commit, when other writers
-// may come in. The rows inserted are held back and sent kInsertRows at a
-// time in one multi-row insert with ON CONFLICT DO NOTHING, the rest at
-// commit() in a few shorter ones; the server's row count is what counts,
-// so a minute another writer stored meanwhile is left out and not counted,
-// as on SQLite. A
-// number that is not finite fails at its own row, before anything is sent;
-// a failure of the server is reported at the row whose insert sent the rows
-// held back.
+// the TimeText of a whole day of the source, and of the days after it
+// (HistoryStatements::kDaysAhead), at the first row of that day in the
+// batch, and answers from what it read and the rows this batch has taken
+// since; what it read is forgotten at each commit, when other writers may
+// come in. The rows inserted are held back and sent BulkInsert::kRows at a
+// time by COPY (BulkInsert.h), the rest at commit(); the server's row count
+// is what counts, so a minute another writer stored meanwhile is left out
+// and not counted, as on SQLite. The rows are sent without waiting for the
+// server: it writes them while the next lines are read, and their outcome
+// is read before the writer sends anything else. A number that is not
+// finite fails at its own row,
+// before anything is sent; a failure of the server is reported at the row
+// at which the writer next turns to the server.
 //
 // Inserts are grouped into batches, each one transaction, for speed: a batch
 // is committed after kBatchRows inserts or kBatchMillis milliseconds,
@@ -29,9 +31,10 @@
 // insert, and a file of duplicates does not take and drop the file lock once
 // per line.
 //
-// Other writers get their turn: every kWaiterCheckRows rows the batch asks
-// whether a writer is waiting for the lock (the cycle, --once, a fetch) and
-// if one is, commits at once; after each commit it lets every waiting writer
+// Other writers get their turn: every kWaiterCheckRows rows (on PostgreSQL,
+// at every insert while rows are in flight) the batch asks whether a writer
+// is waiting for the lock (the cycle, --once, a fetch) and if one is,
+// commits at once; after each commit it lets every waiting writer
 // in before it begins the next batch (Database::letWaitingWritersIn). So
 // the cycle waits for a few hundred rows and a commit, never its whole busy
 // timeout, and without waiters the batches stay long (fewer commits, each
@@ -50,14 +53,13 @@
 
 #include "core/DateTime.h"
 #include "core/Result.h"
+#include "db/BulkInsert.h"
 #include "db/Database.h"
 #include "import/HistoryRow.h"
 #include "import/HistoryStatements.h"
 
 #include <QElapsedTimer>
 #include <QSet>
-#include <map>
-#include <vector>
 #include <optional>
 
 namespace nephelon {
@@ -68,9 +70,6 @@ class ImportWriter {
   static constexpr qint64 kBatchMillis = 1000;
   // How often (in rows) the open batch asks whether a writer is waiting.
   static constexpr int kWaiterCheckRows = 256;
-  // PostgreSQL: rows per multi-row insert (19 values each; the server takes
-  // at most 65535 in one statement).
-  static constexpr int kInsertRows = 1000;
 
   explicit ImportWriter(const Database& db) : db_(db) {}
 
@@ -91,7 +90,7 @@ class ImportWriter {
   // Rows inserted so far, the open batch's included, and on PostgreSQL the
   // rows held back (what a progress display shows; committing the batch
   // makes it count()).
-  [[nodiscard]] int inserted() const { return stored_ + pending_ + held_; }
+  [[nodiscard]] int inserted() const { return stored_ + pending_ + unsettled(); }
 
  private:
   [[nodiscard]] Status begin();
@@ -101,8 +100,11 @@ class ImportWriter {
   // PostgreSQL: the duplicate test from the day read once, the row held back.
   [[nodiscard]] Result<bool> existsInDay(qint32 sourceId, DateTime when);
   [[nodiscard]] Status hold(const HistoryRow& row);
-  // Sends the rows held back; they count in pending_ as the server says.
-  [[nodiscard]] Status send();
+  // Waits for the rows in flight and counts in pending_ what the server
+  // says went in.
+  [[nodiscard]] Status settle();
+  // PostgreSQL: rows held back or in flight.
+  [[nodiscard]] int unsettled() const { return bulk_ ? bulk_->held() + bulk_->inFlight() : 0; }
   void dropHeld();
 
   const Database& db_;
@@ -111,11 +113,8 @@ class ImportWriter {
   // rolled back (members go in reverse order).
   std::optional<HistoryStatements> statements_;
   std::optional<PreparedStatement> dayTimes_;
-  // Multi-row inserts by their number of rows: the full one and the tails.
-  std::map<int, PreparedStatement> insertRows_;
+  std::optional<BulkInsert> bulk_;
   const bool server_ = db_.engine() == Engine::PostgreSQL;
-  std::vector<SqlValue> heldValues_;
-  int held_ = 0;  // rows held back, not yet sent
   // "source|dd.mm.yyyy" of the days read in this batch, and
   // "source|dd.mm.yyyy|HH:nn" of the minutes known to be there: read, held
   // back or sent.

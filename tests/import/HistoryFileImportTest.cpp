@@ -88,7 +88,7 @@ TEST_F(HistoryFileImport, NeverChangesARowAlreadyStored) {
 // inside one batch, minutes stored before, and runs longer than one batch
 // must still be stored once each and counted as stored.
 TEST_F(HistoryFileImport, DuplicatesInTheFileAndInTheDatabaseAreCountedOnce) {
-  const int kLines = 3 * ImportWriter::kInsertRows + 100;  // two days, whole batches and a tail
+  const int kLines = 3 * BulkInsert::kRows + 100;  // two days, whole batches and a tail
   const QByteArray all = testing::historyOfMinutes(kLines);
   QList<QByteArray> lines = all.split('\n');
   lines.removeLast();  // after the last line end
@@ -112,7 +112,7 @@ TEST_F(HistoryFileImport, DuplicatesInTheFileAndInTheDatabaseAreCountedOnce) {
     file += lines[i] + '\n';
     if (i == 3) file += QByteArray(lines[i]).replace("\t21.5\t", "\t99.5\t") + '\n';
   }
-  for (int i = 100; i < 100 + ImportWriter::kInsertRows + 50; ++i) file += lines[i] + '\n';
+  for (int i = 100; i < 100 + BulkInsert::kRows + 50; ++i) file += lines[i] + '\n';
   ASSERT_TRUE(import(file));
   EXPECT_EQ(lastMessage(), QString::number(kLines - stored) + QStringLiteral(" records imported"));
   EXPECT_EQ(rows(), kLines);
