@@ -90,7 +90,10 @@ Result<std::shared_ptr<Connection>> Connection::openPostgres(const QString& name
     }
     PQconninfoFree(parsed);
   }
-  options += " -c standard_conforming_strings=on -c extra_float_digits=1 -c lock_timeout=" +
+  // No JIT: compiling costs more than any statement of ours runs, and the
+  // planner's guess for the daily summary's rebuild of one day was high
+  // enough to compile it for over half a second.
+  options += " -c standard_conforming_strings=on -c extra_float_digits=1 -c jit=off -c lock_timeout=" +
              QByteArray::number(kBusyTimeoutMs);
   if (readOnly) options += " -c default_transaction_read_only=on";
   // connect_timeout before the address, which may set its own: a host that

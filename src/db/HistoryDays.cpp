@@ -2,10 +2,12 @@
 
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "db/PgCursor.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -431,17 +433,31 @@ Status buildHistoryDays(const Database& db, const std::function<void(int, int)>&
 
 void refreshStaleDays(Connection& connection, bool all) {
   if (connection.engine() == Engine::PostgreSQL) {
-    // One round trip, a statement that finds nothing to do when no day is
-    // stale; no day is left to readers.
-    (void)all;
     if (!connection.inTransaction()) return;
-    static const QString kRefresh = QStringLiteral("SAVEPOINT historydays_refresh; ") +
-                                    postgresRefreshStatement(kDaysPerCommit) +
-                                    QStringLiteral("; RELEASE historydays_refresh");
-    if (!connection.execNative(kRefresh)) {
-      // Undone whole: the days stay stale and readers take them from History.
-      (void)connection.execNative(QStringLiteral("ROLLBACK TO historydays_refresh; RELEASE historydays_refresh"));
+    // Everything in a savepoint: a failure (a database without the summary)
+    // undoes only this, and the days stay stale for readers to take from
+    // History. A few days are left to readers, as on SQLite: the logger's
+    // reading would otherwise plan and run the rebuild at every commit, in
+    // a server process that has just started (a connection per operation).
+    static const QByteArray kFew = QByteArrayLiteral(
+                                       "SAVEPOINT historydays_refresh;"
+                                       " SELECT count(*) FROM (SELECT 1 FROM HistoryDaysStale LIMIT ") +
+                                   QByteArray::number(kFewDays) + ") AS few";
+    static const QString kRefresh =
+        postgresRefreshStatement(kDaysPerCommit) + QStringLiteral("; RELEASE historydays_refresh");
+    static const QString kUndo = QStringLiteral("ROLLBACK TO historydays_refresh; RELEASE historydays_refresh");
+    connection.beforeCommand();
+    PgResult few(PQexec(connection.pg(), kFew.constData()));
+    if (PQresultStatus(few.get()) != PGRES_TUPLES_OK || PQntuples(few.get()) != 1) {
+      (void)connection.execNative(kUndo);
+      return;
     }
+    const int stale = std::atoi(PQgetvalue(few.get(), 0, 0));
+    if (stale == 0 || (!all && stale < kFewDays)) {
+      (void)connection.execNative(QStringLiteral("RELEASE historydays_refresh"));
+      return;
+    }
+    if (!connection.execNative(kRefresh)) (void)connection.execNative(kUndo);
     return;
   }
   sqlite3* db = connection.raw();
