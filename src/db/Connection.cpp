@@ -123,6 +123,8 @@ void Connection::beforeCommand() {
 
 Status Connection::copyLater(const QByteArray& command, const QByteArray& rows) {
   beforeCommand();
+  // What an earlier COPY left unread went with its transaction.
+  later_ = LaterOutcome{};
   if (PQsendQuery(pg_, command.constData()) == 0) return Error(connectionFailure(pg_));
   QString failure;
   bool copying = false;
@@ -149,10 +151,10 @@ void Connection::awaitLater() {
   laterInFlight_ = false;
   bool first = true;
   while (PGresult* r = PQgetResult(pg_)) {
-    if (first && later_.failure.isEmpty()) {
+    if (first) {
       auto changed = postgresChanges(r, pg_);
       if (changed) {
-        later_.changed += changed.value();
+        later_.changed = changed.value();
       } else {
         later_.failure = changed.error();
         later_.sqlState = PQresultErrorField(r, PG_DIAG_SQLSTATE);
@@ -161,7 +163,7 @@ void Connection::awaitLater() {
     first = false;
     PQclear(r);
   }
-  if (first && later_.failure.isEmpty()) later_.failure = connectionFailure(pg_);
+  if (first) later_.failure = connectionFailure(pg_);
 }
 
 Connection::LaterOutcome Connection::settleLater() {

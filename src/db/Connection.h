@@ -71,7 +71,8 @@ class Connection {
   // for the outcome, so that the server writes them while the caller goes
   // on with its own work (an import reads its next lines). Any later
   // command on the connection waits for it first; settleLater() waits and
-  // gives the outcome. A failure before the rows went out is returned here.
+  // gives the outcome, which the next copyLater() forgets if it was never
+  // asked for. A failure before the rows went out is returned here.
   [[nodiscard]] Status copyLater(const QByteArray& command, const QByteArray& rows);
   struct LaterOutcome {
     int changed = 0;     // rows written

@@ -166,7 +166,10 @@ Status ImportWriter::commit() {
 
 QString ImportWriter::failed(const QString& failure) {
   QString text = failure;
-  if (batch_ && !db_.inTransaction()) {
+  // The rows in flight first: a minute the unique index refused there goes
+  // again without it, so the batch can still be kept.
+  const Status settled = settle();
+  if (batch_ && (!settled || !db_.inTransaction())) {
     // The engine rolled the batch back with the failure (a full disk does):
     // its rows are gone, and committing would only fail again.
     batch_.reset();

@@ -138,7 +138,9 @@ TEST_F(WindSummaryTest, FailuresAndTheirReports) {
   EXPECT_FALSE(draw(day));
   ASSERT_EQ(reports().size(), pg ? 3u : 4u);
   for (const QString& r : reports()) EXPECT_TRUE(r.startsWith(QStringLiteral("Database Read Error: \r\n"))) << r.toStdString();
-  if (!pg) EXPECT_EQ(reports()[2], QStringLiteral("Database Read Error: \r\nType mismatch (") + dbPath + u')');
+  if (!pg) {
+    EXPECT_EQ(reports()[2], QStringLiteral("Database Read Error: \r\nType mismatch (") + dbPath + u')');
+  }
   EXPECT_TRUE(reports().back().contains(dbPath)) << reports().back().toStdString();
   EXPECT_EQ(t.ui.busyDepth, 0);
 }
