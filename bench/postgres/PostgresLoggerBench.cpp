@@ -6,7 +6,9 @@
 //
 //   postgres_logger_bench --database URI [--calls N]
 //
-// Prints the time per call of each, their ratio, and the connection's share.
+// Prints the time per call of each, their ratio, and what a call's time goes
+// to: the connection, a new server process's first statements, the
+// statements.
 
 #include "core/DateTime.h"
 #include "core/Env.h"
@@ -149,7 +151,14 @@ int main(int argc, char** argv) {
   const double o = median(ours), n = median(theirs), c = median(opens);
   std::printf("logReading, a connection per call   %8.1f us per call\n", o);
   std::printf("same statements, open connection    %8.1f us per call\n", n);
-  std::printf("ratio %.2f (goal <= 3: %s); opening and closing a connection alone %.1f us, %.0f%% of a call\n",
-              o / n, o / n <= 3 ? "met" : "NOT met", c, 100 * c / o);
+  // What is neither the connection nor the statements is the new server
+  // process's first work: reading the tables' descriptions, compiling the
+  // trigger, planning with nothing cached.
+  const double fresh = std::max(0.0, o - c - n);
+  std::printf("ratio %.2f; of a call: opening and closing the connection %.1f us (%.0f%%), a new server process's"
+              " first statements %.1f us (%.0f%%), the statements themselves %.1f us (%.0f%%)\n",
+              o / n, c, 100 * c / o, fresh, 100 * fresh / o, n, 100 * n / o);
+  std::printf("near 1x would take a connection kept open between calls, or a pooler (pgbouncer) keeping server"
+              " processes warm\n");
   return 0;
 }

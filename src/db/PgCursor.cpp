@@ -80,7 +80,7 @@ Result<int> postgresChanges(const pg_result* result, pg_conn* connection) {
 
 PgParameters::PgParameters(std::span<const SqlValue> values) {
   // One buffer for every text, each ended by its NUL, and the pointers into
-  // it set once it is whole: a multi-row insert has thousands of values.
+  // it set once it is whole: a statement may have thousands of values.
   constexpr std::size_t kNull = std::numeric_limits<std::size_t>::max();
   std::vector<std::size_t> starts(values.size(), kNull);
   texts.reserve(static_cast<qsizetype>(values.size()) * 8);

@@ -19,9 +19,8 @@
 // and not counted, as on SQLite. The rows are sent without waiting for the
 // server: it writes them while the next lines are read, and their outcome
 // is read before the writer sends anything else. A number that is not
-// finite fails at its own row,
-// before anything is sent; a failure of the server is reported at the row
-// at which the writer next turns to the server.
+// finite fails at its own row, before anything is sent; a failure of the
+// server is reported at the row at which the writer next turns to it.
 //
 // Inserts are grouped into batches, each one transaction, for speed: a batch
 // is committed after kBatchRows inserts or kBatchMillis milliseconds,
@@ -32,7 +31,7 @@
 // per line.
 //
 // Other writers get their turn: every kWaiterCheckRows rows (on PostgreSQL,
-// at every insert while rows are in flight) the batch asks whether a writer
+// at every COPY while rows are in flight) the batch asks whether a writer
 // is waiting for the lock (the cycle, --once, a fetch) and if one is,
 // commits at once; after each commit it lets every waiting writer
 // in before it begins the next batch (Database::letWaitingWritersIn). So

@@ -56,6 +56,9 @@ void placeLegend(const ChartModel& chart, QCustomPlot& plot) {
     column->addElement(1, 0, new QCPLayoutElement(&plot));
     column->setRowStretchFactor(0, 0.001);
     column->setRowSpacing(0);
+    // The legend's frame is drawn one pixel past its rectangle: at the
+    // chart's right edge it would fall outside.
+    column->setMargins(QMargins(0, 0, 1, 0));
     legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
     legend->setWrap(0);
   }
