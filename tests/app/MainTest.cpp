@@ -394,7 +394,8 @@ TEST_F(OnceRunTest, JustAfterTheClocksGoForwardTheStampIsARealLocalTime) {
 class HeadlessChangeTest : public OnceRunTest {
  protected:
   static constexpr qint64 kTen = 10 * 60 * 1000;
-  static constexpr double kFactor = 1000;
+  // Slow enough that a loaded machine does not starve a ten-minute slot.
+  static constexpr double kFactor = 400;
 
   // Runs with the rule made by makeRule(change) and returns the sorted
   // stamps, each as a moment of the wall clock read as UTC, with the change.
