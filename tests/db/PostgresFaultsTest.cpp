@@ -1,18 +1,24 @@
 // What only a database server does wrong: a database that does not exist,
 // a password written into the address, a host that does not answer, a role
-// that may not write, and a connection cut in the middle of an import.
+// that may not write, and a connection cut in the middle of a reading's
+// write, an import and a copy.
 // Each is a clear error naming the database (never a password), stores
 // nothing half, and the next run does the work.
 
 #include "DbFixture.h"
+#include "db/DatabaseCopy.h"
 #include "db/HistoryLogger.h"
+#include "db/Transaction.h"
 #include "import/HistoryFileImport.h"
 #include "sources/clsSource.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QThread>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace nephelon::testing {
 namespace {
@@ -37,6 +43,14 @@ class PostgresFaultsTest : public DbFixture {
     return Database::open(uri).value();
   }
   [[nodiscard]] QString database() const { return dbPath.section(u'/', 3).section(u'?', 0, 0); }
+  // Drops the connections to this database that match `which` (SQL over
+  // pg_stat_activity), as a restart of the server does: how many.
+  [[nodiscard]] int cut(const QString& which) const {
+    auto rs = maintenance().query(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                                                 " WHERE datname = '%1' AND pid <> pg_backend_pid() AND %2")
+                                      .arg(database(), which));
+    return rs ? static_cast<int>(rs.value().integer(0).valueOr(0)) : 0;
+  }
 };
 
 TEST_F(PostgresFaultsTest, ADatabaseThatDoesNotExistIsAnErrorNamingIt) {
@@ -99,6 +113,73 @@ TEST_F(PostgresFaultsTest, ARoleThatMayNotWriteStoresNothing) {
   EXPECT_EQ(count(), 1);
 }
 
+// The reading's connection is dropped while it waits for the writers' lock
+// that another writer holds: a write error naming the database, nothing
+// stored, and the next cycle's write stores the reading.
+TEST_F(PostgresFaultsTest, AConnectionCutMidWriteIsAWriteErrorAndTheNextCycleLogs) {
+  clsSource source(t.env);
+  fill(source);
+  std::atomic<int> dropped = 0;
+  {
+    const Database other = open();
+    Transaction held = other.transaction();
+    ASSERT_TRUE(held.ok()) << held.error().toStdString();
+    std::thread cutter([&] {
+      for (int i = 0; i < 200 && dropped == 0; ++i) {
+        QThread::msleep(20);
+        dropped = cut(QStringLiteral("wait_event_type = 'Lock'"));
+      }
+    });
+    EXPECT_FALSE(logReading(t.env, dbPath, source));
+    cutter.join();
+  }
+  ASSERT_EQ(dropped, 1);
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].startsWith(QLatin1String(kWrite))) << t.errors.reports[0].toStdString();
+  EXPECT_TRUE(t.errors.reports[0].endsWith(u'(' + dbPath + u')')) << t.errors.reports[0].toStdString();
+  EXPECT_EQ(count(), 0);
+  EXPECT_TRUE(logReading(t.env, dbPath, source));
+  EXPECT_EQ(count(), 1);
+}
+
+// The copy's connection to the server is dropped between two batches: the
+// copy fails naming the database and the table, and the next run
+// completes it, every row once.
+TEST_F(PostgresFaultsTest, AConnectionCutMidCopyIsAnErrorAndARerunCompletes) {
+  constexpr int kRows = 20000;
+  const QString from = t.dir.filePath(QStringLiteral("from.db"));
+  ASSERT_TRUE(createDatabase(from).ok());
+  {
+    auto file = Database::open(from);
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(file.value()
+                    .executeNative(QStringLiteral(
+                        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+                        " INSERT INTO History (SourceID, DateRead, DateText, TimeText, OutTemperature)"
+                        " SELECT 1, datetime('2015-01-01', '+' || (10 * i) || ' minutes'), '', '', i % 30 FROM n")
+                                       .arg(kRows - 1))
+                    .ok());
+  }
+  bool wasCut = false;
+  auto first = copyDatabase(from, dbPath, [&](const CopyProgress& p) {
+    if (!wasCut && p.table == QStringLiteral("History") && p.done > kRows / 3 && p.done < p.total) {
+      wasCut = cut(QStringLiteral("application_name = 'nephelon'")) > 0;
+    }
+  });
+  ASSERT_TRUE(wasCut);
+  ASSERT_FALSE(first.ok());
+  EXPECT_TRUE(first.error().contains(dbPath)) << first.error().toStdString();
+  EXPECT_TRUE(first.error().contains(QStringLiteral("History"))) << first.error().toStdString();
+  EXPECT_LT(count(), kRows);
+
+  auto again = copyDatabase(from, dbPath, {});
+  ASSERT_TRUE(again.ok()) << again.error().toStdString();
+  EXPECT_EQ(count(), kRows);
+  auto distinct = open().query(QStringLiteral("SELECT count(DISTINCT DateRead) FROM History"));
+  ASSERT_TRUE(distinct.ok());
+  EXPECT_EQ(distinct.value().integer(0).value(), kRows);
+}
+
 // The server drops the import's connection half way (as a restart does):
 // the import fails naming the database and saying what it stored, which is
 // whole batches; importing the file again stores the rest, nothing twice.
@@ -113,18 +194,12 @@ TEST_F(PostgresFaultsTest, AConnectionCutMidImportKeepsWholeBatchesAndARerunComp
     text.append(line, n);
   }
   const QString file = t.writeFile(QStringLiteral("History.txt"), text);
-  bool cut = false;
+  bool wasCut = false;
   const ImportResult first = importHistoryFile(t.env, dbPath, file, 1, true, [&](const ImportProgress& p) {
-    if (!cut && p.imported > kLines * 3 / 5) {
-      cut = maintenance()
-                .executeNative(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
-                                              " WHERE datname = '%1' AND pid <> pg_backend_pid()")
-                                   .arg(database()))
-                .ok();
-    }
+    if (!wasCut && p.imported > kLines * 3 / 5) wasCut = cut(QStringLiteral("pid > 0")) > 0;
     return true;
   });
-  ASSERT_TRUE(cut);
+  ASSERT_TRUE(wasCut);
   EXPECT_EQ(first.end, ImportEnd::Failed);
   ASSERT_EQ(t.errors.reports.size(), 1u);
   const QString& report = t.errors.reports[0];
