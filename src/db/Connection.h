@@ -62,7 +62,7 @@ class Connection {
 
   // PostgreSQL: a connection carries one command at a time, so the rows a
   // cursor is still receiving are read into it before another is sent.
-  // Any command in flight (sendLater) is waited for too.
+  // A COPY in flight (copyLater) is waited for too.
   void beforeCommand();
   PgCursor* receiving = nullptr;
 
@@ -86,10 +86,10 @@ class Connection {
  private:
   explicit Connection(QString path);
   [[nodiscard]] static Result<std::shared_ptr<Connection>> openPostgres(const QString& name, bool readOnly);
+  void awaitLater();
   QString path_;
   sqlite3* raw_ = nullptr;
   pg_conn* pg_ = nullptr;
-  void awaitLater();
   WaitingWriters waiting_;
   int statements_ = 0;
   bool laterInFlight_ = false;

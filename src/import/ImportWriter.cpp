@@ -1,6 +1,5 @@
 #include "import/ImportWriter.h"
 
-
 namespace nephelon {
 
 Status ImportWriter::begin() {
