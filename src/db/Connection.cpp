@@ -80,10 +80,11 @@ Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool r
 Result<std::shared_ptr<Connection>> Connection::openPostgres(const QString& name, bool readOnly) {
   if (auto s = checkPostgresName(name); !s) return Error(s.error());
   const QByteArray uri = name.toUtf8();
-  // The address's own options stay; ours come after them, so they hold:
-  // quotes read as the translator reads them, floats written exactly, the
-  // 5 s wait for a lock that SQLite has, and no writing for a reader.
-  QByteArray options;
+  // The address's own options stay, else PGOPTIONS's as libpq would take
+  // them; ours come after them, so they hold: quotes read as the translator
+  // reads them, floats written exactly, the 5 s wait for a lock that SQLite
+  // has, and no writing for a reader.
+  QByteArray options = qgetenv("PGOPTIONS");
   if (PQconninfoOption* parsed = PQconninfoParse(uri.constData(), nullptr)) {
     for (const PQconninfoOption* o = parsed; o->keyword != nullptr; ++o) {
       if (qstrcmp(o->keyword, "options") == 0 && o->val != nullptr) options = o->val;

@@ -1,7 +1,7 @@
 // What only a database server does wrong: a database that does not exist,
 // a password written into the address, a host that does not answer, a role
 // that may not write, and a connection cut in the middle of a reading's
-// write, an import and a copy.
+// write, an import and a copy; and the server settings a user gives.
 // Each is a clear error naming the database (never a password), stores
 // nothing half, and the next run does the work.
 
@@ -178,6 +178,25 @@ TEST_F(PostgresFaultsTest, AConnectionCutMidCopyIsAnErrorAndARerunCompletes) {
   auto distinct = open().query(QStringLiteral("SELECT count(DISTINCT DateRead) FROM History"));
   ASSERT_TRUE(distinct.ok());
   EXPECT_EQ(distinct.value().integer(0).value(), kRows);
+}
+
+// Server settings given in the address, else in PGOPTIONS, stay beside the
+// ones every connection sets.
+TEST_F(PostgresFaultsTest, TheAddresssOrTheEnvironmentsServerOptionsStay) {
+  const auto setting = [](const QString& uri, const char* name) {
+    auto db = Database::open(uri);
+    if (!db) return db.error();
+    auto rs = db.value().query(QStringLiteral("SELECT current_setting('%1')").arg(QLatin1String(name)));
+    return rs ? rs.value().text(0).valueOr(QString()) : rs.error();
+  };
+  const QByteArray saved = qgetenv("PGOPTIONS");
+  qputenv("PGOPTIONS", "-c statement_timeout=12345");
+  EXPECT_EQ(setting(dbPath, "statement_timeout"), QStringLiteral("12345ms"));
+  EXPECT_EQ(setting(dbPath + QStringLiteral("&options=-c%20statement_timeout%3D23456"), "statement_timeout"),
+            QStringLiteral("23456ms"));
+  EXPECT_EQ(setting(dbPath, "jit"), QStringLiteral("off"));
+  if (saved.isNull()) qunsetenv("PGOPTIONS");
+  else qputenv("PGOPTIONS", saved);
 }
 
 // The server drops the import's connection half way (as a restart does):
