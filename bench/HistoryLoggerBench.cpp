@@ -10,6 +10,7 @@
 // Prints the time per call of each and their ratio. The goal is a ratio
 // within 3.
 
+#include "core/Clock.h"
 #include "core/DateTime.h"
 #include "support/BenchEnv.h"
 #include "core/Env.h"
@@ -32,11 +33,6 @@ namespace {
 
 using namespace nephelon;
 using Timer = std::chrono::steady_clock;
-
-class FixedClock final : public nephelon::Clock {
- public:
-  DateTime now() const override { return DateTime(); }
-};
 
 // The stored texts of a reading `minutes` after 1 January 2000 00:00.
 struct Stamp {
@@ -205,7 +201,7 @@ int main(int argc, char** argv) {
   std::printf("History filled with %lld rows in %.1f s (%s)\n", rows,
               std::chrono::duration<double>(Timer::now() - fillStart).count(), nativePath.c_str());
 
-  FixedClock clock;
+  ManualClock clock{DateTime()};
   bench::QuietUserInterface ui;
   bench::CountingSink sink;
   Env env(clock, ui, sink);

@@ -10,6 +10,7 @@
 // to: the connection, a new server process's first statements, the
 // statements.
 
+#include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/Env.h"
 #include "db/HistoryLogger.h"
@@ -29,11 +30,6 @@ namespace {
 
 using namespace nephelon;
 using Timer = std::chrono::steady_clock;
-
-class FixedClock final : public nephelon::Clock {
- public:
-  DateTime now() const override { return DateTime(); }
-};
 
 constexpr int kSource = 41;
 
@@ -131,7 +127,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: postgres_logger_bench --database URI [--calls N]\n");
     return 2;
   }
-  FixedClock clock;
+  ManualClock clock{DateTime()};
   bench::QuietUserInterface ui;
   bench::CountingSink sink;
   Env env(clock, ui, sink);

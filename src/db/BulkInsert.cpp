@@ -1,9 +1,9 @@
 #include "db/BulkInsert.h"
 
 #include "db/Connection.h"
+#include "db/PgCursor.h"
 
 #include <bit>
-#include <charconv>
 #include <utility>
 
 namespace nephelon {
@@ -19,35 +19,22 @@ constexpr auto kUniqueViolation = "23505";
 // carriage return escaped. A text stops at a NUL, as a parameter does: the
 // server's texts cannot hold one.
 void appendCopyText(QByteArray& out, const SqlValue& value) {
+  if (appendPostgresNumber(out, value)) return;
   const QVariant& v = value.variant();
-  char buffer[32];
-  switch (v.typeId()) {
-    case QMetaType::Double: {
-      const auto r = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<const double*>(v.constData()));
-      out.append(buffer, static_cast<qsizetype>(r.ptr - buffer));
-      return;
+  if (v.typeId() != QMetaType::QString) {
+    out.append("\\N");
+    return;
+  }
+  const QByteArray text = static_cast<const QString*>(v.constData())->toUtf8();
+  for (const char c : text) {
+    switch (c) {
+      case '\0': return;
+      case '\\': out.append("\\\\"); break;
+      case '\t': out.append("\\t"); break;
+      case '\n': out.append("\\n"); break;
+      case '\r': out.append("\\r"); break;
+      default: out.append(c);
     }
-    case QMetaType::Int: {
-      const auto r = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<const int*>(v.constData()));
-      out.append(buffer, static_cast<qsizetype>(r.ptr - buffer));
-      return;
-    }
-    case QMetaType::QString: {
-      const QByteArray text = static_cast<const QString*>(v.constData())->toUtf8();
-      for (const char c : text) {
-        switch (c) {
-          case '\0': return;
-          case '\\': out.append("\\\\"); break;
-          case '\t': out.append("\\t"); break;
-          case '\n': out.append("\\n"); break;
-          case '\r': out.append("\\r"); break;
-          default: out.append(c);
-        }
-      }
-      return;
-    }
-    default:
-      out.append("\\N");
   }
 }
 

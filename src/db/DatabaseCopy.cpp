@@ -166,21 +166,6 @@ Status copyTable(const Database& source, const Database& target, const TableCopy
   return success();
 }
 
-// Rebuilds the target's stale days, a few hundred a commit, until none are.
-Status finishDailySummary(const Database& target) {
-  auto there = hasHistoryDays(target);
-  if (!there) return Error(there.error());
-  if (!there.value()) return success();
-  for (qint64 before = std::numeric_limits<qint64>::max();;) {
-    auto left = countRows(target, QStringLiteral("HistoryDaysStale"));
-    if (!left) return Error(left.error());
-    if (left.value() == 0) return success();
-    if (left.value() >= before) return Error(QStringLiteral("The daily summary of History could not be built."));
-    before = left.value();
-    if (auto s = target.rebuildStaleDays(); !s) return s;
-  }
-}
-
 }  // namespace
 
 const std::vector<QString>& copiedTables() {
@@ -232,7 +217,12 @@ Result<std::vector<TableRows>> copyDatabase(const QString& from, const QString& 
       return onTarget(QStringLiteral("Favorites"), s.error());
     }
   }
-  if (auto s = finishDailySummary(target.value()); !s) return onTarget(QStringLiteral("HistoryDays"), s.error());
+  // The target's daily summary, whole.
+  auto summary = hasHistoryDays(target.value());
+  if (!summary) return onTarget(QStringLiteral("HistoryDays"), summary.error());
+  if (summary.value()) {
+    if (auto s = rebuildEveryStaleDay(target.value()); !s) return onTarget(QStringLiteral("HistoryDays"), s.error());
+  }
   for (TableRows& c : counts) {
     auto n = countRows(target.value(), c.table);
     if (!n) return onTarget(c.table, n.error());

@@ -418,14 +418,20 @@ Status buildHistoryDays(const Database& db, const std::function<void(int, int)>&
     // Its commit builds the first batch, as a commit does with days enough.
     if (auto s = tx.commit(); !s) return s;
   }
-  for (int before = std::numeric_limits<int>::max();;) {
-    auto left = staleDays(db);
-    if (!left) return Error(left.error());
+  return rebuildEveryStaleDay(db, [&](int left) {
     // Other writers may have marked days meanwhile: never past the end.
-    if (progress) progress(std::max(0, total - left.value()), total);
-    if (left.value() == 0) return success();
-    if (left.value() >= before) return Error(QStringLiteral("The daily summary of History could not be built."));
-    before = left.value();
+    if (progress) progress(std::max(0, total - left), total);
+  });
+}
+
+Status rebuildEveryStaleDay(const Database& db, const std::function<void(int)>& left) {
+  for (int before = std::numeric_limits<int>::max();;) {
+    auto stale = staleDays(db);
+    if (!stale) return Error(stale.error());
+    if (left) left(stale.value());
+    if (stale.value() == 0) return success();
+    if (stale.value() >= before) return Error(QStringLiteral("The daily summary of History could not be built."));
+    before = stale.value();
     db.letWaitingWritersIn();
     if (auto s = db.rebuildStaleDays(); !s) return s;
   }

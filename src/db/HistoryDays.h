@@ -51,6 +51,11 @@ class Database;
 // a day not yet built is stale.
 [[nodiscard]] Status buildHistoryDays(const Database& db, const std::function<void(int, int)>& progress);
 
+// Rebuilds the stale days a few hundred a transaction, waiting writers let
+// in between, until none is left; left(n) hears the days still stale before
+// each batch. Fails when a batch leaves no fewer than the one before.
+[[nodiscard]] Status rebuildEveryStaleDay(const Database& db, const std::function<void(int)>& left = {});
+
 // Rebuilds the first few hundred stale days inside the connection's open
 // transaction (a backlog left by another program goes over several
 // commits, so no one commit is held up long). Unless all, a handful of

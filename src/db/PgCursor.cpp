@@ -78,6 +78,25 @@ Result<int> postgresChanges(const pg_result* result, pg_conn* connection) {
   return n;
 }
 
+bool appendPostgresNumber(QByteArray& out, const SqlValue& value) {
+  const QVariant& v = value.variant();
+  char buffer[32];
+  std::to_chars_result r{};
+  switch (v.typeId()) {
+    case QMetaType::Double:
+      // The shortest text that reads back as the same double.
+      r = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<const double*>(v.constData()));
+      break;
+    case QMetaType::Int:
+      r = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<const int*>(v.constData()));
+      break;
+    default:
+      return false;
+  }
+  out.append(buffer, static_cast<qsizetype>(r.ptr - buffer));
+  return true;
+}
+
 PgParameters::PgParameters(std::span<const SqlValue> values) {
   // One buffer for every text, each ended by its NUL, and the pointers into
   // it set once it is whole: a statement may have thousands of values.
@@ -87,25 +106,10 @@ PgParameters::PgParameters(std::span<const SqlValue> values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     const QVariant& v = values[i].variant();
     const auto start = static_cast<std::size_t>(texts.size());
-    switch (v.typeId()) {
-      case QMetaType::Double: {
-        // The shortest text that reads back as the same double.
-        char buffer[32];
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<const double*>(v.constData()));
-        texts.append(buffer, static_cast<qsizetype>(r.ptr - buffer));
-        break;
-      }
-      case QMetaType::Int: {
-        char buffer[16];
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<const int*>(v.constData()));
-        texts.append(buffer, static_cast<qsizetype>(r.ptr - buffer));
-        break;
-      }
-      case QMetaType::QString:
-        texts.append(static_cast<const QString*>(v.constData())->toUtf8());
-        break;
-      default:
-        continue;  // NULL
+    if (v.typeId() == QMetaType::QString) {
+      texts.append(static_cast<const QString*>(v.constData())->toUtf8());
+    } else if (!appendPostgresNumber(texts, values[i])) {
+      continue;  // NULL
     }
     texts.append('\0');
     starts[i] = start;

@@ -48,6 +48,10 @@ class PgResult {
 // The rows a command changed, or its failure.
 [[nodiscard]] Result<int> postgresChanges(const pg_result* result, pg_conn* connection);
 
+// Appends a number value (whole or not) in the text form the server reads;
+// false, nothing appended, for a text or NULL.
+[[nodiscard]] bool appendPostgresNumber(QByteArray& out, const SqlValue& value);
+
 // The values of one run in libpq's text form.
 struct PgParameters {
   explicit PgParameters(std::span<const SqlValue> values);

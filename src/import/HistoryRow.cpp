@@ -19,11 +19,18 @@ QString historyDuplicateQuery(qint32 sourceId, DateTime when) {
          sqlTimeText(when);
 }
 
+const QStringList& historyInsertColumns() {
+  static const QStringList names{
+      u"Pressure"_qs, u"InTemperature"_qs, u"InHumidity"_qs, u"OutTemperature"_qs, u"OutHumidity"_qs,
+      u"Dewpoint"_qs, u"Windchill"_qs, u"WindSpeed"_qs, u"WindDir"_qs, u"Rain24Hr"_qs,
+      u"RainTotal"_qs, u"TimeText"_qs, u"DateText"_qs, u"DateRead"_qs, u"Rain1Hr"_qs,
+      u"BarTrend"_qs, u"Stability"_qs, u"Storm"_qs, u"SourceID"_qs};
+  return names;
+}
+
 QString historyInsertHead() {
-  return QStringLiteral(
-      "INSERT INTO History (Pressure, InTemperature, InHumidity, OutTemperature, OutHumidity,"
-      " Dewpoint, Windchill, WindSpeed, WindDir, Rain24Hr, RainTotal, TimeText, DateText,"
-      " DateRead, Rain1Hr, BarTrend, Stability, Storm, SourceID) VALUES (");
+  return QStringLiteral("INSERT INTO History (") + historyInsertColumns().join(QStringLiteral(", ")) +
+         QStringLiteral(") VALUES (");
 }
 
 QString historyInsertStatement(const HistoryRow& r) {

@@ -48,6 +48,7 @@
 #include "core/Result.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace nephelon {
@@ -76,6 +77,8 @@ struct HistoryRow {
 
 [[nodiscard]] QString historyDuplicateQuery(qint32 sourceId, DateTime when);
 [[nodiscard]] QString historyInsertStatement(const HistoryRow& row);
+// The insert's columns, in the order both forms give the values.
+[[nodiscard]] const QStringList& historyInsertColumns();
 // The insert's text up to and including "VALUES (", shared by both forms.
 [[nodiscard]] QString historyInsertHead();
 

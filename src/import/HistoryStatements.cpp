@@ -75,16 +75,6 @@ Result<PreparedStatement> HistoryStatements::prepareDayTimes(const Database& db)
                     days + u')');
 }
 
-const QStringList& HistoryStatements::columns() {
-  // historyInsertHead's, in its order.
-  static const QStringList names{
-      u"Pressure"_qs, u"InTemperature"_qs, u"InHumidity"_qs, u"OutTemperature"_qs, u"OutHumidity"_qs,
-      u"Dewpoint"_qs, u"Windchill"_qs, u"WindSpeed"_qs, u"WindDir"_qs, u"Rain24Hr"_qs,
-      u"RainTotal"_qs, u"TimeText"_qs, u"DateText"_qs, u"DateRead"_qs, u"Rain1Hr"_qs,
-      u"BarTrend"_qs, u"Stability"_qs, u"Storm"_qs, u"SourceID"_qs};
-  return names;
-}
-
 std::array<SqlValue, kHistoryColumns> HistoryStatements::values(const HistoryRow& row) { return insertValues(row); }
 
 Result<bool> HistoryStatements::insert(const HistoryRow& r) const {

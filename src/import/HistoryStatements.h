@@ -30,9 +30,8 @@
 // PostgreSQL, where each statement is a round trip to the server):
 // prepareDayTimes is the duplicate test for kDaysAhead whole days of one
 // source, the DateText and TimeText of every row with that SourceID and one
-// of the kDaysAhead DateTexts bound after it. columns() and values() are
-// the insert's columns and a row's values in their order, for a
-// BulkInsert (db/BulkInsert.h). minuteTexts gives DateText and TimeText as
+// of the kDaysAhead DateTexts bound after it. values() is a row's values in
+// the order of historyInsertColumns(), for a BulkInsert (db/BulkInsert.h). minuteTexts gives DateText and TimeText as
 // both forms store them.
 //
 // The statements hold the connection: the handle must go before the
@@ -45,7 +44,6 @@
 #include "db/PreparedStatement.h"
 #include "import/HistoryRow.h"
 
-#include <QStringList>
 #include <array>
 
 namespace nephelon {
@@ -67,7 +65,6 @@ class HistoryStatements {
 
   static constexpr int kDaysAhead = 32;
   [[nodiscard]] static Result<PreparedStatement> prepareDayTimes(const Database& db);
-  [[nodiscard]] static const QStringList& columns();
   [[nodiscard]] static std::array<SqlValue, kHistoryColumns> values(const HistoryRow& row);
   // DateText (dd.mm.yyyy) and TimeText (HH:nn) of the minute of `when`.
   static void minuteTexts(DateTime when, QString& dateText, QString& timeText);

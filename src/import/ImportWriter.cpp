@@ -15,13 +15,13 @@ Status ImportWriter::begin() {
   return success();
 }
 
-Status ImportWriter::commitIfDue(bool countRow) {
+Status ImportWriter::commitIfDue(bool countRow, bool lookNow) {
   if (!batch_) return success();
   bool due = pending_ + unsettled() >= kBatchRows || batchAge_.elapsed() >= kBatchMillis;
   if (!due && countRow) ++sinceCheck_;
   // Not while rows are in flight: the look would wait for them. The next
-  // insert looks, once they are in.
-  if (!due && sinceCheck_ >= kWaiterCheckRows && (!bulk_ || bulk_->inFlight() == 0)) {
+  // COPY looks, once they are in.
+  if (!due && (lookNow || sinceCheck_ >= kWaiterCheckRows) && (!bulk_ || bulk_->inFlight() == 0)) {
     sinceCheck_ = 0;
     due = db_.writerWaiting();
   }
@@ -88,7 +88,7 @@ Result<bool> ImportWriter::existsInDay(qint32 sourceId, DateTime when) {
 
 Status ImportWriter::hold(const HistoryRow& row) {
   if (!bulk_) {
-    auto prepared = BulkInsert::prepare(db_, QStringLiteral("History"), HistoryStatements::columns());
+    auto prepared = BulkInsert::prepare(db_, QStringLiteral("History"), historyInsertColumns());
     if (!prepared) return Error(prepared.error());
     bulk_.emplace(prepared.value());
   }
@@ -133,8 +133,7 @@ Status ImportWriter::insert(const HistoryRow& row) {
     // them while these were read), the look for a waiting writer is due,
     // and these go out while the next are read.
     if (auto settled = settle(); !settled) return settled;
-    sinceCheck_ = kWaiterCheckRows;
-    if (auto due = commitIfDue(false); !due) return due;
+    if (auto due = commitIfDue(false, true); !due) return due;
     return bulk_->send();
   }
   auto st = statements();

@@ -93,8 +93,9 @@ class ImportWriter {
 
  private:
   [[nodiscard]] Status begin();
-  // countRow: the row counts towards the next look for a waiting writer.
-  [[nodiscard]] Status commitIfDue(bool countRow = true);
+  // countRow: the row counts towards the next look for a waiting writer;
+  // lookNow: look whatever the count.
+  [[nodiscard]] Status commitIfDue(bool countRow = true, bool lookNow = false);
   [[nodiscard]] Result<const HistoryStatements*> statements();
   // PostgreSQL: the duplicate test from the day read once, the row held back.
   [[nodiscard]] Result<bool> existsInDay(qint32 sourceId, DateTime when);

@@ -96,6 +96,16 @@ QString hoverTip(const ChartModel& chart, const QCustomPlot& plot, QPointF pos, 
   return generalNumber(found->value);
 }
 
+// Shows the hover tip for the mouse over plot, or hides it when none is near.
+void showHoverTip(const ChartModel& chart, QCustomPlot& plot, const QMouseEvent& event, bool withLabel) {
+  const QString tip = hoverTip(chart, plot, event.position(), withLabel);
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(event.globalPosition().toPoint(), tip, &plot);
+  }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------
@@ -246,14 +256,8 @@ void MainWindow::connectHistoryGraph() {
     showDates();
     showGraph();
   });
-  connect(ui_->Chart, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
-    const QString tip = hoverTip(graph_.chart(), *ui_->Chart, event->position(), false);
-    if (tip.isEmpty()) {
-      QToolTip::hideText();
-    } else {
-      QToolTip::showText(event->globalPosition().toPoint(), tip, ui_->Chart);
-    }
-  });
+  connect(ui_->Chart, &QCustomPlot::mouseMove, this,
+          [this](QMouseEvent* event) { showHoverTip(graph_.chart(), *ui_->Chart, *event, false); });
   // The renderer lays a chart out for the model's size, which follows the
   // widget (the picture export dresses a size of its own).
   for (QCustomPlot* plot : {ui_->Chart, ui_->WChart, ui_->MaxChart, ui_->RChart}) plot->installEventFilter(this);
@@ -297,8 +301,7 @@ void MainWindow::connectSummaries() {
       (void)wind_.cmdDate4(i, day, main_.sources(), main_.cboWindSource().selectedSourceID());
       main_.setDPick(2, day);
       setDatePicker(2, day);
-      render(wind_.chart(), *ui_->WChart);
-      ui_->Txt_2->setPlainText(QString(wind_.maximumText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+      showWindSummary();
     });
   }
 
@@ -314,14 +317,8 @@ void MainWindow::connectSummaries() {
     });
   }
   connect(ui_->chk, &QCheckBox::toggled, this, [this](bool ticked) { maxMin_.setClearPrevious(ticked); });
-  connect(ui_->MaxChart, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
-    const QString tip = hoverTip(maxMin_.chart(), *ui_->MaxChart, event->position(), true);
-    if (tip.isEmpty()) {
-      QToolTip::hideText();
-    } else {
-      QToolTip::showText(event->globalPosition().toPoint(), tip, ui_->MaxChart);
-    }
-  });
+  connect(ui_->MaxChart, &QCustomPlot::mouseMove, this,
+          [this](QMouseEvent* event) { showHoverTip(maxMin_.chart(), *ui_->MaxChart, *event, true); });
 
   connect(ui_->cboRainSource, &QComboBox::currentIndexChanged, this, [this](int index) {
     main_.cboRainSource().selected = index;
@@ -349,6 +346,10 @@ void MainWindow::connectSummaries() {
 
 void MainWindow::drawWindSummary() {
   (void)wind_.drawWindSummary(main_.sources(), main_.cboWindSource().selectedSourceID(), main_.DPick(2));
+  showWindSummary();
+}
+
+void MainWindow::showWindSummary() {
   render(wind_.chart(), *ui_->WChart);
   ui_->Txt_2->setPlainText(QString(wind_.maximumText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }

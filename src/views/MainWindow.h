@@ -94,6 +94,8 @@ class MainWindow final : public QMainWindow {
   void withTimerStopped(Dialog&& dialog);
 
   void drawWindSummary();
+  // The wind rose and its maximum as the summary holds them.
+  void showWindSummary();
   void drawMaxMinChart();
   void drawRainChart();
 

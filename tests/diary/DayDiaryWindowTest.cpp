@@ -44,9 +44,7 @@ class DayDiaryWindowTest : public ::testing::Test {
 
   template <typename T>
   T* child(const char* name) {
-    T* w = window->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return testing::namedChild<T>(*window, QString::fromLatin1(name));
   }
   QPushButton* button(const char* name) { return child<QPushButton>(name); }
   QCheckBox* tick(int i) { return child<QCheckBox>(QStringLiteral("chk_%1").arg(i).toLatin1().constData()); }

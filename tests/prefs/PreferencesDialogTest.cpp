@@ -97,9 +97,7 @@ class PreferencesDialogTest : public ::testing::Test {
 
   template <typename W>
   W* w(const QString& name) const {
-    W* widget = dialog->findChild<W*>(name);
-    EXPECT_NE(widget, nullptr) << name.toStdString();
-    return widget;
+    return testing::namedChild<W>(*dialog, name);
   }
   QLineEdit* txt(int i) const { return w<QLineEdit>(QStringLiteral("Txt_%1").arg(i)); }
   QCheckBox* chk(int i) const { return w<QCheckBox>(QStringLiteral("chk_%1").arg(i)); }

@@ -39,9 +39,7 @@ class RemoteClientWindowTest : public ::testing::Test {
 
   template <typename T>
   T* child(const char* name) {
-    T* w = window->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return namedChild<T>(*window, QString::fromLatin1(name));
   }
   void typeInto(const char* name, const QString& text) {
     auto* edit = child<QLineEdit>(name);

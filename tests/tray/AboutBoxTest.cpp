@@ -41,9 +41,7 @@ class AboutBoxTest : public ::testing::Test {
 
   template <typename W>
   static W* child(const AboutBox& box, const char* name) {
-    W* w = box.findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return namedChild<W>(box, QString::fromLatin1(name));
   }
 
   RecordingUserInterface ui;

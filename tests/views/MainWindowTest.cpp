@@ -160,9 +160,7 @@ class MainWindowTest : public ::testing::Test {
 
   template <typename T>
   T* find(const QString& name) const {
-    T* found = window->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
+    return namedChild<T>(*window, name);
   }
   QCustomPlot* plot(const char* name) const { return find<QCustomPlot>(QString::fromLatin1(name)); }
   QAction* action(const QString& name) const { return find<QAction>(name); }

@@ -54,9 +54,7 @@ class TraceEditorDialogTest : public ::testing::Test {
 
   template <typename W>
   W* child(const char* name) const {
-    W* w = dialog->findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return namedChild<W>(*dialog, QString::fromLatin1(name));
   }
 
   QColor sample() const { return child<QLabel>("lblTrace")->palette().color(QPalette::Window); }
