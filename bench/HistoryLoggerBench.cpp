@@ -14,7 +14,7 @@
 #include "core/DateTime.h"
 #include "support/BenchEnv.h"
 #include "core/Env.h"
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 #include "db/HistoryLogger.h"
 #include "db/Schema.h"
 
@@ -121,9 +121,9 @@ void fill(const std::string& path, long long rows) {
 long long freshMinute(long long rows, long long n) { return rows * 5 + n * 5 + 1; }
 
 double loggerRound(const Env& env, const QString& path, long long rows, long long first, int calls) {
-  clsSource source(env);
+  Source source(env);
   source.setSourceID(kSource);
-  clsWeather& w = source.wData();
+  Reading& w = source.wData();
   w.setBarometer(1012.3);
   w.setWindSpeed(8.099352);
   w.setWindDirection(QStringLiteral("NNE"));

@@ -23,7 +23,7 @@
 #include "core/Clock.h"
 #include "core/Env.h"
 #include "core/Numbers.h"
-#include "core/clsWeather.h"
+#include "core/Reading.h"
 #include "db/Schema.h"
 #include "prefs/SettingsHolder.h"
 #include "prefs/SettingsStore.h"
@@ -156,7 +156,7 @@ QString insertFor(const std::map<QString, QString>& v, int source, int minute) {
 }
 
 // The same values as `nephelon read` prints them.
-std::map<QString, QString> valuesOf(const clsWeather& w) {
+std::map<QString, QString> valuesOf(const Reading& w) {
   const auto n = [](double v) { return generalNumber(v); };
   return {{QStringLiteral("Barometer"), n(w.Barometer())},
           {QStringLiteral("TemperatureIn"), n(w.TemperatureIn())},
@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
   double inProcessMs = 0;
   for (int i = 0; i < refSources; ++i) {
     const auto start = Timer::now();
-    clsWeather reading(envMain);
+    Reading reading(envMain);
     if (!reading.Refresh(files[static_cast<std::size_t>(i)], false)) fail("in-process read failed");
     sqlite3* native = openNative(db);
     const QByteArray sql = insertFor(valuesOf(reading), i, 100 + i).toUtf8();

@@ -4,7 +4,7 @@
 // pointer as it found it, and never crash, hang or grow without bound.
 
 #include "FuzzEnv.h"
-#include "core/clsWeather.h"
+#include "core/Reading.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FuzzEnv& f = fuzz::fuzzEnv();
   const bool rss = (data[0] & 1) != 0;
   const QString path = f.writeFile(QStringLiteral("current.dat"), data + 1, size - 1);
-  clsWeather reading(f.env);
+  Reading reading(f.env);
   const long before = f.errors.reports;
   const bool read = reading.Refresh(path, rss);
   const long reported = f.errors.reports - before;

@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   HistoryGraph graph(e.env, options, pictures);
   DetachedGraphHost host;
   for (int s = 0; s < 3; ++s) {
-    auto source = std::make_unique<clsSource>(e.env);
+    auto source = std::make_unique<Source>(e.env);
     if (!source->getSource(db, s)) fail("source");
     host.loadedSources().add(QString::number(s), std::move(source));
   }

@@ -14,7 +14,7 @@
 #include "core/DateTime.h"
 #include "core/Env.h"
 #include "db/HistoryLogger.h"
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 #include "support/BenchEnv.h"
 
 #include <QCoreApplication>
@@ -49,9 +49,9 @@ double micros(Timer::time_point since, int calls) {
 DateTime minuteOf(long long n) { return DateTime::fromCivil(2030, 1, 1).value().addMinutes(static_cast<double>(n)); }
 
 double loggerRound(const Env& env, const QString& uri, long long first, int calls) {
-  clsSource source(env);
+  Source source(env);
   source.setSourceID(kSource);
-  clsWeather& w = source.wData();
+  Reading& w = source.wData();
   w.setBarometer(1012.3);
   w.setWindSpeed(8.099352);
   w.setWindDirection(QStringLiteral("NNE"));

@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
   bench::BenchEnv be;
   SourceCollection sources;
   for (const auto& [id, file] : {std::pair{1, path}, std::pair{2, plain}}) {
-    auto source = std::make_unique<clsSource>(be.env);
+    auto source = std::make_unique<Source>(be.env);
     source->setSourceID(id);
     source->setSourceDatabase(file);
     source->setDataID(kDataID);

@@ -15,7 +15,7 @@ CurrentPanel::CurrentPanel(QObject* parent)
                {QStringLiteral("rain"), QStringLiteral("Rain:"), {}},
                {QStringLiteral("time"), QStringLiteral("Time:"), {}}}} {}
 
-void CurrentPanel::showCurrent(const clsWeather& w) {
+void CurrentPanel::showCurrent(const Reading& w) {
   const auto n = [](double v) { return generalNumber(v); };
   lblCur_[0] = n(w.Barometer());
   panels_[Barometer].text = QStringLiteral("Bar: ") + n(w.Barometer());

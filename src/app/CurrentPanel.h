@@ -7,7 +7,7 @@
 //
 // The window draws this model; showCurrent writes it.
 
-#include "core/clsWeather.h"
+#include "core/Reading.h"
 
 #include <QObject>
 #include <QString>
@@ -29,7 +29,7 @@ class CurrentPanel : public QObject {
   explicit CurrentPanel(QObject* parent = nullptr);
 
   // Writes reading into the labels, pictures and panels.
-  void showCurrent(const clsWeather& reading);
+  void showCurrent(const Reading& reading);
 
   [[nodiscard]] const QString& lblCur(int i) const { return lblCur_.at(static_cast<std::size_t>(i)); }
   [[nodiscard]] const QString& Img(int i) const { return img_.at(static_cast<std::size_t>(i)); }

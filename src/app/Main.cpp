@@ -1,6 +1,6 @@
 #include "app/Main.h"
 
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 #include "db/Database.h"
 #include "export/RssExport.h"
 #include "prefs/SettingsHolder.h"
@@ -23,25 +23,25 @@ std::optional<qint32> SourceSelector::selectedSourceID() const {
   return list.items[static_cast<std::size_t>(selected)].itemData;
 }
 
-Main::Main(const Env& env, SettingsHolder& options, GraphOperations& graph, TrayIcon& tray, QObject* parent)
+Main::Main(const Env& env, SettingsHolder& settings, GraphOperations& graph, TrayIcon& tray, QObject* parent)
     : QObject(parent),
       env_(env),
       gate_(env),
       sourceEnv_(env.clock(), env.ui(), gate_),
-      frmOptions(options),
+      settings_(settings),
       graph_(graph),
       tray_(tray) {
-  Timing.setInterval(kTickMilliseconds);
-  connect(&Timing, &QTimer::timeout, this, &Main::onTick);
+  timer_.setInterval(kTickMilliseconds);
+  connect(&timer_, &QTimer::timeout, this, &Main::onTick);
 }
 
 void Main::startUp() {
   // The settings holder is made and loaded by whoever made this object; its
   // load runs first, so every step below reads the settings in force.
-  m_sources.clear();
+  sources_.clear();
   (void)loadConfiguration();
   tray_.install();
-  graph_.applyScreenColours(frmOptions.fontColour(), frmOptions.backColour());
+  graph_.applyScreenColours(settings_.fontColour(), settings_.backColour());
 
   const DateTime today = env_.clock().now().date();
   setDPick(1, today);
@@ -66,7 +66,7 @@ void Main::startUp() {
   setDPick(5, today);
   graph_.prepareGraph();
 
-  if (frmOptions.FirstTimeRun()) {
+  if (settings_.FirstTimeRun()) {
     env_.ui().messageBox(QStringLiteral("Welcome to Nephelon\r\n\r\nPlease setup your preferences under the Options Menu"),
                          QStringLiteral("New Setup"), MessageIcon::Information);
   } else {
@@ -83,15 +83,15 @@ void Main::startUp() {
 }
 
 void Main::fillSelectors() {
-  const QString db = frmOptions.PrimaryDB();
-  for (SourceSelector* s : {&cboCurrSource_, &cboWindSource_, &cboRainSource_, &cboMaxSource_, &cboTestSource_}) {
+  const QString db = settings_.PrimaryDB();
+  for (SourceSelector* s : {&currentSourceSelector_, &windSourceSelector_, &rainSourceSelector_, &maxMinSourceSelector_, &testSourceSelector_}) {
     (void)fillSourceCombo(env_, db, s->list, kSourcesKind, QString());
     s->selected = -1;
   }
-  for (SourceSelector* s : {&cboWindSource_, &cboMaxSource_, &cboTestSource_}) {
+  for (SourceSelector* s : {&windSourceSelector_, &maxMinSourceSelector_, &testSourceSelector_}) {
     if (!s->list.items.empty()) s->selected = 0;
   }
-  if (!cboCurrSource_.list.items.empty()) currentSourceClicked(0);
+  if (!currentSourceSelector_.list.items.empty()) currentSourceClicked(0);
 }
 
 void Main::shutDown() {
@@ -100,11 +100,11 @@ void Main::shutDown() {
 }
 
 bool Main::loadConfiguration() {
-  const QString db = frmOptions.PrimaryDB();
+  const QString db = settings_.PrimaryDB();
   std::vector<qint32> keys;
   const Status listed = withDatabase(env_, db, QStringLiteral("Get INI Error: "), [&](const Database& d) -> Status {
     graph_.loadFavouritesMenu();
-    m_sources.clear();
+    sources_.clear();
     failed_.clear();
     auto rows = d.query(QStringLiteral("SELECT * FROM Sources Order by SourceID"));
     if (!rows) return Error(rows.error());
@@ -120,14 +120,14 @@ bool Main::loadConfiguration() {
   // Each source loads itself through its own connection; a row that does
   // not load (reported by getSource) is left out.
   for (qint32 key : keys) {
-    auto source = std::make_unique<clsSource>(sourceEnv_);
-    if (source->getSource(db, key)) m_sources.add(QString::number(key), std::move(source));
+    auto source = std::make_unique<Source>(sourceEnv_);
+    if (source->getSource(db, key)) sources_.add(QString::number(key), std::move(source));
   }
   return listed.ok();
 }
 
 Main::CycleTime Main::getNextCycle() const {
-  return cycleBoundary(env_.clock().epochMs() + qint64{frmOptions.getInterval()} * kMillisecondsPerMinute);
+  return cycleBoundary(env_.clock().epochMs() + qint64{settings_.getInterval()} * kMillisecondsPerMinute);
 }
 
 Main::CycleTime Main::cycleBoundary(qint64 epochMs) {
@@ -145,35 +145,35 @@ Main::CycleTime Main::cycleBoundary(qint64 epochMs) {
 }
 
 void Main::currentSourceClicked(int index) {
-  cboCurrSource_.selected = index;
-  const auto id = cboCurrSource_.selectedSourceID();
-  clsSource* source = id ? m_sources.find(*id) : nullptr;
+  currentSourceSelector_.selected = index;
+  const auto id = currentSourceSelector_.selectedSourceID();
+  Source* source = id ? sources_.find(*id) : nullptr;
   // A listed source whose row did not load has no object: show an empty reading.
   if (source != nullptr && source->Refresh()) {
     panel_.showCurrent(source->wData());
   } else {
-    panel_.showCurrent(clsWeather(env_));
+    panel_.showCurrent(Reading(env_));
   }
 }
 
 void Main::setTimerEnabled(bool enabled) {
   if (enabled) {
-    Timing.start();
+    timer_.start();
   } else {
-    Timing.stop();
+    timer_.stop();
   }
 }
 
 void Main::onTick() {
-  if (tickCounter_ == kTicksPerMinute && frmOptions.check(SettingsHolder::AutoRefresh)) tray_.setTrayState(0);
+  if (tickCounter_ == kTicksPerMinute && settings_.check(SettingsHolder::AutoRefresh)) tray_.setTrayState(0);
   --tickCounter_;
   if (tickCounter_ >= 1) return;
 
-  if (frmOptions.check(SettingsHolder::AutoRefresh)) {
-    if (const auto id = cboCurrSource_.selectedSourceID()) {
+  if (settings_.check(SettingsHolder::AutoRefresh)) {
+    if (const auto id = currentSourceSelector_.selectedSourceID()) {
       tray_.setTrayState(1);
       // A listed source without an object is skipped until the next load.
-      if (clsSource* source = m_sources.find(*id); source != nullptr && source->Refresh()) {
+      if (Source* source = sources_.find(*id); source != nullptr && source->Refresh()) {
         panel_.showCurrent(source->wData());
       }
     }
@@ -187,11 +187,11 @@ void Main::onTick() {
       lastCycle_ = nextCycle_;
       failed_.clear();
     }
-    if (frmOptions.check(SettingsHolder::AutoDataBase)) {
+    if (settings_.check(SettingsHolder::AutoDataBase)) {
       tray_.setTrayState(2);
       logCycle();
     }
-    if (frmOptions.check(SettingsHolder::AutoGraph) && !cycleGraph()) {
+    if (settings_.check(SettingsHolder::AutoGraph) && !cycleGraph()) {
       // The minute's work runs again next tick. The counter is held at 0
       // rather than left to count down: a redraw failing for days would
       // otherwise wrap the 16-bit counter and stop the minute's work for as
@@ -200,7 +200,7 @@ void Main::onTick() {
       return;
     }
     if (!graphDeferred_) nextCycle_ = getNextCycle();
-  } else if (frmOptions.check(SettingsHolder::AutoDataBase)) {
+  } else if (settings_.check(SettingsHolder::AutoDataBase)) {
     retryFailed();
   }
   tickCounter_ = kTicksPerMinute;
@@ -214,8 +214,8 @@ bool Main::cycleGraph() {
     setDPick(1, DPick(1).addDays(days));
     setDPick(0, DPick(0).addDays(days));
   }
-  if (frmOptions.check(SettingsHolder::AutoPicture)) return exportPictures().redrawn;
-  if (!frmOptions.check(SettingsHolder::AutoDataBase) && !graphDeferred_) {
+  if (settings_.check(SettingsHolder::AutoPicture)) return exportPictures().redrawn;
+  if (!settings_.check(SettingsHolder::AutoDataBase) && !graphDeferred_) {
     graphDeferred_ = true;
     return true;
   }
@@ -226,7 +226,7 @@ bool Main::cycleGraph() {
 
 Main::PictureRun Main::exportPictures() {
   PictureRun run;
-  const auto& entries = frmOptions.exports();
+  const auto& entries = settings_.exports();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].ticked) continue;
     (void)graph_.loadFav(entries[i].data);
@@ -249,7 +249,7 @@ Main::PictureRun Main::exportPictures() {
 // redraw) are quiet, so a source that stays broken costs one report per
 // cycle, not one a minute. A retry that succeeds has nothing to report.
 void Main::logCycle() {
-  m_sources.forEach([this](clsSource& s) {
+  sources_.forEach([this](Source& s) {
     s.setLogCounter(s.LogCounter() - 1);
     if (s.LogCounter() < 1) attempt(s);
   });
@@ -258,12 +258,12 @@ void Main::logCycle() {
 void Main::retryFailed() {
   if (failed_.empty()) return;
   tray_.setTrayState(2);
-  m_sources.forEach([this](clsSource& s) {
+  sources_.forEach([this](Source& s) {
     if (std::find(failed_.begin(), failed_.end(), s.sourceID()) != failed_.end()) attempt(s);
   });
 }
 
-void Main::attempt(clsSource& source) {
+void Main::attempt(Source& source) {
   const auto known = std::find(failed_.begin(), failed_.end(), source.sourceID());
   const bool reported = known != failed_.end();
   const SourceOutcome outcome = logNow(source, lastCycle_.local, reported);
@@ -275,7 +275,7 @@ void Main::attempt(clsSource& source) {
   }
 }
 
-Main::SourceOutcome Main::logNow(clsSource& source, DateTime stamp, bool quiet) {
+Main::SourceOutcome Main::logNow(Source& source, DateTime stamp, bool quiet) {
   SourceOutcome outcome;
   outcome.sourceID = source.sourceID();
   outcome.name = source.sourceName();
@@ -285,7 +285,7 @@ Main::SourceOutcome Main::logNow(clsSource& source, DateTime stamp, bool quiet) 
     if (!outcome.refreshed) return outcome;
     // A station file's own time is when the station wrote it; the row
     // belongs to the cycle.
-    if (source.sourceType() == clsSource::kHeavyWeather) source.wData().setReadDate(stamp);
+    if (source.sourceType() == Source::kHeavyWeather) source.wData().setReadDate(stamp);
     outcome.readDate = source.wData().ReadDate();
     const LogOutcome logged = logReading(source);
     outcome.logged = logged != LogOutcome::Failed;
@@ -294,7 +294,7 @@ Main::SourceOutcome Main::logNow(clsSource& source, DateTime stamp, bool quiet) 
   // The file is published even when the row could not be stored, but a
   // quiet retry publishes only what it stored, or a broken export would be
   // tried (and reported) every minute.
-  if (frmOptions.check(SettingsHolder::AutoExport) && !frmOptions.text(SettingsHolder::RSSFile).isEmpty() &&
+  if (settings_.check(SettingsHolder::AutoExport) && !settings_.text(SettingsHolder::RSSFile).isEmpty() &&
       (!quiet || outcome.logged)) {
     outcome.exported = exportRSS(source);
   }
@@ -303,23 +303,23 @@ Main::SourceOutcome Main::logNow(clsSource& source, DateTime stamp, bool quiet) 
 
 std::vector<Main::SourceOutcome> Main::logAllNow(DateTime stamp) {
   std::vector<SourceOutcome> outcomes;
-  m_sources.forEach([&](clsSource& s) { outcomes.push_back(logNow(s, stamp)); });
+  sources_.forEach([&](Source& s) { outcomes.push_back(logNow(s, stamp)); });
   return outcomes;
 }
 
-LogOutcome Main::logReading(const clsSource& source) {
-  return logReadingOutcome(sourceEnv_, frmOptions.PrimaryDB(), source);
+LogOutcome Main::logReading(const Source& source) {
+  return logReadingOutcome(sourceEnv_, settings_.PrimaryDB(), source);
 }
 
-bool Main::exportRSS(const clsSource& source) {
-  return nephelon::exportRSS(env_, frmOptions.text(SettingsHolder::RSSFile), source);
+bool Main::exportRSS(const Source& source) {
+  return nephelon::exportRSS(env_, settings_.text(SettingsHolder::RSSFile), source);
 }
 
 void Main::testExportRSS() {
-  if (frmOptions.text(SettingsHolder::RSSFile).isEmpty()) return;
-  const auto id = cboTestSource_.selectedSourceID();
+  if (settings_.text(SettingsHolder::RSSFile).isEmpty()) return;
+  const auto id = testSourceSelector_.selectedSourceID();
   if (!id) return;
-  if (const clsSource* source = m_sources.find(*id)) (void)exportRSS(*source);
+  if (const Source* source = sources_.find(*id)) (void)exportRSS(*source);
 }
 
 }  // namespace nephelon

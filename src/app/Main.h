@@ -26,7 +26,8 @@ namespace nephelon {
 
 class SettingsHolder;
 
-// A source list of the window (cboCurrSource and its kin) and its selection.
+// One of the window's source lists (the current panel's, the summaries', the Test
+// tab's) and its selection.
 struct SourceSelector {
   ItemList list;
   int selected = -1;
@@ -60,7 +61,7 @@ class Main : public QObject {
     DateTime local;
   };
 
-  Main(const Env& env, SettingsHolder& options, GraphOperations& graph, TrayIcon& tray,
+  Main(const Env& env, SettingsHolder& settings, GraphOperations& graph, TrayIcon& tray,
        QObject* parent = nullptr);
 
   // The start-up sequence, ending with the timer enabled.
@@ -78,14 +79,15 @@ class Main : public QObject {
   [[nodiscard]] static CycleTime cycleBoundary(qint64 epochMs);
   // The timer handler: the minute's work and, when due, the cycle.
   void onTick();
-  // cboCurrSource clicked: selects entry index and shows its fresh reading.
+  // The current panel's source list clicked: selects entry index and shows
+  // its fresh reading.
   void currentSourceClicked(int index);
   // The Test tab's "Export RSS Data".
   void testExportRSS();
 
   // Logs the source's reading into the primary database (once per minute).
-  [[nodiscard]] LogOutcome logReading(const clsSource& source);
-  [[nodiscard]] bool exportRSS(const clsSource& source);
+  [[nodiscard]] LogOutcome logReading(const Source& source);
+  [[nodiscard]] bool exportRSS(const Source& source);
 
   // Refreshes and logs every source now, as the cycle due at stamp would
   // (without the log multiples), exporting when AutoExport is on.
@@ -101,18 +103,18 @@ class Main : public QObject {
   [[nodiscard]] PictureRun exportPictures();
 
   void setTimerEnabled(bool enabled);
-  [[nodiscard]] bool timerEnabled() const { return Timing.isActive(); }
+  [[nodiscard]] bool timerEnabled() const { return timer_.isActive(); }
   // For runs that compress time: the timer's period in milliseconds.
-  void setTickInterval(int milliseconds) { Timing.setInterval(milliseconds); }
+  void setTickInterval(int milliseconds) { timer_.setInterval(milliseconds); }
 
   // State the window shows and edits.
-  [[nodiscard]] const SourceCollection& sources() const { return m_sources; }
+  [[nodiscard]] const SourceCollection& sources() const { return sources_; }
   [[nodiscard]] CurrentPanel& panel() { return panel_; }
-  [[nodiscard]] SourceSelector& cboCurrSource() { return cboCurrSource_; }
-  [[nodiscard]] SourceSelector& cboWindSource() { return cboWindSource_; }
-  [[nodiscard]] SourceSelector& cboRainSource() { return cboRainSource_; }
-  [[nodiscard]] SourceSelector& cboMaxSource() { return cboMaxSource_; }
-  [[nodiscard]] SourceSelector& cboTestSource() { return cboTestSource_; }
+  [[nodiscard]] SourceSelector& currentSourceSelector() { return currentSourceSelector_; }
+  [[nodiscard]] SourceSelector& windSourceSelector() { return windSourceSelector_; }
+  [[nodiscard]] SourceSelector& rainSourceSelector() { return rainSourceSelector_; }
+  [[nodiscard]] SourceSelector& maxMinSourceSelector() { return maxMinSourceSelector_; }
+  [[nodiscard]] SourceSelector& testSourceSelector() { return testSourceSelector_; }
   // The date pickers DPick(0..5), each a day at midnight.
   [[nodiscard]] DateTime DPick(int i) const { return dPick_.at(static_cast<std::size_t>(i)); }
   void setDPick(int i, DateTime day) { dPick_.at(static_cast<std::size_t>(i)) = day; }
@@ -128,10 +130,10 @@ class Main : public QObject {
   // The minute's retry of the sources that failed in the last cycle.
   void retryFailed();
   // One attempt at a source for the last cycle; keeps failed_ up to date.
-  void attempt(clsSource& source);
+  void attempt(Source& source);
   // Refresh, stamp, log and export one source. A quiet attempt reports
   // nothing and exports only a reading it stored.
-  SourceOutcome logNow(clsSource& source, DateTime stamp, bool quiet = false);
+  SourceOutcome logNow(Source& source, DateTime stamp, bool quiet = false);
   // The graph branch of a due cycle; false when a redraw failed.
   [[nodiscard]] bool cycleGraph();
   void fillSelectors();
@@ -140,16 +142,16 @@ class Main : public QObject {
   // The sources report through the gate, so a retry can be quiet.
   ReportGate gate_;
   Env sourceEnv_;
-  SettingsHolder& frmOptions;
+  SettingsHolder& settings_;
   GraphOperations& graph_;
   TrayIcon& tray_;
-  SourceCollection m_sources;
+  SourceCollection sources_;
   CurrentPanel panel_;
-  SourceSelector cboCurrSource_;
-  SourceSelector cboWindSource_;
-  SourceSelector cboRainSource_;
-  SourceSelector cboMaxSource_;
-  SourceSelector cboTestSource_;
+  SourceSelector currentSourceSelector_;
+  SourceSelector windSourceSelector_;
+  SourceSelector rainSourceSelector_;
+  SourceSelector maxMinSourceSelector_;
+  SourceSelector testSourceSelector_;
   std::array<DateTime, 6> dPick_{};
   CycleTime nextCycle_;
   // The stamp of the last due cycle, and the sources whose attempt in it
@@ -158,7 +160,7 @@ class Main : public QObject {
   std::vector<qint32> failed_;
   qint16 tickCounter_ = 0;
   bool graphDeferred_ = false;
-  QTimer Timing;
+  QTimer timer_;
 };
 
 }  // namespace nephelon

@@ -23,9 +23,9 @@ std::optional<DateTime> monthArgument(const QString& text) {
   return DateTime::fromCivil(m.captured(2).toInt(), m.captured(1).toInt(), 1);
 }
 
-const clsSource* sourceArgument(const SourceCollection& sources, const QString& text) {
-  const clsSource* found = nullptr;
-  sources.forEach([&](const clsSource& s) {
+const Source* sourceArgument(const SourceCollection& sources, const QString& text) {
+  const Source* found = nullptr;
+  sources.forEach([&](const Source& s) {
     if (found == nullptr && s.sourceName() == text) found = &s;
   });
   bool isKey = false;

@@ -12,13 +12,13 @@
 namespace nephelon {
 
 class SourceCollection;
-class clsSource;
+class Source;
 
 // dd/mm/yyyy (one or two digits for day and month): that day at midnight.
 [[nodiscard]] std::optional<DateTime> dayArgument(const QString& text);
 // mm/yyyy: the first day of that month.
 [[nodiscard]] std::optional<DateTime> monthArgument(const QString& text);
 // The loaded source of that name, else the one whose key the text is.
-[[nodiscard]] const clsSource* sourceArgument(const SourceCollection& sources, const QString& text);
+[[nodiscard]] const Source* sourceArgument(const SourceCollection& sources, const QString& text);
 
 }  // namespace nephelon

@@ -13,7 +13,7 @@
 #include "cli/WindowRun.h"
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
-#include "core/clsWeather.h"
+#include "core/Reading.h"
 #include "db/DatabaseCopy.h"
 #include "db/DatabaseName.h"
 #include "db/Schema.h"
@@ -44,7 +44,7 @@ struct Command {
 // reading, in the order of its properties.
 int readCommand(RunContext& context, const Arguments& args) {
   (void)context.loadSettings();  // a failure is reported; the read goes on
-  clsWeather reading(context.env());
+  Reading reading(context.env());
   const bool ok = reading.Refresh(args.positional().front(), args.has(QStringLiteral("--rss")));
 
   const auto number = [](double v) { return generalNumber(v); };

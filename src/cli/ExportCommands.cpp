@@ -4,7 +4,7 @@
 #include "cli/Console.h"
 #include "cli/RunContext.h"
 #include "cli/SourceCommands.h"
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 #include "export/RssExport.h"
 
 #include <QFileInfo>
@@ -37,7 +37,7 @@ int exportRssCommand(RunContext& context, const Arguments& args) {
   const QString command = QStringLiteral("export-rss");
   const auto key = sourceKeyFor(command, env, path, s);
   if (!key) return kExitFailure;
-  clsSource source(env);
+  Source source(env);
   if (!loadSourceFor(command, env, path, *key, source)) return kExitFailure;
   const QString name = QStringLiteral("source %1 %2").arg(source.sourceID()).arg(source.sourceName());
   if (source.ExportFileName().isEmpty()) {

@@ -98,7 +98,7 @@ Result<TraceChoice> traceArgument(const QString& text, const SourceCollection& s
   c.DataType = static_cast<qint16>(*type);
   c.DataTypeName = dataType(*type).value().displayName;
   const QString source = parts.join(u':');
-  const clsSource* found = sourceArgument(sources, source);
+  const Source* found = sourceArgument(sources, source);
   if (found == nullptr) return Error(QStringLiteral("no source named or numbered \"%1\"").arg(source));
   c.SourceID = static_cast<qint16>(found->sourceID());
   c.SourceName = found->sourceName();

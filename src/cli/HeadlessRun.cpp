@@ -23,10 +23,10 @@ void say(const QString& text) {
   std::fflush(stdout);
 }
 
-QString describe(const clsSource& s) {
+QString describe(const Source& s) {
   return QStringLiteral("  %1 %2 (%3) %4")
       .arg(s.sourceID())
-      .arg(s.sourceName(), s.sourceType() == clsSource::kHeavyWeather ? QStringLiteral("Heavy Weather")
+      .arg(s.sourceName(), s.sourceType() == Source::kHeavyWeather ? QStringLiteral("Heavy Weather")
                                                                        : QStringLiteral("RSS (xml)"),
            s.SourceFileName());
 }
@@ -36,7 +36,7 @@ void sayWhatWasLoaded(RunContext& context, const Main& main) {
   const QString db = context.settings().PrimaryDB();
   say(QStringLiteral("primary database: %1").arg(db.isEmpty() ? QStringLiteral("(none: set Data/Database)") : db));
   say(QStringLiteral("sources: %1").arg(main.sources().size()));
-  main.sources().forEach([](const clsSource& s) { say(describe(s)); });
+  main.sources().forEach([](const Source& s) { say(describe(s)); });
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "cli/Console.h"
 #include "cli/RunContext.h"
 #include "cli/SourceCommands.h"
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 #include "import/ImportForSource.h"
 
 #include <QElapsedTimer>
@@ -98,14 +98,14 @@ class ImportConsole final : public UserInterface, public ErrorSink {
 
 // "a ... source (type T)", with the name the source editor gives the type.
 QString typeName(qint16 type) {
-  if (type == clsSource::kHeavyWeather) return QStringLiteral("a \"Heavy Weather\" source (type 0)");
-  if (type == clsSource::kRss) return QStringLiteral("an \"RSS (xml)\" source (type 1)");
+  if (type == Source::kHeavyWeather) return QStringLiteral("a \"Heavy Weather\" source (type 0)");
+  if (type == Source::kRss) return QStringLiteral("an \"RSS (xml)\" source (type 1)");
   return QStringLiteral("a source of type %1").arg(type);
 }
 
 // The empty text when the old flags, if given, say what the source's type
 // says already; otherwise why they are refused.
-QString flagsAgainstType(const Arguments& args, const clsSource& source) {
+QString flagsAgainstType(const Arguments& args, const Source& source) {
   const ImportKind kind = importKindFor(source.sourceType());
   const QString of = QStringLiteral("source %1 \"%2\" is %3, ")
                          .arg(source.sourceID())
@@ -138,7 +138,7 @@ int importCommand(RunContext& context, const Arguments& args) {
   ImportConsole console(context.env().ui(), context.reporter(), progress);
   const Env env(context.env().clock(), console, console);
 
-  clsSource source(env);
+  Source source(env);
   if (!loadSourceFor(QStringLiteral("import"), env, primaryDb, sourceId, source)) return kExitFailure;
 
   // The source's type picks the importer; the flags of older scripts may

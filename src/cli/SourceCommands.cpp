@@ -3,7 +3,7 @@
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/RunContext.h"
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 #include "db/Database.h"
 #include "remote/RecordStore.h"
 
@@ -123,13 +123,13 @@ int sourceAddCommand(RunContext& context, const Arguments& args) {
   if (!args.has(QStringLiteral("--name")) || name.isEmpty()) return badValue(QStringLiteral("--name is needed"));
   if (!args.has(QStringLiteral("--file"))) return badValue(QStringLiteral("--file is needed"));
 
-  qint16 type = clsSource::kHeavyWeather;
+  qint16 type = Source::kHeavyWeather;
   if (args.has(QStringLiteral("--type"))) {
     const QString t = args.value(QStringLiteral("--type")).trimmed();
     if (t == QLatin1String("0")) {
-      type = clsSource::kHeavyWeather;
+      type = Source::kHeavyWeather;
     } else if (t == QLatin1String("1")) {
-      type = clsSource::kRss;
+      type = Source::kRss;
     } else {
       return badValue(QStringLiteral("--type must be 0 (Heavy Weather) or 1 (RSS), not \"%1\"").arg(t));
     }
@@ -167,7 +167,7 @@ int sourceAddCommand(RunContext& context, const Arguments& args) {
     return kExitFailure;
   }
 
-  clsSource source(context.env());
+  Source source(context.env());
   source.setSourceName(name);
   source.setSourceFileName(args.value(QStringLiteral("--file")));
   source.setSourceType(type);
@@ -203,7 +203,7 @@ std::optional<qint32> sourceKeyFor(const QString& command, const Env& env, const
   return (*named)->key;
 }
 
-bool loadSourceFor(const QString& command, const Env& env, const QString& path, qint32 key, clsSource& source) {
+bool loadSourceFor(const QString& command, const Env& env, const QString& path, qint32 key, Source& source) {
   bool exists = false;
   const Status s = withDatabase(env, path, kReadError, [&](const Database& db) -> Status {
     auto rs = db.query(QStringLiteral("SELECT SourceID FROM Sources WHERE SourceID = ") + QString::number(key));

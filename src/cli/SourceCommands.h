@@ -34,7 +34,7 @@ namespace nephelon {
 
 class Arguments;
 class RunContext;
-class clsSource;
+class Source;
 
 int sourceListCommand(RunContext& context, const Arguments& args);
 int sourceAddCommand(RunContext& context, const Arguments& args);
@@ -50,6 +50,6 @@ int sourceAddCommand(RunContext& context, const Arguments& args);
 // Loads the source of key into source; false when there is none or the
 // read failed.
 [[nodiscard]] bool loadSourceFor(const QString& command, const Env& env, const QString& path, qint32 key,
-                                 clsSource& source);
+                                 Source& source);
 
 }  // namespace nephelon

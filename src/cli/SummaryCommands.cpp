@@ -62,7 +62,7 @@ Common checkCommon(RunContext& context, const Arguments& args, const QString& co
 }
 
 // The chosen source, or the status to leave with (no such source, no database).
-std::optional<int> checkSource(const clsSource* source, const QString& command, const QString& name) {
+std::optional<int> checkSource(const Source* source, const QString& command, const QString& name) {
   if (source == nullptr) {
     printLine(stderr, QStringLiteral("nephelon %1: no source named or numbered \"%2\"").arg(command, name));
     return kExitFailure;
@@ -99,7 +99,7 @@ int summaryWindCommand(RunContext& context, const Arguments& args) {
 
   SummaryRun run(context);
   const QString name = args.value(QStringLiteral("--source"));
-  const clsSource* source = sourceArgument(run.sources(), name);
+  const Source* source = sourceArgument(run.sources(), name);
   if (auto status = checkSource(source, command, name)) return *status;
 
   WindSummary wind(context.env());
@@ -142,7 +142,7 @@ int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
 
   SummaryRun run(context);
   const QString name = args.value(QStringLiteral("--source"));
-  const clsSource* source = sourceArgument(run.sources(), name);
+  const Source* source = sourceArgument(run.sources(), name);
   if (auto status = checkSource(source, command, name)) return *status;
 
   MaxMinSummary summary(context.env(), context.settings());
@@ -184,7 +184,7 @@ int summaryRainCommand(RunContext& context, const Arguments& args) {
 
   SummaryRun run(context);
   const QString name = args.value(QStringLiteral("--source"));
-  const clsSource* source = sourceArgument(run.sources(), name);
+  const Source* source = sourceArgument(run.sources(), name);
   if (auto status = checkSource(source, command, name)) return *status;
 
   RainSummary rain(context.env());

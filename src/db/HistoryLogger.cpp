@@ -1,6 +1,6 @@
 #include "db/HistoryLogger.h"
 
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 #include "db/Database.h"
 #include "db/SqlText.h"
 
@@ -8,8 +8,8 @@ namespace nephelon {
 
 namespace {
 
-QString insertStatement(const clsSource& source) {
-  const clsWeather& w = source.wData();
+QString insertStatement(const Source& source) {
+  const Reading& w = source.wData();
   const DateTime when = w.ReadDate();
   const QString sep = QStringLiteral(", ");
   return QStringLiteral(
@@ -29,11 +29,11 @@ QString insertStatement(const clsSource& source) {
 
 }  // namespace
 
-bool logReading(const Env& env, const QString& primaryDb, const clsSource& source) {
+bool logReading(const Env& env, const QString& primaryDb, const Source& source) {
   return logReadingOutcome(env, primaryDb, source) != LogOutcome::Failed;
 }
 
-LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, const clsSource& source) {
+LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, const Source& source) {
   if (primaryDb.isEmpty()) return LogOutcome::Failed;
   bool exists = false;
   const Status s =

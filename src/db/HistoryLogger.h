@@ -20,15 +20,15 @@
 
 namespace nephelon {
 
-class clsSource;
+class Source;
 
 // True when a row was inserted or one was already there; false for an empty
 // primaryDb (nothing reported) or after a failure, reported once as
 // "Database Write Error: ".
-[[nodiscard]] bool logReading(const Env& env, const QString& primaryDb, const clsSource& source);
+[[nodiscard]] bool logReading(const Env& env, const QString& primaryDb, const Source& source);
 
 // The same, saying which of the two successes it was.
 enum class LogOutcome { Inserted, AlreadyThere, Failed };
-[[nodiscard]] LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, const clsSource& source);
+[[nodiscard]] LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, const Source& source);
 
 }  // namespace nephelon

@@ -17,7 +17,7 @@ QDate toQDate(DateTime day) {
 }  // namespace
 
 DayDiaryWindow::DayDiaryWindow(const Env& env, std::function<QString()> primaryDb, QWidget* parent)
-    : QDialog(parent), env_(env), diary_(env, std::move(primaryDb)), ui_(std::make_unique<Ui::frmDayDiary>()) {
+    : QDialog(parent), env_(env), diary_(env, std::move(primaryDb)), ui_(std::make_unique<Ui::DayDiaryWindow>()) {
   ui_->setupUi(this);
   QCheckBox* const ticks[DayDiary::kEventCount] = {ui_->chk_0, ui_->chk_1, ui_->chk_2, ui_->chk_3};
   for (int i = 0; i < DayDiary::kEventCount; ++i) {

@@ -16,7 +16,7 @@
 #include <memory>
 
 namespace Ui {
-class frmDayDiary;
+class DayDiaryWindow;
 }
 
 namespace nephelon {
@@ -45,7 +45,7 @@ class DayDiaryWindow : public QDialog {
 
   const Env& env_;
   DayDiary diary_;
-  std::unique_ptr<Ui::frmDayDiary> ui_;
+  std::unique_ptr<Ui::DayDiaryWindow> ui_;
 };
 
 }  // namespace nephelon

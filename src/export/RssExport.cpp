@@ -3,7 +3,7 @@
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "core/TextFileReader.h"
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 
 #include <QSaveFile>
 #include <array>
@@ -18,29 +18,29 @@ constexpr double kKnotsPerKmh = 0.5399568;
 
 struct Placeholder {
   const char* word;
-  std::function<QString(const Env&, const clsSource&)> value;
+  std::function<QString(const Env&, const Source&)> value;
 };
 
 const std::array<Placeholder, 11>& placeholders() {
   static const std::array<Placeholder, 11> table{{
-      {"~SourceName~", [](const Env&, const clsSource& s) { return s.sourceName(); }},
-      {"~NOW~", [](const Env& e, const clsSource&) { return formatDateTime(e.clock().now(), u"ddd, dd mmm yyyy HH:nn:ss"); }},
-      {"~ReadTime~", [](const Env&, const clsSource& s) { return formatDateTime(s.wData().ReadDate(), u"h:nnam/pm"); }},
-      {"~TempOut~", [](const Env&, const clsSource& s) { return generalNumber(s.wData().TemperatureOut()); }},
-      {"~WindChill~", [](const Env&, const clsSource& s) { return generalNumber(s.wData().WindChill()); }},
-      {"~Dewpoint~", [](const Env&, const clsSource& s) { return generalNumber(s.wData().Dewpoint()); }},
-      {"~HumidityOut~", [](const Env&, const clsSource& s) { return generalNumber(s.wData().HumidityOut()); }},
-      {"~Windspeed~", [](const Env&, const clsSource& s) { return formatFixed(s.wData().WindSpeed() / kKnotsPerKmh, 1); }},
-      {"~WindDirection~", [](const Env&, const clsSource& s) { return s.wData().WindDirection(); }},
-      {"~Rain24hr~", [](const Env&, const clsSource& s) { return generalNumber(s.wData().Rain24hr()); }},
-      {"~Barometer~", [](const Env&, const clsSource& s) { return generalNumber(s.wData().Barometer()); }},
+      {"~SourceName~", [](const Env&, const Source& s) { return s.sourceName(); }},
+      {"~NOW~", [](const Env& e, const Source&) { return formatDateTime(e.clock().now(), u"ddd, dd mmm yyyy HH:nn:ss"); }},
+      {"~ReadTime~", [](const Env&, const Source& s) { return formatDateTime(s.wData().ReadDate(), u"h:nnam/pm"); }},
+      {"~TempOut~", [](const Env&, const Source& s) { return generalNumber(s.wData().TemperatureOut()); }},
+      {"~WindChill~", [](const Env&, const Source& s) { return generalNumber(s.wData().WindChill()); }},
+      {"~Dewpoint~", [](const Env&, const Source& s) { return generalNumber(s.wData().Dewpoint()); }},
+      {"~HumidityOut~", [](const Env&, const Source& s) { return generalNumber(s.wData().HumidityOut()); }},
+      {"~Windspeed~", [](const Env&, const Source& s) { return formatFixed(s.wData().WindSpeed() / kKnotsPerKmh, 1); }},
+      {"~WindDirection~", [](const Env&, const Source& s) { return s.wData().WindDirection(); }},
+      {"~Rain24hr~", [](const Env&, const Source& s) { return generalNumber(s.wData().Rain24hr()); }},
+      {"~Barometer~", [](const Env&, const Source& s) { return generalNumber(s.wData().Barometer()); }},
   }};
   return table;
 }
 
 }  // namespace
 
-bool exportRSS(const Env& env, const QString& templatePath, const clsSource& source) {
+bool exportRSS(const Env& env, const QString& templatePath, const Source& source) {
   if (source.ExportFileName().isEmpty()) return false;
   BusyPointer busy(env.ui());
 

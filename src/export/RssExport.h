@@ -24,11 +24,11 @@
 
 namespace nephelon {
 
-class clsSource;
+class Source;
 
 // False without a word when the source has no export file; false after
 // reporting "RSS Data Export Error: " when the template cannot be read or
 // the export cannot be written; true when the whole template was written.
-[[nodiscard]] bool exportRSS(const Env& env, const QString& templatePath, const clsSource& source);
+[[nodiscard]] bool exportRSS(const Env& env, const QString& templatePath, const Source& source);
 
 }  // namespace nephelon

@@ -66,8 +66,8 @@ Result<std::pair<double, double>> hourAndMinute(const QString& time) {
 
 }  // namespace
 
-HistoryGraph::HistoryGraph(const Env& env, const SettingsHolder& options, ChartPictureWriter& pictures)
-    : env_(env), frmOptions(options), pictures_(pictures) {
+HistoryGraph::HistoryGraph(const Env& env, const SettingsHolder& settings, ChartPictureWriter& pictures)
+    : env_(env), settings_(settings), pictures_(pictures) {
   applySingleDayMode();
 }
 
@@ -116,8 +116,8 @@ bool HistoryGraph::drawTrace(int i) {
     return false;
   }
   const int g = type.value().bandwidthGroup;
-  const auto lower = leadingNumber(frmOptions.text(2 * g));
-  const auto upper = leadingNumber(frmOptions.text(2 * g + 1));
+  const auto lower = leadingNumber(settings_.text(2 * g));
+  const auto upper = leadingNumber(settings_.text(2 * g + 1));
   if (!lower || !upper) {
     env_.reportError(kGraphError, lower ? upper.error() : lower.error());
     return false;
@@ -259,7 +259,7 @@ bool HistoryGraph::writePicture(const QString& path) {
   chart_.width = ChartModel::kPictureWidth;
   chart_.height = ChartModel::kPictureHeight;
   chart_.legend.place = LegendPlace::Bottom;
-  setChartColours(chart_, frmOptions.fontColourExport(), frmOptions.backColourExport());
+  setChartColours(chart_, settings_.fontColourExport(), settings_.backColourExport());
 
   std::vector<QString> titles;
   for (std::size_t s = 0; s < chart_.series.size(); ++s) {
@@ -276,7 +276,7 @@ bool HistoryGraph::writePicture(const QString& path) {
   const bool written = pictures_.writePicture(chart_, path);
 
   for (std::size_t s = 0; s < titles.size(); ++s) chart_.series[s].title = titles[s];
-  setChartColours(chart_, frmOptions.fontColour(), frmOptions.backColour());
+  setChartColours(chart_, settings_.fontColour(), settings_.backColour());
   chart_.width = width;
   chart_.height = height;
   chart_.legend.place = LegendPlace::Right;
@@ -284,7 +284,7 @@ bool HistoryGraph::writePicture(const QString& path) {
 }
 
 bool HistoryGraph::exportGraphPicture(int pictureNumber) {
-  const QString& folder = frmOptions.text(SettingsHolder::Graphic);
+  const QString& folder = settings_.text(SettingsHolder::Graphic);
   if (folder.isEmpty()) return false;
   return writePicture(folder + QStringLiteral("/wgraph") + QString::number(pictureNumber) + QStringLiteral(".gif"));
 }
@@ -293,7 +293,7 @@ bool HistoryGraph::exportGraphPicture(int pictureNumber) {
 
 void HistoryGraph::loadFavouritesMenu() {
   if (separatorVisible_) return;  // built once a run
-  (void)withDatabase(env_, frmOptions.PrimaryDB(), kMenuError, [&](const Database& db) -> Status {
+  (void)withDatabase(env_, settings_.PrimaryDB(), kMenuError, [&](const Database& db) -> Status {
     auto rows = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
     if (!rows) return Error(rows.error());
     const RecordSet& r = rows.value();
@@ -318,7 +318,7 @@ std::optional<qint32> HistoryGraph::firstFavourite() const {
 }
 
 bool HistoryGraph::loadFav(qint32 favID) {
-  const QString path = frmOptions.PrimaryDB();
+  const QString path = settings_.PrimaryDB();
   if (path.isEmpty()) return false;
   const QString sql = QStringLiteral("SELECT T.*,S.SourceName, F.DayOnly, F.DateRange FROM") +
                       QStringLiteral(" Traces T, Sources S, Favorites F") +
@@ -366,7 +366,7 @@ bool HistoryGraph::loadFav(qint32 favID) {
       auto info = dataType(t.DataType);
       if (!info) return Error(info.error());
       t.DataTypeName = info.value().displayName;
-      if (const clsSource* s = host().sources().find(t.SourceID)) {
+      if (const Source* s = host().sources().find(t.SourceID)) {
         t.dataID = s->dataID();
         t.sourceDatabase = s->sourceDatabase();
       }
@@ -378,7 +378,7 @@ bool HistoryGraph::loadFav(qint32 favID) {
 }
 
 qint32 HistoryGraph::saveFav(const QString& name) {
-  const QString path = frmOptions.PrimaryDB();
+  const QString path = settings_.PrimaryDB();
   if (path.isEmpty()) return 0;
   qint32 f = 0;
   const QString quoted = doubleApostrophes(name);
@@ -466,7 +466,7 @@ void HistoryGraph::chooseFavourite(int menuIndex) {
 bool HistoryGraph::setFavouriteExport(qint32 favID, bool exported) {
   const QString update = QStringLiteral("UPDATE Favorites SET Export = ") + sqlYesNo(exported) +
                          QStringLiteral(" WHERE FavID = ") + QString::number(favID);
-  return withDatabase(env_, frmOptions.PrimaryDB(), kUpdateFavsError, [&](const Database& db) -> Status {
+  return withDatabase(env_, settings_.PrimaryDB(), kUpdateFavsError, [&](const Database& db) -> Status {
            auto n = db.execute(update);
            if (!n) return Error(n.error());
            return success();
@@ -479,7 +479,7 @@ void HistoryGraph::appendTrace(const TraceChoice& edited) {
   TraceRecord t;
   t.SourceID = edited.SourceID;
   t.SourceName = edited.SourceName;
-  if (const clsSource* s = host().sources().find(edited.SourceID)) {
+  if (const Source* s = host().sources().find(edited.SourceID)) {
     t.dataID = s->dataID();
     t.sourceDatabase = s->sourceDatabase();
   }

@@ -49,7 +49,7 @@ struct FavouriteEntry {
 
 class HistoryGraph final : public GraphOperations {
  public:
-  HistoryGraph(const Env& env, const SettingsHolder& options, ChartPictureWriter& pictures);
+  HistoryGraph(const Env& env, const SettingsHolder& settings, ChartPictureWriter& pictures);
 
   // The dates and sources to draw from, which must outlive this object;
   // until then the graph keeps dates of its own and knows no sources.
@@ -135,7 +135,7 @@ class HistoryGraph final : public GraphOperations {
   [[nodiscard]] int calendarDaysFromTo() const;
 
   const Env& env_;
-  const SettingsHolder& frmOptions;
+  const SettingsHolder& settings_;
   ChartPictureWriter& pictures_;
   DetachedGraphHost detached_;
   GraphHost* host_ = &detached_;

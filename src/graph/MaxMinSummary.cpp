@@ -34,7 +34,7 @@ void fitBottomAxis(ChartAxis& axis, const std::vector<ChartSeries>& series) {
 
 }  // namespace
 
-MaxMinSummary::MaxMinSummary(const Env& env, const SettingsHolder& options) : env_(env), frmOptions(options) {
+MaxMinSummary::MaxMinSummary(const Env& env, const SettingsHolder& settings) : env_(env), settings_(settings) {
   chart_.left.title = QStringLiteral("Temperature");
   chart_.bottom = {0, 1, 0, QStringLiteral("Time"), 0, 0};
 }
@@ -64,7 +64,7 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
   if (!typeIndex || !sourceID) return false;
   const auto type = dataType(*typeIndex);
   if (!type) return false;  // no such entry in the list: nothing selected
-  const clsSource* source = sources.find(*sourceID);
+  const Source* source = sources.find(*sourceID);
   if (source == nullptr || source->sourceDatabase().isEmpty()) return false;
   if (std::lround(to.date().dayNumber() - from.date().dayNumber()) <= 0) return false;
 
@@ -104,10 +104,10 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
         chart_.series[minSeries].lineWidth = kLineWidth;
         chart_.left.title = info.unit;
         const int g = info.bandwidthGroup;
-        auto upper = leadingNumber(frmOptions.text(2 * g + 1));
+        auto upper = leadingNumber(settings_.text(2 * g + 1));
         if (!upper) return Error(upper.error());
         chart_.left.maximum = upper.value();
-        auto lower = leadingNumber(frmOptions.text(2 * g));
+        auto lower = leadingNumber(settings_.text(2 * g));
         if (!lower) return Error(lower.error());
         chart_.left.minimum = lower.value();
 

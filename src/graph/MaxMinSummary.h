@@ -32,8 +32,8 @@ class SettingsHolder;
 
 class MaxMinSummary {
  public:
-  // The band limits are read from options at each drawing.
-  MaxMinSummary(const Env& env, const SettingsHolder& options);
+  // The band limits are read from the settings at each drawing.
+  MaxMinSummary(const Env& env, const SettingsHolder& settings);
 
   // Draws for the source selected in cboMaxSource (sourceID: its item data)
   // and the data type selected in cboType (typeIndex, 0..11), from the day
@@ -63,7 +63,7 @@ class MaxMinSummary {
   [[nodiscard]] Result<bool> daysReady(const Database& db) const;
 
   const Env& env_;
-  const SettingsHolder& frmOptions;
+  const SettingsHolder& settings_;
   ChartModel chart_;
   bool clearPrevious_ = false;
   std::function<void(int, int)> buildProgress_;

@@ -59,7 +59,7 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
   const auto monthStart = DateTime::fromCivil(shown.year, shown.month, 1);
   const auto nextMonth = shown.month == 12 ? DateTime::fromCivil(shown.year + 1, 1, 1)
                                            : DateTime::fromCivil(shown.year, shown.month + 1, 1);
-  const clsSource* source = sources.find(*sourceID);
+  const Source* source = sources.find(*sourceID);
   if (source == nullptr || source->sourceDatabase().isEmpty()) return false;
   if (!monthStart || !nextMonth) {
     env_.reportError(kReadError, errors::overflow());

@@ -3,7 +3,7 @@
 #include "core/DataTypes.h"
 #include "core/Numbers.h"
 #include "graph/Palette.h"
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 
 namespace nephelon {
 

@@ -61,7 +61,7 @@ PreferencesDialog::PreferencesDialog(const Env& env, SettingsHolder& holder,
       env_(env),
       holder_(holder),
       sendMail_(std::move(sendMail)),
-      ui_(std::make_unique<Ui::frmOptions>()) {
+      ui_(std::make_unique<Ui::PreferencesDialog>()) {
   ui_->setupUi(this);
   for (int i = 0; i < H::kTextCount; ++i) texts_[static_cast<size_t>(i)] = child<QLineEdit>(this, QStringLiteral("Txt_%1").arg(i));
   for (int i = 0; i < H::kCheckCount; ++i) checks_[static_cast<size_t>(i)] = child<QCheckBox>(this, QStringLiteral("chk_%1").arg(i));

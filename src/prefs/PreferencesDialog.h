@@ -27,7 +27,7 @@ class QLabel;
 class QLineEdit;
 
 namespace Ui {
-class frmOptions;
+class PreferencesDialog;
 }
 
 namespace nephelon {
@@ -79,7 +79,7 @@ class PreferencesDialog : public QDialog {
   SettingsHolder::MailFunction sendMail_;
   ImportFunction import_;
   FilePicker pickNewFile_;
-  std::unique_ptr<Ui::frmOptions> ui_;
+  std::unique_ptr<Ui::PreferencesDialog> ui_;
   std::array<QLineEdit*, SettingsHolder::kTextCount> texts_{};
   std::array<QCheckBox*, SettingsHolder::kCheckCount> checks_{};
 };

@@ -499,7 +499,7 @@ bool SettingsHolder::storeSource(qint32 n) {
   editSource_.setImportFileName(text(ImportFileName));
   editSource_.setExportFileName(text(ExportFileName));
   editSource_.setLogMultiple(logMultiple.value());
-  editSource_.setSourceType(sourceTypeOption_ == 0 ? clsSource::kHeavyWeather : clsSource::kRss);
+  editSource_.setSourceType(sourceTypeOption_ == 0 ? Source::kHeavyWeather : Source::kRss);
   qint32 key = n;
   const bool saved = editSource_.saveSource(PrimaryDB(), key);
   // A new row takes the next free key, which may differ from the number

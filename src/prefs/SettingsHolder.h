@@ -15,7 +15,7 @@
 // (loadAtCreation).
 
 #include "core/Env.h"
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 #include "prefs/PasswordProtector.h"
 
 #include <QObject>
@@ -112,7 +112,7 @@ class SettingsHolder : public QObject {
   // Txt(12..17), Txt(25) and the type option show one Sources row; the
   // lblSource caption names it and its tag holds the number the buttons work
   // from (initially "Source Name" and "0").
-  [[nodiscard]] const clsSource& editSource() const { return editSource_; }
+  [[nodiscard]] const Source& editSource() const { return editSource_; }
   [[nodiscard]] const QString& sourceCaption() const { return sourceCaption_; }
   [[nodiscard]] const QString& sourceTag() const { return sourceTag_; }
   // opt(0) "Heavy Weather" is 0, opt(1) "RSS (xml)" is 1.
@@ -238,7 +238,7 @@ class SettingsHolder : public QObject {
   // it is while the field stays empty, so a fix of the key brings it back.
   QString unopenedPassword_;
 
-  clsSource editSource_;
+  Source editSource_;
   QString sourceCaption_ = QStringLiteral("Source Name");
   QString sourceTag_ = QStringLiteral("0");
   int sourceTypeOption_ = 0;

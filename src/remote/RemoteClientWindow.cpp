@@ -25,7 +25,7 @@ RemoteClientWindow::RemoteClientWindow(const Env& env, SettingsStore& store, std
       env_(env),
       store_(store),
       primaryDb_(std::move(primaryDb)),
-      ui_(std::make_unique<Ui::frmClient>()) {
+      ui_(std::make_unique<Ui::RemoteClientWindow>()) {
   ui_->setupUi(this);
   connect(ui_->txt_0, &QLineEdit::textEdited, this, [this](const QString& text) { client_->setAddress(text); });
   connect(ui_->txt_1, &QLineEdit::textEdited, this, [this](const QString& text) { client_->setPortText(text); });

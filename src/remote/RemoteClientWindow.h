@@ -22,7 +22,7 @@
 #include <memory>
 
 namespace Ui {
-class frmClient;
+class RemoteClientWindow;
 }
 
 namespace nephelon {
@@ -57,7 +57,7 @@ class RemoteClientWindow : public QDialog {
   const Env& env_;
   SettingsStore& store_;
   std::function<QString()> primaryDb_;
-  std::unique_ptr<Ui::frmClient> ui_;
+  std::unique_ptr<Ui::RemoteClientWindow> ui_;
   std::unique_ptr<RemoteClient> client_;
 };
 

@@ -3,7 +3,7 @@
 // order they were added (the configuration load adds them in SourceID
 // order, which is the order the cycle walks).
 
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 
 #include <QString>
 #include <memory>
@@ -13,17 +13,17 @@ namespace nephelon {
 
 class SourceCollection {
  public:
-  void add(const QString& key, std::unique_ptr<clsSource> source) {
+  void add(const QString& key, std::unique_ptr<Source> source) {
     entries_.push_back({key, std::move(source)});
   }
   void clear() { entries_.clear(); }
-  [[nodiscard]] clsSource* find(const QString& key) const {
+  [[nodiscard]] Source* find(const QString& key) const {
     for (const Entry& e : entries_) {
       if (e.key == key) return e.source.get();
     }
     return nullptr;
   }
-  [[nodiscard]] clsSource* find(qint32 sourceID) const { return find(QString::number(sourceID)); }
+  [[nodiscard]] Source* find(qint32 sourceID) const { return find(QString::number(sourceID)); }
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
   [[nodiscard]] bool empty() const { return entries_.empty(); }
 
@@ -36,7 +36,7 @@ class SourceCollection {
  private:
   struct Entry {
     QString key;
-    std::unique_ptr<clsSource> source;
+    std::unique_ptr<Source> source;
   };
   std::vector<Entry> entries_;
 };

@@ -33,7 +33,7 @@ QUrl webTarget(const QString& link) {
 }  // namespace
 
 AboutBox::AboutBox(UserInterface& ui, const QString& mailLink, const QString& webLink, QWidget* parent)
-    : QDialog(parent), ui_(ui), form_(std::make_unique<Ui::frmAbout>()) {
+    : QDialog(parent), ui_(ui), form_(std::make_unique<Ui::AboutBox>()) {
   form_->setupUi(this);
   QFont title = form_->lblTitle->font();
   title.setBold(true);

@@ -20,7 +20,7 @@
 #include <memory>
 
 namespace Ui {
-class frmAbout;
+class AboutBox;
 }
 
 namespace nephelon {
@@ -46,7 +46,7 @@ class AboutBox final : public QDialog {
   void showLink(int index, const QString& caption, const QUrl& target);
 
   UserInterface& ui_;
-  std::unique_ptr<Ui::frmAbout> form_;
+  std::unique_ptr<Ui::AboutBox> form_;
   QUrl targets_[2];
 };
 

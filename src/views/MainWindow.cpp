@@ -148,20 +148,20 @@ class MainWindow::ShownGraph final : public GraphOperations {
 
 // ------------------------------------------------------------------------
 
-MainWindow::MainWindow(const Env& env, SettingsHolder& options, TrayIcon& tray, WindowDialogs& dialogs,
+MainWindow::MainWindow(const Env& env, SettingsHolder& settings, TrayIcon& tray, WindowDialogs& dialogs,
                        QString helpAddress, QWidget* parent)
     : QMainWindow(parent),
       env_(env),
-      frmOptions(options),
+      settings_(settings),
       dialogs_(dialogs),
       helpAddress_(std::move(helpAddress)),
-      ui_(std::make_unique<Ui::Main>()),
-      graph_(env, options, pictures_),
+      ui_(std::make_unique<Ui::MainWindow>()),
+      graph_(env, settings, pictures_),
       shown_(std::make_unique<ShownGraph>(graph_, *this)),
-      main_(env, options, *shown_, tray),
+      main_(env, settings, *shown_, tray),
       host_(main_),
       wind_(env),
-      maxMin_(env, options),
+      maxMin_(env, settings),
       rain_(env) {
   ui_->setupUi(this);
   graph_.attach(host_);
@@ -222,7 +222,7 @@ void MainWindow::startUp() {
   showDates();
   showGraphControls();
   showPanel();
-  setChartColours(maxMin_.chart(), frmOptions.fontColour(), frmOptions.backColour());
+  setChartColours(maxMin_.chart(), settings_.fontColour(), settings_.backColour());
   render(maxMin_.chart(), *ui_->MaxChart);
   render(wind_.chart(), *ui_->WChart);
   render(rain_.chart(), *ui_->RChart);
@@ -288,7 +288,7 @@ void MainWindow::showPanel() {
 
 void MainWindow::connectSummaries() {
   connect(ui_->cboWindSource, &QComboBox::currentIndexChanged, this, [this](int index) {
-    main_.cboWindSource().selected = index;
+    main_.windSourceSelector().selected = index;
     if (isVisible()) drawWindSummary();
   });
   connect(ui_->DPick_2, &QDateEdit::dateChanged, this, [this](QDate date) {
@@ -298,7 +298,7 @@ void MainWindow::connectSummaries() {
   for (int i = 0; i < 2; ++i) {
     connect(i == 0 ? ui_->cmdDate4_0 : ui_->cmdDate4_1, &QPushButton::clicked, this, [this, i] {
       DateTime day = main_.DPick(2);
-      (void)wind_.cmdDate4(i, day, main_.sources(), main_.cboWindSource().selectedSourceID());
+      (void)wind_.cmdDate4(i, day, main_.sources(), main_.windSourceSelector().selectedSourceID());
       main_.setDPick(2, day);
       setDatePicker(2, day);
       showWindSummary();
@@ -306,7 +306,7 @@ void MainWindow::connectSummaries() {
   }
 
   connect(ui_->cboMaxSource, &QComboBox::currentIndexChanged, this, [this](int index) {
-    main_.cboMaxSource().selected = index;
+    main_.maxMinSourceSelector().selected = index;
     drawMaxMinChart();
   });
   connect(ui_->cboType, &QComboBox::currentIndexChanged, this, [this] { drawMaxMinChart(); });
@@ -321,7 +321,7 @@ void MainWindow::connectSummaries() {
           [this](QMouseEvent* event) { showHoverTip(maxMin_.chart(), *ui_->MaxChart, *event, true); });
 
   connect(ui_->cboRainSource, &QComboBox::currentIndexChanged, this, [this](int index) {
-    main_.cboRainSource().selected = index;
+    main_.rainSourceSelector().selected = index;
     drawRainChart();
   });
   connect(ui_->DPick_5, &QDateEdit::dateChanged, this, [this](QDate date) {
@@ -331,7 +331,7 @@ void MainWindow::connectSummaries() {
   for (int i = 0; i < 2; ++i) {
     connect(i == 0 ? ui_->cmdDate5_0 : ui_->cmdDate5_1, &QPushButton::clicked, this, [this, i] {
       DateTime month = main_.DPick(5);
-      (void)rain_.cmdDate5(i, month, main_.sources(), main_.cboRainSource().selectedSourceID());
+      (void)rain_.cmdDate5(i, month, main_.sources(), main_.rainSourceSelector().selectedSourceID());
       main_.setDPick(5, month);
       setDatePicker(5, month);
       render(rain_.chart(), *ui_->RChart);
@@ -339,13 +339,13 @@ void MainWindow::connectSummaries() {
   }
 
   connect(ui_->cboTestSource, &QComboBox::currentIndexChanged, this,
-          [this](int index) { main_.cboTestSource().selected = index; });
+          [this](int index) { main_.testSourceSelector().selected = index; });
   connect(ui_->cmdTest_0, &QPushButton::clicked, this, [this] { (void)graph_.exportGraphPicture(0); });
   connect(ui_->cmdTest_1, &QPushButton::clicked, this, [this] { main_.testExportRSS(); });
 }
 
 void MainWindow::drawWindSummary() {
-  (void)wind_.drawWindSummary(main_.sources(), main_.cboWindSource().selectedSourceID(), main_.DPick(2));
+  (void)wind_.drawWindSummary(main_.sources(), main_.windSourceSelector().selectedSourceID(), main_.DPick(2));
   showWindSummary();
 }
 
@@ -356,13 +356,13 @@ void MainWindow::showWindSummary() {
 
 void MainWindow::drawMaxMinChart() {
   const int type = ui_->cboType->currentIndex();
-  (void)maxMin_.drawMaxMinChart(main_.sources(), main_.cboMaxSource().selectedSourceID(),
+  (void)maxMin_.drawMaxMinChart(main_.sources(), main_.maxMinSourceSelector().selectedSourceID(),
                                 type >= 0 ? std::optional<int>(type) : std::nullopt, main_.DPick(3), main_.DPick(4));
   render(maxMin_.chart(), *ui_->MaxChart);
 }
 
 void MainWindow::drawRainChart() {
-  (void)rain_.drawRainChart(main_.sources(), main_.cboRainSource().selectedSourceID(), main_.DPick(5));
+  (void)rain_.drawRainChart(main_.sources(), main_.rainSourceSelector().selectedSourceID(), main_.DPick(5));
   render(rain_.chart(), *ui_->RChart);
 }
 
@@ -458,7 +458,7 @@ void MainWindow::optionChosen(int index) {
         dialogs_.showPreferences();
         (void)main_.loadConfiguration();
         // The dialog's screen-scheme sample shows the holder's two colours.
-        shown_->applyScreenColours(frmOptions.fontColour(), frmOptions.backColour());
+        shown_->applyScreenColours(settings_.fontColour(), settings_.backColour());
       });
       break;
     case 6:
@@ -587,11 +587,11 @@ void MainWindow::showFavouritesMenu() {
 }
 
 void MainWindow::showSelectors() {
-  fillCombo(*ui_->cboCurrSource, main_.cboCurrSource());
-  fillCombo(*ui_->cboWindSource, main_.cboWindSource());
-  fillCombo(*ui_->cboRainSource, main_.cboRainSource());
-  fillCombo(*ui_->cboMaxSource, main_.cboMaxSource());
-  fillCombo(*ui_->cboTestSource, main_.cboTestSource());
+  fillCombo(*ui_->cboCurrSource, main_.currentSourceSelector());
+  fillCombo(*ui_->cboWindSource, main_.windSourceSelector());
+  fillCombo(*ui_->cboRainSource, main_.rainSourceSelector());
+  fillCombo(*ui_->cboMaxSource, main_.maxMinSourceSelector());
+  fillCombo(*ui_->cboTestSource, main_.testSourceSelector());
 }
 
 void MainWindow::showDates() {

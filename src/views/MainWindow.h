@@ -30,7 +30,7 @@ class QLabel;
 class QProgressDialog;
 
 namespace Ui {
-class Main;
+class MainWindow;
 }
 
 namespace nephelon {
@@ -44,7 +44,7 @@ class MainWindow final : public QMainWindow {
  public:
   // helpAddress: where "Notes" sends people for help; empty points to the
   // installed README.
-  MainWindow(const Env& env, SettingsHolder& options, TrayIcon& tray, WindowDialogs& dialogs,
+  MainWindow(const Env& env, SettingsHolder& settings, TrayIcon& tray, WindowDialogs& dialogs,
              QString helpAddress = {}, QWidget* parent = nullptr);
   ~MainWindow() override;
 
@@ -113,10 +113,10 @@ class MainWindow final : public QMainWindow {
   void setDatePicker(int index, DateTime day);
 
   const Env& env_;
-  SettingsHolder& frmOptions;
+  SettingsHolder& settings_;
   WindowDialogs& dialogs_;
   QString helpAddress_;
-  std::unique_ptr<Ui::Main> ui_;
+  std::unique_ptr<Ui::MainWindow> ui_;
   ChartPictureFile pictures_;
   HistoryGraph graph_;
   std::unique_ptr<ShownGraph> shown_;

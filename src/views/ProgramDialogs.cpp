@@ -12,15 +12,15 @@
 
 namespace nephelon {
 
-ProgramDialogs::ProgramDialogs(const Env& env, SettingsHolder& options, SettingsStore& store,
+ProgramDialogs::ProgramDialogs(const Env& env, SettingsHolder& settings, SettingsStore& store,
                                ErrorReporter& reporter)
-    : env_(env), frmOptions(options), store_(store), reporter_(reporter) {}
+    : env_(env), settings_(settings), store_(store), reporter_(reporter) {}
 
 // The trace editor is a child of the window, which takes it when it goes.
 ProgramDialogs::~ProgramDialogs() = default;
 
 std::optional<TraceChoice> ProgramDialogs::editTrace(int nextTraceNumber) {
-  if (traceEditor_.isNull()) traceEditor_ = new TraceEditorDialog(env_, frmOptions, parent_);
+  if (traceEditor_.isNull()) traceEditor_ = new TraceEditorDialog(env_, settings_, parent_);
   return traceEditor_->edit(nextTraceNumber);
 }
 
@@ -33,19 +33,19 @@ void ProgramDialogs::showAbout() {
 
 void ProgramDialogs::showPreferences() {
   PreferencesDialog dialog(
-      env_, frmOptions,
+      env_, settings_,
       [this](const QString& subject, const QString& message) { return reporter_.sendMail(subject, message); },
       parent_);
   dialog.exec();
 }
 
 void ProgramDialogs::showRemoteClient() {
-  RemoteClientWindow window(env_, store_, [this] { return frmOptions.PrimaryDB(); }, parent_);
+  RemoteClientWindow window(env_, store_, [this] { return settings_.PrimaryDB(); }, parent_);
   window.exec();
 }
 
 void ProgramDialogs::showDayDiary(DateTime day) {
-  DayDiaryWindow diary(env_, [this] { return frmOptions.PrimaryDB(); }, parent_);
+  DayDiaryWindow diary(env_, [this] { return settings_.PrimaryDB(); }, parent_);
   diary.setReadDate(day);
   diary.exec();
 }

@@ -22,7 +22,7 @@ class ProgramDialogs final : public WindowDialogs {
  public:
   // The about box's two links are the settings Misc/AboutMail and
   // Misc/AboutWeb, read when it opens; empty by default, and then not shown.
-  ProgramDialogs(const Env& env, SettingsHolder& options, SettingsStore& store, ErrorReporter& reporter);
+  ProgramDialogs(const Env& env, SettingsHolder& settings, SettingsStore& store, ErrorReporter& reporter);
   ~ProgramDialogs() override;
 
   // The window the dialogs are modal over.
@@ -36,7 +36,7 @@ class ProgramDialogs final : public WindowDialogs {
 
  private:
   const Env& env_;
-  SettingsHolder& frmOptions;
+  SettingsHolder& settings_;
   SettingsStore& store_;
   ErrorReporter& reporter_;
   QPointer<QWidget> parent_;

@@ -20,8 +20,8 @@ void fill(QComboBox& box, const ItemList& list) {
 
 }  // namespace
 
-TraceEditorDialog::TraceEditorDialog(const Env& env, const SettingsHolder& options, QWidget* parent)
-    : QDialog(parent), options_(options), editor_(env), ui_(std::make_unique<Ui::frmTrace>()) {
+TraceEditorDialog::TraceEditorDialog(const Env& env, const SettingsHolder& settings, QWidget* parent)
+    : QDialog(parent), settings_(settings), editor_(env), ui_(std::make_unique<Ui::TraceEditorDialog>()) {
   ui_->setupUi(this);
   connect(ui_->cbo_0, &QComboBox::currentIndexChanged, this, [this](int i) { editor_.setSourceIndex(i); });
   connect(ui_->cbo_1, &QComboBox::currentIndexChanged, this, [this](int i) { editor_.setDataTypeIndex(i); });
@@ -47,7 +47,7 @@ TraceEditorDialog::~TraceEditorDialog() = default;
 
 std::optional<TraceChoice> TraceEditorDialog::edit(int nextTraceNumber) {
   if (!editor_.loaded()) {
-    editor_.load(options_.PrimaryDB());
+    editor_.load(settings_.PrimaryDB());
     fillLists();
   }
   editor_.clearForm();

@@ -15,7 +15,7 @@
 #include <optional>
 
 namespace Ui {
-class frmTrace;
+class TraceEditorDialog;
 }
 
 namespace nephelon {
@@ -26,8 +26,8 @@ class TraceEditorDialog final : public QDialog {
   Q_OBJECT
 
  public:
-  // The sources come from options' primary database at the first edit().
-  TraceEditorDialog(const Env& env, const SettingsHolder& options, QWidget* parent = nullptr);
+  // The sources come from the settings' primary database at the first edit().
+  TraceEditorDialog(const Env& env, const SettingsHolder& settings, QWidget* parent = nullptr);
   ~TraceEditorDialog() override;
 
   // clearForm, SetTraceColor(nextTraceNumber), then modal until "Add" or
@@ -48,9 +48,9 @@ class TraceEditorDialog final : public QDialog {
   void showState();
   void add();
 
-  const SettingsHolder& options_;
+  const SettingsHolder& settings_;
   TraceEditor editor_;
-  std::unique_ptr<Ui::frmTrace> ui_;
+  std::unique_ptr<Ui::TraceEditorDialog> ui_;
 };
 
 }  // namespace nephelon

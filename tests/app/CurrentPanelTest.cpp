@@ -15,8 +15,8 @@ class CurrentPanelTest : public ::testing::Test {
  protected:
   // A reading with codes as the files give them: stability 0..2, trend 0..2,
   // storm 0..1.
-  [[nodiscard]] clsWeather reading(const char* stability, const char* trend, const char* storm) const {
-    clsWeather w(t.env);
+  [[nodiscard]] Reading reading(const char* stability, const char* trend, const char* storm) const {
+    Reading w(t.env);
     EXPECT_TRUE(w.setStability(QString::fromLatin1(stability)).ok());
     EXPECT_TRUE(w.setTrend(QString::fromLatin1(trend)).ok());
     EXPECT_TRUE(w.setStormWarning(QString::fromLatin1(storm)).ok());
@@ -41,7 +41,7 @@ TEST_F(CurrentPanelTest, BeforeTheFirstReading) {
 }
 
 TEST_F(CurrentPanelTest, ValuesAndStatusTexts) {
-  clsWeather w(t.env);
+  Reading w(t.env);
   w.setBarometer(1013.25);
   w.setTemperatureOut(-3.2);
   w.setHumidityOut(87);
@@ -67,7 +67,7 @@ TEST_F(CurrentPanelTest, ValuesAndStatusTexts) {
 }
 
 TEST_F(CurrentPanelTest, WindSpeedRoundsInTheLabelOnly) {
-  clsWeather w(t.env);
+  Reading w(t.env);
   w.setWindSpeed(0.05);
   panel.showCurrent(w);
   EXPECT_EQ(panel.lblCur(5), "0.1");
@@ -78,7 +78,7 @@ TEST_F(CurrentPanelTest, WindSpeedRoundsInTheLabelOnly) {
 }
 
 TEST_F(CurrentPanelTest, EmptyReadingShowsZerosAndTheFirstDay) {
-  panel.showCurrent(clsWeather(t.env));
+  panel.showCurrent(Reading(t.env));
   for (int i : {0, 1, 2, 3, 4, 8, 9}) EXPECT_EQ(panel.lblCur(i), "0") << i;
   EXPECT_EQ(panel.lblCur(5), "0.0");
   EXPECT_EQ(panel.lblCur(6), "");
@@ -137,8 +137,8 @@ TEST_F(CurrentPanelTest, StormKeepsTheWeatherPictureAndShowsStormInTheRainPanel)
 TEST_F(CurrentPanelTest, EveryCallSignalsAChange) {
   int changes = 0;
   QObject::connect(&panel, &CurrentPanel::changed, [&] { ++changes; });
-  panel.showCurrent(clsWeather(t.env));
-  panel.showCurrent(clsWeather(t.env));
+  panel.showCurrent(Reading(t.env));
+  panel.showCurrent(Reading(t.env));
   EXPECT_EQ(changes, 2);
 }
 

@@ -78,7 +78,7 @@ TEST_F(CycleTest, StationReadingIsStampedWithTheCycleTimeAndRssKeepsItsOwn) {
   t.clock.set(today(10, 20, 45));
   addSource(0, QStringLiteral("Station"), writeStation(QStringLiteral("currdat.lst"), Station{today(10, 28), 9.5}));
   addSource(1, QStringLiteral("Feed"), writeStation(QStringLiteral("feed.xml"), Station{today(10, 28), 7.5}, true),
-            QStringLiteral("1"), clsSource::kRss);
+            QStringLiteral("1"), Source::kRss);
   loadOptions();
   tick(SettingsHolder::AutoDataBase);
   startMain();

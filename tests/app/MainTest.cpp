@@ -44,15 +44,15 @@ TEST_F(MainTest, StartUpWithSourcesAndNoFavourites) {
 
   EXPECT_EQ(main->sources().size(), 2U);
   EXPECT_NE(main->sources().find(QStringLiteral("3")), nullptr);
-  for (SourceSelector* s : {&main->cboCurrSource(), &main->cboWindSource(), &main->cboRainSource(),
-                            &main->cboMaxSource(), &main->cboTestSource()}) {
+  for (SourceSelector* s : {&main->currentSourceSelector(), &main->windSourceSelector(), &main->rainSourceSelector(),
+                            &main->maxMinSourceSelector(), &main->testSourceSelector()}) {
     EXPECT_EQ(names(*s), (QStringList{QStringLiteral("Garden=0"), QStringLiteral("Roof=3")}));
   }
-  EXPECT_EQ(main->cboCurrSource().selected, 0);
-  EXPECT_EQ(main->cboWindSource().selected, 0);
-  EXPECT_EQ(main->cboRainSource().selected, -1);
-  EXPECT_EQ(main->cboMaxSource().selected, 0);
-  EXPECT_EQ(main->cboTestSource().selected, 0);
+  EXPECT_EQ(main->currentSourceSelector().selected, 0);
+  EXPECT_EQ(main->windSourceSelector().selected, 0);
+  EXPECT_EQ(main->rainSourceSelector().selected, -1);
+  EXPECT_EQ(main->maxMinSourceSelector().selected, 0);
+  EXPECT_EQ(main->testSourceSelector().selected, 0);
   EXPECT_EQ(main->panel().lblCur(1), "12.5");  // the first source, read at once
 
   EXPECT_EQ(graph.take(), (QStringList{QStringLiteral("menu"), QStringLiteral("colours 0 16777215"), QStringLiteral("prepare")}));
@@ -96,8 +96,8 @@ TEST_F(MainTest, FirstRunShowsOneWelcomeAndStillStartsTheTimer) {
   EXPECT_EQ(t.ui.messages[0].title, "New Setup");
   EXPECT_EQ(t.ui.messages[0].text, kWelcome);
   EXPECT_EQ(t.ui.messages[0].icon, MessageIcon::Information);
-  for (SourceSelector* s : {&main->cboCurrSource(), &main->cboWindSource(), &main->cboRainSource(),
-                            &main->cboMaxSource(), &main->cboTestSource()}) {
+  for (SourceSelector* s : {&main->currentSourceSelector(), &main->windSourceSelector(), &main->rainSourceSelector(),
+                            &main->maxMinSourceSelector(), &main->testSourceSelector()}) {
     EXPECT_TRUE(s->list.items.empty());
     EXPECT_EQ(s->selected, -1);
   }
@@ -134,10 +134,10 @@ TEST_F(MainTest, RowWithNullLogMultipleIsListedButNotLoaded) {
   EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Database Read Error: \r\n")));
   EXPECT_EQ(main->sources().size(), 1U);
   EXPECT_EQ(main->sources().find(1), nullptr);
-  EXPECT_EQ(names(main->cboCurrSource()), (QStringList{QStringLiteral("Garden=0"), QStringLiteral("Broken=1")}));
+  EXPECT_EQ(names(main->currentSourceSelector()), (QStringList{QStringLiteral("Garden=0"), QStringLiteral("Broken=1")}));
 
   main->currentSourceClicked(1);  // must not end the program
-  EXPECT_EQ(main->cboCurrSource().selected, 1);
+  EXPECT_EQ(main->currentSourceSelector().selected, 1);
   EXPECT_EQ(main->panel().lblCur(1), "0");
   EXPECT_EQ(main->panel().lblCur(7), "00:00 30-Dec-1899");
 
@@ -176,7 +176,7 @@ TEST_F(MainTest, ConfigurationLoadReplacesEverySource) {
   ASSERT_TRUE(main->loadConfiguration());
   EXPECT_EQ(main->sources().size(), 2U);
   EXPECT_EQ(main->sources().find(0)->LogCounter(), 0);  // a new object: due at the next cycle
-  EXPECT_EQ(names(main->cboCurrSource()), QStringList{QStringLiteral("Garden=0")});  // not refilled
+  EXPECT_EQ(names(main->currentSourceSelector()), QStringList{QStringLiteral("Garden=0")});  // not refilled
 
   runUntil(at(2026, 12, 18, 12, 20));
   EXPECT_EQ(timesOf(0).size(), 2);
@@ -237,17 +237,17 @@ TEST_F(MainTest, TestTabExportsTheChosenSource) {
   addSource(0, QStringLiteral("Garden"), station(QStringLiteral("garden.lst"), 12.5));
   addSource(1, QStringLiteral("Roof"), station(QStringLiteral("roof.lst"), 8), QStringLiteral("1"), 0, feed);
   startMain();
-  main->cboTestSource().selected = 1;
+  main->testSourceSelector().selected = 1;
   main->testExportRSS();
   EXPECT_FALSE(QFile::exists(feed)) << "no template set";
 
   options->setText(SettingsHolder::RSSFile, t.writeFile(QStringLiteral("template.xml"), "~SourceName~ ~TempOut~"));
-  main->cboTestSource().selected = -1;
+  main->testSourceSelector().selected = -1;
   main->testExportRSS();
   EXPECT_FALSE(QFile::exists(feed)) << "no source chosen";
 
   // The source's reading as it stands: Roof has not been read in this run.
-  main->cboTestSource().selected = 1;
+  main->testSourceSelector().selected = 1;
   main->testExportRSS();
   QFile out(feed);
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));

@@ -1,5 +1,5 @@
 #include "core/DateFormat.h"
-#include "core/clsWeather.h"
+#include "core/Reading.h"
 
 #include "support/TestEnv.h"
 
@@ -60,13 +60,13 @@ class CurrentDataReader : public ::testing::Test {
   }
 
   TestEnv t;
-  clsWeather reading{t.env};
+  Reading reading{t.env};
 };
 
 TEST_F(CurrentDataReader, SectionedFileFillsEveryValue) {
   for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
     SCOPED_TRACE(end.toHex().toStdString());
-    clsWeather w(t.env);
+    Reading w(t.env);
     ASSERT_TRUE(w.Refresh(t.writeFile(QStringLiteral("c.lst"), fullSectionedFile(end)), false));
     EXPECT_EQ(w.ReadDate(), at(2005, 1, 16, 12, 34, 56));
     EXPECT_EQ(w.StabilityData(), 1);
@@ -141,7 +141,7 @@ TEST_F(CurrentDataReader, FailuresNameTheFileAndTheSection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.errors.reports.clear();
-    clsWeather w(t.env);
+    Reading w(t.env);
     const QString path = t.writeFile(QStringLiteral("station %1.lst").arg(c.rss), c.content);
     EXPECT_FALSE(w.Refresh(path, c.rss));
     ASSERT_EQ(t.errors.reports.size(), 1u);
@@ -266,7 +266,7 @@ TEST_F(CurrentDataReader, FilesThatAreNoWholeStationFileAreNoReading) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.errors.reports.clear();
-    clsWeather w(t.env);
+    Reading w(t.env);
     const QString path = t.writeFile(QStringLiteral("current.dat"), c.content);
     EXPECT_FALSE(w.Refresh(path, c.rss));
     EXPECT_EQ(t.errors.reports.size(), 1u);

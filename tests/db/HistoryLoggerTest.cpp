@@ -1,6 +1,6 @@
 #include "db/HistoryLogger.h"
 
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 #include "db/DbFixture.h"
 #include "support/TestMain.h"
 
@@ -29,8 +29,8 @@ const QString kWrite = QStringLiteral("Database Write Error: \r\n");
 // of every call that returned true to the pipe.
 constexpr const char* kWriterFlag = "--history-logger-writer";
 
-void fillReading(clsSource& source, DateTime when) {
-  clsWeather& w = source.wData();
+void fillReading(Source& source, DateTime when) {
+  Reading& w = source.wData();
   w.setReadDate(when);
   w.setBarometer(1012.3);
   w.setTemperatureIn(21.5);
@@ -69,7 +69,7 @@ class HistoryLoggerTest : public DbFixture {
 };
 
 TEST_F(HistoryLoggerTest, WritesTheNineteenColumnsInOrder) {
-  clsSource source(t.env);
+  Source source(t.env);
   source.setSourceID(3);
   fillReading(source, at(2005, 1, 7, 9, 5, 40));
   EXPECT_TRUE(logReading(t.env, dbPath, source));
@@ -81,7 +81,7 @@ TEST_F(HistoryLoggerTest, WritesTheNineteenColumnsInOrder) {
 }
 
 TEST_F(HistoryLoggerTest, SameSourceAndMinuteIsLoggedOnce) {
-  clsSource source(t.env);
+  Source source(t.env);
   source.setSourceID(1);
   fillReading(source, at(2005, 1, 7, 9, 5, 40));
   EXPECT_TRUE(logReading(t.env, dbPath, source));
@@ -95,7 +95,7 @@ TEST_F(HistoryLoggerTest, SameSourceAndMinuteIsLoggedOnce) {
   // The next minute, and another source in the same minute, are new rows.
   fillReading(source, at(2005, 1, 7, 9, 6, 0));
   EXPECT_TRUE(logReading(t.env, dbPath, source));
-  clsSource other(t.env);
+  Source other(t.env);
   other.setSourceID(2);
   fillReading(other, at(2005, 1, 7, 9, 5, 0));
   EXPECT_TRUE(logReading(t.env, dbPath, other));
@@ -112,7 +112,7 @@ struct WindCase {
 class WindSpeedTest : public HistoryLoggerTest, public ::testing::WithParamInterface<WindCase> {};
 
 TEST_P(WindSpeedTest, IsRoundedToOneDecimal) {
-  clsSource source(t.env);
+  Source source(t.env);
   fillReading(source, at(2005, 1, 7, 9, 5));
   source.wData().setWindSpeed(GetParam().speed);
   ASSERT_TRUE(logReading(t.env, dbPath, source));
@@ -138,7 +138,7 @@ TEST_F(HistoryLoggerTest, WindDirectionTextsAreStoredUnchanged) {
                            QStringLiteral("S'); DELETE FROM History; --"), QString()};
   int minute = 0;
   for (const QString& text : texts) {
-    clsSource source(t.env);
+    Source source(t.env);
     fillReading(source, at(2005, 1, 7, 10, minute++));
     source.wData().setWindDirection(text);
     ASSERT_TRUE(logReading(t.env, dbPath, source)) << text.toStdString();
@@ -153,7 +153,7 @@ TEST_F(HistoryLoggerTest, WindDirectionTextsAreStoredUnchanged) {
 TEST_F(HistoryLoggerTest, RowsGoToThePrimaryDatabaseWhateverTheSourceDatabase) {
   const QString own = t.path(QStringLiteral("own.db"));
   ASSERT_TRUE(createDatabase(own).ok());
-  clsSource source(t.env);
+  Source source(t.env);
   source.setSourceID(4);
   source.setSourceDatabase(own);
   source.setDataID(9);
@@ -165,7 +165,7 @@ TEST_F(HistoryLoggerTest, RowsGoToThePrimaryDatabaseWhateverTheSourceDatabase) {
 }
 
 TEST_F(HistoryLoggerTest, EmptyPrimaryPathReturnsFalseSilently) {
-  clsSource source(t.env);
+  Source source(t.env);
   fillReading(source, at(2005, 1, 7, 9, 5));
   EXPECT_FALSE(logReading(t.env, QString(), source));
   EXPECT_TRUE(t.errors.reports.empty());
@@ -184,7 +184,7 @@ TEST_P(LoggerBadDatabaseTest, ReportsOnceAndLeavesTheFileAlone) {
   const BadFile& c = GetParam();
   const QString path = c.bytes ? t.writeFile(QString::fromLatin1(c.name), QByteArray(c.bytes))
                                : t.path(QString::fromLatin1(c.name));
-  clsSource source(t.env);
+  Source source(t.env);
   fillReading(source, at(2005, 1, 7, 9, 5));
   EXPECT_FALSE(logReading(t.env, path, source));
   ASSERT_EQ(t.errors.reports.size(), 1u);
@@ -219,7 +219,7 @@ TEST_F(HistoryLoggerTest, RefusedInsertIsReportedAndWritesNothing) {
   } else {
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON History BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
   }
-  clsSource source(t.env);
+  Source source(t.env);
   fillReading(source, at(2005, 1, 7, 9, 5));
   EXPECT_FALSE(logReading(t.env, dbPath, source));
   EXPECT_EQ(t.errors.reports, std::vector<QString>{kWrite + QStringLiteral("disk full (") + dbPath + u')'});
@@ -230,7 +230,7 @@ TEST_F(HistoryLoggerTest, RefusedInsertIsReportedAndWritesNothing) {
 
 int runWriter(const QString& path, int fd) {
   testing::TestEnv t;
-  clsSource source(t.env);
+  Source source(t.env);
   source.setSourceID(7);
   const DateTime start = at(2005, 1, 1, 0, 0);
   for (qint32 i = 0;; ++i) {

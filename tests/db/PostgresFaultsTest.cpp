@@ -10,7 +10,7 @@
 #include "db/HistoryLogger.h"
 #include "db/Transaction.h"
 #include "import/HistoryFileImport.h"
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -27,7 +27,7 @@ constexpr auto kWrite = "Database Write Error: ";
 
 class PostgresFaultsTest : public DbFixture {
  protected:
-  void fill(clsSource& source) {
+  void fill(Source& source) {
     source.setSourceID(4);
     source.wData().setReadDate(at(2005, 1, 7, 9, 5));
     source.wData().setWindDirection(QStringLiteral("NNE"));
@@ -55,7 +55,7 @@ class PostgresFaultsTest : public DbFixture {
 
 TEST_F(PostgresFaultsTest, ADatabaseThatDoesNotExistIsAnErrorNamingIt) {
   const QString missing = missingPostgresDatabase();
-  clsSource source(t.env);
+  Source source(t.env);
   fill(source);
   EXPECT_FALSE(logReading(t.env, missing, source));
   ASSERT_EQ(t.errors.reports.size(), 1u);
@@ -88,7 +88,7 @@ TEST_F(PostgresFaultsTest, AHostThatDoesNotAnswerIsAnErrorAfterItsTimeout) {
   const QString uri = QStringLiteral("postgresql://postgres@127.0.0.1:%1/weather?connect_timeout=2").arg(silent.serverPort());
   QElapsedTimer took;
   took.start();
-  clsSource source(t.env);
+  Source source(t.env);
   fill(source);
   EXPECT_FALSE(logReading(t.env, uri, source));
   EXPECT_LT(took.elapsed(), 8000);
@@ -102,7 +102,7 @@ TEST_F(PostgresFaultsTest, ARoleThatMayNotWriteStoresNothing) {
   ASSERT_TRUE(open().executeNative(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role)).ok());
   QString asReader = dbPath;
   asReader.replace(QStringLiteral("postgres@"), role + u'@');
-  clsSource source(t.env);
+  Source source(t.env);
   fill(source);
   EXPECT_FALSE(logReading(t.env, asReader, source));
   ASSERT_EQ(t.errors.reports.size(), 1u);
@@ -117,7 +117,7 @@ TEST_F(PostgresFaultsTest, ARoleThatMayNotWriteStoresNothing) {
 // that another writer holds: a write error naming the database, nothing
 // stored, and the next cycle's write stores the reading.
 TEST_F(PostgresFaultsTest, AConnectionCutMidWriteIsAWriteErrorAndTheNextCycleLogs) {
-  clsSource source(t.env);
+  Source source(t.env);
   fill(source);
   std::atomic<int> dropped = 0;
   {

@@ -1,6 +1,6 @@
 #include "export/RssExport.h"
 
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -54,7 +54,7 @@ class RssExportTest : public ::testing::Test {
   }
 
   TestEnv t;
-  clsSource source{t.env};
+  Source source{t.env};
 };
 
 TEST_F(RssExportTest, NoExportFileNameIsFalseWithoutReportFileOrPointer) {
@@ -264,7 +264,7 @@ TEST_F(RssExportTest, FolderThatRefusesNewFilesGetsTheFileRewrittenInPlace) {
 }
 
 TEST_F(RssExportTest, TwoSourcesWithOneExportFileLastWins) {
-  clsSource other(t.env);
+  Source other(t.env);
   other.setSourceName(QStringLiteral("Roof"));
   other.setExportFileName(source.ExportFileName());
   const QString tmpl = templateOf("~SourceName~");

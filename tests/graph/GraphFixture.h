@@ -77,7 +77,7 @@ class GraphFixture : public DbFixture {
              .arg(id)
              .arg(sqlTextOrNull(name), sqlTextOrNull(database))
              .arg(dataID));
-    auto source = std::make_unique<clsSource>(t.env);
+    auto source = std::make_unique<Source>(t.env);
     ASSERT_TRUE(source->getSource(dbPath, id));
     host.loadedSources().add(QString::number(id), std::move(source));
   }

@@ -55,7 +55,7 @@ class SummaryFixture : public DbFixture {
 
   void SetUp() override {
     DbFixture::SetUp();
-    auto source = std::make_unique<clsSource>(t.env);
+    auto source = std::make_unique<Source>(t.env);
     source->setSourceID(kSourceKey);
     source->setSourceName(QStringLiteral("Garden"));
     source->setSourceDatabase(dbPath);
@@ -88,7 +88,7 @@ class SummaryFixture : public DbFixture {
 
   // A source without a database, under key 4.
   void addSourceWithoutDatabase() {
-    auto source = std::make_unique<clsSource>(t.env);
+    auto source = std::make_unique<Source>(t.env);
     source->setSourceID(4);
     sources.add(QStringLiteral("4"), std::move(source));
   }

@@ -351,11 +351,11 @@ TEST_F(PreferencesDialogTest, NewProposesTheFirstFreeNumberAndSaveStoresOddTextA
   // A new row takes the key after the largest; the editor follows it, so a
   // second Save updates that row.
   EXPECT_EQ(w<QLabel>(QStringLiteral("lblSource"))->text(), QStringLiteral("Source No.7"));
-  clsSource stored(t.env);
+  Source stored(t.env);
   ASSERT_TRUE(stored.getSource(dbPath, 7));
   EXPECT_EQ(stored.sourceName(), name);
   EXPECT_EQ(stored.SourceFileName(), QStringLiteral("/data/new's #1.lst"));
-  EXPECT_EQ(stored.sourceType(), clsSource::kRss);
+  EXPECT_EQ(stored.sourceType(), Source::kRss);
   EXPECT_EQ(stored.dataID(), 5);
 }
 
@@ -368,7 +368,7 @@ TEST_F(PreferencesDialogTest, SaveWithoutANameIsRefusedAndTheNameFieldTakesTheFo
   EXPECT_EQ(lastText(), QStringLiteral("Fill in all fields first"));
   EXPECT_EQ(lastMessage()->title, QStringLiteral("Saving new source"));
   EXPECT_EQ(dialog->focusWidget(), txt(H::SourceName));
-  clsSource stored(t.env);
+  Source stored(t.env);
   ASSERT_TRUE(stored.getSource(dbPath, 0));
   EXPECT_EQ(stored.SourceFileName(), QStringLiteral("/data/s0.lst"));
 }
@@ -501,7 +501,7 @@ TEST_F(PreferencesDialogTest, ANewPrimaryDatabaseIsMadeAfterYes) {
   type(H::SourceFileName, QStringLiteral("/var/lib/station/currdat.lst"));
   click(QStringLiteral("cmdSource_3"));
   EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
-  clsSource stored(t.env);
+  Source stored(t.env);
   EXPECT_TRUE(stored.getSource(t.path(QStringLiteral("station.db")), 0));
   EXPECT_EQ(stored.sourceName(), QStringLiteral("Garden"));
 

@@ -923,7 +923,7 @@ TEST_F(SourceEditorTest, SaveWithoutASourceFileWarnsAndSaves) {
   EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("Saving new source"));
   EXPECT_EQ(focus, std::vector<int>{H::SourceFileName});
 
-  clsSource back(t.env);
+  Source back(t.env);
   ASSERT_TRUE(back.getSource(dbPath, 0));
   EXPECT_EQ(back.sourceName(), QStringLiteral("O'Brien's roof"));
   EXPECT_TRUE(back.SourceFileName().isEmpty());
@@ -951,7 +951,7 @@ TEST_F(SourceEditorTest, SavingANewSourceTwiceAddsItOnce) {
   h.setText(H::SourceName, QStringLiteral("Garden, renamed"));
   ASSERT_TRUE(h.saveShownSource());
   EXPECT_EQ(sourceKeys(), (std::vector<qint32>{0, 1, 2, 3, 4, 6, 7}));
-  clsSource back(t.env);
+  Source back(t.env);
   ASSERT_TRUE(back.getSource(dbPath, 7));
   EXPECT_EQ(back.sourceName(), QStringLiteral("Garden, renamed"));
   EXPECT_EQ(back.dataID(), 5);  // the proposed number, as typed into Data Source ID
@@ -967,7 +967,7 @@ TEST_F(SourceEditorTest, NumbersTooLargeForTheTableAreRefused) {
   h.setText(H::DataID, QStringLiteral("3000000000"));
   EXPECT_FALSE(h.saveShownSource());
   EXPECT_EQ(t.ui.messages.size(), 1u);
-  clsSource back(t.env);
+  Source back(t.env);
   ASSERT_TRUE(back.getSource(dbPath, 0));
   EXPECT_EQ(back.dataID(), 100);
 }

@@ -1,6 +1,6 @@
 #include "WeatherModel.h"
 
-#include "core/clsWeather.h"
+#include "core/Reading.h"
 
 #include "support/TestEnv.h"
 
@@ -70,7 +70,7 @@ bool isCompassPoint(const QString& text) {
 
 // Every value of a sectioned reading in a range a real station could show,
 // the codes known to the reader's tables, and the values consistent.
-void expectPlausible(const clsWeather& w) {
+void expectPlausible(const Reading& w) {
   EXPECT_GE(w.TemperatureOut(), -30.0);
   EXPECT_LE(w.TemperatureOut(), 45.0);
   EXPECT_GE(w.TemperatureIn(), 17.0);
@@ -134,7 +134,7 @@ TEST_P(OneWrite, BothFilesReadBackWhole) {
   // The clock stands at the simulated now, so the feed's time is not "ahead".
   t.clock.set(local(start));
 
-  clsWeather sectioned(t.env);
+  Reading sectioned(t.env);
   ASSERT_TRUE(sectioned.Refresh(out(), false));
   EXPECT_EQ(sectioned.ReadDate(), local(start));
   expectPlausible(sectioned);
@@ -151,7 +151,7 @@ TEST_P(OneWrite, BothFilesReadBackWhole) {
   EXPECT_EQ(sectioned.StabilityData(), sample.picture);
   EXPECT_EQ(sectioned.StormWarningData(), sample.stormAlarm);
 
-  clsWeather feed(t.env);
+  Reading feed(t.env);
   ASSERT_TRUE(feed.Refresh(rss(), true));
   EXPECT_EQ(feed.ReadDate(), wholeMinute(local(start)));
   // The values both formats carry agree; the feed's wind went through km/h.
@@ -178,13 +178,13 @@ TEST_F(StationSim, WithoutStartTheReadingIsTheRealNow) {
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   t.clock.set(after);
 
-  clsWeather sectioned(t.env);
+  Reading sectioned(t.env);
   ASSERT_TRUE(sectioned.Refresh(out(), false));
   // The file holds whole seconds.
   EXPECT_GE(sectioned.ReadDate(), before.addSeconds(-1));
   EXPECT_LE(sectioned.ReadDate(), after.addSeconds(1));
   expectPlausible(sectioned);
-  clsWeather feed(t.env);
+  Reading feed(t.env);
   ASSERT_TRUE(feed.Refresh(rss(), true));
   EXPECT_EQ(feed.ReadDate(), wholeMinute(sectioned.ReadDate()));
 }
@@ -211,9 +211,9 @@ TEST_F(StationSim, KeepsRewritingWholeFilesUntilTerminated) {
   QDeadlineTimer giveUp(60000);
   while (lastTime < end && !giveUp.hasExpired()) {
     if (!QFile::exists(rss())) continue;
-    clsWeather w(t.env);
+    Reading w(t.env);
     ASSERT_TRUE(w.Refresh(out(), false));
-    clsWeather feed(t.env);
+    Reading feed(t.env);
     ASSERT_TRUE(feed.Refresh(rss(), true));
     ASSERT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
     // A cut-off file would lack its last sections and time.
@@ -243,7 +243,7 @@ TEST_F(StationSim, KeepsRewritingWholeFilesUntilTerminated) {
       files({QStringLiteral("--once"), QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--start"),
              QStringLiteral("2026-04-20 06:00:00")}));
   ASSERT_EQ(later.exitCode, 0) << later.err.toStdString();
-  clsWeather w(t.env);
+  Reading w(t.env);
   ASSERT_TRUE(w.Refresh(out(), false));
   EXPECT_EQ(w.ReadDate(), local(QStringLiteral("2026-04-20 06:00:00")));
   EXPECT_GE(w.RainTotal(), lastTotal);

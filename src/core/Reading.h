@@ -20,9 +20,9 @@ namespace nephelon {
 
 class TextFileReader;
 
-class clsWeather {
+class Reading {
  public:
-  explicit clsWeather(const Env& env) : env_(&env) {}
+  explicit Reading(const Env& env) : env_(&env) {}
 
   [[nodiscard]] DateTime ReadDate() const { return readDate_; }
   void setReadDate(DateTime value) { readDate_ = value; }

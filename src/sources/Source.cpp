@@ -1,4 +1,4 @@
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 
 #include "core/ListControl.h"
 #include "db/Database.h"
@@ -31,11 +31,11 @@ Result<qint16> toShort(const Result<qint32>& value) {
 
 }  // namespace
 
-bool clsSource::getSource(const QString& path, qint32 key) {
+bool Source::getSource(const QString& path, qint32 key) {
   bool found = false;
   // Read into a copy first: a row that cannot be read (a NULL in a number
   // column) leaves this object as it was, like a missing row.
-  clsSource row(*env_);
+  Source row(*env_);
   const Status s = withDatabase(*env_, path, kReadError, [&](const Database& db) -> Status {
     auto rs = db.query(selectByKey(key));
     if (!rs) return Error(rs.error());
@@ -82,7 +82,7 @@ bool clsSource::getSource(const QString& path, qint32 key) {
   return true;
 }
 
-bool clsSource::saveSource(const QString& path, qint32& key) {
+bool Source::saveSource(const QString& path, qint32& key) {
   bool exists = false;
   const Status s = withDatabase(*env_, path, kWriteError, [&](const Database& db) -> Status {
     {
@@ -112,7 +112,7 @@ bool clsSource::saveSource(const QString& path, qint32& key) {
   return key > -1;
 }
 
-qint32 clsSource::addNew(const QString& path) {
+qint32 Source::addNew(const QString& path) {
   qint32 newKey = -1;
   const Status s = withDatabase(*env_, path, kAddError, [&](const Database& db) -> Status {
     qint32 next = 0;

@@ -10,7 +10,7 @@
 // Single-threaded.
 
 #include "core/Env.h"
-#include "core/clsWeather.h"
+#include "core/Reading.h"
 
 #include <QString>
 
@@ -18,12 +18,12 @@ namespace nephelon {
 
 class ListControl;
 
-class clsSource {
+class Source {
  public:
   static constexpr qint16 kHeavyWeather = 0;
   static constexpr qint16 kRss = 1;
 
-  explicit clsSource(const Env& env) : env_(&env), wData_(env) {}
+  explicit Source(const Env& env) : env_(&env), wData_(env) {}
 
   // Reads SourceFileName into the reading (RSS when sourceType is not 0).
   [[nodiscard]] bool Refresh() { return wData_.Refresh(SourceFileName_, sourceType_ != kHeavyWeather); }
@@ -40,9 +40,9 @@ class clsSource {
   // Title "Database Read Error: ".
   [[nodiscard]] bool getSource(const QString& path, qint32 key);
 
-  [[nodiscard]] clsWeather& wData() { return wData_; }
-  [[nodiscard]] const clsWeather& wData() const { return wData_; }
-  void setWData(const clsWeather& reading) { wData_ = reading; }
+  [[nodiscard]] Reading& wData() { return wData_; }
+  [[nodiscard]] const Reading& wData() const { return wData_; }
+  void setWData(const Reading& reading) { wData_ = reading; }
 
   [[nodiscard]] bool Enabled() const { return Enabled_; }
   void setEnabled(bool v) { Enabled_ = v; }
@@ -69,7 +69,7 @@ class clsSource {
 
  private:
   const Env* env_;
-  clsWeather wData_;
+  Reading wData_;
   bool Enabled_ = false;
   qint32 LogMultiple_ = 0;
   qint32 LogCounter_ = 0;

@@ -1,4 +1,4 @@
-#include "core/clsWeather.h"
+#include "core/Reading.h"
 
 #include "core/DateParser.h"
 #include "core/Numbers.h"
@@ -64,7 +64,7 @@ Status setCoded(const QString& codeText, const std::array<CodeText, N>& table, q
   return success();
 }
 
-Status storeNumber(const QString& text, void (clsWeather::*setter)(double), clsWeather& reading) {
+Status storeNumber(const QString& text, void (Reading::*setter)(double), Reading& reading) {
   const auto value = leadingNumber(text);
   if (!value) return Error(value.error());
   (reading.*setter)(value.value());
@@ -83,20 +83,20 @@ struct Section {
   int lineCount;
   int first;
   int length;
-  Status (*store)(clsWeather&, const QString&);
+  Status (*store)(Reading&, const QString&);
 };
 
-Status storeTime(clsWeather& w, const QString& s) {
+Status storeTime(Reading& w, const QString& s) {
   if (const auto t = parseDateTime(rearrangeTime(s))) w.setReadDate(*t);
   return success();
 }
 
-#define NUMBER(setter) [](clsWeather& w, const QString& s) { return storeNumber(s, &clsWeather::setter, w); }
+#define NUMBER(setter) [](Reading& w, const QString& s) { return storeNumber(s, &Reading::setter, w); }
 
 const std::array<Section, 16> kSections{{
     {"[time]", 4, 39, 20, storeTime},
-    {"[weather_picture]", 2, 10, 2, [](clsWeather& w, const QString& s) { return w.setStability(s); }},
-    {"[weather_tendency]", 3, 10, 2, [](clsWeather& w, const QString& s) { return w.setTrend(s); }},
+    {"[weather_picture]", 2, 10, 2, [](Reading& w, const QString& s) { return w.setStability(s); }},
+    {"[weather_tendency]", 3, 10, 2, [](Reading& w, const QString& s) { return w.setTrend(s); }},
     {"[indoor_temperature]", 1, 10, 4, NUMBER(setTemperatureIn)},
     {"[outdoor_temperature]", 1, 10, 4, NUMBER(setTemperatureOut)},
     {"[indoor_humidity]", 1, 12, 4, NUMBER(setHumidityIn)},
@@ -104,12 +104,12 @@ const std::array<Section, 16> kSections{{
     {"[dewpoint]", 1, 10, 4, NUMBER(setDewpoint)},
     {"[windchill]", 1, 10, 4, NUMBER(setWindChill)},
     {"[wind_speed]", 4, 8, 4, NUMBER(setWindSpeed)},
-    {"[wind_direction]", 2, 9, 3, [](clsWeather& w, const QString& s) { w.setWindDirection(s); return success(); }},
+    {"[wind_direction]", 2, 9, 3, [](Reading& w, const QString& s) { w.setWindDirection(s); return success(); }},
     {"[rain_total]", 1, 7, 4, NUMBER(setRainTotal)},
     {"[rain_24h]", 1, 7, 4, NUMBER(setRain24hr)},
     {"[rain_1h]", 1, 7, 4, NUMBER(setRain1hr)},
     {"[pressure_relative]", 1, 8, 6, NUMBER(setBarometer)},
-    {"[storm_alarm]", 2, 10, 2, [](clsWeather& w, const QString& s) { return w.setStormWarning(s); }},
+    {"[storm_alarm]", 2, 10, 2, [](Reading& w, const QString& s) { return w.setStormWarning(s); }},
 }};
 
 #undef NUMBER
@@ -119,31 +119,31 @@ struct RssNumber {
   const char* key;
   int offset;
   int length;
-  void (clsWeather::*setter)(double);
+  void (Reading::*setter)(double);
 };
 
 constexpr double kKnotsPerKmh = 0.5399568;
 
 }  // namespace
 
-Status clsWeather::setStability(const QString& codeText) {
+Status Reading::setStability(const QString& codeText) {
   return setCoded(codeText, kStabilityTexts, stabilityData_, stability_);
 }
 
-Status clsWeather::setTrend(const QString& codeText) {
+Status Reading::setTrend(const QString& codeText) {
   return setCoded(codeText, kTrendTexts, trendData_, trend_);
 }
 
-Status clsWeather::setStormWarning(const QString& codeText) {
+Status Reading::setStormWarning(const QString& codeText) {
   return setCoded(codeText, kStormTexts, stormWarningData_, stormWarning_);
 }
 
-void clsWeather::setWindDirection(const QString& text) {
+void Reading::setWindDirection(const QString& text) {
   windDirection_ = text;
   windDirection_.remove(QLatin1Char('"'));
 }
 
-bool clsWeather::Refresh(const QString& fileName, bool rss) {
+bool Reading::Refresh(const QString& fileName, bool rss) {
   if (fileName.isEmpty()) return false;
   BusyPointer busy(env_->ui());
 
@@ -196,7 +196,7 @@ bool clsWeather::Refresh(const QString& fileName, bool rss) {
   return result;
 }
 
-Result<QString> clsWeather::readWholeLine(TextFileReader& file, bool rss) {
+Result<QString> Reading::readWholeLine(TextFileReader& file, bool rss) {
   auto line = file.readLine();
   if (!line) return line;
   // The station writes whole lines: one cut short means the file is being
@@ -208,7 +208,7 @@ Result<QString> clsWeather::readWholeLine(TextFileReader& file, bool rss) {
   return line;
 }
 
-Result<QString> clsWeather::ReadLines(TextFileReader& file, int n) {
+Result<QString> Reading::ReadLines(TextFileReader& file, int n) {
   QString line;
   for (int i = 0; i < n; ++i) {
     auto next = readWholeLine(file, false);
@@ -218,7 +218,7 @@ Result<QString> clsWeather::ReadLines(TextFileReader& file, int n) {
   return line;
 }
 
-Status clsWeather::readSectionedLine(TextFileReader& file, const QString& line, bool& matched) {
+Status Reading::readSectionedLine(TextFileReader& file, const QString& line, bool& matched) {
   for (const Section& section : kSections) {
     if (line != QLatin1String(section.header)) continue;
     matched = true;
@@ -241,12 +241,12 @@ Status clsWeather::readSectionedLine(TextFileReader& file, const QString& line, 
   return success();
 }
 
-Status clsWeather::readRssLine(const QString& line, bool& gotTime) {
+Status Reading::readRssLine(const QString& line, bool& gotTime) {
   static const std::array<RssNumber, 4> kBeforeWind{{
-      {"Temperature:", 17, 4, &clsWeather::setTemperatureOut},
-      {"Dew point:", 15, 4, &clsWeather::setDewpoint},
-      {"Pressure:", 14, 6, &clsWeather::setBarometer},
-      {"Rain:", 9, 4, &clsWeather::setRain24hr},
+      {"Temperature:", 17, 4, &Reading::setTemperatureOut},
+      {"Dew point:", 15, 4, &Reading::setDewpoint},
+      {"Pressure:", 14, 6, &Reading::setBarometer},
+      {"Rain:", 9, 4, &Reading::setRain24hr},
   }};
   const auto storeAt = [&](const RssNumber& n) -> Status {
     const qsizetype p = find(line, QLatin1String(n.key));
@@ -276,7 +276,7 @@ Status clsWeather::readRssLine(const QString& line, bool& gotTime) {
     }
   }
 
-  if (Status s = storeAt({"Relative humidity:", 22, 3, &clsWeather::setHumidityOut}); !s) return s;
+  if (Status s = storeAt({"Relative humidity:", 22, 3, &Reading::setHumidityOut}); !s) return s;
 
   if (const qsizetype p = find(line, QStringLiteral("<pubDate>")); p > 0) {
     const auto text = cut(line, p + 14, 11);

@@ -1,4 +1,4 @@
-#include "core/clsWeather.h"
+#include "core/Reading.h"
 
 #include "support/TestEnv.h"
 
@@ -9,9 +9,9 @@ namespace {
 
 using testing::TestEnv;
 
-TEST(clsWeather, NewReadingHoldsZerosAndEmptyTexts) {
+TEST(Reading, NewReadingHoldsZerosAndEmptyTexts) {
   TestEnv t;
-  const clsWeather w(t.env);
+  const Reading w(t.env);
   EXPECT_EQ(w.ReadDate().dayNumber(), 0.0);
   for (double v : {w.Barometer(), w.TemperatureOut(), w.TemperatureIn(), w.HumidityOut(), w.HumidityIn(),
                    w.WindSpeed(), w.Dewpoint(), w.WindChill(), w.Rain1hr(), w.Rain24hr(), w.RainTotal()}) {
@@ -34,10 +34,10 @@ struct CodeStep {
   const char* text;
 };
 
-void runSteps(Status (clsWeather::*set)(const QString&), qint16 (clsWeather::*code)() const,
-              const QString& (clsWeather::*text)() const, std::initializer_list<CodeStep> steps) {
+void runSteps(Status (Reading::*set)(const QString&), qint16 (Reading::*code)() const,
+              const QString& (Reading::*text)() const, std::initializer_list<CodeStep> steps) {
   TestEnv t;
-  clsWeather w(t.env);
+  Reading w(t.env);
   for (const CodeStep& step : steps) {
     SCOPED_TRACE(step.codeText);
     ASSERT_TRUE((w.*set)(QString::fromUtf8(step.codeText)).ok());
@@ -46,27 +46,27 @@ void runSteps(Status (clsWeather::*set)(const QString&), qint16 (clsWeather::*co
   }
 }
 
-TEST(clsWeather, StabilityTable) {
-  runSteps(&clsWeather::setStability, &clsWeather::StabilityData, &clsWeather::Stability,
+TEST(Reading, StabilityTable) {
+  runSteps(&Reading::setStability, &Reading::StabilityData, &Reading::Stability,
            {{"1", 1, "Fluctuating"}, {"7", 7, "Fluctuating"}, {"-1", -1, "---"}, {"0", 0, "Unstable"},
             {"2", 2, "Stable"}, {"", 0, "Stable"}, {"2.5", 2, "Stable"}});
 }
 
-TEST(clsWeather, TrendComparesTheWholeCodeText) {
-  runSteps(&clsWeather::setTrend, &clsWeather::TrendData, &clsWeather::Trend,
+TEST(Reading, TrendComparesTheWholeCodeText) {
+  runSteps(&Reading::setTrend, &Reading::TrendData, &Reading::Trend,
            {{"2", 2, "Falling"}, {"1\"", 1, "Falling"}, {"1", 1, "Rising"}, {"0", 0, "Constant"},
             {"-1", -1, "---"}, {" 1", 1, "---"}});
 }
 
-TEST(clsWeather, StormWarningLeavesTheTextForCodeTwo) {
-  runSteps(&clsWeather::setStormWarning, &clsWeather::StormWarningData, &clsWeather::StormWarning,
+TEST(Reading, StormWarningLeavesTheTextForCodeTwo) {
+  runSteps(&Reading::setStormWarning, &Reading::StormWarningData, &Reading::StormWarning,
            {{"1", 1, "Storm Warning"}, {"2", 2, "Storm Warning"}, {"0", 0, ""}, {"1", 1, "Storm Warning"},
             {"-1", -1, ""}});
 }
 
-TEST(clsWeather, CodeOutsideSixteenBitsFailsAndChangesNothing) {
+TEST(Reading, CodeOutsideSixteenBitsFailsAndChangesNothing) {
   TestEnv t;
-  clsWeather w(t.env);
+  Reading w(t.env);
   ASSERT_TRUE(w.setStability(QStringLiteral("2")).ok());
   const Status s = w.setStability(QStringLiteral("40000"));
   ASSERT_FALSE(s.ok());
@@ -78,9 +78,9 @@ TEST(clsWeather, CodeOutsideSixteenBitsFailsAndChangesNothing) {
   EXPECT_FALSE(w.setTrend(QStringLiteral("32767.5")).ok());
 }
 
-TEST(clsWeather, WindDirectionSetterRemovesDoubleQuotes) {
+TEST(Reading, WindDirectionSetterRemovesDoubleQuotes) {
   TestEnv t;
-  clsWeather w(t.env);
+  Reading w(t.env);
   w.setWindDirection(QStringLiteral("\"NNE\""));
   EXPECT_EQ(w.WindDirection(), QStringLiteral("NNE"));
   w.setWindDirection(QStringLiteral("N'W"));

@@ -1,4 +1,4 @@
-#include "sources/clsSource.h"
+#include "sources/Source.h"
 
 #include "core/ListControl.h"
 #include "db/DbFixture.h"
@@ -19,7 +19,7 @@ const QString kRead = QStringLiteral("Database Read Error: \r\n");
 const QString kWrite = QStringLiteral("Database Write Error: \r\n");
 const QString kAdd = QStringLiteral("Database write Error: \r\n");
 
-class clsSourceTest : public DbFixture {
+class SourceTest : public DbFixture {
  protected:
   void addRow(qint32 id, const QString& name, const QString& logMultiple = QStringLiteral("1")) {
     exec(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName, SourceDatabase,"
@@ -49,20 +49,20 @@ class clsSourceTest : public DbFixture {
   }
 
   // A source with every member set, none equal to the defaults.
-  [[nodiscard]] clsSource filled(const QString& text) const {
-    clsSource s(t.env);
+  [[nodiscard]] Source filled(const QString& text) const {
+    Source s(t.env);
     s.setSourceName(text);
     s.setSourceFileName(text + QStringLiteral("/currdat.lst"));
     s.setSourceDatabase(text + QStringLiteral(".db"));
     s.setImportFileName(text + QStringLiteral("History.txt"));
     s.setExportFileName(text + QStringLiteral("out.xml"));
-    s.setSourceType(clsSource::kRss);
+    s.setSourceType(Source::kRss);
     s.setDataID(42);
     s.setLogMultiple(3);
     return s;
   }
 
-  static void expectSameRow(const clsSource& a, const clsSource& b) {
+  static void expectSameRow(const Source& a, const Source& b) {
     EXPECT_TRUE(a.sourceName() == b.sourceName());
     EXPECT_TRUE(a.SourceFileName() == b.SourceFileName());
     EXPECT_TRUE(a.sourceDatabase() == b.sourceDatabase());
@@ -74,8 +74,8 @@ class clsSourceTest : public DbFixture {
   }
 };
 
-TEST_F(clsSourceTest, NewObjectHoldsZerosAndEmptyTexts) {
-  const clsSource s(t.env);
+TEST_F(SourceTest, NewObjectHoldsZerosAndEmptyTexts) {
+  const Source s(t.env);
   EXPECT_EQ(s.sourceID(), 0);
   EXPECT_EQ(s.sourceType(), 0);
   EXPECT_EQ(s.dataID(), 0);
@@ -91,11 +91,11 @@ struct AddNewCase {
   qint32 expected;
 };
 
-class AddNewTest : public clsSourceTest, public ::testing::WithParamInterface<AddNewCase> {};
+class AddNewTest : public SourceTest, public ::testing::WithParamInterface<AddNewCase> {};
 
 TEST_P(AddNewTest, TakesOneMoreThanTheLargestKey) {
   for (qint32 id : GetParam().existing) addRow(id, QStringLiteral("existing %1").arg(id));
-  clsSource s = filled(QStringLiteral("Roof"));
+  Source s = filled(QStringLiteral("Roof"));
   EXPECT_EQ(s.addNew(dbPath), GetParam().expected);
   EXPECT_EQ(s.sourceID(), GetParam().expected);
   ASSERT_EQ(t.ui.messages.size(), 1u);
@@ -106,7 +106,7 @@ TEST_P(AddNewTest, TakesOneMoreThanTheLargestKey) {
   EXPECT_TRUE(t.errors.reports.empty());
   EXPECT_EQ(t.ui.busyDepth, 0);
 
-  clsSource back(t.env);
+  Source back(t.env);
   ASSERT_TRUE(back.getSource(dbPath, GetParam().expected));
   expectSameRow(back, s);
   // Enabled is never written: the table's default stands.
@@ -120,10 +120,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, AddNewTest,
                            return "gives" + std::to_string(info.param.expected);
                          });
 
-TEST_F(clsSourceTest, SaveSourceWithoutARowAddsOneAndHandsBackTheKey) {
+TEST_F(SourceTest, SaveSourceWithoutARowAddsOneAndHandsBackTheKey) {
   addRow(0, QStringLiteral("a"));
   addRow(1, QStringLiteral("b"));
-  clsSource s = filled(QStringLiteral("Garden"));
+  Source s = filled(QStringLiteral("Garden"));
   qint32 key = 9;
   EXPECT_TRUE(s.saveSource(dbPath, key));
   EXPECT_EQ(key, 2);
@@ -133,10 +133,10 @@ TEST_F(clsSourceTest, SaveSourceWithoutARowAddsOneAndHandsBackTheKey) {
   EXPECT_TRUE(t.errors.reports.empty());
 }
 
-TEST_F(clsSourceTest, SaveSourceUpdatesTheRowButNeitherKeyNorEnabled) {
+TEST_F(SourceTest, SaveSourceUpdatesTheRowButNeitherKeyNorEnabled) {
   addRow(3, QStringLiteral("old"));
   exec(QStringLiteral("UPDATE Sources SET Enabled = False WHERE SourceID = 3"));
-  clsSource s = filled(QStringLiteral("Shed"));
+  Source s = filled(QStringLiteral("Shed"));
   s.setSourceID(77);
   s.setEnabled(true);
   qint32 key = 3;
@@ -145,22 +145,22 @@ TEST_F(clsSourceTest, SaveSourceUpdatesTheRowButNeitherKeyNorEnabled) {
   EXPECT_TRUE(t.ui.messages.empty());
   EXPECT_EQ(keys(), std::vector<qint32>{3});
 
-  clsSource back(t.env);
+  Source back(t.env);
   ASSERT_TRUE(back.getSource(dbPath, 3));
   expectSameRow(back, s);
   EXPECT_EQ(back.sourceID(), 3);
   EXPECT_FALSE(back.Enabled());
 }
 
-TEST_F(clsSourceTest, EmptyTextsAreStoredAsNullAndReadBackEmpty) {
-  clsSource s(t.env);
+TEST_F(SourceTest, EmptyTextsAreStoredAsNullAndReadBackEmpty) {
+  Source s(t.env);
   s.setSourceName(QStringLiteral("Only a name"));
   const qint32 key = s.addNew(dbPath);
   ASSERT_EQ(key, 0);
   for (const char* column : {"SourceFileName", "SourceDatabase", "ImportFilename", "ExportFilename"}) {
     EXPECT_TRUE(isNull(key, column)) << column;
   }
-  clsSource back = filled(QStringLiteral("x"));
+  Source back = filled(QStringLiteral("x"));
   ASSERT_TRUE(back.getSource(dbPath, key));
   EXPECT_EQ(back.sourceName(), QStringLiteral("Only a name"));
   EXPECT_TRUE(back.SourceFileName().isEmpty());
@@ -171,7 +171,7 @@ TEST_F(clsSourceTest, EmptyTextsAreStoredAsNullAndReadBackEmpty) {
 }
 
 // Texts a user or a file may bring: none may change the statement around it.
-TEST_F(clsSourceTest, HostileTextsRoundTripThroughSaveAndGet) {
+TEST_F(SourceTest, HostileTextsRoundTripThroughSaveAndGet) {
   QString everyByte;
   for (int c = 1; c < 256; ++c) everyByte += QChar(c);
   QString tenThousand;
@@ -195,11 +195,11 @@ TEST_F(clsSourceTest, HostileTextsRoundTripThroughSaveAndGet) {
   for (const QString& text : texts) {
     SCOPED_TRACE(text.left(40).toStdString());
     // Once added, then updated in place with the same text again.
-    clsSource s = filled(text);
+    Source s = filled(text);
     qint32 key = 1000;
     ASSERT_TRUE(s.saveSource(dbPath, key));
     EXPECT_EQ(key, next++);
-    clsSource back(t.env);
+    Source back(t.env);
     ASSERT_TRUE(back.getSource(dbPath, key));
     expectSameRow(back, s);
 
@@ -209,15 +209,15 @@ TEST_F(clsSourceTest, HostileTextsRoundTripThroughSaveAndGet) {
     expectSameRow(back, s);
   }
   EXPECT_TRUE(t.errors.reports.empty());
-  clsSource bystander(t.env);
+  Source bystander(t.env);
   ASSERT_TRUE(bystander.getSource(dbPath, 0));
   EXPECT_EQ(bystander.sourceName(), QStringLiteral("bystander"));
   EXPECT_EQ(keys().size(), std::size(texts) + 1);
 }
 
-TEST_F(clsSourceTest, GetSourceForAMissingKeyChangesNothing) {
+TEST_F(SourceTest, GetSourceForAMissingKeyChangesNothing) {
   addRow(0, QStringLiteral("there"));
-  clsSource s = filled(QStringLiteral("mine"));
+  Source s = filled(QStringLiteral("mine"));
   s.setSourceID(5);
   EXPECT_FALSE(s.getSource(dbPath, 1));
   expectSameRow(s, filled(QStringLiteral("mine")));
@@ -225,14 +225,14 @@ TEST_F(clsSourceTest, GetSourceForAMissingKeyChangesNothing) {
   EXPECT_TRUE(t.errors.reports.empty());
 }
 
-TEST_F(clsSourceTest, NullNumberColumnFailsTheReadAndKeepsTheObject) {
+TEST_F(SourceTest, NullNumberColumnFailsTheReadAndKeepsTheObject) {
   for (const char* column : {"LogMultiple", "SourceType", "DataID"}) {
     SCOPED_TRACE(column);
     t.errors.reports.clear();
     exec(QStringLiteral("DELETE FROM Sources"));
     addRow(4, QStringLiteral("broken"));
     exec(QStringLiteral("UPDATE Sources SET %1 = NULL WHERE SourceID = 4").arg(QString::fromLatin1(column)));
-    clsSource s = filled(QStringLiteral("kept"));
+    Source s = filled(QStringLiteral("kept"));
     EXPECT_FALSE(s.getSource(dbPath, 4));
     expectSameRow(s, filled(QStringLiteral("kept")));
     EXPECT_EQ(s.sourceID(), 0);
@@ -241,15 +241,15 @@ TEST_F(clsSourceTest, NullNumberColumnFailsTheReadAndKeepsTheObject) {
   EXPECT_EQ(t.ui.busyDepth, 0);
 }
 
-TEST_F(clsSourceTest, SourceTypeBeyondSixteenBitsIsAnOverflow) {
+TEST_F(SourceTest, SourceTypeBeyondSixteenBitsIsAnOverflow) {
   addRow(0, QStringLiteral("wide"));
   exec(QStringLiteral("UPDATE Sources SET SourceType = 70000"));
-  clsSource s(t.env);
+  Source s(t.env);
   EXPECT_FALSE(s.getSource(dbPath, 0));
   EXPECT_EQ(t.errors.reports, std::vector<QString>{kRead + QStringLiteral("Overflow (") + dbPath + u')'});
 }
 
-TEST_F(clsSourceTest, FillSourceComboListsTheSourcesInKeyOrder) {
+TEST_F(SourceTest, FillSourceComboListsTheSourcesInKeyOrder) {
   addRow(4, QStringLiteral("Four"));
   addRow(0, QStringLiteral("Zero"));
   addRow(2, QString());
@@ -275,7 +275,7 @@ TEST_F(clsSourceTest, FillSourceComboListsTheSourcesInKeyOrder) {
   EXPECT_TRUE(t.errors.reports.empty());
 }
 
-TEST_F(clsSourceTest, FillSourceComboWithoutPathOrKindLeavesTheListUntouched) {
+TEST_F(SourceTest, FillSourceComboWithoutPathOrKindLeavesTheListUntouched) {
   addRow(0, QStringLiteral("Zero"));
   ItemList list;
   list.addItem(QStringLiteral("stays"), 7);
@@ -287,8 +287,8 @@ TEST_F(clsSourceTest, FillSourceComboWithoutPathOrKindLeavesTheListUntouched) {
   EXPECT_EQ(t.ui.maxBusyDepth, 0);
 }
 
-TEST_F(clsSourceTest, EmptyPathDoesNothingAndReportsNothing) {
-  clsSource s = filled(QStringLiteral("x"));
+TEST_F(SourceTest, EmptyPathDoesNothingAndReportsNothing) {
+  Source s = filled(QStringLiteral("x"));
   qint32 key = 3;
   EXPECT_FALSE(s.getSource(QString(), 0));
   EXPECT_FALSE(s.saveSource(QString(), key));
@@ -308,7 +308,7 @@ struct BadDatabase {
   const char* descriptionHas; // part of the driver's description
 };
 
-class BadDatabaseTest : public clsSourceTest, public ::testing::WithParamInterface<BadDatabase> {};
+class BadDatabaseTest : public SourceTest, public ::testing::WithParamInterface<BadDatabase> {};
 
 TEST_P(BadDatabaseTest, EveryOperationReportsOnceAndFails) {
   const BadDatabase& c = GetParam();
@@ -321,7 +321,7 @@ TEST_P(BadDatabaseTest, EveryOperationReportsOnceAndFails) {
     QString title;
     std::function<bool()> run;
   };
-  clsSource s = filled(QStringLiteral("x"));
+  Source s = filled(QStringLiteral("x"));
   ItemList list;
   list.addItem(QStringLiteral("stale"), 1);
   qint32 key = 0;
@@ -363,11 +363,11 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST_F(clsSourceTest, ReadOnlyDatabaseRefusesTheWrites) {
+TEST_F(SourceTest, ReadOnlyDatabaseRefusesTheWrites) {
   if (::geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not stop root from writing";
   addRow(0, QStringLiteral("there"));
   ASSERT_EQ(::chmod(QFile::encodeName(dbPath).constData(), 0444), 0);
-  clsSource s = filled(QStringLiteral("x"));
+  Source s = filled(QStringLiteral("x"));
   qint32 key = 0;
   EXPECT_FALSE(s.saveSource(dbPath, key));
   EXPECT_EQ(s.addNew(dbPath), -1);
@@ -380,9 +380,9 @@ TEST_F(clsSourceTest, ReadOnlyDatabaseRefusesTheWrites) {
 
 // A write the engine refuses half way (here a trigger standing in for a full
 // disk) is reported with the operation's title and adds nothing.
-TEST_F(clsSourceTest, RefusedInsertReturnsMinusOneAndKeepsTheKey) {
+TEST_F(SourceTest, RefusedInsertReturnsMinusOneAndKeepsTheKey) {
   exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Sources BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
-  clsSource s = filled(QStringLiteral("x"));
+  Source s = filled(QStringLiteral("x"));
   s.setSourceID(12);
   EXPECT_EQ(s.addNew(dbPath), -1);
   EXPECT_EQ(s.sourceID(), 12);
