@@ -12,7 +12,7 @@
 
 #include "app/Main.h"
 #include "graph/HistoryGraph.h"
-#include "graph/MainGraphHost.h"
+#include "app/MainGraphHost.h"
 #include "graph/MaxMinSummary.h"
 #include "graph/RainSummary.h"
 #include "graph/WindSummary.h"
