@@ -118,8 +118,8 @@ bool Main::loadConfiguration() {
     }
     return success();
   });
-  // Each source loads itself through its own connection; a row that does
-  // not load (reported by getSource) is left out.
+  // Each source is loaded through its own connection; a row that does
+  // not load (reported by loadSource) is left out.
   for (qint32 key : keys) {
     if (auto source = loadSource(sourceEnv_, db, key)) sources_.add(QString::number(key), std::move(*source));
   }
