@@ -14,7 +14,7 @@
 #include "core/DateTime.h"
 #include "support/BenchEnv.h"
 #include "core/Env.h"
-#include "sources/Source.h"
+#include "core/Reading.h"
 #include "db/HistoryLogger.h"
 #include "db/Schema.h"
 
@@ -121,17 +121,15 @@ void fill(const std::string& path, long long rows) {
 long long freshMinute(long long rows, long long n) { return rows * 5 + n * 5 + 1; }
 
 double loggerRound(const Env& env, const QString& path, long long rows, long long first, int calls) {
-  Source source(env);
-  source.setSourceID(kSource);
-  Reading& w = source.wData();
-  w.setBarometer(1012.3);
-  w.setWindSpeed(8.099352);
-  w.setWindDirection(QStringLiteral("NNE"));
+  Reading w;
+  w.barometer = 1012.3;
+  w.windSpeed = 8.099352;
+  w.windDirection = QStringLiteral("NNE");
   const DateTime base = DateTime::fromCivil(2000, 1, 1).value();
   const auto start = Timer::now();
   for (int c = 0; c < calls; ++c) {
-    w.setReadDate(base.addMinutes(static_cast<double>(freshMinute(rows, first + c))));
-    if (!logReading(env, path, source)) std::exit(1);
+    w.readDate = base.addMinutes(static_cast<double>(freshMinute(rows, first + c)));
+    if (!logReading(env, path, kSource, w)) std::exit(1);
   }
   return std::chrono::duration<double, std::micro>(Timer::now() - start).count() / calls;
 }

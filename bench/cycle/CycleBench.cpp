@@ -23,7 +23,7 @@
 #include "core/Clock.h"
 #include "core/Env.h"
 #include "core/Numbers.h"
-#include "core/Reading.h"
+#include "core/CurrentDataReader.h"
 #include "db/Schema.h"
 #include "prefs/SettingsHolder.h"
 #include "prefs/SettingsStore.h"
@@ -158,21 +158,21 @@ QString insertFor(const std::map<QString, QString>& v, int source, int minute) {
 // The same values as `nephelon read` prints them.
 std::map<QString, QString> valuesOf(const Reading& w) {
   const auto n = [](double v) { return generalNumber(v); };
-  return {{QStringLiteral("Barometer"), n(w.Barometer())},
-          {QStringLiteral("TemperatureIn"), n(w.TemperatureIn())},
-          {QStringLiteral("HumidityIn"), n(w.HumidityIn())},
-          {QStringLiteral("TemperatureOut"), n(w.TemperatureOut())},
-          {QStringLiteral("HumidityOut"), n(w.HumidityOut())},
-          {QStringLiteral("Dewpoint"), n(w.Dewpoint())},
-          {QStringLiteral("WindChill"), n(w.WindChill())},
-          {QStringLiteral("WindSpeed"), n(w.WindSpeed())},
-          {QStringLiteral("WindDirection"), w.WindDirection()},
-          {QStringLiteral("RainTotal"), n(w.RainTotal())},
-          {QStringLiteral("Rain1hr"), n(w.Rain1hr())},
-          {QStringLiteral("Rain24hr"), n(w.Rain24hr())},
-          {QStringLiteral("TrendData"), QString::number(w.TrendData())},
-          {QStringLiteral("StabilityData"), QString::number(w.StabilityData())},
-          {QStringLiteral("StormWarningData"), QString::number(w.StormWarningData())}};
+  return {{QStringLiteral("Barometer"), n(w.barometer)},
+          {QStringLiteral("TemperatureIn"), n(w.temperatureIn)},
+          {QStringLiteral("HumidityIn"), n(w.humidityIn)},
+          {QStringLiteral("TemperatureOut"), n(w.temperatureOut)},
+          {QStringLiteral("HumidityOut"), n(w.humidityOut)},
+          {QStringLiteral("Dewpoint"), n(w.dewpoint)},
+          {QStringLiteral("WindChill"), n(w.windChill)},
+          {QStringLiteral("WindSpeed"), n(w.windSpeed)},
+          {QStringLiteral("WindDirection"), w.windDirection},
+          {QStringLiteral("RainTotal"), n(w.rainTotal)},
+          {QStringLiteral("Rain1hr"), n(w.rain1hr)},
+          {QStringLiteral("Rain24hr"), n(w.rain24hr)},
+          {QStringLiteral("TrendData"), QString::number(w.trend.code)},
+          {QStringLiteral("StabilityData"), QString::number(w.stability.code)},
+          {QStringLiteral("StormWarningData"), QString::number(w.stormWarning.code)}};
 }
 
 double median(std::vector<double> v) {
@@ -292,8 +292,10 @@ int main(int argc, char** argv) {
   double inProcessMs = 0;
   for (int i = 0; i < refSources; ++i) {
     const auto start = Timer::now();
-    Reading reading(envMain);
-    if (!reading.Refresh(files[static_cast<std::size_t>(i)], false)) fail("in-process read failed");
+    Reading reading;
+    const auto read =
+        readCurrentData(files[static_cast<std::size_t>(i)], CurrentDataFormat::Sectioned, reading, envMain.clock());
+    if (!read.valueOr(false)) fail("in-process read failed");
     sqlite3* native = openNative(db);
     const QByteArray sql = insertFor(valuesOf(reading), i, 100 + i).toUtf8();
     check(sqlite3_exec(native, sql.constData(), nullptr, nullptr, nullptr), native, "insert");

@@ -1,10 +1,11 @@
 // libFuzzer target: the current-data reader on a file holding the input.
 // The first byte picks the format (odd: RSS, even: sectioned); the rest is
-// the file. The reader must report every failure once, leave the busy
-// pointer as it found it, and never crash, hang or grow without bound.
+// the file, read as a source's refresh reads it. Every failure must be
+// reported once, the busy pointer left as it was found, and the reader
+// must never crash, hang or grow without bound.
 
 #include "FuzzEnv.h"
-#include "core/Reading.h"
+#include "sources/SourceRefresh.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FuzzEnv& f = fuzz::fuzzEnv();
   const bool rss = (data[0] & 1) != 0;
   const QString path = f.writeFile(QStringLiteral("current.dat"), data + 1, size - 1);
-  Reading reading(f.env);
+  Source source;
+  source.sourceFileName = path;
+  source.sourceType = rss ? Source::kRss : Source::kHeavyWeather;
+  Reading reading;
   const long before = f.errors.reports;
-  const bool read = reading.Refresh(path, rss);
+  const bool read = refreshSource(f.env, source, reading);
   const long reported = f.errors.reports - before;
   if (reported > 1 || (read && reported != 0)) __builtin_trap();
   if (f.ui.busyDepth != 0) __builtin_trap();

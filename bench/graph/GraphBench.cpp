@@ -26,6 +26,7 @@
 #include "prefs/SettingsStore.h"
 #include "render/ChartPictureFile.h"
 #include "render/ChartRenderer.h"
+#include "sources/SourceTable.h"
 #include "support/BenchEnv.h"
 
 #include <QApplication>
@@ -209,9 +210,9 @@ int main(int argc, char** argv) {
   HistoryGraph graph(e.env, options, pictures);
   DetachedGraphHost host;
   for (int s = 0; s < 3; ++s) {
-    auto source = std::make_unique<Source>(e.env);
-    if (!source->getSource(db, s)) fail("source");
-    host.loadedSources().add(QString::number(s), std::move(source));
+    auto source = loadSource(e.env, db, s);
+    if (!source) fail("source");
+    host.loadedSources().add(QString::number(s), std::move(*source));
   }
   graph.attach(host);
   host.setToDate(DateTime::fromCivil(2025, 12, 31).value());
@@ -220,7 +221,7 @@ int main(int argc, char** argv) {
   for (qint16 s = 0; s < 3; ++s) {
     TraceChoice c;
     c.SourceID = s;
-    c.SourceName = host.sources().find(s)->sourceName();
+    c.SourceName = host.sources().find(s)->sourceName;
     c.DataType = 1;
     c.DataTypeName = QStringLiteral("Temperature Out");
     c.TraceColor = 255 << (8 * s);

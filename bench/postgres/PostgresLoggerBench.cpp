@@ -14,7 +14,7 @@
 #include "core/DateTime.h"
 #include "core/Env.h"
 #include "db/HistoryLogger.h"
-#include "sources/Source.h"
+#include "core/Reading.h"
 #include "support/BenchEnv.h"
 
 #include <QCoreApplication>
@@ -49,16 +49,14 @@ double micros(Timer::time_point since, int calls) {
 DateTime minuteOf(long long n) { return DateTime::fromCivil(2030, 1, 1).value().addMinutes(static_cast<double>(n)); }
 
 double loggerRound(const Env& env, const QString& uri, long long first, int calls) {
-  Source source(env);
-  source.setSourceID(kSource);
-  Reading& w = source.wData();
-  w.setBarometer(1012.3);
-  w.setWindSpeed(8.099352);
-  w.setWindDirection(QStringLiteral("NNE"));
+  Reading w;
+  w.barometer = 1012.3;
+  w.windSpeed = 8.099352;
+  w.windDirection = QStringLiteral("NNE");
   const auto start = Timer::now();
   for (int c = 0; c < calls; ++c) {
-    w.setReadDate(minuteOf(first + c));
-    if (!logReading(env, uri, source)) std::exit(1);
+    w.readDate = minuteOf(first + c);
+    if (!logReading(env, uri, kSource, w)) std::exit(1);
   }
   return micros(start, calls);
 }

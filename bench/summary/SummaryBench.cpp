@@ -227,10 +227,10 @@ int main(int argc, char** argv) {
   bench::BenchEnv be;
   SourceCollection sources;
   for (const auto& [id, file] : {std::pair{1, path}, std::pair{2, plain}}) {
-    auto source = std::make_unique<Source>(be.env);
-    source->setSourceID(id);
-    source->setSourceDatabase(file);
-    source->setDataID(kDataID);
+    Source source;
+    source.sourceID = id;
+    source.sourceDatabase = file;
+    source.dataID = kDataID;
     sources.add(QString::number(id), std::move(source));
   }
   SettingsStore store(QDir(dir).filePath(QStringLiteral("summary-bench.conf")));

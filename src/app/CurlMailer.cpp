@@ -160,13 +160,13 @@ CurlMailer::~CurlMailer() {
 
 Result<QByteArray> CurlMailer::serverUrl(const QString& smtpHost) {
   QString rest = smtpHost.trimmed();
-  if (rest.isEmpty()) return Error(QStringLiteral("No mail server is set"));
+  if (rest.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("No mail server is set"));
   QString scheme = QStringLiteral("smtp");
   const qsizetype sep = rest.indexOf(QLatin1String("://"));
   if (sep >= 0) {
     scheme = rest.left(sep).toLower();
     if (scheme != QLatin1String("smtp") && scheme != QLatin1String("smtps")) {
-      return Error(QStringLiteral("Unsupported mail server address: ") + smtpHost);
+      return Error(ErrorKind::InvalidInput, QStringLiteral("Unsupported mail server address: ") + smtpHost);
     }
     rest = rest.mid(sep + 3);
   }
@@ -179,12 +179,12 @@ Result<QByteArray> CurlMailer::serverUrl(const QString& smtpHost) {
   std::optional<QString> port;  // set when a ":" follows the host
   if (authority.startsWith(QLatin1Char('['))) {
     const qsizetype close = authority.indexOf(QLatin1Char(']'));
-    if (close < 0) return Error(QStringLiteral("Invalid mail server address: ") + smtpHost);
+    if (close < 0) return Error(ErrorKind::InvalidInput, QStringLiteral("Invalid mail server address: ") + smtpHost);
     host = authority.left(close + 1);
     const QString after = authority.mid(close + 1);
     if (!after.isEmpty()) {
       if (!after.startsWith(QLatin1Char(':'))) {
-        return Error(QStringLiteral("Invalid mail server address: ") + smtpHost);
+        return Error(ErrorKind::InvalidInput, QStringLiteral("Invalid mail server address: ") + smtpHost);
       }
       port = after.mid(1);
     }
@@ -198,7 +198,7 @@ Result<QByteArray> CurlMailer::serverUrl(const QString& smtpHost) {
   // Credentials come from the user name setting, never from the address.
   if (host.isEmpty() || host == QLatin1String("[]") || host.contains(QLatin1Char('@')) ||
       std::any_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); })) {
-    return Error(QStringLiteral("Invalid mail server address: ") + smtpHost);
+    return Error(ErrorKind::InvalidInput, QStringLiteral("Invalid mail server address: ") + smtpHost);
   }
   QString portText;
   if (!port) {
@@ -209,7 +209,7 @@ Result<QByteArray> CurlMailer::serverUrl(const QString& smtpHost) {
     const bool digits =
         std::all_of(port->begin(), port->end(), [](QChar c) { return c.isDigit(); });
     if (!ok || !digits || number < 1 || number > 65535) {
-      return Error(QStringLiteral("Invalid mail server port: ") + smtpHost);
+      return Error(ErrorKind::InvalidInput, QStringLiteral("Invalid mail server port: ") + smtpHost);
     }
     portText = QString::number(number);
   }
@@ -263,19 +263,19 @@ QByteArray CurlMailer::composeMessage(const MailMessage& mail, const QDateTime& 
 }
 
 Result<bool> CurlMailer::Send(const MailMessage& mail) {
-  if (!initialised_) return Error(QStringLiteral("The mail library could not be initialised"));
+  if (!initialised_) return Error(ErrorKind::Other, QStringLiteral("The mail library could not be initialised"));
   const Result<QByteArray> url = serverUrl(mail.SMTPHost);
-  if (!url) return Error(url.error());
+  if (!url) return url.failure();
   const QString from = mailbox(mail.From);
-  if (from.isEmpty()) return Error(QStringLiteral("No sender address is set"));
+  if (from.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("No sender address is set"));
   const QStringList recipients = splitRecipients(mail.Recipient);
-  if (recipients.isEmpty()) return Error(QStringLiteral("No recipient address is set"));
+  if (recipients.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("No recipient address is set"));
 
   StringList rcpt;
   for (const QString& address : recipients) {
     const QByteArray entry = '<' + oneLine(mailbox(address)).toUtf8() + '>';
     curl_slist* extended = curl_slist_append(rcpt.get(), entry.constData());
-    if (!extended) return Error(QStringLiteral("Out of memory"));
+    if (!extended) return Error(ErrorKind::Other, QStringLiteral("Out of memory"));
     (void)rcpt.release();  // now owned by extended
     rcpt.reset(extended);
   }
@@ -288,7 +288,7 @@ Result<bool> CurlMailer::Send(const MailMessage& mail) {
   // Created last so it is cleaned up first: curl may still use the buffers
   // above while it closes the connection.
   EasyHandle curl(curl_easy_init());
-  if (!curl) return Error(QStringLiteral("The mail library could not be initialised"));
+  if (!curl) return Error(ErrorKind::Other, QStringLiteral("The mail library could not be initialised"));
 
   CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer.data());
@@ -319,7 +319,7 @@ Result<bool> CurlMailer::Send(const MailMessage& mail) {
   curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
 
   const CURLcode code = curl_easy_perform(h);
-  if (code != CURLE_OK) return Error(failureText(code, errorBuffer.data()));
+  if (code != CURLE_OK) return Error(ErrorKind::Peer, failureText(code, errorBuffer.data()));
   return true;
 }
 

@@ -77,7 +77,7 @@ bool ErrorReporter::sendMail(const QString& subject, const QString& message) {
   mail.Subject = subject;
   mail.Message = message;
 
-  Result<bool> sent = Error(QString());
+  Result<bool> sent = Error(ErrorKind::Other, QString());
   {
     const BusyPointer busy(env_.ui());
     sent = mailer_.Send(mail);

@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
-#include "sources/Source.h"
+#include "sources/SourceRefresh.h"
+#include "sources/SourceTable.h"
 #include "db/Database.h"
 #include "export/RssExport.h"
 #include "prefs/SettingsHolder.h"
@@ -107,21 +108,20 @@ bool Main::loadConfiguration() {
     sources_.clear();
     failed_.clear();
     auto rows = d.query(QStringLiteral("SELECT * FROM Sources Order by SourceID"));
-    if (!rows) return Error(rows.error());
+    if (!rows) return rows.failure();
     const RecordSet& r = rows.value();
     while (!r.atEnd()) {
       const auto id = r.integer("SourceID");
-      if (!id) return Error(id.error());
+      if (!id) return id.failure();
       keys.push_back(id.value());
       if (Status s = r.moveNext(); !s) return s;
     }
     return success();
   });
-  // Each source loads itself through its own connection; a row that does
-  // not load (reported by getSource) is left out.
+  // Each source is loaded through its own connection; a row that does
+  // not load (reported by loadSource) is left out.
   for (qint32 key : keys) {
-    auto source = std::make_unique<Source>(sourceEnv_);
-    if (source->getSource(db, key)) sources_.add(QString::number(key), std::move(source));
+    if (auto source = loadSource(sourceEnv_, db, key)) sources_.add(QString::number(key), std::move(*source));
   }
   return listed.ok();
 }
@@ -147,12 +147,12 @@ Main::CycleTime Main::cycleBoundary(qint64 epochMs) {
 void Main::currentSourceClicked(int index) {
   currentSourceSelector_.selected = index;
   const auto id = currentSourceSelector_.selectedSourceID();
-  Source* source = id ? sources_.find(*id) : nullptr;
+  LoadedSource* loaded = id ? sources_.loaded(*id) : nullptr;
   // A listed source whose row did not load has no object: show an empty reading.
-  if (source != nullptr && source->Refresh()) {
-    panel_.showCurrent(source->wData());
+  if (loaded != nullptr && refreshSource(sourceEnv_, loaded->source, loaded->latest)) {
+    panel_.showCurrent(loaded->latest);
   } else {
-    panel_.showCurrent(Reading(env_));
+    panel_.showCurrent(Reading());
   }
 }
 
@@ -173,8 +173,9 @@ void Main::onTick() {
     if (const auto id = currentSourceSelector_.selectedSourceID()) {
       tray_.setTrayState(1);
       // A listed source without an object is skipped until the next load.
-      if (Source* source = sources_.find(*id); source != nullptr && source->Refresh()) {
-        panel_.showCurrent(source->wData());
+      if (LoadedSource* loaded = sources_.loaded(*id);
+          loaded != nullptr && refreshSource(sourceEnv_, loaded->source, loaded->latest)) {
+        panel_.showCurrent(loaded->latest);
       }
     }
   }
@@ -249,45 +250,47 @@ Main::PictureRun Main::exportPictures() {
 // redraw) are quiet, so a source that stays broken costs one report per
 // cycle, not one a minute. A retry that succeeds has nothing to report.
 void Main::logCycle() {
-  sources_.forEach([this](Source& s) {
-    s.setLogCounter(s.LogCounter() - 1);
-    if (s.LogCounter() < 1) attempt(s);
+  sources_.forEach([this](LoadedSource& s) {
+    --s.logCounter;
+    if (s.logCounter < 1) attempt(s);
   });
 }
 
 void Main::retryFailed() {
   if (failed_.empty()) return;
   tray_.setTrayState(2);
-  sources_.forEach([this](Source& s) {
-    if (std::find(failed_.begin(), failed_.end(), s.sourceID()) != failed_.end()) attempt(s);
+  sources_.forEach([this](LoadedSource& s) {
+    if (std::find(failed_.begin(), failed_.end(), s.source.sourceID) != failed_.end()) attempt(s);
   });
 }
 
-void Main::attempt(Source& source) {
-  const auto known = std::find(failed_.begin(), failed_.end(), source.sourceID());
+void Main::attempt(LoadedSource& loaded) {
+  const qint32 sourceID = loaded.source.sourceID;
+  const auto known = std::find(failed_.begin(), failed_.end(), sourceID);
   const bool reported = known != failed_.end();
-  const SourceOutcome outcome = logNow(source, lastCycle_.local, reported);
+  const SourceOutcome outcome = logNow(loaded, lastCycle_.local, reported);
   if (outcome.refreshed && outcome.logged) {
-    source.setLogCounter(source.LogMultiple());
+    loaded.logCounter = loaded.source.logMultiple;
     if (reported) failed_.erase(known);
   } else if (!reported) {
-    failed_.push_back(source.sourceID());
+    failed_.push_back(sourceID);
   }
 }
 
-Main::SourceOutcome Main::logNow(Source& source, DateTime stamp, bool quiet) {
+Main::SourceOutcome Main::logNow(LoadedSource& loaded, DateTime stamp, bool quiet) {
+  const Source& source = loaded.source;
   SourceOutcome outcome;
-  outcome.sourceID = source.sourceID();
-  outcome.name = source.sourceName();
+  outcome.sourceID = source.sourceID;
+  outcome.name = source.sourceName;
   {
     const ReportGate::Hold hold(gate_, quiet);
-    outcome.refreshed = source.Refresh();
+    outcome.refreshed = refreshSource(sourceEnv_, source, loaded.latest);
     if (!outcome.refreshed) return outcome;
     // A station file's own time is when the station wrote it; the row
     // belongs to the cycle.
-    if (source.sourceType() == Source::kHeavyWeather) source.wData().setReadDate(stamp);
-    outcome.readDate = source.wData().ReadDate();
-    const LogOutcome logged = logReading(source);
+    if (source.sourceType == Source::kHeavyWeather) loaded.latest.readDate = stamp;
+    outcome.readDate = loaded.latest.readDate;
+    const LogOutcome logged = logReading(loaded);
     outcome.logged = logged != LogOutcome::Failed;
     outcome.alreadyLogged = logged == LogOutcome::AlreadyThere;
   }
@@ -296,30 +299,30 @@ Main::SourceOutcome Main::logNow(Source& source, DateTime stamp, bool quiet) {
   // tried (and reported) every minute.
   if (settings_.check(SettingsHolder::AutoExport) && !settings_.text(SettingsHolder::RSSFile).isEmpty() &&
       (!quiet || outcome.logged)) {
-    outcome.exported = exportRSS(source);
+    outcome.exported = exportRSS(loaded);
   }
   return outcome;
 }
 
 std::vector<Main::SourceOutcome> Main::logAllNow(DateTime stamp) {
   std::vector<SourceOutcome> outcomes;
-  sources_.forEach([&](Source& s) { outcomes.push_back(logNow(s, stamp)); });
+  sources_.forEach([&](LoadedSource& s) { outcomes.push_back(logNow(s, stamp)); });
   return outcomes;
 }
 
-LogOutcome Main::logReading(const Source& source) {
-  return logReadingOutcome(sourceEnv_, settings_.PrimaryDB(), source);
+LogOutcome Main::logReading(const LoadedSource& loaded) {
+  return logReadingOutcome(sourceEnv_, settings_.PrimaryDB(), loaded.source.sourceID, loaded.latest);
 }
 
-bool Main::exportRSS(const Source& source) {
-  return nephelon::exportRSS(env_, settings_.text(SettingsHolder::RSSFile), source);
+bool Main::exportRSS(const LoadedSource& loaded) {
+  return nephelon::exportRSS(env_, settings_.text(SettingsHolder::RSSFile), loaded.source, loaded.latest);
 }
 
 void Main::testExportRSS() {
   if (settings_.text(SettingsHolder::RSSFile).isEmpty()) return;
   const auto id = testSourceSelector_.selectedSourceID();
   if (!id) return;
-  if (const Source* source = sources_.find(*id)) (void)exportRSS(*source);
+  if (const LoadedSource* loaded = sources_.loaded(*id)) (void)exportRSS(*loaded);
 }
 
 }  // namespace nephelon

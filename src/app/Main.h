@@ -86,8 +86,8 @@ class Main : public QObject {
   void testExportRSS();
 
   // Logs the source's reading into the primary database (once per minute).
-  [[nodiscard]] LogOutcome logReading(const Source& source);
-  [[nodiscard]] bool exportRSS(const Source& source);
+  [[nodiscard]] LogOutcome logReading(const LoadedSource& loaded);
+  [[nodiscard]] bool exportRSS(const LoadedSource& loaded);
 
   // Refreshes and logs every source now, as the cycle due at stamp would
   // (without the log multiples), exporting when AutoExport is on.
@@ -130,10 +130,10 @@ class Main : public QObject {
   // The minute's retry of the sources that failed in the last cycle.
   void retryFailed();
   // One attempt at a source for the last cycle; keeps failed_ up to date.
-  void attempt(Source& source);
+  void attempt(LoadedSource& loaded);
   // Refresh, stamp, log and export one source. A quiet attempt reports
   // nothing and exports only a reading it stored.
-  SourceOutcome logNow(Source& source, DateTime stamp, bool quiet = false);
+  SourceOutcome logNow(LoadedSource& loaded, DateTime stamp, bool quiet = false);
   // The graph branch of a due cycle; false when a redraw failed.
   [[nodiscard]] bool cycleGraph();
   void fillSelectors();

@@ -25,8 +25,8 @@ std::optional<DateTime> monthArgument(const QString& text) {
 
 const Source* sourceArgument(const SourceCollection& sources, const QString& text) {
   const Source* found = nullptr;
-  sources.forEach([&](const Source& s) {
-    if (found == nullptr && s.sourceName() == text) found = &s;
+  sources.forEach([&](const LoadedSource& l) {
+    if (found == nullptr && l.source.sourceName == text) found = &l.source;
   });
   bool isKey = false;
   const int key = text.toInt(&isKey);

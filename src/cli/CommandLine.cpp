@@ -13,7 +13,7 @@
 #include "cli/WindowRun.h"
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
-#include "core/Reading.h"
+#include "core/CurrentDataReader.h"
 #include "db/DatabaseCopy.h"
 #include "db/DatabaseName.h"
 #include "db/Schema.h"
@@ -44,30 +44,40 @@ struct Command {
 // reading, in the order of its properties.
 int readCommand(RunContext& context, const Arguments& args) {
   (void)context.loadSettings();  // a failure is reported; the read goes on
-  Reading reading(context.env());
-  const bool ok = reading.Refresh(args.positional().front(), args.has(QStringLiteral("--rss")));
+  const Env& env = context.env();
+  const QString path = args.positional().front();
+  Reading reading;
+  bool ok = false;
+  if (!path.isEmpty()) {
+    const BusyPointer busy(env.ui());
+    const CurrentDataFormat format =
+        args.has(QStringLiteral("--rss")) ? CurrentDataFormat::Rss : CurrentDataFormat::Sectioned;
+    const auto read = readCurrentData(path, format, reading, env.clock());
+    if (!read) env.reportError(currentDataReadErrorTitle(), read.error());
+    ok = read.valueOr(false);
+  }
 
   const auto number = [](double v) { return generalNumber(v); };
   const std::vector<std::pair<const char*, QString>> lines{
-      {"ReadDate", formatDateTime(reading.ReadDate(), u"yyyy-mm-dd HH:nn:ss")},
-      {"Barometer", number(reading.Barometer())},
-      {"TemperatureOut", number(reading.TemperatureOut())},
-      {"TemperatureIn", number(reading.TemperatureIn())},
-      {"HumidityOut", number(reading.HumidityOut())},
-      {"HumidityIn", number(reading.HumidityIn())},
-      {"WindSpeed", number(reading.WindSpeed())},
-      {"WindDirection", reading.WindDirection()},
-      {"Dewpoint", number(reading.Dewpoint())},
-      {"WindChill", number(reading.WindChill())},
-      {"Rain1hr", number(reading.Rain1hr())},
-      {"Rain24hr", number(reading.Rain24hr())},
-      {"RainTotal", number(reading.RainTotal())},
-      {"Stability", reading.Stability()},
-      {"StabilityData", QString::number(reading.StabilityData())},
-      {"Trend", reading.Trend()},
-      {"TrendData", QString::number(reading.TrendData())},
-      {"StormWarning", reading.StormWarning()},
-      {"StormWarningData", QString::number(reading.StormWarningData())},
+      {"ReadDate", formatDateTime(reading.readDate, u"yyyy-mm-dd HH:nn:ss")},
+      {"Barometer", number(reading.barometer)},
+      {"TemperatureOut", number(reading.temperatureOut)},
+      {"TemperatureIn", number(reading.temperatureIn)},
+      {"HumidityOut", number(reading.humidityOut)},
+      {"HumidityIn", number(reading.humidityIn)},
+      {"WindSpeed", number(reading.windSpeed)},
+      {"WindDirection", reading.windDirection},
+      {"Dewpoint", number(reading.dewpoint)},
+      {"WindChill", number(reading.windChill)},
+      {"Rain1hr", number(reading.rain1hr)},
+      {"Rain24hr", number(reading.rain24hr)},
+      {"RainTotal", number(reading.rainTotal)},
+      {"Stability", reading.stability.text},
+      {"StabilityData", QString::number(reading.stability.code)},
+      {"Trend", reading.trend.text},
+      {"TrendData", QString::number(reading.trend.code)},
+      {"StormWarning", reading.stormWarning.text},
+      {"StormWarningData", QString::number(reading.stormWarning.code)},
   };
   // A failed read leaves an empty or half-filled reading, which is no reading.
   if (!ok) return kExitFailure;

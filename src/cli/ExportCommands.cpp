@@ -4,7 +4,7 @@
 #include "cli/Console.h"
 #include "cli/RunContext.h"
 #include "cli/SourceCommands.h"
-#include "sources/Source.h"
+#include "sources/SourceRefresh.h"
 #include "export/RssExport.h"
 
 #include <QFileInfo>
@@ -37,23 +37,24 @@ int exportRssCommand(RunContext& context, const Arguments& args) {
   const QString command = QStringLiteral("export-rss");
   const auto key = sourceKeyFor(command, env, path, s);
   if (!key) return kExitFailure;
-  Source source(env);
+  Source source;
   if (!loadSourceFor(command, env, path, *key, source)) return kExitFailure;
-  const QString name = QStringLiteral("source %1 %2").arg(source.sourceID()).arg(source.sourceName());
-  if (source.ExportFileName().isEmpty()) {
+  const QString name = QStringLiteral("source %1 %2").arg(source.sourceID).arg(source.sourceName);
+  if (source.exportFileName.isEmpty()) {
     fail(name + QStringLiteral(" has no export file (set one with the source)"));
     return kExitFailure;
   }
   // Without a window there is no reading in memory: the export shows the
   // current-data file as it stands now.
-  if (!source.Refresh()) {
+  Reading latest;
+  if (!refreshSource(env, source, latest)) {
     fail(name + QStringLiteral(": no reading from its current-data file %1; nothing written")
-                    .arg(source.SourceFileName()));
+                    .arg(source.sourceFileName));
     return kExitFailure;
   }
-  if (!exportRSS(env, templatePath, source)) return kExitFailure;  // reported
+  if (!exportRSS(env, templatePath, source, latest)) return kExitFailure;  // reported
   printLine(stdout,
-            name + QStringLiteral(": RSS file written to ") + QFileInfo(source.ExportFileName()).absoluteFilePath());
+            name + QStringLiteral(": RSS file written to ") + QFileInfo(source.exportFileName).absoluteFilePath());
   return kExitSuccess;
 }
 

@@ -80,28 +80,28 @@ Result<TraceChoice> traceArgument(const QString& text, const SourceCollection& s
   c.TraceColor = defaultTraceColour(n).value_or(lastColour);
   if (parts.size() >= 3 && parts.back().startsWith(u'#')) {
     const auto colour = colourArgument(parts.takeLast());
-    if (!colour) return Error(QStringLiteral("the colour of \"%1\" is not #RRGGBB").arg(text));
+    if (!colour) return Error(ErrorKind::InvalidInput, QStringLiteral("the colour of \"%1\" is not #RRGGBB").arg(text));
     c.TraceColor = *colour;
   }
   if (parts.size() >= 3) {
     bool isNumber = false;
     const int offset = parts.back().toInt(&isNumber);
     if (isNumber) {
-      if (offset < -32768 || offset > 32767) return Error(QStringLiteral("the offset of \"%1\" is too large").arg(text));
+      if (offset < -32768 || offset > 32767) return Error(ErrorKind::InvalidInput, QStringLiteral("the offset of \"%1\" is too large").arg(text));
       c.Offset = static_cast<qint16>(offset);
       parts.removeLast();
     }
   }
-  if (parts.size() < 2) return Error(QStringLiteral("\"%1\" is not SOURCE:TYPE[:OFFSET[:#RRGGBB]]").arg(text));
+  if (parts.size() < 2) return Error(ErrorKind::InvalidInput, QStringLiteral("\"%1\" is not SOURCE:TYPE[:OFFSET[:#RRGGBB]]").arg(text));
   const auto type = findDataType(parts.takeLast());
-  if (!type) return Error(QStringLiteral("\"%1\" names no data type (0 to 11, or a name such as Barometer)").arg(text));
+  if (!type) return Error(ErrorKind::InvalidInput, QStringLiteral("\"%1\" names no data type (0 to 11, or a name such as Barometer)").arg(text));
   c.DataType = static_cast<qint16>(*type);
   c.DataTypeName = dataType(*type).value().displayName;
   const QString source = parts.join(u':');
   const Source* found = sourceArgument(sources, source);
-  if (found == nullptr) return Error(QStringLiteral("no source named or numbered \"%1\"").arg(source));
-  c.SourceID = static_cast<qint16>(found->sourceID());
-  c.SourceName = found->sourceName();
+  if (found == nullptr) return Error(ErrorKind::InvalidInput, QStringLiteral("no source named or numbered \"%1\"").arg(source));
+  c.SourceID = static_cast<qint16>(found->sourceID);
+  c.SourceName = found->sourceName;
   return c;
 }
 
@@ -215,7 +215,7 @@ int favouriteListCommand(RunContext& context, const Arguments&) {
     auto traces = db.query(QStringLiteral(
         "SELECT T.FavID, T.TraceID, T.SourceID, T.DataType, T.Offset, T.TraceColor, S.SourceName FROM Traces T"
         " LEFT JOIN Sources S ON T.SourceID = S.SourceID ORDER BY T.FavID, T.TraceID"));
-    if (!traces) return Error(traces.error());
+    if (!traces) return traces.failure();
     const RecordSet& t = traces.value();
     while (!t.atEnd()) {
       auto fav = t.integer("FavID");
@@ -228,7 +228,7 @@ int favouriteListCommand(RunContext& context, const Arguments&) {
       auto name = t.text("SourceName");
       for (const QString* e : {&fav.error(), &id.error(), &source.error(), &type.error(), &offset.error(),
                                &colour.error(), &gone.error(), &name.error()}) {
-        if (!e->isEmpty()) return Error(*e);
+        if (!e->isEmpty()) return Error(ErrorKind::InvalidInput, *e);
       }
       const auto info = dataType(type.value());
       const QString what = gone.value() ? QStringLiteral("(no such source)")
@@ -243,7 +243,7 @@ int favouriteListCommand(RunContext& context, const Arguments&) {
       if (auto next = t.moveNext(); !next) return next;
     }
     auto favs = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
-    if (!favs) return Error(favs.error());
+    if (!favs) return favs.failure();
     const RecordSet& r = favs.value();
     while (!r.atEnd()) {
       auto id = r.integer("FavID");
@@ -252,7 +252,7 @@ int favouriteListCommand(RunContext& context, const Arguments&) {
       auto range = r.text("DateRange");
       auto exported = r.yesNo("Export");
       for (const QString* e : {&id.error(), &name.error(), &dayOnly.error(), &range.error(), &exported.error()}) {
-        if (!e->isEmpty()) return Error(*e);
+        if (!e->isEmpty()) return Error(ErrorKind::InvalidInput, *e);
       }
       lines << QStringLiteral("%1\t%2\t%3\t%4\t%5")
                    .arg(id.value())

@@ -25,10 +25,10 @@ void say(const QString& text) {
 
 QString describe(const Source& s) {
   return QStringLiteral("  %1 %2 (%3) %4")
-      .arg(s.sourceID())
-      .arg(s.sourceName(), s.sourceType() == Source::kHeavyWeather ? QStringLiteral("Heavy Weather")
+      .arg(s.sourceID)
+      .arg(s.sourceName, s.sourceType == Source::kHeavyWeather ? QStringLiteral("Heavy Weather")
                                                                        : QStringLiteral("RSS (xml)"),
-           s.SourceFileName());
+           s.sourceFileName);
 }
 
 void sayWhatWasLoaded(RunContext& context, const Main& main) {
@@ -36,7 +36,7 @@ void sayWhatWasLoaded(RunContext& context, const Main& main) {
   const QString db = context.settings().PrimaryDB();
   say(QStringLiteral("primary database: %1").arg(db.isEmpty() ? QStringLiteral("(none: set Data/Database)") : db));
   say(QStringLiteral("sources: %1").arg(main.sources().size()));
-  main.sources().forEach([](const Source& s) { say(describe(s)); });
+  main.sources().forEach([](const LoadedSource& s) { say(describe(s.source)); });
 }
 
 }  // namespace

@@ -106,10 +106,10 @@ QString typeName(qint16 type) {
 // The empty text when the old flags, if given, say what the source's type
 // says already; otherwise why they are refused.
 QString flagsAgainstType(const Arguments& args, const Source& source) {
-  const ImportKind kind = importKindFor(source.sourceType());
+  const ImportKind kind = importKindFor(source.sourceType);
   const QString of = QStringLiteral("source %1 \"%2\" is %3, ")
-                         .arg(source.sourceID())
-                         .arg(source.sourceName(), typeName(source.sourceType()));
+                         .arg(source.sourceID)
+                         .arg(source.sourceName, typeName(source.sourceType));
   const QString reads = kind.metarPage      ? QStringLiteral("whose import reads a saved METAR page")
                         : kind.tabSeparated ? QStringLiteral("whose import reads a TAB-separated history file")
                                             : QStringLiteral("whose import reads a blank-separated history file");
@@ -138,20 +138,20 @@ int importCommand(RunContext& context, const Arguments& args) {
   ImportConsole console(context.env().ui(), context.reporter(), progress);
   const Env env(context.env().clock(), console, console);
 
-  Source source(env);
+  Source source;
   if (!loadSourceFor(QStringLiteral("import"), env, primaryDb, sourceId, source)) return kExitFailure;
 
   // The source's type picks the importer; the flags of older scripts may
   // only agree with it.
   if (const QString refused = flagsAgainstType(args, source); !refused.isEmpty()) return usage(refused);
 
-  QString file = args.positional().isEmpty() ? source.ImportFileName() : args.positional().first();
+  QString file = args.positional().isEmpty() ? source.importFileName : args.positional().first();
   if (file.isEmpty()) {
     return usage(QStringLiteral("source %1 has no import file: give FILE, or store one with the source").arg(sourceId));
   }
   // Made absolute so a message names the file read.
   file = QFileInfo(file).absoluteFilePath();
-  const ImportResult result = importForSource(env, primaryDb, file, sourceId, source.sourceType(), progress.callback());
+  const ImportResult result = importForSource(env, primaryDb, file, sourceId, source.sourceType, progress.callback());
   return result.completed() ? kExitSuccess : kExitFailure;
 }
 

@@ -3,7 +3,7 @@
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/RunContext.h"
-#include "sources/Source.h"
+#include "sources/SourceTable.h"
 #include "db/Database.h"
 #include "remote/RecordStore.h"
 
@@ -57,15 +57,15 @@ std::optional<std::optional<NamedSource>> sourceNamed(const Env& env, const QStr
   std::optional<NamedSource> found;
   const Status s = withDatabase(env, path, kReadError, [&](const Database& db) -> Status {
     auto id = RecordStore::localSourceId(db, name);
-    if (!id) return Error(id.error());
+    if (!id) return id.failure();
     if (!id.value()) return success();
     auto rs =
         db.query(QStringLiteral("SELECT SourceName FROM Sources WHERE SourceID = ") + QString::number(*id.value()));
-    if (!rs) return Error(rs.error());
+    if (!rs) return rs.failure();
     QString stored = name;
     if (!rs.value().atEnd()) {
       auto text = rs.value().text("SourceName");
-      if (!text) return Error(text.error());
+      if (!text) return text.failure();
       stored = text.value();
     }
     found = NamedSource{*id.value(), stored};
@@ -96,7 +96,7 @@ int sourceListCommand(RunContext& context, const Arguments& args) {
   const Status s = withDatabase(context.env(), path, QStringLiteral("Database Read Error: "),
                                 [&](const Database& db) -> Status {
     auto rs = db.query(QStringLiteral("SELECT * FROM Sources Order by SourceID"));
-    if (!rs) return Error(rs.error());
+    if (!rs) return rs.failure();
     const RecordSet& r = rs.value();
     while (!r.atEnd()) {
       QStringList columns;
@@ -104,7 +104,7 @@ int sourceListCommand(RunContext& context, const Arguments& args) {
                                "DataID", "LogMultiple", "ImportFilename", "ExportFilename"}) {
         // Text reading gives numbers in their general form and NULL as "".
         auto v = r.text(name);
-        if (!v) return Error(v.error());
+        if (!v) return v.failure();
         columns << escaped(v.value());
       }
       lines << columns.join(u'\t');
@@ -167,26 +167,26 @@ int sourceAddCommand(RunContext& context, const Arguments& args) {
     return kExitFailure;
   }
 
-  Source source(context.env());
-  source.setSourceName(name);
-  source.setSourceFileName(args.value(QStringLiteral("--file")));
-  source.setSourceType(type);
-  source.setSourceDatabase(args.value(QStringLiteral("--database")));
-  source.setImportFileName(args.value(QStringLiteral("--import")));
-  source.setExportFileName(args.value(QStringLiteral("--export")));
-  source.setLogMultiple(logMultiple);
-  if (source.SourceFileName().isEmpty()) {
+  Source source;
+  source.sourceName = name;
+  source.sourceFileName = args.value(QStringLiteral("--file"));
+  source.sourceType = type;
+  source.sourceDatabase = args.value(QStringLiteral("--database"));
+  source.importFileName = args.value(QStringLiteral("--import"));
+  source.exportFileName = args.value(QStringLiteral("--export"));
+  source.logMultiple = logMultiple;
+  if (source.sourceFileName.isEmpty()) {
     printLine(stderr, QStringLiteral("Warning, you have not set the input source"));
   }
 
   // Without --data-id the source's rows are its own: the data ID is the key
   // the row gets, which is known only once it is there.
-  source.setDataID(dataId.value_or(0));
-  qint32 key = source.addNew(path);
+  source.dataID = dataId.value_or(0);
+  qint32 key = addSource(context.env(), path, source);
   if (key < 0) return kExitFailure;
   if (!dataId && key != 0) {
-    source.setDataID(key);
-    if (!source.saveSource(path, key)) return kExitFailure;
+    source.dataID = key;
+    if (!saveSource(context.env(), path, source, key)) return kExitFailure;
   }
   printLine(stdout, QString::number(key));
   return kExitSuccess;
@@ -207,7 +207,7 @@ bool loadSourceFor(const QString& command, const Env& env, const QString& path, 
   bool exists = false;
   const Status s = withDatabase(env, path, kReadError, [&](const Database& db) -> Status {
     auto rs = db.query(QStringLiteral("SELECT SourceID FROM Sources WHERE SourceID = ") + QString::number(key));
-    if (!rs) return Error(rs.error());
+    if (!rs) return rs.failure();
     exists = !rs.value().atEnd();
     return success();
   });
@@ -216,7 +216,10 @@ bool loadSourceFor(const QString& command, const Env& env, const QString& path, 
     noSource(command, QString::number(key), path);
     return false;
   }
-  return source.getSource(path, key);  // a failure is reported
+  auto loaded = loadSource(env, path, key);  // a failure is reported
+  if (!loaded) return false;
+  source = std::move(*loaded);
+  return true;
 }
 
 }  // namespace nephelon

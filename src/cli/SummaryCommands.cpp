@@ -67,7 +67,7 @@ std::optional<int> checkSource(const Source* source, const QString& command, con
     printLine(stderr, QStringLiteral("nephelon %1: no source named or numbered \"%2\"").arg(command, name));
     return kExitFailure;
   }
-  if (source->sourceDatabase().isEmpty()) {
+  if (source->sourceDatabase.isEmpty()) {
     printLine(stderr, QStringLiteral("nephelon %1: the source \"%2\" has no weather database").arg(command, name));
     return kExitFailure;
   }
@@ -103,7 +103,7 @@ int summaryWindCommand(RunContext& context, const Arguments& args) {
   if (auto status = checkSource(source, command, name)) return *status;
 
   WindSummary wind(context.env());
-  const bool drawn = wind.drawWindSummary(run.sources(), source->sourceID(), *day);
+  const bool drawn = wind.drawWindSummary(run.sources(), source->sourceID, *day);
   if (drawn) {
     for (const ChartPoint& p : wind.chart().series.at(0).points) {
       printLine(stdout, p.label + u'\t' + generalNumber(p.value));
@@ -157,7 +157,7 @@ int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
     shown = percent;
     printLine(stderr, QStringLiteral("Building the daily summary of History: %1% of %2 days").arg(percent).arg(total));
   });
-  const bool drawn = summary.drawMaxMinChart(run.sources(), source->sourceID(), *type, *from, *to);
+  const bool drawn = summary.drawMaxMinChart(run.sources(), source->sourceID, *type, *from, *to);
   const ChartModel& chart = summary.chart();
   if (chart.series.size() == 2) {
     const ChartSeries& max = chart.series[0];
@@ -188,7 +188,7 @@ int summaryRainCommand(RunContext& context, const Arguments& args) {
   if (auto status = checkSource(source, command, name)) return *status;
 
   RainSummary rain(context.env());
-  const bool drawn = rain.drawRainChart(run.sources(), source->sourceID(), *month);
+  const bool drawn = rain.drawRainChart(run.sources(), source->sourceID, *month);
   const ChartModel& chart = rain.chart();
   if (!chart.title.isEmpty()) printLine(stdout, chart.title.front());
   if (!chart.series.empty()) {

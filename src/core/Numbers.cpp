@@ -103,10 +103,10 @@ Result<double> leadingNumber(QStringView text) {
   if (r.ec == std::errc::result_out_of_range) {
     // Too large or too small for a double: only the former is an error.
     if (leadingPower(number.substr(0, number.find('e'))) + exponent > 0)
-      return Error(errors::overflow());
+      return Error(ErrorKind::InvalidInput, errors::overflow());
     value = 0.0;
   } else if (r.ec != std::errc() || !std::isfinite(value)) {
-    return Error(errors::overflow());
+    return Error(ErrorKind::InvalidInput, errors::overflow());
   }
   return negative ? -value : value;
 }
@@ -115,21 +115,21 @@ namespace {
 
 template <typename Int>
 Result<Int> roundToInt(double value) {
-  if (!std::isfinite(value)) return Error(errors::overflow());
+  if (!std::isfinite(value)) return Error(ErrorKind::InvalidInput, errors::overflow());
   // Halves go to the even neighbour, independent of the FPU rounding mode.
   double r = std::floor(value);
   const double diff = value - r;
   if (diff > 0.5 || (diff == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
   if (r < static_cast<double>(std::numeric_limits<Int>::min()) ||
       r > static_cast<double>(std::numeric_limits<Int>::max()))
-    return Error(errors::overflow());
+    return Error(ErrorKind::InvalidInput, errors::overflow());
   return static_cast<Int>(r);
 }
 
 template <typename Int>
 Result<Int> leadingInt(QStringView text) {
   const auto number = leadingNumber(text);
-  if (!number) return Error(number.error());
+  if (!number) return number.failure();
   return roundToInt<Int>(number.value());
 }
 

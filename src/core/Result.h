@@ -2,37 +2,60 @@
 // A value or the description of why there is none. Operations that can fail
 // return one of these instead of throwing; the caller decides whether the
 // description goes to reportError.
+//
+// An error carries a kind beside its text, so code that must tell failures
+// apart asks the kind and never compares texts (which are for people and
+// may change).
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 #include <utility>
 
 namespace nephelon {
 
+enum class ErrorKind {
+  NotFound,      // what was asked for is not there: a file, a row, a host
+  InvalidInput,  // the data read or given cannot be used: a bad number, a malformed line
+  EndOfInput,    // the input ended before what was asked for
+  Database,      // the database refused or failed a statement or a connection
+  Io,            // reading or writing a file, a socket or a device failed
+  Peer,          // the other end of a connection broke the protocol or went away
+  Other,         // none of the above
+};
+
 class Error {
  public:
-  explicit Error(QString description) : description_(std::move(description)) {}
+  Error(ErrorKind kind, QString description) : kind_(kind), description_(std::move(description)) {}
+  [[nodiscard]] ErrorKind kind() const { return kind_; }
   [[nodiscard]] const QString& description() const { return description_; }
 
  private:
+  ErrorKind kind_;
   QString description_;
 };
 
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit on purpose
-  Result(Error error) : error_(std::move(error.description())) {}  // NOLINT
+  Result(T value) : value_(std::move(value)), error_(ErrorKind::Other, QString()) {}  // NOLINT: implicit on purpose
+  Result(Error error) : error_(std::move(error)) {}  // NOLINT
 
   [[nodiscard]] bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
-  [[nodiscard]] const T& value() const { return *value_; }
+  [[nodiscard]] const T& value() const {
+    Q_ASSERT(value_.has_value());
+    return *value_;
+  }
   [[nodiscard]] T valueOr(T fallback) const { return value_ ? *value_ : std::move(fallback); }
-  [[nodiscard]] const QString& error() const { return error_; }
+  [[nodiscard]] const QString& error() const { return error_.description(); }
+  [[nodiscard]] ErrorKind errorKind() const { return error_.kind(); }
+  // The error itself, to hand on unchanged: kind and text.
+  [[nodiscard]] const Error& failure() const { return error_; }
 
  private:
   std::optional<T> value_;
-  QString error_;
+  Error error_;
 };
 
 // The result of an operation that yields nothing but success or failure.

@@ -14,9 +14,9 @@ constexpr qint64 kChunk = 64 * 1024;
 
 Result<std::shared_ptr<TextFileReader>> TextFileReader::open(const QString& path, LineEnds ends) {
   RegularFile regular = RegularFile::openForReading(path);
-  if (!regular.isOpen()) return Error(regular.errorString());
+  if (!regular.isOpen()) return Error(regular.missing() ? ErrorKind::NotFound : ErrorKind::Io, regular.errorString());
   auto file = regular.intoQFile();
-  if (!file) return Error(QStringLiteral("The file cannot be opened: ") + path);
+  if (!file) return Error(ErrorKind::Io, QStringLiteral("The file cannot be opened: ") + path);
   return std::make_shared<TextFileReader>(std::move(file), path, ends);
 }
 
@@ -29,6 +29,7 @@ bool TextFileReader::fill() {
     const qint64 got = file_->read(buffer_.data(), kChunk);
     if (got < 0) {
       readError_ = file_->errorString() + QStringLiteral(": ") + path_;
+      readErrorKind_ = ErrorKind::Io;
       buffer_.clear();
       position_ = 0;
       return false;
@@ -65,7 +66,10 @@ bool TextFileReader::atEnd() { return !fill() && readError_.isEmpty(); }
 
 Result<QByteArray> TextFileReader::readLineBytes() {
   lineEnded_ = false;
-  if (!fill()) return Error(readError_.isEmpty() ? errors::inputPastEndOfFile() : readError_);
+  if (!fill()) {
+    return readError_.isEmpty() ? Error(ErrorKind::EndOfInput, errors::inputPastEndOfFile())
+                                : Error(readErrorKind_, readError_);
+  }
   ++lineNumber_;
   QByteArray line;
   // Checked before each append, so no more than the limit is ever held.
@@ -75,6 +79,7 @@ Result<QByteArray> TextFileReader::readLineBytes() {
                      .arg(lineNumber_)
                      .arg(kMaxLineBytes)
                      .arg(path_);
+    readErrorKind_ = ErrorKind::InvalidInput;
     buffer_.clear();
     position_ = 0;
     return true;
@@ -83,12 +88,12 @@ Result<QByteArray> TextFileReader::readLineBytes() {
     const qsizetype at = findLineEnd();
     if (at < 0) {
       const qsizetype rest = buffer_.size() - position_;
-      if (tooLong(rest)) return Error(readError_);
+      if (tooLong(rest)) return Error(readErrorKind_, readError_);
       line.append(buffer_.constData() + position_, rest);
       position_ = buffer_.size();
       continue;
     }
-    if (tooLong(at - position_)) return Error(readError_);
+    if (tooLong(at - position_)) return Error(readErrorKind_, readError_);
     line.append(buffer_.constData() + position_, at - position_);
     const bool carriageReturn = buffer_.at(at) == '\r';
     position_ = at + 1;
@@ -102,13 +107,13 @@ Result<QByteArray> TextFileReader::readLineBytes() {
     lineEnded_ = true;
     return line;
   }
-  if (!readError_.isEmpty()) return Error(readError_);
+  if (!readError_.isEmpty()) return Error(readErrorKind_, readError_);
   return line;  // the last line, without a line end
 }
 
 Result<QString> TextFileReader::readLine() {
   auto bytes = readLineBytes();
-  if (!bytes) return Error(bytes.error());
+  if (!bytes) return bytes.failure();
   return decodeLine(bytes.value());
 }
 

@@ -75,6 +75,7 @@ class TextFileReader {
   bool skipLineFeed_ = false;  // the previous line ended in CR at a chunk's end
   bool lineEnded_ = false;
   QString readError_;          // a failed read, reported by the next readLine
+  ErrorKind readErrorKind_ = ErrorKind::Io;
 };
 
 // The decoding described above, for one line.

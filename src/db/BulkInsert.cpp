@@ -52,7 +52,7 @@ Result<BulkInsert> BulkInsert::prepare(const Database& db, const QString& table,
   bulk.server_ = db.engine() == Engine::PostgreSQL;
   if (!bulk.server_) {
     auto one = bulk.insertOf(1);
-    if (!one) return Error(one.error());
+    if (!one) return one.failure();
   }
   return bulk;
 }
@@ -69,20 +69,20 @@ Result<PreparedStatement*> BulkInsert::insertOf(int rows) {
   }
   sql += QStringLiteral(" ON CONFLICT DO NOTHING");
   auto prepared = db_.prepare(sql);
-  if (!prepared) return Error(prepared.error());
+  if (!prepared) return prepared.failure();
   return &inserts_.emplace(rows, prepared.value()).first->second;
 }
 
 Status BulkInsert::add(std::span<const SqlValue> row) {
   if (static_cast<qsizetype>(row.size()) != columns_.size()) {
-    return Error(QStringLiteral("%1 values for the %2 columns of %3.").arg(row.size()).arg(columns_.size()).arg(table_));
+    return Error(ErrorKind::InvalidInput, QStringLiteral("%1 values for the %2 columns of %3.").arg(row.size()).arg(columns_.size()).arg(table_));
   }
   for (const SqlValue& v : row) {
-    if (!v.bindable()) return Error(errors::overflow());
+    if (!v.bindable()) return Error(ErrorKind::InvalidInput, errors::overflow());
   }
   if (!server_) {
     auto n = inserts_.at(1).execute(row);
-    if (!n) return Error(n.error());
+    if (!n) return n.failure();
     counted_ += n.value();
     return success();
   }
@@ -123,7 +123,7 @@ Status BulkInsert::collect() {
   }
   if (outcome.sqlState != kUniqueViolation) {
     flyingValues_.clear();
-    return Error(outcome.failure);
+    return Error(ErrorKind::Database, outcome.failure);
   }
   // A minute the table holds already: the copy is undone (the savepoint
   // stays), and the rows go again, leaving it out.
@@ -143,10 +143,10 @@ Status BulkInsert::insertAgain() {
     const int left = rows - done;
     const int n = left >= kRows ? kRows : static_cast<int>(std::bit_floor(static_cast<unsigned>(left)));
     auto insert = insertOf(n);
-    if (!insert) return Error(insert.error());
+    if (!insert) return insert.failure();
     auto changed = insert.value()->execute(std::span<const SqlValue>(
         flyingValues_.data() + static_cast<std::size_t>(done) * width, static_cast<std::size_t>(n) * width));
-    if (!changed) return Error(changed.error());
+    if (!changed) return changed.failure();
     counted_ += changed.value();
     done += n;
   }
@@ -155,19 +155,19 @@ Status BulkInsert::insertAgain() {
 }
 
 Result<int> BulkInsert::settle() {
-  if (auto collected = collect(); !collected) return Error(collected.error());
+  if (auto collected = collect(); !collected) return collected.failure();
   return std::exchange(counted_, 0);
 }
 
 Result<int> BulkInsert::finish() {
-  if (auto sent = send(); !sent) return Error(sent.error());
+  if (auto sent = send(); !sent) return sent.failure();
   auto n = settle();
   if (!n) return n;
   if (savepoint_) {
     savepoint_ = false;
     if (auto released = db_.connection_->execNative(QStringLiteral("RELEASE SAVEPOINT ") + QLatin1String(kSavepoint));
         !released) {
-      return Error(released.error());
+      return released.failure();
     }
   }
   return n;

@@ -46,10 +46,10 @@ Connection::~Connection() {
 }
 
 Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool readOnly) {
-  if (path.isEmpty()) return Error(QStringLiteral("No database path given."));
+  if (path.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("No database path given."));
   if (isPostgresName(path)) return openPostgres(path, readOnly);
   // Every failure here names the file, once.
-  const auto failed = [&](const QString& description) { return Error(databaseFailure(description, path)); };
+  const auto failed = [&](const QString& description) { return Error(ErrorKind::Database, databaseFailure(description, path)); };
   // The engine's count of the memory it holds takes a process-wide lock on
   // every allocation, and opening and parsing the schema allocate much:
   // nothing here reads the count. Only possible before the engine's first
@@ -65,7 +65,7 @@ Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool r
   const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c->raw_, flags, nullptr);
   if (rc != SQLITE_OK) {
     if (!QFileInfo::exists(path)) {
-      return Error(QStringLiteral("Could not find file '%1'.").arg(path));
+      return Error(ErrorKind::NotFound, QStringLiteral("Could not find file '%1'.").arg(path));
     }
     return failed(c->raw_ != nullptr ? c->lastEngineError() : QString::fromUtf8(sqlite3_errstr(rc)));
   }
@@ -78,7 +78,7 @@ Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool r
 }
 
 Result<std::shared_ptr<Connection>> Connection::openPostgres(const QString& name, bool readOnly) {
-  if (auto s = checkPostgresName(name); !s) return Error(s.error());
+  if (auto s = checkPostgresName(name); !s) return s.failure();
   const QByteArray uri = name.toUtf8();
   // The address's own options stay, else PGOPTIONS's as libpq would take
   // them; ours come after them, so they hold: quotes read as the translator
@@ -104,9 +104,9 @@ Result<std::shared_ptr<Connection>> Connection::openPostgres(const QString& name
   const char* values[] = {"10", "nephelon", uri.constData(), "UTF8", options.constData(), nullptr};
   std::shared_ptr<Connection> c(new Connection(name));
   c->pg_ = PQconnectdbParams(keywords, values, 1);
-  if (c->pg_ == nullptr) return Error(databaseFailure(QStringLiteral("Out of memory."), shownDatabaseName(name)));
+  if (c->pg_ == nullptr) return Error(ErrorKind::Database, databaseFailure(QStringLiteral("Out of memory."), shownDatabaseName(name)));
   if (PQstatus(c->pg_) != CONNECTION_OK) {
-    return Error(databaseFailure(connectionFailure(c->pg_), shownDatabaseName(name)));
+    return Error(ErrorKind::Database, databaseFailure(connectionFailure(c->pg_), shownDatabaseName(name)));
   }
   PQsetNoticeProcessor(c->pg_, &ignoreNotice, nullptr);
   return c;
@@ -126,7 +126,7 @@ Status Connection::copyLater(const QByteArray& command, const QByteArray& rows) 
   beforeCommand();
   // What an earlier COPY left unread went with its transaction.
   later_ = LaterOutcome{};
-  if (PQsendQuery(pg_, command.constData()) == 0) return Error(connectionFailure(pg_));
+  if (PQsendQuery(pg_, command.constData()) == 0) return Error(ErrorKind::Database, connectionFailure(pg_));
   QString failure;
   bool copying = false;
   while (PGresult* r = PQgetResult(pg_)) {
@@ -139,7 +139,7 @@ Status Connection::copyLater(const QByteArray& command, const QByteArray& rows) 
     if (status != PGRES_COMMAND_OK && failure.isEmpty()) failure = postgresError(r, pg_);
     PQclear(r);
   }
-  if (!copying) return Error(failure.isEmpty() ? connectionFailure(pg_) : failure);
+  if (!copying) return Error(ErrorKind::Database, failure.isEmpty() ? connectionFailure(pg_) : failure);
   laterInFlight_ = true;
   // A failure to send is the server's to report too: awaitLater reads it.
   if (PQputCopyData(pg_, rows.constData(), static_cast<int>(rows.size())) == 1) (void)PQputCopyEnd(pg_, nullptr);
@@ -191,24 +191,24 @@ Status Connection::beginImmediate() {
   int rc = sqlite3_exec(raw_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   sqlite3_busy_timeout(raw_, kBusyTimeoutMs);
   if (rc == SQLITE_OK) return success();
-  if ((rc & 0xff) != SQLITE_BUSY) return Error(lastEngineError());
+  if ((rc & 0xff) != SQLITE_BUSY) return Error(ErrorKind::Database, lastEngineError());
   {
     const WaitingWriters::Announcement waiting = waiting_.announce();
     rc = sqlite3_exec(raw_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   }
   if (rc == SQLITE_OK) return success();
-  return Error(lastEngineError());
+  return Error(ErrorKind::Database, lastEngineError());
 }
 
 Status Connection::commit() {
   if (pg_ == nullptr) return execNative(QStringLiteral("COMMIT"));
   beforeCommand();
   PgResult done(PQexec(pg_, "COMMIT"));
-  if (PQresultStatus(done.get()) != PGRES_COMMAND_OK) return Error(postgresError(done.get(), pg_));
+  if (PQresultStatus(done.get()) != PGRES_COMMAND_OK) return Error(ErrorKind::Database, postgresError(done.get(), pg_));
   // A transaction that a failed statement aborted ends in a rollback that
   // the server reports as a completed command.
   if (qstrcmp(PQcmdStatus(done.get()), "COMMIT") != 0) {
-    return Error(QStringLiteral("The transaction was rolled back after a failure in it; nothing of it was stored."));
+    return Error(ErrorKind::Database, QStringLiteral("The transaction was rolled back after a failure in it; nothing of it was stored."));
   }
   return success();
 }
@@ -236,11 +236,11 @@ Status Connection::execNative(const QString& sql) {
     beforeCommand();
     PgResult done(PQexec(pg_, sql.toUtf8().constData()));
     const auto status = PQresultStatus(done.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return Error(postgresError(done.get(), pg_));
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return Error(ErrorKind::Database, postgresError(done.get(), pg_));
     return success();
   }
   if (sqlite3_exec(raw_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return Error(lastEngineError());
+    return Error(ErrorKind::Database, lastEngineError());
   }
   return success();
 }

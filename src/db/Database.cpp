@@ -15,7 +15,7 @@ namespace nephelon {
 
 Result<Database> Database::open(const QString& path, Access access) {
   auto c = Connection::open(path, access == Access::ReadOnly);
-  if (!c) return Error(c.error());
+  if (!c) return c.failure();
   return Database(c.value());
 }
 
@@ -26,22 +26,22 @@ Engine Database::engine() const { return connection_->engine(); }
 Result<RecordSet> Database::query(const QString& jetSql) const {
   if (connection_->engine() == Engine::PostgreSQL) {
     auto sql = translateJetSql(jetSql, nullptr, SqlDialect::PostgreSQL);
-    if (!sql) return Error(sql.error());
+    if (!sql) return sql.failure();
     auto cursor = std::make_shared<PgCursor>(connection_);
     auto first = cursor->start(sql.value().toUtf8(), false, PgParameters({}));
-    if (!first) return Error(first.error());
+    if (!first) return first.failure();
     cursor->onRow = first.value();
     return RecordSet(std::move(cursor), 0);
   }
   auto sql = translateJetSql(jetSql);
-  if (!sql) return Error(sql.error());
+  if (!sql) return sql.failure();
   // The engine's own statement: Qt's driver would convert every column of
   // every row, where the operations read two or three of them.
   auto compiled = StatementCursor::compile(connection_, sql.value());
-  if (!compiled) return Error(compiled.error());
+  if (!compiled) return compiled.failure();
   std::shared_ptr<StatementCursor> state = compiled.value();
   auto first = state->step();
-  if (!first) return Error(first.error());
+  if (!first) return first.failure();
   state->onRow = first.value();
   return RecordSet(std::move(state), 0);
 }
@@ -49,7 +49,7 @@ Result<RecordSet> Database::query(const QString& jetSql) const {
 Result<int> Database::execute(const QString& jetSql) const {
   if (connection_->engine() == Engine::PostgreSQL) {
     auto sql = translateJetSql(jetSql, nullptr, SqlDialect::PostgreSQL);
-    if (!sql) return Error(sql.error());
+    if (!sql) return sql.failure();
     connection_->beforeCommand();
     // The extended protocol: one statement only, as on SQLite.
     PgResult done(PQexecParams(connection_->pg(), sql.value().toUtf8().constData(), 0, nullptr, nullptr, nullptr,
@@ -57,12 +57,12 @@ Result<int> Database::execute(const QString& jetSql) const {
     return postgresChanges(done.get(), connection_->pg());
   }
   auto sql = translateJetSql(jetSql);
-  if (!sql) return Error(sql.error());
+  if (!sql) return sql.failure();
   auto compiled = StatementCursor::compile(connection_, sql.value());
-  if (!compiled) return Error(compiled.error());
+  if (!compiled) return compiled.failure();
   for (;;) {
     auto row = compiled.value()->step();
-    if (!row) return Error(row.error());
+    if (!row) return row.failure();
     if (!row.value()) break;
   }
   return sqlite3_changes(connection_->raw());
@@ -72,11 +72,11 @@ Result<PreparedStatement> Database::prepare(const QString& jetSql) const {
   std::vector<qsizetype> marks;
   if (connection_->engine() == Engine::PostgreSQL) {
     auto sql = translateJetSql(jetSql, &marks, SqlDialect::PostgreSQL);
-    if (!sql) return Error(sql.error());
+    if (!sql) return sql.failure();
     return PreparedStatement::preparePostgres(connection_, sql.value(), static_cast<int>(marks.size()));
   }
   auto sql = translateJetSql(jetSql, &marks);
-  if (!sql) return Error(sql.error());
+  if (!sql) return sql.failure();
   return PreparedStatement::prepare(connection_, sql.value(), static_cast<int>(marks.size()));
 }
 
@@ -84,7 +84,7 @@ Transaction Database::transaction() const { return Transaction(connection_); }
 
 Status Database::rebuildStaleDays() const {
   Transaction tx = transaction();
-  if (!tx.ok()) return Error(tx.error());
+  if (!tx.ok()) return tx.failure();
   refreshStaleDays(*connection_, true);
   return tx.commit();
 }
@@ -103,13 +103,13 @@ QString databaseFailure(const QString& description, const QString& path) {
 
 Status withDatabase(const Env& env, const QString& path, const QString& title,
                     const std::function<Status(const Database&)>& body, Access access) {
-  if (path.isEmpty()) return Error(QStringLiteral("No database path given."));
+  if (path.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("No database path given."));
   BusyPointer guard(env.ui());
   Status result = [&]() -> Status {
     auto db = Database::open(path, access);
-    if (!db) return Error(db.error());  // names the file already
+    if (!db) return db.failure();  // names the file already
     Status done = body(db.value());
-    if (!done) return Error(databaseFailure(done.error(), path));
+    if (!done) return Error(done.errorKind(), databaseFailure(done.error(), path));
     return done;
   }();
   if (!result) env.reportError(title, result.error());

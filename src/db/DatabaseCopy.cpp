@@ -44,9 +44,9 @@ constexpr qint64 kBatchMillis = 500;
 
 Result<qint64> countRows(const Database& db, const QString& table) {
   auto rows = db.query(QStringLiteral("SELECT count(*) FROM ") + table);
-  if (!rows) return Error(rows.error());
+  if (!rows) return rows.failure();
   auto n = rows.value().value(0);
-  if (!n) return Error(n.error());
+  if (!n) return n.failure();
   return n.value().toLongLong();
 }
 
@@ -79,9 +79,9 @@ Result<bool> historyIsUnique(const Database& db) {
                                             " AND indexrelid = to_regclass('historybysourceanddate')")
                            : QStringLiteral("SELECT count(*) FROM pragma_index_list('History')"
                                             " WHERE name = 'HistoryBySourceAndDate' AND \"unique\" = 1"));
-  if (!rows) return Error(rows.error());
+  if (!rows) return rows.failure();
   auto n = rows.value().integer(0);
-  if (!n) return Error(n.error());
+  if (!n) return n.failure();
   return n.value() == 1;
 }
 
@@ -100,11 +100,11 @@ Status copyTable(const Database& source, const Database& target, const TableCopy
   std::vector<int> identityAt;
   if (t.identity.isEmpty()) {
     auto prepared = BulkInsert::prepare(target, t.table, t.columns);
-    if (!prepared) return Error(prepared.error());
+    if (!prepared) return prepared.failure();
     bulk.emplace(prepared.value());
   } else {
     auto prepared = target.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.table, columns, values));
-    if (!prepared) return Error(prepared.error());
+    if (!prepared) return prepared.failure();
     insert.emplace(prepared.value());
     const QString same = target.engine() == Engine::PostgreSQL ? QStringLiteral(" IS NOT DISTINCT FROM ?")
                                                                : QStringLiteral(" IS ?");
@@ -114,26 +114,26 @@ Status copyTable(const Database& source, const Database& target, const TableCopy
       identityAt.push_back(static_cast<int>(t.columns.indexOf(c)));
     }
     auto found = target.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(t.table, tests.join(u" AND "_qs)));
-    if (!found) return Error(found.error());
+    if (!found) return found.failure();
     lookup = found.value();
   }
 
   auto rows = source.query(QStringLiteral("SELECT %1 FROM %2").arg(columns, t.table));
-  if (!rows) return Error(rows.error());
+  if (!rows) return rows.failure();
   const RecordSet& r = rows.value();
   qint64 done = 0;
   std::vector<SqlValue> row;
   std::vector<SqlValue> key;
   while (!r.atEnd()) {
     Transaction batch = target.transaction();
-    if (!batch.ok()) return Error(batch.error());
+    if (!batch.ok()) return batch.failure();
     QElapsedTimer age;
     age.start();
     for (int n = 0; !r.atEnd() && n < kBatchRows && (n % 256 != 255 || age.elapsed() < kBatchMillis); ++n) {
       row.clear();
       for (int i = 0; i < static_cast<int>(t.columns.size()); ++i) {
         auto v = r.value(i);
-        if (!v) return Error(v.error());
+        if (!v) return v.failure();
         row.push_back(bindable(v.value()));
       }
       if (bulk) {
@@ -145,18 +145,18 @@ Status copyTable(const Database& source, const Database& target, const TableCopy
         key.clear();
         for (int i : identityAt) key.push_back(row[static_cast<std::size_t>(i)]);
         auto found = lookup->query(key);
-        if (!found) return Error(found.error());
+        if (!found) return found.failure();
         const bool there = !found.value().atEnd();
         lookup->release();
         if (!there) {
-          if (auto s = insert->execute(row); !s) return Error(s.error());
+          if (auto s = insert->execute(row); !s) return s.failure();
         }
       }
       ++done;
       if (auto next = r.moveNext(); !next) return next;
     }
     if (bulk) {
-      if (auto s = bulk->finish(); !s) return Error(s.error());
+      if (auto s = bulk->finish(); !s) return s.failure();
     }
     if (auto s = batch.commit(); !s) return s;
     if (progress) progress({t.table, done, total});
@@ -179,21 +179,21 @@ const std::vector<QString>& copiedTables() {
 
 Result<std::vector<TableRows>> copyDatabase(const QString& from, const QString& to,
                                             const std::function<void(const CopyProgress&)>& progress) {
-  if (from.isEmpty() || to.isEmpty()) return Error(QStringLiteral("No database path given."));
-  if (from == to) return Error(QStringLiteral("A database cannot be copied into itself (%1)").arg(shownDatabaseName(from)));
+  if (from.isEmpty() || to.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("No database path given."));
+  if (from == to) return Error(ErrorKind::InvalidInput, QStringLiteral("A database cannot be copied into itself (%1)").arg(shownDatabaseName(from)));
   auto source = Database::open(from, Access::ReadOnly);
-  if (!source) return Error(source.error());
+  if (!source) return source.failure();
   auto target = Database::open(to);
-  if (!target) return Error(target.error());
-  const auto onSource = [&](const QString& why) { return Error(databaseFailure(why, from)); };
+  if (!target) return target.failure();
+  const auto onSource = [&](const QString& why) { return Error(ErrorKind::Database, databaseFailure(why, from)); };
   const auto onTarget = [&](const QString& table, const QString& why) {
-    return Error(databaseFailure(table + QStringLiteral(": ") + why, to));
+    return Error(ErrorKind::Database, databaseFailure(table + QStringLiteral(": ") + why, to));
   };
 
   auto unique = historyIsUnique(target.value());
   if (!unique) return onTarget(QStringLiteral("History"), unique.error());
   if (!unique.value()) {
-    return Error(databaseFailure(
+    return Error(ErrorKind::Database, databaseFailure(
         QStringLiteral("History has no unique index on SourceID and DateRead, so a second copy would double its "
                        "rows; make the target with nephelon create-db"),
         to));

@@ -280,7 +280,7 @@ QString dayText(DateTime value) {
 
 Result<int> staleDays(const Database& db) {
   auto rows = db.query(QStringLiteral("SELECT count(*) FROM HistoryDaysStale"));
-  if (!rows) return Error(rows.error());
+  if (!rows) return rows.failure();
   return rows.value().integer(0);
 }
 
@@ -381,18 +381,18 @@ Result<bool> hasHistoryDays(const Database& db) {
         " AND relnamespace = current_schema()::regnamespace) + (SELECT count(*) FROM pg_trigger"
         " WHERE tgrelid = to_regclass('history') AND tgname IN"
         " ('historydaysoninsert', 'historydaysonupdate', 'historydaysondelete'))"));
-    if (!rows) return Error(rows.error());
+    if (!rows) return rows.failure();
     auto n = rows.value().integer(0);
-    if (!n) return Error(n.error());
+    if (!n) return n.failure();
     return n.value() == static_cast<int>(std::size(kObjects));
   }
   QString names;
   for (const char* o : kObjects) names += (names.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) +
                                           QLatin1String(o) + u'\'';
   auto rows = db.query(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name IN (") + names + u')');
-  if (!rows) return Error(rows.error());
+  if (!rows) return rows.failure();
   auto n = rows.value().integer(0);
-  if (!n) return Error(n.error());
+  if (!n) return n.failure();
   return n.value() == static_cast<int>(std::size(kObjects));
 }
 
@@ -400,19 +400,19 @@ Status buildHistoryDays(const Database& db, const std::function<void(int, int)>&
   int total = 0;
   {
     Transaction tx = db.transaction();
-    if (!tx.ok()) return Error(tx.error());
+    if (!tx.ok()) return tx.failure();
     auto there = hasHistoryDays(db);
-    if (!there) return Error(there.error());
+    if (!there) return there.failure();
     if (there.value()) return success();
     for (const QString& statement : historyDaysSchema(db.engine())) {
-      if (auto r = db.executeNative(statement); !r) return Error(r.error());
+      if (auto r = db.executeNative(statement); !r) return r.failure();
     }
     // From here on the triggers mark what other writers change, so every
     // day is either built or stale.
     auto marked = db.execute(QStringLiteral(
         "INSERT INTO HistoryDaysStale (SourceID, Day) SELECT DISTINCT SourceID, substr(DateRead, 1, 10)"
         " FROM History WHERE SourceID IS NOT NULL AND DateRead IS NOT NULL"));
-    if (!marked) return Error(marked.error());
+    if (!marked) return marked.failure();
     total = marked.value();
     if (progress) progress(0, total);
     // Its commit builds the first batch, as a commit does with days enough.
@@ -427,10 +427,10 @@ Status buildHistoryDays(const Database& db, const std::function<void(int, int)>&
 Status rebuildEveryStaleDay(const Database& db, const std::function<void(int)>& left) {
   for (int before = std::numeric_limits<int>::max();;) {
     auto stale = staleDays(db);
-    if (!stale) return Error(stale.error());
+    if (!stale) return stale.failure();
     if (left) left(stale.value());
     if (stale.value() == 0) return success();
-    if (stale.value() >= before) return Error(QStringLiteral("The daily summary of History could not be built."));
+    if (stale.value() >= before) return Error(ErrorKind::Database, QStringLiteral("The daily summary of History could not be built."));
     before = stale.value();
     db.letWaitingWritersIn();
     if (auto s = db.rebuildStaleDays(); !s) return s;

@@ -1,6 +1,5 @@
 #include "db/HistoryLogger.h"
 
-#include "sources/Source.h"
 #include "db/Database.h"
 #include "db/SqlText.h"
 
@@ -8,32 +7,31 @@ namespace nephelon {
 
 namespace {
 
-QString insertStatement(const Source& source) {
-  const Reading& w = source.wData();
-  const DateTime when = w.ReadDate();
+QString insertStatement(qint32 sourceID, const Reading& w) {
+  const DateTime when = w.readDate;
   const QString sep = QStringLiteral(", ");
   return QStringLiteral(
              "INSERT INTO History (Pressure, InTemperature, InHumidity, OutTemperature, OutHumidity,"
              " Dewpoint, Windchill, WindSpeed, WindDir, RainTotal, TimeText, DateText, DateRead,"
              " Rain1Hr, Rain24Hr, BarTrend, Stability, Storm, SourceID) VALUES (") +
-         sqlNumber(w.Barometer()) + sep + sqlNumber(w.TemperatureIn()) + sep +
-         sqlNumber(w.HumidityIn()) + sep + sqlNumber(w.TemperatureOut()) + sep +
-         sqlNumber(w.HumidityOut()) + sep + sqlNumber(w.Dewpoint()) + sep +
-         sqlNumber(w.WindChill()) + sep + sqlFixed(w.WindSpeed(), 1) + sep +
-         sqlText(w.WindDirection()) + sep + sqlNumber(w.RainTotal()) + sep + sqlTimeText(when) +
-         sep + sqlDateText(when) + sep + sqlDateTimeLiteral(when) + sep + sqlNumber(w.Rain1hr()) +
-         sep + sqlNumber(w.Rain24hr()) + sep + QString::number(w.TrendData()) + sep +
-         QString::number(w.StabilityData()) + sep + QString::number(w.StormWarningData()) + sep +
-         QString::number(source.sourceID()) + QStringLiteral(") ON CONFLICT DO NOTHING");
+         sqlNumber(w.barometer) + sep + sqlNumber(w.temperatureIn) + sep +
+         sqlNumber(w.humidityIn) + sep + sqlNumber(w.temperatureOut) + sep +
+         sqlNumber(w.humidityOut) + sep + sqlNumber(w.dewpoint) + sep +
+         sqlNumber(w.windChill) + sep + sqlFixed(w.windSpeed, 1) + sep +
+         sqlText(w.windDirection) + sep + sqlNumber(w.rainTotal) + sep + sqlTimeText(when) +
+         sep + sqlDateText(when) + sep + sqlDateTimeLiteral(when) + sep + sqlNumber(w.rain1hr) +
+         sep + sqlNumber(w.rain24hr) + sep + QString::number(w.trend.code) + sep +
+         QString::number(w.stability.code) + sep + QString::number(w.stormWarning.code) + sep +
+         QString::number(sourceID) + QStringLiteral(") ON CONFLICT DO NOTHING");
 }
 
 }  // namespace
 
-bool logReading(const Env& env, const QString& primaryDb, const Source& source) {
-  return logReadingOutcome(env, primaryDb, source) != LogOutcome::Failed;
+bool logReading(const Env& env, const QString& primaryDb, qint32 sourceID, const Reading& reading) {
+  return logReadingOutcome(env, primaryDb, sourceID, reading) != LogOutcome::Failed;
 }
 
-LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, const Source& source) {
+LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, qint32 sourceID, const Reading& reading) {
   if (primaryDb.isEmpty()) return LogOutcome::Failed;
   bool exists = false;
   const Status s =
@@ -42,17 +40,17 @@ LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, const Sou
         // writers at once (cron's --once beside the cycle) would otherwise
         // both find nothing and both insert.
         Transaction tx = db.transaction();
-        if (!tx.ok()) return Error(tx.error());
+        if (!tx.ok()) return tx.failure();
         {
           auto rs = db.query(QStringLiteral("SELECT 1 FROM HISTORY WHERE SourceID = ") +
-                             QString::number(source.sourceID()) + QStringLiteral(" AND DateRead = ") +
-                             sqlDateTimeLiteral(source.wData().ReadDate()));
-          if (!rs) return Error(rs.error());
+                             QString::number(sourceID) + QStringLiteral(" AND DateRead = ") +
+                             sqlDateTimeLiteral(reading.readDate));
+          if (!rs) return rs.failure();
           exists = !rs.value().atEnd();
         }
         if (exists) return success();  // nothing written: the guard lets go
-        auto n = db.execute(insertStatement(source));
-        if (!n) return Error(n.error());
+        auto n = db.execute(insertStatement(sourceID, reading));
+        if (!n) return n.failure();
         // No row changed: the unique index already holds that minute.
         exists = n.value() == 0;
         return tx.commit();

@@ -1,5 +1,5 @@
 #pragma once
-// Writes a source's current reading as one History row of the primary
+// Writes a source's reading as one History row of the primary
 // database, unless that source already has a row for the same minute.
 //
 // Rows always go to the primary database, under the source's own sourceID,
@@ -15,20 +15,21 @@
 // has returned true, the row survives a crash of the process.
 
 #include "core/Env.h"
+#include "core/Reading.h"
 
 #include <QString>
 
 namespace nephelon {
 
-class Source;
-
 // True when a row was inserted or one was already there; false for an empty
 // primaryDb (nothing reported) or after a failure, reported once as
 // "Database Write Error: ".
-[[nodiscard]] bool logReading(const Env& env, const QString& primaryDb, const Source& source);
+[[nodiscard]] bool logReading(const Env& env, const QString& primaryDb, qint32 sourceID,
+                                      const Reading& reading);
 
 // The same, saying which of the two successes it was.
 enum class LogOutcome { Inserted, AlreadyThere, Failed };
-[[nodiscard]] LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, const Source& source);
+[[nodiscard]] LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, qint32 sourceID,
+                                             const Reading& reading);
 
 }  // namespace nephelon

@@ -19,7 +19,7 @@ Result<QString> isoFromDateLiteral(QStringView literal) {
   static const QRegularExpression form(QStringLiteral(
       R"(^\s*(\d{1,2})([/-])(\d{1,2})\2(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
   const auto bad = [&] {
-    return Error(QStringLiteral("Syntax error in date in query expression ") +
+    return Error(ErrorKind::InvalidInput, QStringLiteral("Syntax error in date in query expression ") +
                  quoteForMessage(QLatin1Char('#') + literal.toString() + QLatin1Char('#')) + u'.');
   };
   const auto m = form.match(literal);
@@ -78,7 +78,7 @@ class Translator {
 
   Result<QString> run() {
     QString out;
-    if (auto failed = sequence(false, out)) return Error(*failed);
+    if (auto failed = sequence(false, out)) return Error(ErrorKind::Database, *failed);
     return out;
   }
 

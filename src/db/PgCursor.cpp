@@ -71,7 +71,7 @@ QString postgresError(const pg_result* result, pg_conn* connection) {
 
 Result<int> postgresChanges(const pg_result* result, pg_conn* connection) {
   const auto status = PQresultStatus(result);
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return Error(postgresError(result, connection));
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return Error(ErrorKind::Database, postgresError(result, connection));
   int n = 0;
   const char* text = PQcmdTuples(const_cast<pg_result*>(result));
   std::from_chars(text, text + qstrlen(text), n);
@@ -159,7 +159,7 @@ Result<bool> PgCursor::start(const QByteArray& sqlOrName, bool prepared, const P
                                                   nullptr, 0)
                             : PQsendQueryParams(pg, sqlOrName.constData(), n, nullptr, values.pointers.data(),
                                                 nullptr, nullptr, 0);
-  if (sent == 0) return Error(postgresError(nullptr, pg));
+  if (sent == 0) return Error(ErrorKind::Database, postgresError(nullptr, pg));
   (void)PQsetSingleRowMode(pg);
   receiving_ = true;
   done_ = false;
@@ -212,7 +212,7 @@ Result<bool> PgCursor::take(PgResult result) {
       end();
       return false;
     default: {
-      Error failed(postgresError(result.get(), connection->pg()));
+      Error failed(ErrorKind::Database, postgresError(result.get(), connection->pg()));
       end();
       return failed;
     }

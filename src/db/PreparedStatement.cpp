@@ -11,10 +11,10 @@ namespace nephelon {
 Result<PreparedStatement> PreparedStatement::prepare(std::shared_ptr<Connection> connection, const QString& sql,
                                                      int placeholders) {
   const auto refused = [] {
-    return Error(QStringLiteral("The statement may take its values only through ?."));
+    return Error(ErrorKind::InvalidInput, QStringLiteral("The statement may take its values only through ?."));
   };
   auto compiled = StatementCursor::compile(std::move(connection), sql, StatementCursor::Runs::Many);
-  if (!compiled) return Error(compiled.error());
+  if (!compiled) return compiled.failure();
   std::shared_ptr<StatementCursor> state = compiled.value();
   sqlite3_stmt* statement = state->statement;
   // Only plain ?: the engine's numbered and named forms (?1, :name, @name,
@@ -34,7 +34,7 @@ Result<PreparedStatement> PreparedStatement::preparePostgres(std::shared_ptr<Con
   QByteArray name = connection->nextStatementName();
   connection->beforeCommand();
   PgResult made(PQprepare(connection->pg(), name.constData(), sql.toUtf8().constData(), 0, nullptr));
-  if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) return Error(postgresError(made.get(), connection->pg()));
+  if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) return Error(ErrorKind::Database, postgresError(made.get(), connection->pg()));
   return PreparedStatement(std::make_shared<PgCursor>(std::move(connection)), std::move(name), placeholders);
 }
 
@@ -42,18 +42,18 @@ Status PreparedStatement::checkValues(std::span<const SqlValue> values) const {
   // Every position is bound on every run: the engine keeps the values of
   // the last run, so a short list would silently reuse them.
   if (static_cast<qsizetype>(values.size()) != placeholders_) {
-    return Error(QStringLiteral("The statement takes %1 values; %2 were given.")
+    return Error(ErrorKind::InvalidInput, QStringLiteral("The statement takes %1 values; %2 were given.")
                      .arg(placeholders_)
                      .arg(values.size()));
   }
   for (const SqlValue& v : values) {
-    if (!v.bindable()) return Error(errors::overflow());
+    if (!v.bindable()) return Error(ErrorKind::InvalidInput, errors::overflow());
   }
   return success();
 }
 
 Result<bool> PreparedStatement::run(std::span<const SqlValue> values, bool keepTexts) const {
-  if (auto checked = checkValues(values); !checked) return Error(checked.error());
+  if (auto checked = checkValues(values); !checked) return checked.failure();
   StatementCursor& s = *state_;
   // Whatever the last run's RecordSet still reads is over.
   ++s.run;
@@ -81,34 +81,34 @@ Result<bool> PreparedStatement::run(std::span<const SqlValue> values, bool keepT
         rc = sqlite3_bind_null(s.statement, i + 1);
         break;
     }
-    if (rc != SQLITE_OK) return Error(s.connection->lastEngineError());
+    if (rc != SQLITE_OK) return Error(ErrorKind::Database, s.connection->lastEngineError());
   }
   auto first = s.step();
   if (!first) {
     sqlite3_reset(s.statement);
-    return Error(first.error());
+    return first.failure();
   }
   return first.value();
 }
 
 Result<RecordSet> PreparedStatement::query(std::span<const SqlValue> values) const {
   if (pg_) {
-    if (auto checked = checkValues(values); !checked) return Error(checked.error());
+    if (auto checked = checkValues(values); !checked) return checked.failure();
     ++pg_->run;
     auto first = pg_->start(pgName_, true, PgParameters(values));
-    if (!first) return Error(first.error());
+    if (!first) return first.failure();
     pg_->onRow = first.value();
     return RecordSet(pg_, pg_->run);
   }
   auto first = run(values, true);
-  if (!first) return Error(first.error());
+  if (!first) return first.failure();
   state_->onRow = first.value();
   return RecordSet(state_, state_->run);
 }
 
 Result<int> PreparedStatement::execute(std::span<const SqlValue> values) const {
   if (pg_) {
-    if (auto checked = checkValues(values); !checked) return Error(checked.error());
+    if (auto checked = checkValues(values); !checked) return checked.failure();
     ++pg_->run;
     pg_->finish();
     Connection& c = *pg_->connection;
@@ -119,7 +119,7 @@ Result<int> PreparedStatement::execute(std::span<const SqlValue> values) const {
     return postgresChanges(done.get(), c.pg());
   }
   auto ran = run(values, false);
-  if (!ran) return Error(ran.error());
+  if (!ran) return ran.failure();
   const int changed = sqlite3_changes(state_->connection->raw());
   // Done: the statement lets go of the table. Its texts bound without a copy
   // are never read again: the next run binds every position anew.

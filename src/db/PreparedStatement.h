@@ -3,7 +3,7 @@
 // values: the form for work that repeats one statement per line of a file.
 //
 //   auto insert = db.prepare("INSERT INTO History (WindDir, DateRead) VALUES (?, ?)");
-//   if (!insert) return Error(insert.error());
+//   if (!insert) return insert.failure();
 //   auto n = insert.value().execute({QStringLiteral("NNE"), when});   // rows changed
 //   auto rows = lookup.value().query({qint32{3}});                      // a RecordSet
 //

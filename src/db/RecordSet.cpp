@@ -42,9 +42,9 @@ Result<double> asNumber(const QVariant& v) {
       return v.toDouble();
     case QMetaType::QString:
       if (auto n = numberFromText(v.toString())) return *n;
-      return Error(errors::typeMismatch());
+      return Error(ErrorKind::InvalidInput, errors::typeMismatch());
     default:
-      return Error(errors::typeMismatch());
+      return Error(ErrorKind::InvalidInput, errors::typeMismatch());
   }
 }
 
@@ -76,10 +76,10 @@ bool RecordSet::onRow() const { return state_->onRow && state_->run == run_; }
 bool RecordSet::atEnd() const { return !onRow(); }
 
 Status RecordSet::moveNext() const {
-  if (!onRow()) return Error(noCurrentRow());
+  if (!onRow()) return Error(ErrorKind::Database, noCurrentRow());
   auto next = state_->step();
   state_->onRow = next.valueOr(false);
-  if (!next) return Error(next.error());
+  if (!next) return next.failure();
   return success();
 }
 
@@ -89,26 +89,26 @@ QString RecordSet::fieldName(int position) const { return state_->columnName(pos
 
 Result<int> RecordSet::column(const Field& field) const {
   const int index = field.byName() ? state_->find(field.name()) : field.position();
-  if (index < 0 || index >= state_->columnCount()) return Error(notFound());
-  if (!onRow()) return Error(noCurrentRow());
+  if (index < 0 || index >= state_->columnCount()) return Error(ErrorKind::NotFound, notFound());
+  if (!onRow()) return Error(ErrorKind::Database, noCurrentRow());
   return index;
 }
 
 Result<QVariant> RecordSet::value(const Field& field) const {
   auto index = column(field);
-  if (!index) return Error(index.error());
+  if (!index) return index.failure();
   return state_->value(index.value());
 }
 
 Result<bool> RecordSet::isNull(const Field& field) const {
   auto index = column(field);
-  if (!index) return Error(index.error());
+  if (!index) return index.failure();
   return state_->storageClass(index.value()) == SQLITE_NULL;
 }
 
 Result<QString> RecordSet::text(const Field& field) const {
   auto index = column(field);
-  if (!index) return Error(index.error());
+  if (!index) return index.failure();
   switch (state_->storageClass(index.value())) {
     case SQLITE_NULL:
       return QString();
@@ -123,10 +123,10 @@ Result<QString> RecordSet::text(const Field& field) const {
 
 Result<double> RecordSet::number(const Field& field) const {
   auto index = column(field);
-  if (!index) return Error(index.error());
+  if (!index) return index.failure();
   switch (state_->storageClass(index.value())) {
     case SQLITE_NULL:
-      return Error(errors::invalidUseOfNull());
+      return Error(ErrorKind::InvalidInput, errors::invalidUseOfNull());
     case SQLITE_FLOAT:
       return state_->real(index.value());
     default:
@@ -136,35 +136,35 @@ Result<double> RecordSet::number(const Field& field) const {
 
 Result<qint32> RecordSet::integer(const Field& field) const {
   auto v = value(field);
-  if (!v) return Error(v.error());
+  if (!v) return v.failure();
   const QVariant& x = v.value();
-  if (x.isNull()) return Error(errors::invalidUseOfNull());
+  if (x.isNull()) return Error(ErrorKind::InvalidInput, errors::invalidUseOfNull());
   if (x.typeId() == QMetaType::LongLong) {
     const qlonglong n = x.toLongLong();
     if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()) {
-      return Error(errors::overflow());
+      return Error(ErrorKind::InvalidInput, errors::overflow());
     }
     return static_cast<qint32>(n);
   }
   auto n = asNumber(x);
-  if (!n) return Error(n.error());
+  if (!n) return n.failure();
   return toInt32(n.value());
 }
 
 Result<bool> RecordSet::yesNo(const Field& field) const {
   auto v = value(field);
-  if (!v) return Error(v.error());
-  if (v.value().isNull()) return Error(errors::invalidUseOfNull());
+  if (!v) return v.failure();
+  if (v.value().isNull()) return Error(ErrorKind::InvalidInput, errors::invalidUseOfNull());
   auto n = asNumber(v.value());
-  if (!n) return Error(n.error());
+  if (!n) return n.failure();
   return n.value() != 0.0;
 }
 
 Result<DateTime> RecordSet::dateTime(const Field& field) const {
   auto v = value(field);
-  if (!v) return Error(v.error());
-  if (v.value().isNull()) return Error(errors::invalidUseOfNull());
-  if (v.value().typeId() != QMetaType::QString) return Error(errors::typeMismatch());
+  if (!v) return v.failure();
+  if (v.value().isNull()) return Error(ErrorKind::InvalidInput, errors::invalidUseOfNull());
+  if (v.value().typeId() != QMetaType::QString) return Error(ErrorKind::InvalidInput, errors::typeMismatch());
   return parseStoredDateTime(v.value().toString());
 }
 

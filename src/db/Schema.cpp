@@ -117,8 +117,8 @@ QStringList postgresTableStatements() {
 // transaction, so a failure leaves none of them.
 Status createPostgresDatabase(const QString& name) {
   auto db = Database::open(name);
-  if (!db) return Error(db.error());
-  const auto failed = [&](const QString& why) { return Error(databaseFailure(why, name)); };
+  if (!db) return db.failure();
+  const auto failed = [&](const QString& why) { return Error(ErrorKind::Database, databaseFailure(why, name)); };
   Transaction tx = db.value().transaction();
   if (!tx.ok()) return failed(tx.error());
   auto there = db.value().query(QStringLiteral(
@@ -128,7 +128,7 @@ Status createPostgresDatabase(const QString& name) {
   auto n = there.value().integer(0);
   if (!n) return failed(n.error());
   if (n.value() > 0) {
-    return Error(QStringLiteral("The database %1 already holds weather tables.").arg(shownDatabaseName(name)));
+    return Error(ErrorKind::InvalidInput, QStringLiteral("The database %1 already holds weather tables.").arg(shownDatabaseName(name)));
   }
   for (const QString& statement : postgresTableStatements() + historyDaysSchema(Engine::PostgreSQL)) {
     if (auto s = db.value().executeNative(statement); !s) return failed(s.error());
@@ -173,41 +173,41 @@ Result<QString> makeTemporaryFile(const QFileInfo& target) {
       return candidate;
     }
     if (errno != EEXIST) {
-      return Error(QStringLiteral("Cannot create a file in '%1': %2")
+      return Error(ErrorKind::Io, QStringLiteral("Cannot create a file in '%1': %2")
                        .arg(target.absolutePath(), systemError(errno)));
     }
   }
-  return Error(QStringLiteral("Cannot create a temporary file in '%1'.").arg(target.absolutePath()));
+  return Error(ErrorKind::Io, QStringLiteral("Cannot create a temporary file in '%1'.").arg(target.absolutePath()));
 }
 
 Status syncPath(const QString& path, int flags) {
   const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-  if (fd < 0) return Error(systemError(errno) + QStringLiteral(" (") + path + u')');
+  if (fd < 0) return Error(ErrorKind::Io, systemError(errno) + QStringLiteral(" (") + path + u')');
   const bool ok = ::fsync(fd) == 0;
   const int error = errno;
   ::close(fd);
-  if (!ok) return Error(systemError(error) + QStringLiteral(" (") + path + u')');
+  if (!ok) return Error(ErrorKind::Io, systemError(error) + QStringLiteral(" (") + path + u')');
   return success();
 }
 
 Status buildTables(const QString& path) {
   auto db = Database::open(path);
-  if (!db) return Error(db.error());
+  if (!db) return db.failure();
   {
     Transaction tx = db.value().transaction();
-    if (!tx.ok()) return Error(tx.error());
+    if (!tx.ok()) return tx.failure();
     for (const QString& statement : tableStatements() + historyDaysSchema()) {
-      if (auto r = db.value().execute(statement); !r) return Error(r.error());
+      if (auto r = db.value().execute(statement); !r) return r.failure();
     }
     if (auto s = tx.commit(); !s) return s;
   }
   // The rollback journal is SQLite's default; said here so the file's mode
   // is ours whatever the library was built with (see Schema.h).
   auto mode = db.value().query(QStringLiteral("PRAGMA journal_mode=DELETE"));
-  if (!mode) return Error(mode.error());
+  if (!mode) return mode.failure();
   auto name = mode.value().text(0);
   if (!name || name.value().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
-    return Error(QStringLiteral("The database cannot use a rollback journal here (journal mode %1).")
+    return Error(ErrorKind::Database, QStringLiteral("The database cannot use a rollback journal here (journal mode %1).")
                      .arg(name ? name.value() : name.error()));
   }
   return success();
@@ -218,19 +218,19 @@ Status buildTables(const QString& path) {
 Status moveWithoutReplacing(const QString& from, const QString& to) {
   const QByteArray src = QFile::encodeName(from);
   const QByteArray dst = QFile::encodeName(to);
-  const auto exists = [&] { return Error(QStringLiteral("The file '%1' already exists.").arg(to)); };
+  const auto exists = [&] { return Error(ErrorKind::InvalidInput, QStringLiteral("The file '%1' already exists.").arg(to)); };
   if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0) {
     return success();
   }
   if (errno == EEXIST) return exists();
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-    return Error(systemError(errno) + QStringLiteral(" (") + to + u')');
+    return Error(ErrorKind::Io, systemError(errno) + QStringLiteral(" (") + to + u')');
   }
   // No rename without replace on this file system: a hard link never
   // replaces either.
   if (::link(src.constData(), dst.constData()) != 0) {
     if (errno == EEXIST) return exists();
-    return Error(systemError(errno) + QStringLiteral(" (") + to + u')');
+    return Error(ErrorKind::Io, systemError(errno) + QStringLiteral(" (") + to + u')');
   }
   ::unlink(src.constData());
   return success();
@@ -241,17 +241,17 @@ QChar digit(int n) { return QChar(u'0' + n % 10); }
 }  // namespace
 
 Status createDatabase(const QString& path) {
-  if (path.isEmpty()) return Error(QStringLiteral("No database path given."));
+  if (path.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("No database path given."));
   if (isPostgresName(path)) return createPostgresDatabase(path);
   const QFileInfo target(path);
   if (target.exists() || target.isSymLink()) {
-    return Error(QStringLiteral("The file '%1' already exists.").arg(path));
+    return Error(ErrorKind::InvalidInput, QStringLiteral("The file '%1' already exists.").arg(path));
   }
   if (!QFileInfo(target.absolutePath()).isDir()) {
-    return Error(QStringLiteral("The folder '%1' does not exist.").arg(target.absolutePath()));
+    return Error(ErrorKind::NotFound, QStringLiteral("The folder '%1' does not exist.").arg(target.absolutePath()));
   }
   auto temporary = makeTemporaryFile(target);
-  if (!temporary) return Error(temporary.error());
+  if (!temporary) return temporary.failure();
   TemporaryDatabase scratch(temporary.value());
 
   if (auto s = buildTables(scratch.path()); !s) return s;
@@ -304,10 +304,10 @@ Result<DateTime> parseStoredDateTime(QStringView text) {
   static const QRegularExpression form(QStringLiteral(
       R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2}))?)?$)"));
   const auto m = form.match(text.trimmed());
-  if (!m.hasMatch()) return Error(errors::typeMismatch());
+  if (!m.hasMatch()) return Error(ErrorKind::InvalidInput, errors::typeMismatch());
   const auto part = [&](int i) { return m.capturedView(i).isEmpty() ? 0 : m.capturedView(i).toInt(); };
   auto value = DateTime::fromCivil(part(1), part(2), part(3), part(4), part(5), part(6));
-  if (!value) return Error(errors::typeMismatch());
+  if (!value) return Error(ErrorKind::InvalidInput, errors::typeMismatch());
   return *value;
 }
 

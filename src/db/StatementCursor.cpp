@@ -15,10 +15,10 @@ Result<std::shared_ptr<StatementCursor>> StatementCursor::compile(std::shared_pt
                                     runs == Runs::Many ? SQLITE_PREPARE_PERSISTENT : 0, &compiled, &tail);
   // Owned from here, so every return below finalizes it.
   auto cursor = std::make_shared<StatementCursor>(connection, compiled);
-  if (rc != SQLITE_OK) return Error(connection->lastEngineError());
-  if (compiled == nullptr) return Error(QStringLiteral("No query"));
+  if (rc != SQLITE_OK) return Error(ErrorKind::Database, connection->lastEngineError());
+  if (compiled == nullptr) return Error(ErrorKind::Database, QStringLiteral("No query"));
   if (!QByteArray(tail).trimmed().isEmpty()) {
-    return Error(QStringLiteral("Unable to execute multiple statements at a time"));
+    return Error(ErrorKind::Database, QStringLiteral("Unable to execute multiple statements at a time"));
   }
   return cursor;
 }
@@ -31,7 +31,7 @@ Result<bool> StatementCursor::step() {
     return false;
   }
   // The description first: it is the step's, whatever the reset says.
-  Error failed(connection->lastEngineError());
+  Error failed(ErrorKind::Database, connection->lastEngineError());
   sqlite3_reset(statement);
   return failed;
 }

@@ -24,7 +24,7 @@ Transaction::~Transaction() {
 }
 
 Status Transaction::commit() {
-  if (!open_) return Error(error_.isEmpty() ? QStringLiteral("No transaction is open.") : error_);
+  if (!open_) return Error(ErrorKind::Database, error_.isEmpty() ? QStringLiteral("No transaction is open.") : error_);
   // The days this transaction (or another program before it) changed are
   // rebuilt in the same commit, so the daily summary keeps up with History.
   refreshStaleDays(*connection_, false);

@@ -30,6 +30,7 @@ class Transaction {
   // Whether BEGIN succeeded; if not, error() says why and commit() fails.
   [[nodiscard]] bool ok() const { return error_.isEmpty(); }
   [[nodiscard]] const QString& error() const { return error_; }
+  [[nodiscard]] Error failure() const { return Error(ErrorKind::Database, error_); }
 
   // Makes the changes permanent. After a failed commit the guard still
   // rolls back.

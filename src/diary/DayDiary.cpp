@@ -61,16 +61,16 @@ void DayDiary::RefreshData() {
   if (path.isEmpty()) return;
   const Status s = withDatabase(env_, path, QStringLiteral("Database Read Error: "), [&](const Database& db) -> Status {
     auto rs = db.query(QStringLiteral("SELECT * From DayDiary Where DiaryDate =") + dateLiteral());
-    if (!rs) return Error(rs.error());
+    if (!rs) return rs.failure();
     const RecordSet& r = rs.value();
     // Normally one row; with several, the last one wins.
     while (!r.atEnd()) {
       auto details = r.text("Details");
-      if (!details) return Error(details.error());
+      if (!details) return details.failure();
       setRemark(details.value());
       for (int i = 0; i < kEventCount; ++i) {
         auto flag = r.integer(kColumns[static_cast<size_t>(i)]);
-        if (!flag) return Error(flag.error());
+        if (!flag) return flag.failure();
         setTick(i, flag.value() != 0);
       }
       if (auto next = r.moveNext(); !next) return next;
@@ -87,9 +87,9 @@ bool DayDiary::saveEntry() {
     // Rolled back when it goes out of scope uncommitted, so the day keeps its
     // previous row whatever fails below.
     Transaction tx = db.transaction();
-    if (!tx.ok()) return Error(tx.error());
+    if (!tx.ok()) return tx.failure();
     if (auto n = db.execute(QStringLiteral("DELETE FROM DayDiary WHERE DiaryDate = ") + dateLiteral()); !n) {
-      return Error(n.error());
+      return n.failure();
     }
     const bool anyTick = std::find(ticks_.begin(), ticks_.end(), true) != ticks_.end();
     if (!remark_.isEmpty() || anyTick) {
@@ -100,7 +100,7 @@ bool DayDiary::saveEntry() {
       for (int i = 0; i < kEventCount; ++i) {
         insert += QString::number(ticks_[static_cast<size_t>(i)] ? -1 : 0) + (i + 1 < kEventCount ? u',' : u')');
       }
-      if (auto n = db.execute(insert); !n) return Error(n.error());
+      if (auto n = db.execute(insert); !n) return n.failure();
     }
     return tx.commit();
   });

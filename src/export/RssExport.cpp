@@ -3,7 +3,6 @@
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "core/TextFileReader.h"
-#include "sources/Source.h"
 
 #include <QSaveFile>
 #include <array>
@@ -18,30 +17,30 @@ constexpr double kKnotsPerKmh = 0.5399568;
 
 struct Placeholder {
   const char* word;
-  std::function<QString(const Env&, const Source&)> value;
+  std::function<QString(const Env&, const Source&, const Reading&)> value;
 };
 
 const std::array<Placeholder, 11>& placeholders() {
   static const std::array<Placeholder, 11> table{{
-      {"~SourceName~", [](const Env&, const Source& s) { return s.sourceName(); }},
-      {"~NOW~", [](const Env& e, const Source&) { return formatDateTime(e.clock().now(), u"ddd, dd mmm yyyy HH:nn:ss"); }},
-      {"~ReadTime~", [](const Env&, const Source& s) { return formatDateTime(s.wData().ReadDate(), u"h:nnam/pm"); }},
-      {"~TempOut~", [](const Env&, const Source& s) { return generalNumber(s.wData().TemperatureOut()); }},
-      {"~WindChill~", [](const Env&, const Source& s) { return generalNumber(s.wData().WindChill()); }},
-      {"~Dewpoint~", [](const Env&, const Source& s) { return generalNumber(s.wData().Dewpoint()); }},
-      {"~HumidityOut~", [](const Env&, const Source& s) { return generalNumber(s.wData().HumidityOut()); }},
-      {"~Windspeed~", [](const Env&, const Source& s) { return formatFixed(s.wData().WindSpeed() / kKnotsPerKmh, 1); }},
-      {"~WindDirection~", [](const Env&, const Source& s) { return s.wData().WindDirection(); }},
-      {"~Rain24hr~", [](const Env&, const Source& s) { return generalNumber(s.wData().Rain24hr()); }},
-      {"~Barometer~", [](const Env&, const Source& s) { return generalNumber(s.wData().Barometer()); }},
+      {"~SourceName~", [](const Env&, const Source& s, const Reading&) { return s.sourceName; }},
+      {"~NOW~", [](const Env& e, const Source&, const Reading&) { return formatDateTime(e.clock().now(), u"ddd, dd mmm yyyy HH:nn:ss"); }},
+      {"~ReadTime~", [](const Env&, const Source&, const Reading& r) { return formatDateTime(r.readDate, u"h:nnam/pm"); }},
+      {"~TempOut~", [](const Env&, const Source&, const Reading& r) { return generalNumber(r.temperatureOut); }},
+      {"~WindChill~", [](const Env&, const Source&, const Reading& r) { return generalNumber(r.windChill); }},
+      {"~Dewpoint~", [](const Env&, const Source&, const Reading& r) { return generalNumber(r.dewpoint); }},
+      {"~HumidityOut~", [](const Env&, const Source&, const Reading& r) { return generalNumber(r.humidityOut); }},
+      {"~Windspeed~", [](const Env&, const Source&, const Reading& r) { return formatFixed(r.windSpeed / kKnotsPerKmh, 1); }},
+      {"~WindDirection~", [](const Env&, const Source&, const Reading& r) { return r.windDirection; }},
+      {"~Rain24hr~", [](const Env&, const Source&, const Reading& r) { return generalNumber(r.rain24hr); }},
+      {"~Barometer~", [](const Env&, const Source&, const Reading& r) { return generalNumber(r.barometer); }},
   }};
   return table;
 }
 
 }  // namespace
 
-bool exportRSS(const Env& env, const QString& templatePath, const Source& source) {
-  if (source.ExportFileName().isEmpty()) return false;
+bool exportRSS(const Env& env, const QString& templatePath, const Source& source, const Reading& latest) {
+  if (source.exportFileName.isEmpty()) return false;
   BusyPointer busy(env.ui());
 
   // The template first: a missing template must leave the last export alone.
@@ -52,7 +51,7 @@ bool exportRSS(const Env& env, const QString& templatePath, const Source& source
     return false;
   }
   TextFileReader& in = *opened.value();
-  QSaveFile out(source.ExportFileName());
+  QSaveFile out(source.exportFileName);
   // A web folder may let the user write only the file itself: the new file
   // beside it cannot be made there, so the file is rewritten in place.
   out.setDirectWriteFallback(true);
@@ -70,7 +69,7 @@ bool exportRSS(const Env& env, const QString& templatePath, const Source& source
     QByteArray bytes = line.value();
     for (const Placeholder& p : placeholders()) {
       const QByteArray word(p.word);
-      if (bytes.contains(word)) bytes.replace(word, p.value(env, source).toUtf8());
+      if (bytes.contains(word)) bytes.replace(word, p.value(env, source, latest).toUtf8());
     }
     bytes += "\r\n";
     if (out.write(bytes) != bytes.size()) {

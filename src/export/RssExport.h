@@ -19,16 +19,18 @@
 // leaves it holding the lines written so far.
 
 #include "core/Env.h"
+#include "core/Reading.h"
+#include "sources/Source.h"
 
 #include <QString>
 
 namespace nephelon {
 
-class Source;
-
-// False without a word when the source has no export file; false after
+// Publishes latest, the reading of source. False without a word when the
+// source has no export file; false after
 // reporting "RSS Data Export Error: " when the template cannot be read or
 // the export cannot be written; true when the whole template was written.
-[[nodiscard]] bool exportRSS(const Env& env, const QString& templatePath, const Source& source);
+[[nodiscard]] bool exportRSS(const Env& env, const QString& templatePath, const Source& source,
+                             const Reading& latest);
 
 }  // namespace nephelon

@@ -44,7 +44,7 @@ QString signedNumber(int n) { return n > 0 ? QStringLiteral("+%1").arg(n) : QStr
 // Field conversions of a favourite's row into the 16-bit fields of a trace.
 Result<qint16> int16Field(const RecordSet& r, const char* name) {
   auto v = r.integer(name);
-  if (!v) return Error(v.error());
+  if (!v) return v.failure();
   return toInt16(v.value());
 }
 
@@ -58,9 +58,9 @@ Result<std::pair<double, double>> hourAndMinute(const QString& time) {
     return std::pair<double, double>(value(0), value(3));
   }
   auto h = leadingNumber(time);
-  if (!h) return Error(h.error());
+  if (!h) return h.failure();
   auto m = leadingNumber(QStringView(time).mid(3, 2));
-  if (!m) return Error(m.error());
+  if (!m) return m.failure();
   return std::pair<double, double>(h.value(), m.value());
 }
 
@@ -175,24 +175,24 @@ bool HistoryGraph::plotTrace(int i, int series, const QString& fromText, const Q
       env_, t.sourceDatabase, kReadError,
       [&](const Database& db) -> Status {
         auto rows = db.query(sql);
-        if (!rows) return Error(rows.error());
+        if (!rows) return rows.failure();
         const RecordSet& r = rows.value();
         for (; !r.atEnd(); first = false) {
           double v = 0;
           if (compass) {
             auto text = r.text(valueColumn);
-            if (!text) return Error(text.error());
+            if (!text) return text.failure();
             v = compassToNumber(text.value());
           } else {
             auto n = r.number(valueColumn);
-            if (!n) return Error(n.error());
+            if (!n) return n.failure();
             v = n.value();
           }
           // A NULL time is an error; an empty or odd one reads by the
           // leading-number rule like any other.
           auto timeValue = r.value(kTimeTextColumn);
-          if (!timeValue) return Error(timeValue.error());
-          if (timeValue.value().isNull()) return Error(errors::invalidUseOfNull());
+          if (!timeValue) return timeValue.failure();
+          if (timeValue.value().isNull()) return Error(ErrorKind::InvalidInput, errors::invalidUseOfNull());
           const QString time = timeValue.value().toString();
 
           if (first || v > max) {
@@ -204,7 +204,7 @@ bool HistoryGraph::plotTrace(int i, int series, const QString& fromText, const Q
             minTime = time;
           }
           auto hm = hourAndMinute(time);
-          if (!hm) return Error(hm.error());
+          if (!hm) return hm.failure();
           const auto [hour, minute] = hm.value();
           // Only the hour tells a new day: a gap of whole days adds one.
           if (!first && !singleDay_ && previousHour > hour) ++dayCount;
@@ -214,7 +214,7 @@ bool HistoryGraph::plotTrace(int i, int series, const QString& fromText, const Q
           QString label;
           if (time == QLatin1String("00:00") && !singleDay_) {
             auto when = r.dateTime(kDateReadColumn);
-            if (!when) return Error(when.error());
+            if (!when) return when.failure();
             label = formatDateTime(when.value(), u"dd-mmm-yy hh:nn");
           } else if (time.endsWith(QLatin1String("00"))) {
             label = time;
@@ -223,12 +223,12 @@ bool HistoryGraph::plotTrace(int i, int series, const QString& fromText, const Q
 
           if (showStability_) {
             auto code = r.integer(kStabilityColumn);
-            if (!code) return Error(code.error());
+            if (!code) return code.failure();
             if (previousCode == -2) {
               previousCode = code.value();
             } else if (code.value() != previousCode) {
               auto colour = paletteColour(12 + code.value());
-              if (!colour) return Error(colour.error());
+              if (!colour) return colour.failure();
               chart_.markerLines.push_back({x, colour.value()});
               previousCode = code.value();
             }
@@ -295,13 +295,13 @@ void HistoryGraph::loadFavouritesMenu() {
   if (separatorVisible_) return;  // built once a run
   (void)withDatabase(env_, settings_.PrimaryDB(), kMenuError, [&](const Database& db) -> Status {
     auto rows = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
-    if (!rows) return Error(rows.error());
+    if (!rows) return rows.failure();
     const RecordSet& r = rows.value();
     while (!r.atEnd()) {
       auto id = r.text("FavID");
-      if (!id) return Error(id.error());
+      if (!id) return id.failure();
       auto name = r.text("FavName");
-      if (!name) return Error(name.error());
+      if (!name) return name.failure();
       separatorVisible_ = true;
       favourites_.push_back({name.value(), id.value()});
       if (Status next = r.moveNext(); !next) return next;
@@ -326,16 +326,16 @@ bool HistoryGraph::loadFav(qint32 favID) {
                       QStringLiteral(" AND T.FavID =") + QString::number(favID) + QStringLiteral(" order by TraceID");
   const Status loaded = withDatabase(env_, path, kLoadFavError, [&](const Database& db) -> Status {
     auto rows = db.query(sql);
-    if (!rows) return Error(rows.error());
+    if (!rows) return rows.failure();
     const RecordSet& r = rows.value();
     if (!r.atEnd()) {
       auto dayOnly = r.yesNo("DayOnly");
-      if (!dayOnly) return Error(dayOnly.error());
+      if (!dayOnly) return dayOnly.failure();
       singleDay_ = dayOnly.value();
       applySingleDayMode();
       if (!singleDay_) {
         auto range = r.integer("DateRange");
-        if (!range) return Error(range.error());
+        if (!range) return range.failure();
         host().setFromDate(host().toDate().addDays(-range.value()));
       }
       emptyTraceList();
@@ -346,29 +346,29 @@ bool HistoryGraph::loadFav(qint32 favID) {
       traces_.emplace_back();
       TraceRecord& t = traces_.back();
       auto source = int16Field(r, "SourceID");
-      if (!source) return Error(source.error());
+      if (!source) return source.failure();
       t.SourceID = source.value();
       auto colour = r.integer("TraceColor");
-      if (!colour) return Error(colour.error());
+      if (!colour) return colour.failure();
       t.TraceColor = colour.value();
       auto type = int16Field(r, "DataType");
-      if (!type) return Error(type.error());
+      if (!type) return type.failure();
       t.DataType = type.value();
       auto offset = int16Field(r, "Offset");
-      if (!offset) return Error(offset.error());
+      if (!offset) return offset.failure();
       t.Offset = offset.value();
       auto notes = r.yesNo("ShowNotes");
-      if (!notes) return Error(notes.error());
+      if (!notes) return notes.failure();
       t.ShowNotes = notes.value();
       auto name = r.text("SourceName");
-      if (!name) return Error(name.error());
+      if (!name) return name.failure();
       t.SourceName = name.value();
       auto info = dataType(t.DataType);
-      if (!info) return Error(info.error());
+      if (!info) return info.failure();
       t.DataTypeName = info.value().displayName;
       if (const Source* s = host().sources().find(t.SourceID)) {
-        t.dataID = s->dataID();
-        t.sourceDatabase = s->sourceDatabase();
+        t.dataID = s->dataID;
+        t.sourceDatabase = s->sourceDatabase;
       }
       if (Status next = r.moveNext(); !next) return next;
     }
@@ -386,23 +386,23 @@ qint32 HistoryGraph::saveFav(const QString& name) {
     auto inserted = db.execute(QStringLiteral("INSERT INTO Favorites") + QStringLiteral(" (FavName, DayOnly, DateRange) VALUES") +
                                QStringLiteral(" ('") + quoted + QStringLiteral("', ") + sqlYesNo(singleDay_) +
                                QStringLiteral(", ") + QString::number(calendarDaysFromTo()) + u')');
-    if (!inserted) return Error(inserted.error());
+    if (!inserted) return inserted.failure();
     // Names are compared without regard to case by the engine, and two
     // favourites may differ only in case: the key is that of the newest row
     // whose name is exactly this one.
     auto rows = db.query(QStringLiteral("SELECT FavID, FavName FROM Favorites WHERE FavName = '") + quoted +
                          QStringLiteral("' order by FavID"));
-    if (!rows) return Error(rows.error());
+    if (!rows) return rows.failure();
     const RecordSet& r = rows.value();
     std::optional<qint32> found;
     while (!r.atEnd()) {
       auto stored = r.text("FavName");
-      if (!stored) return Error(stored.error());
+      if (!stored) return stored.failure();
       if (stored.value() == name) {
         auto id = r.integer("FavID");
-        if (!id) return Error(id.error());
+        if (!id) return id.failure();
         auto small = toInt16(id.value());
-        if (!small) return Error(small.error());
+        if (!small) return small.failure();
         found = small.value();
       }
       if (Status next = r.moveNext(); !next) return next;
@@ -418,7 +418,7 @@ qint32 HistoryGraph::saveFav(const QString& name) {
                           QStringLiteral(", ") + QString::number(x.TraceColor) + QStringLiteral(", ") +
                           QString::number(x.DataType) + QStringLiteral(", ") + QString::number(x.Offset) +
                           QStringLiteral(", ") + sqlYesNo(x.ShowNotes) + u')');
-      if (!n) return Error(n.error());
+      if (!n) return n.failure();
     }
     return success();
   });
@@ -468,7 +468,7 @@ bool HistoryGraph::setFavouriteExport(qint32 favID, bool exported) {
                          QStringLiteral(" WHERE FavID = ") + QString::number(favID);
   return withDatabase(env_, settings_.PrimaryDB(), kUpdateFavsError, [&](const Database& db) -> Status {
            auto n = db.execute(update);
-           if (!n) return Error(n.error());
+           if (!n) return n.failure();
            return success();
          }).ok();
 }
@@ -480,8 +480,8 @@ void HistoryGraph::appendTrace(const TraceChoice& edited) {
   t.SourceID = edited.SourceID;
   t.SourceName = edited.SourceName;
   if (const Source* s = host().sources().find(edited.SourceID)) {
-    t.dataID = s->dataID();
-    t.sourceDatabase = s->sourceDatabase();
+    t.dataID = s->dataID;
+    t.sourceDatabase = s->sourceDatabase;
   }
   t.DataType = edited.DataType;
   t.DataTypeName = edited.DataTypeName;

@@ -65,7 +65,7 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
   const auto type = dataType(*typeIndex);
   if (!type) return false;  // no such entry in the list: nothing selected
   const Source* source = sources.find(*sourceID);
-  if (source == nullptr || source->sourceDatabase().isEmpty()) return false;
+  if (source == nullptr || source->sourceDatabase.isEmpty()) return false;
   if (std::lround(to.date().dayNumber() - from.date().dayNumber()) <= 0) return false;
 
   BusyPointer busy(env_.ui());
@@ -84,17 +84,17 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
   const qint32 cyan = paletteColour(kMinColour).value();
 
   const Status drawn = withDatabase(
-      env_, source->sourceDatabase(), kReadError,
+      env_, source->sourceDatabase, kReadError,
       [&](const Database& db) -> Status {
         bool useDays = false;
         if (summarised) {
           auto ready = daysReady(db);
-          if (!ready) return Error(ready.error());
+          if (!ready) return ready.failure();
           useDays = ready.value();
         }
-        auto rows = db.query(useDays ? historyDaysMaxMinStatement(info.historyColumn, source->dataID(), from, to)
-                                     : statement(info.historyColumn, source->dataID(), from, to));
-        if (!rows) return Error(rows.error());
+        auto rows = db.query(useDays ? historyDaysMaxMinStatement(info.historyColumn, source->dataID, from, to)
+                                     : statement(info.historyColumn, source->dataID, from, to));
+        if (!rows) return rows.failure();
         const RecordSet& r = rows.value();
         if (r.atEnd()) return success();
 
@@ -105,20 +105,20 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
         chart_.left.title = info.unit;
         const int g = info.bandwidthGroup;
         auto upper = leadingNumber(settings_.text(2 * g + 1));
-        if (!upper) return Error(upper.error());
+        if (!upper) return upper.failure();
         chart_.left.maximum = upper.value();
         auto lower = leadingNumber(settings_.text(2 * g));
-        if (!lower) return Error(lower.error());
+        if (!lower) return lower.failure();
         chart_.left.minimum = lower.value();
 
         for (double x = 0; !r.atEnd(); ++x) {
           auto day = r.text("DateText");
-          if (!day) return Error(day.error());
+          if (!day) return day.failure();
           auto low = r.number("MinData");
-          if (!low) return Error(low.error());
+          if (!low) return low.failure();
           chart_.series[minSeries].points.push_back({x, low.value(), day.value(), cyan});
           auto high = r.number("MaxData");
-          if (!high) return Error(high.error());
+          if (!high) return high.failure();
           chart_.series[maxSeries].points.push_back({x, high.value(), day.value(), red});
           if (Status next = r.moveNext(); !next) return next;
         }

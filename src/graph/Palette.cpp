@@ -22,7 +22,7 @@ constexpr std::array<int, 15> kTraceEntries{11, 10, 12, 13, 14, 9, 6, 5, 4, 3, 2
 }  // namespace
 
 Result<qint32> paletteColour(int n) {
-  if (n < 0 || n >= static_cast<int>(kPalette.size())) return Error(errors::invalidProcedureCall());
+  if (n < 0 || n >= static_cast<int>(kPalette.size())) return Error(ErrorKind::InvalidInput, errors::invalidProcedureCall());
   return kPalette[static_cast<std::size_t>(n)];
 }
 

@@ -60,19 +60,19 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
   const auto nextMonth = shown.month == 12 ? DateTime::fromCivil(shown.year + 1, 1, 1)
                                            : DateTime::fromCivil(shown.year, shown.month + 1, 1);
   const Source* source = sources.find(*sourceID);
-  if (source == nullptr || source->sourceDatabase().isEmpty()) return false;
+  if (source == nullptr || source->sourceDatabase.isEmpty()) return false;
   if (!monthStart || !nextMonth) {
     env_.reportError(kReadError, errors::overflow());
     return false;
   }
   const DateTime rangeStart = monthStart->addMinutes(-15 * 60);
 
-  const QString sql = statement(source->dataID(), *monthStart, *nextMonth);
+  const QString sql = statement(source->dataID, *monthStart, *nextMonth);
   std::vector<ChartPoint>* points = nullptr;
   // The connection and the rows are released before a failure is reported.
   const Status read = [&]() -> Status {
-    auto db = Database::open(source->sourceDatabase(), Access::ReadOnly);
-    if (!db) return Error(db.error());
+    auto db = Database::open(source->sourceDatabase, Access::ReadOnly);
+    if (!db) return db.failure();
 
     chart_.series.clear();
     chart_.bottom.maximum = 31;
@@ -83,7 +83,7 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
     points = &chart_.series[bars].points;
 
     auto rows = db.value().query(sql);
-    if (!rows) return Error(rows.error());
+    if (!rows) return rows.failure();
     const RecordSet& r = rows.value();
     double start = 0;
     double last = 0;
@@ -91,7 +91,7 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
     DateTime boundary;
     if (!r.atEnd()) {
       auto first = r.number(kRainTotalColumn);
-      if (!first) return Error(first.error());
+      if (!first) return first.failure();
       start = previous = first.value();
       boundary = rangeStart.addMinutes(kMinutesPerDay);
     }
@@ -101,9 +101,9 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
     QString boundaryText = storedDateTime(boundary);
     while (!r.atEnd()) {
       auto when = r.text(kDateReadColumn);
-      if (!when) return Error(when.error());
+      if (!when) return when.failure();
       auto counter = r.number(kRainTotalColumn);
-      if (!counter) return Error(counter.error());
+      if (!counter) return counter.failure();
       if (when.value() >= boundaryText) {
         double daily = counterDifference(counter.value(), previous);
         previous = counter.value();

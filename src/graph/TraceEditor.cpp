@@ -3,7 +3,7 @@
 #include "core/DataTypes.h"
 #include "core/Numbers.h"
 #include "graph/Palette.h"
-#include "sources/Source.h"
+#include "sources/SourceTable.h"
 
 namespace nephelon {
 

@@ -87,9 +87,9 @@ bool WindSummary::readWindDay(const SourceCollection& sources, std::optional<qin
     env_.reportError(kReadError, source.error());
     return false;
   }
-  const QString& path = source.value()->sourceDatabase();
+  const QString& path = source.value()->sourceDatabase;
   if (path.isEmpty()) return false;
-  const QString sql = readStatement(source.value()->dataID(), day, speedPosition);
+  const QString sql = readStatement(source.value()->dataID, day, speedPosition);
   if (sql.isEmpty()) {
     env_.reportError(kReadError, QStringLiteral(
         "Item cannot be found in the collection corresponding to the requested name or ordinal."));
@@ -100,34 +100,34 @@ bool WindSummary::readWindDay(const SourceCollection& sources, std::optional<qin
              env_, path, kReadError,
              [&](const Database& db) -> Status {
                auto rows = db.query(sql);
-               if (!rows) return Error(rows.error());
+               if (!rows) return rows.failure();
                const RecordSet& r = rows.value();
                while (!r.atEnd()) {
                  // A missing speed is greater than nothing: the row counts
                  // for neither the maximum nor the rose.
                  auto missing = r.isNull(kSpeed);
-                 if (!missing) return Error(missing.error());
+                 if (!missing) return missing.failure();
                  if (!missing.value()) {
                    auto speed = r.number(kSpeed);
-                   if (!speed) return Error(speed.error());
+                   if (!speed) return speed.failure();
                    const double v = speed.value();
                    // The time and direction of the fastest reading are held
                    // as texts, which a NULL cannot be.
                    if (v > maximum.speed) {
                      for (const int column : {kTimeText, kDirection}) {
                        auto isNull = r.isNull(column);
-                       if (!isNull) return Error(isNull.error());
-                       if (isNull.value()) return Error(errors::invalidUseOfNull());
+                       if (!isNull) return isNull.failure();
+                       if (isNull.value()) return Error(ErrorKind::InvalidInput, errors::invalidUseOfNull());
                      }
                      auto time = r.text(kTimeText);
-                     if (!time) return Error(time.error());
+                     if (!time) return time.failure();
                      auto direction = r.text(kDirection);
-                     if (!direction) return Error(direction.error());
+                     if (!direction) return direction.failure();
                      maximum = {v, time.value(), direction.value()};
                    }
                    if (v > 0) {
                      auto direction = r.text(kDirection);  // NULL reads empty and matches no name
-                     if (!direction) return Error(direction.error());
+                     if (!direction) return direction.failure();
                      for (WindDirection& entry : table) {
                        if (entry.name == direction.value()) {
                          entry.total += v;

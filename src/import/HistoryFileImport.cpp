@@ -27,21 +27,21 @@ Result<bool> importLines(TextFileReader& file, ImportWriter& writer, ImportProgr
       break;
     }
     auto line = file.readLine();
-    if (!line) return Error(writer.failed(line.error()));
+    if (!line) return Error(line.errorKind(), writer.failed(line.error()));
     ++lineNumber;
     const auto record = readHistoryLine(line.value(), tabSeparated, year, sourceId);
     if (!record) continue;
     auto present = writer.exists(sourceId, record->row.when);
-    if (!present) return Error(writer.failed(inLine(present.error(), lineNumber)));
+    if (!present) return Error(present.errorKind(), writer.failed(inLine(present.error(), lineNumber)));
     if (present.value()) continue;
     if (!record->numberError.isEmpty()) {
-      return Error(writer.failed(inLine(record->numberError, lineNumber)));
+      return Error(ErrorKind::InvalidInput, writer.failed(inLine(record->numberError, lineNumber)));
     }
     if (auto done = writer.insert(record->row); !done) {
-      return Error(writer.failed(inLine(done.error(), lineNumber)));
+      return Error(done.errorKind(), writer.failed(inLine(done.error(), lineNumber)));
     }
   }
-  if (auto committed = writer.commit(); !committed) return Error(writer.failed(committed.error()));
+  if (auto committed = writer.commit(); !committed) return Error(committed.errorKind(), writer.failed(committed.error()));
   return cancelled;
 }
 
@@ -62,10 +62,10 @@ ImportResult importHistoryFile(const Env& env, const QString& primaryDb, const Q
   const Status done = withDatabase(env, primaryDb, importErrorTitle(), [&](const Database& db) -> Status {
     ImportWriter writer(db);
     auto file = TextFileReader::open(importFile);
-    if (!file) return Error(writer.failed(file.error()));
+    if (!file) return Error(file.errorKind(), writer.failed(file.error()));
     auto read = importLines(*file.value(), writer, meter, sourceId, tabSeparated, year);
     result.imported = writer.count();
-    if (!read) return Error(read.error());
+    if (!read) return read.failure();
     cancelled = read.value();
     return success();
   });

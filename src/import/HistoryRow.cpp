@@ -67,19 +67,19 @@ QString historyInsertStatement(const HistoryRow& r) {
 // writer stores a row the same way.
 Result<bool> historyRowExists(const Database& db, qint32 sourceId, DateTime when) {
   auto st = HistoryStatements::prepare(db);
-  if (!st) return Error(st.error());
+  if (!st) return st.failure();
   return st.value().exists(sourceId, when);
 }
 
 Result<bool> insertHistoryRow(const Database& db, const HistoryRow& row) {
   auto st = HistoryStatements::prepare(db);
-  if (!st) return Error(st.error());
+  if (!st) return st.failure();
   return st.value().insert(row);
 }
 
 Result<bool> storeHistoryRow(const Database& db, const HistoryRow& row) {
   auto st = HistoryStatements::prepare(db);
-  if (!st) return Error(st.error());
+  if (!st) return st.failure();
   return st.value().store(row);
 }
 

@@ -31,18 +31,18 @@ MinuteTexts textsOf(DateTime when) {
 Result<HistoryStatements> HistoryStatements::prepare(const Database& db) {
   auto duplicate = db.prepare(
       QStringLiteral("SELECT 1 FROM HISTORY WHERE SourceID = ? AND DateText = ? AND TimeText = ?"));
-  if (!duplicate) return Error(duplicate.error());
+  if (!duplicate) return duplicate.failure();
   auto insert = db.prepare(historyInsertHead() +
                            QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
                                           " ON CONFLICT DO NOTHING"));
-  if (!insert) return Error(insert.error());
+  if (!insert) return insert.failure();
   return HistoryStatements(db, duplicate.value(), insert.value());
 }
 
 Result<bool> HistoryStatements::exists(qint32 sourceId, DateTime when) const {
   const MinuteTexts m = textsOf(when);
   auto found = duplicate_.query({sourceId, m.dateText, m.timeText});
-  if (!found) return Error(found.error());
+  if (!found) return found.failure();
   const bool there = !found.value().atEnd();
   // Let go of the row before anything writes to the table.
   duplicate_.release();
@@ -80,13 +80,13 @@ std::array<SqlValue, kHistoryColumns> HistoryStatements::values(const HistoryRow
 Result<bool> HistoryStatements::insert(const HistoryRow& r) const {
   const auto values = insertValues(r);
   auto n = insert_.execute(values);
-  if (!n) return Error(n.error());
+  if (!n) return n.failure();
   return n.value() == 1;
 }
 
 Result<bool> HistoryStatements::testAndInsert(const HistoryRow& row) const {
   auto there = exists(row.sourceId, row.when);
-  if (!there) return Error(there.error());
+  if (!there) return there.failure();
   if (there.value()) return false;
   return insert(row);
 }
@@ -96,10 +96,10 @@ Result<bool> HistoryStatements::store(const HistoryRow& row) const {
   // Under the write lock from before the test: another writer at the same
   // moment finds this row instead of inserting its own.
   Transaction tx = db_.transaction();
-  if (!tx.ok()) return Error(tx.error());
+  if (!tx.ok()) return tx.failure();
   auto stored = testAndInsert(row);
   if (!stored) return stored;
-  if (auto committed = tx.commit(); !committed) return Error(committed.error());
+  if (auto committed = tx.commit(); !committed) return committed.failure();
   return stored;
 }
 

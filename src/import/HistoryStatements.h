@@ -3,7 +3,7 @@
 // open database and run for each row: the form for an import of many rows.
 //
 //   auto st = HistoryStatements::prepare(db);
-//   if (!st) return Error(st.error());
+//   if (!st) return st.failure();
 //   for (const HistoryRow& row : rows) {
 //     auto stored = st.value().store(row);    // true: inserted, false: there
 //   }

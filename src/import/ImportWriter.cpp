@@ -8,7 +8,7 @@ Status ImportWriter::begin() {
   if (!batch_->ok()) {
     const QString why = batch_->error();
     batch_.reset();
-    return Error(why);
+    return Error(ErrorKind::Database, why);
   }
   batchAge_.start();
   pending_ = 0;
@@ -35,7 +35,7 @@ Status ImportWriter::commitIfDue(bool countRow, bool lookNow) {
 Result<const HistoryStatements*> ImportWriter::statements() {
   if (!statements_) {
     auto prepared = HistoryStatements::prepare(db_);
-    if (!prepared) return Error(prepared.error());
+    if (!prepared) return prepared.failure();
     statements_.emplace(prepared.value());
   }
   return &*statements_;
@@ -56,10 +56,10 @@ Result<bool> ImportWriter::existsInDay(qint32 sourceId, DateTime when) {
   if (!daysRead_.contains(day)) {
     // The query waits for the rows in flight: their failure, if any, is the
     // one to report.
-    if (auto settled = settle(); !settled) return Error(settled.error());
+    if (auto settled = settle(); !settled) return settled.failure();
     if (!dayTimes_) {
       auto prepared = HistoryStatements::prepareDayTimes(db_);
-      if (!prepared) return Error(prepared.error());
+      if (!prepared) return prepared.failure();
       dayTimes_.emplace(prepared.value());
     }
     // This day and the ones after it: a file in date order then asks once
@@ -72,14 +72,14 @@ Result<bool> ImportWriter::existsInDay(qint32 sourceId, DateTime when) {
       daysRead_.insert(dayKey(sourceId, otherDate));
     }
     auto rows = dayTimes_->query(values);
-    if (!rows) return Error(rows.error());
+    if (!rows) return rows.failure();
     for (const RecordSet& r = rows.value(); !r.atEnd();) {
       auto date = r.text(0);
-      if (!date) return Error(date.error());
+      if (!date) return date.failure();
       auto time = r.text(1);
-      if (!time) return Error(time.error());
+      if (!time) return time.failure();
       minutes_.insert(dayKey(sourceId, date.value()) + u'|' + time.value());
-      if (auto next = r.moveNext(); !next) return Error(next.error());
+      if (auto next = r.moveNext(); !next) return next.failure();
     }
     dayTimes_->release();
   }
@@ -89,7 +89,7 @@ Result<bool> ImportWriter::existsInDay(qint32 sourceId, DateTime when) {
 Status ImportWriter::hold(const HistoryRow& row) {
   if (!bulk_) {
     auto prepared = BulkInsert::prepare(db_, QStringLiteral("History"), historyInsertColumns());
-    if (!prepared) return Error(prepared.error());
+    if (!prepared) return prepared.failure();
     bulk_.emplace(prepared.value());
   }
   if (auto added = bulk_->add(HistoryStatements::values(row)); !added) return added;
@@ -102,7 +102,7 @@ Status ImportWriter::hold(const HistoryRow& row) {
 Status ImportWriter::settle() {
   if (!bulk_) return success();
   auto n = bulk_->settle();
-  if (!n) return Error(n.error());
+  if (!n) return n.failure();
   // Fewer than sent: the unique index held those minutes already.
   pending_ += n.value();
   return success();
@@ -115,11 +115,11 @@ void ImportWriter::dropHeld() {
 }
 
 Result<bool> ImportWriter::exists(qint32 sourceId, DateTime when) {
-  if (auto due = commitIfDue(); !due) return Error(due.error());
-  if (auto begun = begin(); !begun) return Error(begun.error());
+  if (auto due = commitIfDue(); !due) return due.failure();
+  if (auto begun = begin(); !begun) return begun.failure();
   if (server_) return existsInDay(sourceId, when);
   auto st = statements();
-  if (!st) return Error(st.error());
+  if (!st) return st.failure();
   return st.value()->exists(sourceId, when);
 }
 
@@ -137,9 +137,9 @@ Status ImportWriter::insert(const HistoryRow& row) {
     return bulk_->send();
   }
   auto st = statements();
-  if (!st) return Error(st.error());
+  if (!st) return st.failure();
   auto inserted = st.value()->insert(row);
-  if (!inserted) return Error(inserted.error());
+  if (!inserted) return inserted.failure();
   // Left out by the unique index: another writer stored that minute.
   if (inserted.value()) ++pending_;
   return commitIfDue();
@@ -151,7 +151,7 @@ Status ImportWriter::commit() {
   if (bulk_) {
     auto n = bulk_->finish();
     if (n) pending_ += n.value();
-    else done = Error(n.error());
+    else done = n.failure();
   }
   if (done) done = batch_->commit();
   batch_.reset();  // rolls back what a failed send or commit left

@@ -22,7 +22,7 @@ Result<PageEnd> importPage(TextFileReader& file, ImportWriter& writer, MetarPage
   auto store = [&]() -> Status {
     const HistoryRow& row = scanner.row();
     auto present = writer.exists(row.sourceId, row.when);
-    if (!present) return Error(present.error());
+    if (!present) return present.failure();
     if (present.value()) return success();
     return writer.insert(row);
   };
@@ -30,24 +30,24 @@ Result<PageEnd> importPage(TextFileReader& file, ImportWriter& writer, MetarPage
   while (!file.atEnd()) {
     if (!meter.keepGoing(file, writer)) {
       // The rows stored so far are whole; the row being read is dropped.
-      if (auto committed = writer.commit(); !committed) return Error(writer.failed(committed.error()));
+      if (auto committed = writer.commit(); !committed) return Error(committed.errorKind(), writer.failed(committed.error()));
       return PageEnd::Cancelled;
     }
     auto line = file.readLine();
-    if (!line) return Error(writer.failed(line.error()));
+    if (!line) return Error(line.errorKind(), writer.failed(line.error()));
     ++lineNumber;
     outcome = scanner.addLine(line.value());
     if (outcome == MetarPageScanner::Outcome::Row) {
-      if (auto done = store(); !done) return Error(writer.failed(inLine(done.error(), lineNumber)));
+      if (auto done = store(); !done) return Error(done.errorKind(), writer.failed(inLine(done.error(), lineNumber)));
     } else if (outcome != MetarPageScanner::Outcome::None) {
       break;
     }
   }
   if (outcome == MetarPageScanner::Outcome::None) outcome = scanner.finish();
   if (outcome == MetarPageScanner::Outcome::Failed) {
-    return Error(writer.failed(inLine(scanner.error(), lineNumber)));
+    return Error(ErrorKind::InvalidInput, writer.failed(inLine(scanner.error(), lineNumber)));
   }
-  if (auto committed = writer.commit(); !committed) return Error(writer.failed(committed.error()));
+  if (auto committed = writer.commit(); !committed) return Error(committed.errorKind(), writer.failed(committed.error()));
   return outcome == MetarPageScanner::Outcome::DateUnreadable ? PageEnd::DateUnreadable : PageEnd::Read;
 }
 
@@ -67,10 +67,10 @@ ImportResult importMetarPage(const Env& env, const QString& primaryDb, const QSt
   const Status done = withDatabase(env, primaryDb, importErrorTitle(), [&](const Database& db) -> Status {
     ImportWriter writer(db);
     auto file = TextFileReader::open(importFile);
-    if (!file) return Error(writer.failed(file.error()));
+    if (!file) return Error(file.errorKind(), writer.failed(file.error()));
     auto read = importPage(*file.value(), writer, scanner, meter);
     count = writer.count();
-    if (!read) return Error(read.error());
+    if (!read) return read.failure();
     end = read.value();
     return success();
   });

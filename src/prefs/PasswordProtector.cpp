@@ -69,7 +69,7 @@ QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(err
 
 Result<bool> startLibrary() {
   // Safe to call again and again; only the first call does the work.
-  if (sodium_init() < 0) return Error(QStringLiteral("The password protection could not be started"));
+  if (sodium_init() < 0) return Error(ErrorKind::Other, QStringLiteral("The password protection could not be started"));
   return true;
 }
 
@@ -104,24 +104,24 @@ Result<Key> readKey(const QString& path, bool* missing) {
   // Never waits on a FIFO put in the key file's place.
   const RegularFile file = RegularFile::openForReading(path);
   if (file.notRegular()) {
-    return Error(QStringLiteral("The password key file %1 is not a regular file").arg(path));
+    return Error(ErrorKind::InvalidInput, QStringLiteral("The password key file %1 is not a regular file").arg(path));
   }
   if (!file.isOpen()) {
     *missing = file.missing();
-    return Error(QStringLiteral("The password key file %1 cannot be opened: %2").arg(path, file.reason()));
+    return Error(ErrorKind::Io, QStringLiteral("The password key file %1 cannot be opened: %2").arg(path, file.reason()));
   }
   if (file.size() != static_cast<qint64>(crypto_secretbox_KEYBYTES)) {
-    return Error(QStringLiteral("The password key file %1 has the wrong size; it was left as it is")
+    return Error(ErrorKind::InvalidInput, QStringLiteral("The password key file %1 has the wrong size; it was left as it is")
                      .arg(path));
   }
   // A key others may read guards nothing: refused, the way a private key
   // is, with the command that makes it private again.
   struct stat info {};
   if (::fstat(file.descriptor(), &info) != 0) {
-    return Error(QStringLiteral("The password key file %1 cannot be read: %2").arg(path, systemError(errno)));
+    return Error(ErrorKind::Io, QStringLiteral("The password key file %1 cannot be read: %2").arg(path, systemError(errno)));
   }
   if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    return Error(QStringLiteral("The password key file %1 is open to other users (mode %2) and was not used; "
+    return Error(ErrorKind::Io, QStringLiteral("The password key file %1 is open to other users (mode %2) and was not used; "
                                 "make it private with: chmod 600 %3")
                      .arg(path, QString::number(info.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')),
                           shellWord(path)));
@@ -132,7 +132,7 @@ Result<Key> readKey(const QString& path, bool* missing) {
     const ssize_t got = ::read(file.descriptor(), key.bytes.data() + done, key.bytes.size() - done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
-      return Error(QStringLiteral("The password key file %1 cannot be read").arg(path));
+      return Error(ErrorKind::Io, QStringLiteral("The password key file %1 cannot be read").arg(path));
     }
     done += static_cast<size_t>(got);
   }
@@ -146,7 +146,7 @@ Result<Key> readKey(const QString& path, bool* missing) {
 Result<bool> createKeyFile(const QString& path) {
   const QString folder = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(folder)) {
-    return Error(QStringLiteral("The folder %1 for the password key cannot be made").arg(folder));
+    return Error(ErrorKind::Io, QStringLiteral("The folder %1 for the password key cannot be made").arg(folder));
   }
   std::array<unsigned char, 8> tag{};
   randombytes_buf(tag.data(), tag.size());
@@ -156,7 +156,7 @@ Result<bool> createKeyFile(const QString& path) {
   const QByteArray temporaryName = QFile::encodeName(temporary);
   FileDescriptor fd(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!fd.valid()) {
-    return Error(QStringLiteral("The password key file %1 cannot be made: %2")
+    return Error(ErrorKind::Io, QStringLiteral("The password key file %1 cannot be made: %2")
                      .arg(path, systemError(errno)));
   }
   Key key;
@@ -167,7 +167,7 @@ Result<bool> createKeyFile(const QString& path) {
   const bool closed = fd.close();
   if (!written || !closed) {
     ::unlink(temporaryName.constData());
-    return Error(QStringLiteral("The password key file %1 cannot be written: %2")
+    return Error(ErrorKind::Io, QStringLiteral("The password key file %1 cannot be written: %2")
                      .arg(path, systemError(written ? EIO : writeError)));
   }
   const QByteArray finalName = QFile::encodeName(path);
@@ -175,7 +175,7 @@ Result<bool> createKeyFile(const QString& path) {
   const int linkError = errno;
   ::unlink(temporaryName.constData());
   if (linked != 0 && linkError != EEXIST) {
-    return Error(QStringLiteral("The password key file %1 cannot be made: %2")
+    return Error(ErrorKind::Io, QStringLiteral("The password key file %1 cannot be made: %2")
                      .arg(path, systemError(linkError)));
   }
   // The new name must outlive a crash, or the sealed password would be lost.
@@ -189,7 +189,7 @@ Result<Key> readOrCreateKey(const QString& path) {
   Result<Key> key = readKey(path, &missing);
   if (key.ok() || !missing) return key;
   const Result<bool> created = createKeyFile(path);
-  if (!created.ok()) return Error(created.error());
+  if (!created.ok()) return created.failure();
   return readKey(path, &missing);
 }
 
@@ -207,9 +207,9 @@ bool PasswordProtector::isProtected(const QString& stored) { return stored.start
 
 Result<QString> PasswordProtector::protect(const QString& password) const {
   if (password.isEmpty()) return QString();
-  if (const auto started = startLibrary(); !started.ok()) return Error(started.error());
+  if (const auto started = startLibrary(); !started.ok()) return started.failure();
   const Result<Key> key = readOrCreateKey(keyFile_);
-  if (!key.ok()) return Error(key.error());
+  if (!key.ok()) return key.failure();
 
   QByteArray plain = password.toUtf8();
   WipeOnExit wipePlain(plain);
@@ -222,7 +222,7 @@ Result<QString> PasswordProtector::protect(const QString& password) const {
                             reinterpret_cast<const unsigned char*>(plain.constData()),
                             static_cast<unsigned long long>(plain.size()), nonce,
                             key.value().bytes.data()) != 0) {
-    return Error(QStringLiteral("The mail password could not be protected"));
+    return Error(ErrorKind::Other, QStringLiteral("The mail password could not be protected"));
   }
   return prefix() + QString::fromLatin1(sealed.toBase64());
 }
@@ -234,13 +234,13 @@ Result<QString> PasswordProtector::unprotect(const QString& stored) const {
   constexpr auto overhead =
       static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
   if (!decoded || decoded.decoded.size() < overhead) {
-    return Error(QStringLiteral("The stored mail password is damaged; it was taken as empty"));
+    return Error(ErrorKind::InvalidInput, QStringLiteral("The stored mail password is damaged; it was taken as empty"));
   }
-  if (const auto started = startLibrary(); !started.ok()) return Error(started.error());
+  if (const auto started = startLibrary(); !started.ok()) return started.failure();
   bool missing = false;
   const Result<Key> key = readKey(keyFile_, &missing);
   if (!key.ok()) {
-    return Error(key.error() + QStringLiteral("; the stored mail password was taken as empty"));
+    return Error(key.errorKind(), key.error() + QStringLiteral("; the stored mail password was taken as empty"));
   }
 
   const auto* nonce = reinterpret_cast<const unsigned char*>(decoded.decoded.constData());
@@ -251,7 +251,7 @@ Result<QString> PasswordProtector::unprotect(const QString& stored) const {
                                  nonce + crypto_secretbox_NONCEBYTES,
                                  static_cast<unsigned long long>(sealedSize), nonce,
                                  key.value().bytes.data()) != 0) {
-    return Error(QStringLiteral(
+    return Error(ErrorKind::Io, QStringLiteral(
         "The stored mail password cannot be opened with the key in %1; it was taken as empty")
                      .arg(keyFile_));
   }

@@ -6,6 +6,7 @@
 #include "db/Schema.h"
 #include "db/SqlText.h"
 #include "prefs/SettingsStore.h"
+#include "sources/SourceTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -101,9 +102,9 @@ bool startsWithNumber(const QString& text) {
 Result<bool> toBoolean(const QString& text) {
   if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
   if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
-  if (!startsWithNumber(text)) return Error(errors::typeMismatch());
+  if (!startsWithNumber(text)) return Error(ErrorKind::InvalidInput, errors::typeMismatch());
   const Result<double> number = leadingNumber(text);
-  if (!number) return Error(number.error());
+  if (!number) return number.failure();
   return number.value() != 0;
 }
 
@@ -120,7 +121,7 @@ SettingsHolder::SettingsHolder(const Env& env, SettingsStore& store, QObject* pa
       env_(env),
       store_(store),
       protector_(PasswordProtector::keyFileBeside(store.fileName())),
-      editSource_(env) {}
+      editSource_() {}
 
 const QString& SettingsHolder::text(int index) const {
   static const QString none;
@@ -407,20 +408,22 @@ void SettingsHolder::setSourceTag(qint32 n) {
 qint32 SettingsHolder::tagNumber() const { return leadingInt32(sourceTag_).valueOr(0); }
 
 bool SettingsHolder::showSource(qint32 n) {
-  if (!editSource_.getSource(PrimaryDB(), n)) return false;
+  const auto loaded = loadSource(env_, PrimaryDB(), n);
+  if (!loaded) return false;
+  editSource_ = *loaded;
   const QString caption = QStringLiteral("Source No.") + QString::number(n);
   if (sourceCaption_ != caption) {
     sourceCaption_ = caption;
     emit changed();
   }
-  setText(SourceName, editSource_.sourceName());
-  setText(SourceFileName, editSource_.SourceFileName());
-  setText(SourceDatabase, editSource_.sourceDatabase());
-  setText(DataID, QString::number(editSource_.dataID()));
-  setText(ImportFileName, editSource_.ImportFileName());
-  setText(ExportFileName, editSource_.ExportFileName());
-  setText(LogMultiple, QString::number(editSource_.LogMultiple()));
-  setSourceTypeOption(editSource_.sourceType());
+  setText(SourceName, editSource_.sourceName);
+  setText(SourceFileName, editSource_.sourceFileName);
+  setText(SourceDatabase, editSource_.sourceDatabase);
+  setText(DataID, QString::number(editSource_.dataID));
+  setText(ImportFileName, editSource_.importFileName);
+  setText(ExportFileName, editSource_.exportFileName);
+  setText(LogMultiple, QString::number(editSource_.logMultiple));
+  setSourceTypeOption(editSource_.sourceType);
   setSourceSaveEnabled(false);
   return true;
 }
@@ -453,9 +456,11 @@ void SettingsHolder::newSource() {
   qint32 k = tagNumber();
   for (;;) {
     setText(DataID, QString::number(k));
-    // A source that cannot be read counts as a free number (getSource has
+    // A source that cannot be read counts as a free number (loadSource has
     // reported it), so a broken database cannot keep this loop going.
-    if (!editSource_.getSource(path, k) || k == std::numeric_limits<qint32>::max()) break;
+    const auto found = loadSource(env_, path, k);
+    if (found) editSource_ = *found;
+    if (!found || k == std::numeric_limits<qint32>::max()) break;
     ++k;
   }
   setSourceTag(k);
@@ -492,16 +497,16 @@ bool SettingsHolder::storeSource(qint32 n) {
     requestFocus(LogMultiple);
     return false;
   }
-  editSource_.setSourceName(text(SourceName));
-  editSource_.setSourceFileName(text(SourceFileName));
-  editSource_.setSourceDatabase(text(SourceDatabase));
-  editSource_.setDataID(dataId.value());
-  editSource_.setImportFileName(text(ImportFileName));
-  editSource_.setExportFileName(text(ExportFileName));
-  editSource_.setLogMultiple(logMultiple.value());
-  editSource_.setSourceType(sourceTypeOption_ == 0 ? Source::kHeavyWeather : Source::kRss);
+  editSource_.sourceName = text(SourceName);
+  editSource_.sourceFileName = text(SourceFileName);
+  editSource_.sourceDatabase = text(SourceDatabase);
+  editSource_.dataID = dataId.value();
+  editSource_.importFileName = text(ImportFileName);
+  editSource_.exportFileName = text(ExportFileName);
+  editSource_.logMultiple = logMultiple.value();
+  editSource_.sourceType = sourceTypeOption_ == 0 ? Source::kHeavyWeather : Source::kRss;
   qint32 key = n;
-  const bool saved = editSource_.saveSource(PrimaryDB(), key);
+  const bool saved = saveSource(env_, PrimaryDB(), editSource_, key);
   // A new row takes the next free key, which may differ from the number
   // shown; showing the real one makes the next Save update that row instead
   // of adding the source a second time.
@@ -520,15 +525,15 @@ bool SettingsHolder::loadExports() {
   if (path.isEmpty()) return false;
   const Status s = withDatabase(env_, path, QStringLiteral("Load Favs Error: "), [&](const nephelon::Database& db) -> Status {
     auto rs = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
-    if (!rs) return Error(rs.error());
+    if (!rs) return rs.failure();
     const RecordSet& r = rs.value();
     while (!r.atEnd()) {
       auto name = r.text("FavName");
-      if (!name) return Error(name.error());
+      if (!name) return name.failure();
       auto id = r.integer("FavID");
-      if (!id) return Error(id.error());
+      if (!id) return id.failure();
       auto exported = r.yesNo("Export");
-      if (!exported) return Error(exported.error());
+      if (!exported) return exported.failure();
       // Hidden while loading, so the tick is not written back.
       exports_.push_back({name.value(), id.value(), exported.value()});
       emit changed();
@@ -551,7 +556,7 @@ void SettingsHolder::setExportTicked(int i, bool ticked) {
                          QStringLiteral(" WHERE FavID = ") + QString::number(entry.data);
   (void)withDatabase(env_, path, QStringLiteral("Update Favs Error: "), [&](const nephelon::Database& db) -> Status {
     auto n = db.execute(update);
-    if (!n) return Error(n.error());
+    if (!n) return n.failure();
     return success();
   });
 }

@@ -86,7 +86,7 @@ void FetchSession::onList() {
                                 [&](const Database& db) -> Status {
     for (Tally& t : tallies_) {
       auto id = RecordStore::localSourceId(db, t.name);
-      if (!id) return Error(id.error());
+      if (!id) return id.failure();
       t.localSource = id.value().has_value();
     }
     return success();

@@ -39,7 +39,7 @@ Result<std::optional<HistoryRow>> RecordStore::rowOf(const QStringList& fields, 
   double n[kRecordFieldCount] = {};
   for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 14, 15, 16, 17}) {
     const auto v = leadingNumber(fields[i]);
-    if (!v) return Error(v.error());
+    if (!v) return v.failure();
     n[i] = v.value();
   }
   // The three codes are 16-bit codes of the reading: rounded as integers are,
@@ -72,10 +72,10 @@ Result<std::optional<HistoryRow>> RecordStore::rowOf(const QStringList& fields, 
 
 Result<std::optional<qint32>> RecordStore::localSourceId(const Database& db, const QString& name) {
   auto rs = db.query(QStringLiteral("SELECT SourceID FROM Sources WHERE SourceName = ") + sqlText(name));
-  if (!rs) return Error(rs.error());
+  if (!rs) return rs.failure();
   if (rs.value().atEnd()) return std::optional<qint32>();
   auto id = rs.value().integer(QStringLiteral("SourceID"));
-  if (!id) return Error(id.error());
+  if (!id) return id.failure();
   return std::optional<qint32>(id.value());
 }
 
@@ -85,25 +85,25 @@ StoreOutcome RecordStore::store(const QString& sourceName, const QStringList& fi
 
   const auto work = [&](const Database& db) -> Result<StoreOutcome> {
     auto id = localSourceId(db, sourceName);
-    if (!id) return Error(id.error());
+    if (!id) return id.failure();
     if (!id.value()) return StoreOutcome::Skipped;
     const auto when = recordTime(fields);
     if (!when) return StoreOutcome::Skipped;
     auto statements = HistoryStatements::prepare(db);
-    if (!statements) return Error(statements.error());
+    if (!statements) return statements.failure();
     const HistoryStatements& st = statements.value();
     // A minute the source has is there, whatever the record's values say:
     // they are judged only for a row that is to be stored.
     auto there = st.exists(*id.value(), *when);
-    if (!there) return Error(there.error());
+    if (!there) return there.failure();
     if (there.value()) return StoreOutcome::AlreadyPresent;
     auto row = rowOf(fields, *id.value());
-    if (!row) return Error(row.error());
+    if (!row) return row.failure();
     if (!row.value()) return StoreOutcome::Skipped;
     // Tests again under the write lock, in case another writer has just
     // stored that minute.
     auto inserted = st.store(*row.value());
-    if (!inserted) return Error(inserted.error());
+    if (!inserted) return inserted.failure();
     return inserted.value() ? StoreOutcome::Stored : StoreOutcome::AlreadyPresent;
   };
 

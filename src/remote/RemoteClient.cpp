@@ -118,9 +118,9 @@ void RemoteClient::connectPressed() {
 }
 
 Status RemoteClient::connectTo(const QString& host, quint16 port) {
-  if (state_ == State::Gone) return Error(QStringLiteral("The connection has been closed."));
+  if (state_ == State::Gone) return Error(ErrorKind::Peer, QStringLiteral("The connection has been closed."));
   if (socket_->state() != QAbstractSocket::UnconnectedState) {
-    return Error(QStringLiteral("The socket is already connecting or connected."));
+    return Error(ErrorKind::Other, QStringLiteral("The socket is already connecting or connected."));
   }
   // The default 8080 is often taken by another program: say which setting
   // chose the port and how to leave the choice to the system.
@@ -128,7 +128,7 @@ Status RemoteClient::connectTo(const QString& host, quint16 port) {
   const bool bound = localPort_ == 0 || socket_->bind(QHostAddress::Any, localPort_);
   binding_ = false;
   if (!bound) {
-    return Error(QStringLiteral("cannot bind the local port %1 (Data/LocalPort): %2; set Data/LocalPort=0 in the "
+    return Error(ErrorKind::Io, QStringLiteral("cannot bind the local port %1 (Data/LocalPort): %2; set Data/LocalPort=0 in the "
                                 "settings file to let the system choose")
                      .arg(localPort_)
                      .arg(socket_->errorString()));
@@ -136,7 +136,7 @@ Status RemoteClient::connectTo(const QString& host, quint16 port) {
   peerClosed_ = false;
   ownClose_ = false;
   socket_->connectToHost(host, port);
-  if (socket_->state() == QAbstractSocket::UnconnectedState) return Error(socket_->errorString());
+  if (socket_->state() == QAbstractSocket::UnconnectedState) return Error(ErrorKind::Peer, socket_->errorString());
   setState(State::Connecting);
   return success();
 }

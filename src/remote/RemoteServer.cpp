@@ -28,7 +28,7 @@ RemoteServer::RemoteServer(const Env& env, QString primaryDb, Log log, Limits li
 RemoteServer::~RemoteServer() = default;
 
 Status RemoteServer::listen(const QHostAddress& address, quint16 port) {
-  if (!server_.listen(address, port)) return Error(server_.errorString());
+  if (!server_.listen(address, port)) return Error(ErrorKind::Io, server_.errorString());
   server_.pauseAccepting();
   acceptable_ = std::make_unique<QSocketNotifier>(server_.socketDescriptor(), QSocketNotifier::Read);
   connect(acceptable_.get(), &QSocketNotifier::activated, this, &RemoteServer::acceptPending);

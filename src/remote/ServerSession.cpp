@@ -109,13 +109,13 @@ void ServerSession::serveList(const Request& request) {
   std::vector<RemoteSource> sources;
   const Status s = withDatabase(env_, primaryDb_, kReadTitle, [&](const Database& db) -> Status {
     auto rs = db.query(QStringLiteral("SELECT SourceID, SourceName FROM Sources ORDER BY SourceID"));
-    if (!rs) return Error(rs.error());
+    if (!rs) return rs.failure();
     const RecordSet& r = rs.value();
     while (!r.atEnd()) {
       auto id = r.integer(QStringLiteral("SourceID"));
-      if (!id) return Error(id.error());
+      if (!id) return id.failure();
       auto name = r.text(QStringLiteral("SourceName"));
-      if (!name) return Error(name.error());
+      if (!name) return name.failure();
       sources.push_back({id.value(), name.value()});
       if (auto step = r.moveNext(); !step) return step;
     }
@@ -146,18 +146,18 @@ void ServerSession::serveData(const Request& request) {
     auto rs = db.query(QStringLiteral("SELECT * FROM History WHERE SourceID = ") + QString::number(request.id) +
                        QStringLiteral(" AND DateText = ") + sqlDateText(day) +
                        QStringLiteral(" ORDER BY DateRead"));
-    if (!rs) return Error(rs.error());
+    if (!rs) return rs.failure();
     const RecordSet& r = rs.value();
     QStringList values;
     while (!r.atEnd()) {
       values.clear();
       for (const char* column : kRecordColumns) {
         auto v = r.text(QString::fromLatin1(column));
-        if (!v) return Error(v.error());
+        if (!v) return v.failure();
         values << v.value();
       }
       auto windNull = r.isNull(QStringLiteral("WindDir"));
-      if (!windNull) return Error(windNull.error());
+      if (!windNull) return windNull.failure();
       if (windNull.value()) values[8] = QStringLiteral("---");
       reply += recordReply(request.id, values);
       ++count;

@@ -30,7 +30,7 @@ int appendBytes(GifFileType* gif, const GifByteType* bytes, int length) {
   return length;
 }
 
-Error gifError(int code) { return Error(QString::fromUtf8(GifErrorString(code))); }
+Error gifError(int code) { return Error(ErrorKind::Io, QString::fromUtf8(GifErrorString(code))); }
 
 }  // namespace
 
@@ -38,7 +38,7 @@ Result<QByteArray> GifEncoder::encode(const QImage& image) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
   const int width = rgb.width();
   const int height = rgb.height();
-  if (width <= 0 || height <= 0) return Error(QStringLiteral("The picture is empty."));
+  if (width <= 0 || height <= 0) return Error(ErrorKind::InvalidInput, QStringLiteral("The picture is empty."));
   const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   std::vector<GifByteType> red(pixels);
   std::vector<GifByteType> green(pixels);
@@ -53,12 +53,12 @@ Result<QByteArray> GifEncoder::encode(const QImage& image) {
     }
   }
   std::unique_ptr<ColorMapObject, MapFree> map(GifMakeMapObject(256, nullptr));
-  if (!map) return Error(QStringLiteral("Out of memory"));
+  if (!map) return Error(ErrorKind::Other, QStringLiteral("Out of memory"));
   int colours = 256;
   std::vector<GifByteType> indexed(pixels);
   if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours, red.data(),
                         green.data(), blue.data(), indexed.data(), map->Colors) == GIF_ERROR) {
-    return Error(QStringLiteral("The colours could not be reduced."));
+    return Error(ErrorKind::Other, QStringLiteral("The colours could not be reduced."));
   }
   // The quantizer keeps five bits of each primary; each palette entry
   // becomes the mean of the pixels given to it, so the flat colours of a

@@ -1,8 +1,11 @@
 #pragma once
 // The loaded sources, each under its sourceID as decimal text, kept in the
 // order they were added (the configuration load adds them in SourceID
-// order, which is the order the cycle walks).
+// order, which is the order the cycle walks). Beside each source's record
+// it holds what the run keeps for it: its latest reading and the cycles
+// left before its next row is due.
 
+#include "core/Reading.h"
 #include "sources/Source.h"
 
 #include <QString>
@@ -11,32 +14,45 @@
 
 namespace nephelon {
 
+struct LoadedSource {
+  Source source;
+  Reading latest;
+  qint32 logCounter = 0;  // a row is due when this falls below 1
+};
+
 class SourceCollection {
  public:
-  void add(const QString& key, std::unique_ptr<Source> source) {
-    entries_.push_back({key, std::move(source)});
+  void add(const QString& key, Source source) {
+    entries_.push_back({key, std::make_unique<LoadedSource>(LoadedSource{std::move(source), {}, 0})});
   }
   void clear() { entries_.clear(); }
-  [[nodiscard]] Source* find(const QString& key) const {
+  // Entries are held by pointer, so one found stays put while others are added.
+  [[nodiscard]] LoadedSource* loaded(const QString& key) const {
     for (const Entry& e : entries_) {
-      if (e.key == key) return e.source.get();
+      if (e.key == key) return e.loaded.get();
     }
     return nullptr;
   }
-  [[nodiscard]] Source* find(qint32 sourceID) const { return find(QString::number(sourceID)); }
+  [[nodiscard]] LoadedSource* loaded(qint32 sourceID) const { return loaded(QString::number(sourceID)); }
+  // The record alone, for those that only read the source's fields.
+  [[nodiscard]] const Source* find(const QString& key) const {
+    const LoadedSource* l = loaded(key);
+    return l == nullptr ? nullptr : &l->source;
+  }
+  [[nodiscard]] const Source* find(qint32 sourceID) const { return find(QString::number(sourceID)); }
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
   [[nodiscard]] bool empty() const { return entries_.empty(); }
 
-  // Iteration in collection order, over the sources.
+  // Iteration in collection order, over the loaded sources.
   template <typename F>
   void forEach(F&& f) const {
-    for (const Entry& e : entries_) f(*e.source);
+    for (const Entry& e : entries_) f(*e.loaded);
   }
 
  private:
   struct Entry {
     QString key;
-    std::unique_ptr<Source> source;
+    std::unique_ptr<LoadedSource> loaded;
   };
   std::vector<Entry> entries_;
 };

@@ -1,5 +1,6 @@
 #include "app/CurrentPanel.h"
 
+#include "core/CurrentDataReader.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,14 @@ class CurrentPanelTest : public ::testing::Test {
   // A reading with codes as the files give them: stability 0..2, trend 0..2,
   // storm 0..1.
   [[nodiscard]] Reading reading(const char* stability, const char* trend, const char* storm) const {
-    Reading w(t.env);
-    EXPECT_TRUE(w.setStability(QString::fromLatin1(stability)).ok());
-    EXPECT_TRUE(w.setTrend(QString::fromLatin1(trend)).ok());
-    EXPECT_TRUE(w.setStormWarning(QString::fromLatin1(storm)).ok());
+    Reading w;
+    const auto s = stabilityState(QString::fromLatin1(stability), w.stability);
+    const auto tr = trendState(QString::fromLatin1(trend), w.trend);
+    const auto st = stormWarningState(QString::fromLatin1(storm), w.stormWarning);
+    EXPECT_TRUE(s.ok() && tr.ok() && st.ok());
+    w.stability = s.valueOr(w.stability);
+    w.trend = tr.valueOr(w.trend);
+    w.stormWarning = st.valueOr(w.stormWarning);
     return w;
   }
 
@@ -41,18 +46,18 @@ TEST_F(CurrentPanelTest, BeforeTheFirstReading) {
 }
 
 TEST_F(CurrentPanelTest, ValuesAndStatusTexts) {
-  Reading w(t.env);
-  w.setBarometer(1013.25);
-  w.setTemperatureOut(-3.2);
-  w.setHumidityOut(87);
-  w.setTemperatureIn(21);
-  w.setHumidityIn(45.5);
-  w.setWindSpeed(8.099352);
-  w.setWindDirection(QStringLiteral("NNE"));
-  w.setRain1hr(0.3);
-  w.setRain24hr(12);
-  w.setRainTotal(1234.56);
-  w.setReadDate(at(2005, 1, 7, 9, 5, 42));
+  Reading w;
+  w.barometer = 1013.25;
+  w.temperatureOut = -3.2;
+  w.humidityOut = 87;
+  w.temperatureIn = 21;
+  w.humidityIn = 45.5;
+  w.windSpeed = 8.099352;
+  w.windDirection = QStringLiteral("NNE");
+  w.rain1hr = 0.3;
+  w.rain24hr = 12;
+  w.rainTotal = 1234.56;
+  w.readDate = at(2005, 1, 7, 9, 5, 42);
   panel.showCurrent(w);
 
   const char* labels[] = {"1013.25", "-3.2", "87", "21", "45.5", "8.1", "NNE", "09:05 07-Jan-2005", "0.3", "12"};
@@ -67,18 +72,18 @@ TEST_F(CurrentPanelTest, ValuesAndStatusTexts) {
 }
 
 TEST_F(CurrentPanelTest, WindSpeedRoundsInTheLabelOnly) {
-  Reading w(t.env);
-  w.setWindSpeed(0.05);
+  Reading w;
+  w.windSpeed = 0.05;
   panel.showCurrent(w);
   EXPECT_EQ(panel.lblCur(5), "0.1");
-  w.setWindSpeed(12);
+  w.windSpeed = 12;
   panel.showCurrent(w);
   EXPECT_EQ(panel.lblCur(5), "12.0");
   EXPECT_EQ(text(Panel::Wind), "Wind:  @ 12knots ");
 }
 
 TEST_F(CurrentPanelTest, EmptyReadingShowsZerosAndTheFirstDay) {
-  panel.showCurrent(Reading(t.env));
+  panel.showCurrent(Reading());
   for (int i : {0, 1, 2, 3, 4, 8, 9}) EXPECT_EQ(panel.lblCur(i), "0") << i;
   EXPECT_EQ(panel.lblCur(5), "0.0");
   EXPECT_EQ(panel.lblCur(6), "");
@@ -137,8 +142,8 @@ TEST_F(CurrentPanelTest, StormKeepsTheWeatherPictureAndShowsStormInTheRainPanel)
 TEST_F(CurrentPanelTest, EveryCallSignalsAChange) {
   int changes = 0;
   QObject::connect(&panel, &CurrentPanel::changed, [&] { ++changes; });
-  panel.showCurrent(Reading(t.env));
-  panel.showCurrent(Reading(t.env));
+  panel.showCurrent(Reading());
+  panel.showCurrent(Reading());
   EXPECT_EQ(changes, 2);
 }
 

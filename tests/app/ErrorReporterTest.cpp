@@ -34,7 +34,7 @@ class RecordingMailer final : public Mailer {
     sent.push_back(mail);
     busyWhileSending.push_back(ui_.busyDepth > 0);
     if (failure.isEmpty()) return true;
-    return Error(failure);
+    return Error(ErrorKind::Peer, failure);
   }
   std::vector<MailMessage> sent;
   std::vector<bool> busyWhileSending;

@@ -170,12 +170,12 @@ TEST_F(MainTest, ConfigurationLoadReplacesEverySource) {
   tick(SettingsHolder::AutoDataBase);
   startMain();
   runUntil(at(2026, 12, 18, 12, 10));
-  ASSERT_EQ(main->sources().find(0)->LogCounter(), 2);
+  ASSERT_EQ(main->sources().loaded(0)->logCounter, 2);
 
   addSource(1, QStringLiteral("Roof"), station(QStringLiteral("roof.lst"), 8));
   ASSERT_TRUE(main->loadConfiguration());
   EXPECT_EQ(main->sources().size(), 2U);
-  EXPECT_EQ(main->sources().find(0)->LogCounter(), 0);  // a new object: due at the next cycle
+  EXPECT_EQ(main->sources().loaded(0)->logCounter, 0);  // a new object: due at the next cycle
   EXPECT_EQ(names(main->currentSourceSelector()), QStringList{QStringLiteral("Garden=0")});  // not refilled
 
   runUntil(at(2026, 12, 18, 12, 20));

@@ -1,5 +1,6 @@
 #include "core/DateFormat.h"
-#include "core/Reading.h"
+#include "core/CurrentDataReader.h"
+#include "sources/SourceRefresh.h"
 
 #include "support/TestEnv.h"
 
@@ -55,55 +56,89 @@ class CurrentDataReader : public ::testing::Test {
  protected:
   void TearDown() override { EXPECT_EQ(t.ui.busyDepth, 0) << "busy pointer not restored"; }
 
+  // Reads as the panel and the cycle do: through a source of that file, which
+  // shows the busy pointer and reports a failure.
+  bool read(Reading& into, const QString& path, bool rss) {
+    Source source;
+    source.sourceFileName = path;
+    source.sourceType = rss ? Source::kRss : Source::kHeavyWeather;
+    return refreshSource(t.env, source, into);
+  }
   bool refresh(const QByteArray& bytes, bool rss = false) {
-    return reading.Refresh(t.writeFile(QStringLiteral("current.dat"), bytes), rss);
+    return read(reading, t.writeFile(QStringLiteral("current.dat"), bytes), rss);
   }
 
   TestEnv t;
-  Reading reading{t.env};
+  Reading reading;
 };
 
 TEST_F(CurrentDataReader, SectionedFileFillsEveryValue) {
   for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
     SCOPED_TRACE(end.toHex().toStdString());
-    Reading w(t.env);
-    ASSERT_TRUE(w.Refresh(t.writeFile(QStringLiteral("c.lst"), fullSectionedFile(end)), false));
-    EXPECT_EQ(w.ReadDate(), at(2005, 1, 16, 12, 34, 56));
-    EXPECT_EQ(w.StabilityData(), 1);
-    EXPECT_EQ(w.Stability(), QStringLiteral("Fluctuating"));
-    EXPECT_EQ(w.TrendData(), 2);
-    EXPECT_EQ(w.Trend(), QStringLiteral("Falling"));
-    EXPECT_DOUBLE_EQ(w.TemperatureIn(), 21.4);
-    EXPECT_DOUBLE_EQ(w.TemperatureOut(), -3.5);
-    EXPECT_DOUBLE_EQ(w.HumidityIn(), 45);
-    EXPECT_DOUBLE_EQ(w.HumidityOut(), 88);
-    EXPECT_DOUBLE_EQ(w.Dewpoint(), -5.1);
-    EXPECT_DOUBLE_EQ(w.WindChill(), -7.0);
-    EXPECT_DOUBLE_EQ(w.WindSpeed(), 8.0);
-    EXPECT_EQ(w.WindDirection(), QStringLiteral("NNE"));
-    EXPECT_DOUBLE_EQ(w.RainTotal(), 812);  // the field is four characters wide
-    EXPECT_DOUBLE_EQ(w.Rain24hr(), 4.2);
-    EXPECT_DOUBLE_EQ(w.Rain1hr(), 0.3);
-    EXPECT_DOUBLE_EQ(w.Barometer(), 1013.2);
-    EXPECT_EQ(w.StormWarningData(), 1);
-    EXPECT_EQ(w.StormWarning(), QStringLiteral("Storm Warning"));
+    Reading w;
+    ASSERT_TRUE(read(w, t.writeFile(QStringLiteral("c.lst"), fullSectionedFile(end)), false));
+    EXPECT_EQ(w.readDate, at(2005, 1, 16, 12, 34, 56));
+    EXPECT_EQ(w.stability.code, 1);
+    EXPECT_EQ(w.stability.text, QStringLiteral("Fluctuating"));
+    EXPECT_EQ(w.trend.code, 2);
+    EXPECT_EQ(w.trend.text, QStringLiteral("Falling"));
+    EXPECT_DOUBLE_EQ(w.temperatureIn, 21.4);
+    EXPECT_DOUBLE_EQ(w.temperatureOut, -3.5);
+    EXPECT_DOUBLE_EQ(w.humidityIn, 45);
+    EXPECT_DOUBLE_EQ(w.humidityOut, 88);
+    EXPECT_DOUBLE_EQ(w.dewpoint, -5.1);
+    EXPECT_DOUBLE_EQ(w.windChill, -7.0);
+    EXPECT_DOUBLE_EQ(w.windSpeed, 8.0);
+    EXPECT_EQ(w.windDirection, QStringLiteral("NNE"));
+    EXPECT_DOUBLE_EQ(w.rainTotal, 812);  // the field is four characters wide
+    EXPECT_DOUBLE_EQ(w.rain24hr, 4.2);
+    EXPECT_DOUBLE_EQ(w.rain1hr, 0.3);
+    EXPECT_DOUBLE_EQ(w.barometer, 1013.2);
+    EXPECT_EQ(w.stormWarning.code, 1);
+    EXPECT_EQ(w.stormWarning.text, QStringLiteral("Storm Warning"));
   }
   EXPECT_TRUE(t.errors.reports.empty());
   EXPECT_EQ(t.ui.maxBusyDepth, 1);
 }
 
 TEST_F(CurrentDataReader, EmptyFileNameReturnsFalseAndTouchesNothing) {
-  EXPECT_FALSE(reading.Refresh(QString(), false));
-  EXPECT_FALSE(reading.Refresh(QString(), true));
+  EXPECT_FALSE(read(reading, QString(), false));
+  EXPECT_FALSE(read(reading, QString(), true));
   EXPECT_TRUE(t.errors.reports.empty());
   EXPECT_EQ(t.ui.maxBusyDepth, 0);
 }
 
 TEST_F(CurrentDataReader, MissingFileIsReportedOnce) {
   const QString absent = t.path(QStringLiteral("absent.lst"));
-  EXPECT_FALSE(reading.Refresh(absent, false));
+  EXPECT_FALSE(read(reading, absent, false));
   ASSERT_EQ(t.errors.reports.size(), 1u);
   EXPECT_EQ(t.errors.reports[0], QStringLiteral("Current Data Read Error: \r\nNo such file or directory: ") + absent);
+}
+
+// The reader itself reports nothing: its result says what failed, and how.
+TEST_F(CurrentDataReader, FailuresCarryTheirKind) {
+  struct Case {
+    const char* name;
+    QByteArray content;  // null: no file at all
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"no file", QByteArray(), ErrorKind::NotFound},
+      {"a file ending inside a section", joinLines({"[time]", "date = 1"}), ErrorKind::EndOfInput},
+      {"a value beyond any number", joinLines({"[pressure_relative]", valueAt(8, "hpa", "1e9999")}),
+       ErrorKind::InvalidInput},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = c.content.isNull() ? t.path(QStringLiteral("absent.lst"))
+                                            : t.writeFile(QStringLiteral("kind.lst"), c.content);
+    Reading w;
+    const auto read = readCurrentData(path, CurrentDataFormat::Sectioned, w, t.clock);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.errorKind(), c.kind);
+  }
+  EXPECT_TRUE(t.errors.reports.empty());
+  EXPECT_EQ(t.ui.maxBusyDepth, 0);
 }
 
 TEST_F(CurrentDataReader, EmptyFileIsNoReadingAndNoError) {
@@ -114,7 +149,7 @@ TEST_F(CurrentDataReader, EmptyFileIsNoReadingAndNoError) {
 
 TEST_F(CurrentDataReader, FileEndingAtAHeaderFailsButKeepsEarlierValues) {
   EXPECT_FALSE(refresh(joinLines({"[indoor_temperature]", valueAt(10, "deg_C", "21.4"), "[outdoor_temperature]"})));
-  EXPECT_DOUBLE_EQ(reading.TemperatureIn(), 21.4);
+  EXPECT_DOUBLE_EQ(reading.temperatureIn, 21.4);
   ASSERT_EQ(t.errors.reports.size(), 1u);
   EXPECT_EQ(t.errors.reports[0], QStringLiteral("Current Data Read Error: \r\nInput past end of file in "
                                                 "[outdoor_temperature]: ") +
@@ -141,9 +176,9 @@ TEST_F(CurrentDataReader, FailuresNameTheFileAndTheSection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.errors.reports.clear();
-    Reading w(t.env);
+    Reading w;
     const QString path = t.writeFile(QStringLiteral("station %1.lst").arg(c.rss), c.content);
-    EXPECT_FALSE(w.Refresh(path, c.rss));
+    EXPECT_FALSE(read(w, path, c.rss));
     ASSERT_EQ(t.errors.reports.size(), 1u);
     EXPECT_EQ(t.errors.reports[0].toStdString(),
               ("Current Data Read Error: \r\n" + QString::fromLatin1(c.reason) + path).toStdString());
@@ -154,8 +189,8 @@ TEST_F(CurrentDataReader, LinesWithoutHeadersChangeNothingAndAreNoReading) {
   const QString path = t.writeFile(QStringLiteral("current.dat"), joinLines({"[unknown]", "deg_C = 21.4",
                                                                              " [outdoor_temperature]",
                                                                              "[outdoor_temperature] "}));
-  EXPECT_FALSE(reading.Refresh(path, false));
-  EXPECT_EQ(reading.TemperatureOut(), 0.0);
+  EXPECT_FALSE(read(reading, path, false));
+  EXPECT_EQ(reading.temperatureOut, 0.0);
   ASSERT_EQ(t.errors.reports.size(), 1u);
   EXPECT_EQ(t.errors.reports[0],
             "Current Data Read Error: \r\nNone of the sections of a current-data file were found: " + path);
@@ -166,7 +201,7 @@ TEST_F(CurrentDataReader, AFifoIsRefusedWithoutWaitingForAWriter) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   for (const bool rss : {false, true}) {
     t.errors.reports.clear();
-    EXPECT_FALSE(reading.Refresh(fifo, rss));
+    EXPECT_FALSE(read(reading, fifo, rss));
     ASSERT_EQ(t.errors.reports.size(), 1u);
     EXPECT_EQ(t.errors.reports[0], "Current Data Read Error: \r\nNot a regular file: " + fifo);
   }
@@ -174,26 +209,26 @@ TEST_F(CurrentDataReader, AFifoIsRefusedWithoutWaitingForAWriter) {
 
 TEST_F(CurrentDataReader, ShortValueLineStoresZero) {
   ASSERT_TRUE(refresh(joinLines({"[outdoor_temperature]", valueAt(10, "deg_C", "12.5")})));
-  EXPECT_DOUBLE_EQ(reading.TemperatureOut(), 12.5);
+  EXPECT_DOUBLE_EQ(reading.temperatureOut, 12.5);
   ASSERT_TRUE(refresh(joinLines({"[outdoor_temperature]", "deg"})));
-  EXPECT_EQ(reading.TemperatureOut(), 0.0);
+  EXPECT_EQ(reading.temperatureOut, 0.0);
 }
 
 TEST_F(CurrentDataReader, TimeThatDoesNotRearrangeIntoADateLeavesReadDate) {
-  reading.setReadDate(at(2004, 5, 6, 7, 8, 9));
+  reading.readDate = at(2004, 5, 6, 7, 8, 9);
   EXPECT_TRUE(refresh(joinLines({"[time]", "a", "b", "c", valueAt(39, "readable", "Feb 30 12:34:56 2005")})));
-  EXPECT_EQ(reading.ReadDate(), at(2004, 5, 6, 7, 8, 9));
+  EXPECT_EQ(reading.readDate, at(2004, 5, 6, 7, 8, 9));
   EXPECT_TRUE(t.errors.reports.empty());
 }
 
 TEST_F(CurrentDataReader, AmpersandIsReplacedOnlyInLinesTheFrameReads) {
   // The value line is consumed with its section and used as read.
   ASSERT_TRUE(refresh(joinLines({"[wind_direction]", "deg = 0", valueAt(9, "name", "N&E")})));
-  EXPECT_EQ(reading.WindDirection(), QStringLiteral("N&E"));
+  EXPECT_EQ(reading.windDirection, QStringLiteral("N&E"));
   ASSERT_TRUE(refresh(joinLines({"<title>x</title>", "Wind:    N&E at 10 kts", "<pubDate>Sun, 16 Jan 2005</pubDate>",
                                  "<title>Current weather for Hill at 10:30am EST</title>"}),
                       true));
-  EXPECT_EQ(reading.WindDirection(), QStringLiteral("N E"));
+  EXPECT_EQ(reading.windDirection, QStringLiteral("N E"));
 }
 
 TEST_F(CurrentDataReader, HostileFilesNeverCrashOrHang) {
@@ -207,11 +242,11 @@ TEST_F(CurrentDataReader, HostileFilesNeverCrashOrHang) {
   for (const bool rss : {false, true}) {
     t.errors.reports.clear();
     const QString path = t.writeFile(QStringLiteral("long.dat"), longLine);
-    EXPECT_FALSE(reading.Refresh(path, rss));
+    EXPECT_FALSE(read(reading, path, rss));
     ASSERT_EQ(t.errors.reports.size(), 1u);
     EXPECT_EQ(t.errors.reports[0], "Current Data Read Error: \r\nLine 1 is longer than 1048576 bytes: " + path);
   }
-  EXPECT_EQ(reading.TemperatureOut(), 0.0);
+  EXPECT_EQ(reading.temperatureOut, 0.0);
 }
 
 // --- RSS format -----------------------------------------------------------
@@ -266,9 +301,9 @@ TEST_F(CurrentDataReader, FilesThatAreNoWholeStationFileAreNoReading) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.errors.reports.clear();
-    Reading w(t.env);
+    Reading w;
     const QString path = t.writeFile(QStringLiteral("current.dat"), c.content);
-    EXPECT_FALSE(w.Refresh(path, c.rss));
+    EXPECT_FALSE(read(w, path, c.rss));
     EXPECT_EQ(t.errors.reports.size(), 1u);
     if (t.errors.reports.size() != 1) continue;
     EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Current Data Read Error: \r\n")));
@@ -277,7 +312,7 @@ TEST_F(CurrentDataReader, FilesThatAreNoWholeStationFileAreNoReading) {
       EXPECT_EQ(t.errors.reports[0], "Current Data Read Error: \r\n" + QString::fromLatin1(c.reason) + path);
     }
     if (QByteArray(c.name) == "a value line cut short") {
-      EXPECT_EQ(w.Dewpoint(), 0.0);  // the value of a line cut short is not taken
+      EXPECT_EQ(w.dewpoint, 0.0);  // the value of a line cut short is not taken
     }
   }
 }
@@ -286,23 +321,23 @@ TEST_F(CurrentDataReader, AnRssFileMayEndWithoutALineEnd) {
   t.clock.set(at(2005, 1, 16, 12, 0, 0));
   const QByteArray rss = rssFile("Sun, 16 Jan 2005 10:30:00 +1100", "10:30am", "NNE at 15 km/h");
   EXPECT_TRUE(refresh(rss.chopped(2), true));
-  EXPECT_EQ(reading.ReadDate(), at(2005, 1, 16, 10, 30, 0));
+  EXPECT_EQ(reading.readDate, at(2005, 1, 16, 10, 30, 0));
   EXPECT_TRUE(t.errors.reports.empty());
 }
 
 TEST_F(CurrentDataReader, RssFileFillsItsValues) {
   t.clock.set(at(2005, 1, 16, 12, 0, 0));
   ASSERT_TRUE(refresh(rssFile("Sun, 16 Jan 2005 10:30:00 +1100", "10:30am", "NNE at 15 km/h"), true));
-  EXPECT_DOUBLE_EQ(reading.TemperatureOut(), 12.3);
-  EXPECT_DOUBLE_EQ(reading.Dewpoint(), 7.5);
-  EXPECT_DOUBLE_EQ(reading.Barometer(), 1013.2);
-  EXPECT_DOUBLE_EQ(reading.Rain24hr(), 4.2);
-  EXPECT_DOUBLE_EQ(reading.HumidityOut(), 65);
-  EXPECT_EQ(reading.WindDirection(), QStringLiteral("NNE"));
-  EXPECT_NEAR(reading.WindSpeed(), 8.099352, 1e-9);
+  EXPECT_DOUBLE_EQ(reading.temperatureOut, 12.3);
+  EXPECT_DOUBLE_EQ(reading.dewpoint, 7.5);
+  EXPECT_DOUBLE_EQ(reading.barometer, 1013.2);
+  EXPECT_DOUBLE_EQ(reading.rain24hr, 4.2);
+  EXPECT_DOUBLE_EQ(reading.humidityOut, 65);
+  EXPECT_EQ(reading.windDirection, QStringLiteral("NNE"));
+  EXPECT_NEAR(reading.windSpeed, 8.099352, 1e-9);
   // The first title line comes before the pubDate and adds its minutes to
   // whatever ReadDate held; the pubDate line then resets it to midnight.
-  EXPECT_EQ(reading.ReadDate(), at(2005, 1, 16, 10, 30, 0));
+  EXPECT_EQ(reading.readDate, at(2005, 1, 16, 10, 30, 0));
   EXPECT_TRUE(t.errors.reports.empty());
 }
 
@@ -317,10 +352,10 @@ TEST_F(CurrentDataReader, RssWindCases) {
                        // Only blanks are trimmed: tabs are part of the text.
                        Case{" \tNNE\t at 15 kts ", "\tNNE\t", 15}, Case{"\tcalm\t ", "\tcalm\t", 99}}) {
     SCOPED_TRACE(c.wind);
-    reading.setWindSpeed(99);
+    reading.windSpeed = 99;
     refresh(joinLines({QByteArray("<br/>Wind:    ") + c.wind}), true);
-    EXPECT_EQ(reading.WindDirection(), QString::fromUtf8(c.direction));
-    EXPECT_NEAR(reading.WindSpeed(), c.speed, 1e-9);
+    EXPECT_EQ(reading.windDirection, QString::fromUtf8(c.direction));
+    EXPECT_NEAR(reading.windSpeed, c.speed, 1e-9);
   }
 }
 
@@ -341,7 +376,7 @@ TEST_F(CurrentDataReader, RssTimeAheadOfNowMovesBack) {
     ASSERT_TRUE(refresh(joinLines({"<pubDate>Sun, 16 Jan 2005</pubDate>",
                                    "<title>Current weather for Hill at 10:30am EST</title>"}),
                         true));
-    EXPECT_EQ(reading.ReadDate(), c.expected);
+    EXPECT_EQ(reading.readDate, c.expected);
   }
 }
 
@@ -364,7 +399,7 @@ TEST_F(CurrentDataReader, RssTitleTimeCountsWholeMinutesAndLosesOnlyBlanks) {
                                             QByteArray("<title>Current weather for ") + c.title + "T</title>"}),
                                  true);
     EXPECT_EQ(gotTime, c.expected.has_value());
-    EXPECT_EQ(reading.ReadDate(), c.expected.value_or(at(2005, 1, 16)));
+    EXPECT_EQ(reading.readDate, c.expected.value_or(at(2005, 1, 16)));
   }
   EXPECT_TRUE(t.errors.reports.empty());
 }
@@ -373,14 +408,14 @@ TEST_F(CurrentDataReader, RssWithoutTitleTimeStoresValuesButReturnsFalse) {
   EXPECT_FALSE(refresh(joinLines({"Temperature:     12.3", "<title>Current weather for Hill</title>",
                                   "<title>Current weather for Hill at xx:yyam EST</title>"}),
                        true));
-  EXPECT_DOUBLE_EQ(reading.TemperatureOut(), 12.3);
+  EXPECT_DOUBLE_EQ(reading.temperatureOut, 12.3);
   EXPECT_TRUE(t.errors.reports.empty());
 }
 
 TEST_F(CurrentDataReader, RssPubDateThatIsNoDateGivesToday) {
   t.clock.set(at(2026, 12, 18, 15, 45, 0));
   EXPECT_FALSE(refresh(joinLines({"<pubDate>Sun, 99 Foo 2005</pubDate>"}), true));
-  EXPECT_EQ(reading.ReadDate(), at(2026, 12, 18));
+  EXPECT_EQ(reading.readDate, at(2026, 12, 18));
 }
 
 TEST_F(CurrentDataReader, RssTitleWithTimeTooCloseToTheLineStartIsAnError) {

@@ -1,32 +1,28 @@
+#include "core/CurrentDataReader.h"
 #include "core/Reading.h"
-
-#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 namespace nephelon {
 namespace {
 
-using testing::TestEnv;
-
 TEST(Reading, NewReadingHoldsZerosAndEmptyTexts) {
-  TestEnv t;
-  const Reading w(t.env);
-  EXPECT_EQ(w.ReadDate().dayNumber(), 0.0);
-  for (double v : {w.Barometer(), w.TemperatureOut(), w.TemperatureIn(), w.HumidityOut(), w.HumidityIn(),
-                   w.WindSpeed(), w.Dewpoint(), w.WindChill(), w.Rain1hr(), w.Rain24hr(), w.RainTotal()}) {
+  const Reading w;
+  EXPECT_EQ(w.readDate.dayNumber(), 0.0);
+  for (double v : {w.barometer, w.temperatureOut, w.temperatureIn, w.humidityOut, w.humidityIn,
+                   w.windSpeed, w.dewpoint, w.windChill, w.rain1hr, w.rain24hr, w.rainTotal}) {
     EXPECT_EQ(v, 0.0);
   }
-  EXPECT_TRUE(w.WindDirection().isEmpty());
-  EXPECT_TRUE(w.Stability().isEmpty());
-  EXPECT_TRUE(w.Trend().isEmpty());
-  EXPECT_TRUE(w.StormWarning().isEmpty());
-  EXPECT_EQ(w.StabilityData(), 0);
-  EXPECT_EQ(w.TrendData(), 0);
-  EXPECT_EQ(w.StormWarningData(), 0);
+  EXPECT_TRUE(w.windDirection.isEmpty());
+  EXPECT_TRUE(w.stability.text.isEmpty());
+  EXPECT_TRUE(w.trend.text.isEmpty());
+  EXPECT_TRUE(w.stormWarning.text.isEmpty());
+  EXPECT_EQ(w.stability.code, 0);
+  EXPECT_EQ(w.trend.code, 0);
+  EXPECT_EQ(w.stormWarning.code, 0);
 }
 
-// Each step sets one code text on a reading that keeps its history, and
+// Each step reads one code text into a state that keeps its history, and
 // expects the code and the display text that follow.
 struct CodeStep {
   const char* codeText;
@@ -34,57 +30,50 @@ struct CodeStep {
   const char* text;
 };
 
-void runSteps(Status (Reading::*set)(const QString&), qint16 (Reading::*code)() const,
-              const QString& (Reading::*text)() const, std::initializer_list<CodeStep> steps) {
-  TestEnv t;
-  Reading w(t.env);
+using StateReader = Result<CodedState> (*)(const QString&, const CodedState&);
+
+void runSteps(StateReader read, std::initializer_list<CodeStep> steps) {
+  CodedState state;
   for (const CodeStep& step : steps) {
     SCOPED_TRACE(step.codeText);
-    ASSERT_TRUE((w.*set)(QString::fromUtf8(step.codeText)).ok());
-    EXPECT_EQ((w.*code)(), step.code);
-    EXPECT_EQ((w.*text)(), QString::fromUtf8(step.text));
+    const auto next = read(QString::fromUtf8(step.codeText), state);
+    ASSERT_TRUE(next.ok());
+    state = next.value();
+    EXPECT_EQ(state.code, step.code);
+    EXPECT_EQ(state.text, QString::fromUtf8(step.text));
   }
 }
 
 TEST(Reading, StabilityTable) {
-  runSteps(&Reading::setStability, &Reading::StabilityData, &Reading::Stability,
-           {{"1", 1, "Fluctuating"}, {"7", 7, "Fluctuating"}, {"-1", -1, "---"}, {"0", 0, "Unstable"},
-            {"2", 2, "Stable"}, {"", 0, "Stable"}, {"2.5", 2, "Stable"}});
+  runSteps(stabilityState, {{"1", 1, "Fluctuating"}, {"7", 7, "Fluctuating"}, {"-1", -1, "---"}, {"0", 0, "Unstable"},
+                            {"2", 2, "Stable"}, {"", 0, "Stable"}, {"2.5", 2, "Stable"}});
 }
 
 TEST(Reading, TrendComparesTheWholeCodeText) {
-  runSteps(&Reading::setTrend, &Reading::TrendData, &Reading::Trend,
-           {{"2", 2, "Falling"}, {"1\"", 1, "Falling"}, {"1", 1, "Rising"}, {"0", 0, "Constant"},
-            {"-1", -1, "---"}, {" 1", 1, "---"}});
+  runSteps(trendState, {{"2", 2, "Falling"}, {"1\"", 1, "Falling"}, {"1", 1, "Rising"}, {"0", 0, "Constant"},
+                        {"-1", -1, "---"}, {" 1", 1, "---"}});
 }
 
 TEST(Reading, StormWarningLeavesTheTextForCodeTwo) {
-  runSteps(&Reading::setStormWarning, &Reading::StormWarningData, &Reading::StormWarning,
-           {{"1", 1, "Storm Warning"}, {"2", 2, "Storm Warning"}, {"0", 0, ""}, {"1", 1, "Storm Warning"},
-            {"-1", -1, ""}});
+  runSteps(stormWarningState, {{"1", 1, "Storm Warning"}, {"2", 2, "Storm Warning"}, {"0", 0, ""},
+                               {"1", 1, "Storm Warning"}, {"-1", -1, ""}});
 }
 
-TEST(Reading, CodeOutsideSixteenBitsFailsAndChangesNothing) {
-  TestEnv t;
-  Reading w(t.env);
-  ASSERT_TRUE(w.setStability(QStringLiteral("2")).ok());
-  const Status s = w.setStability(QStringLiteral("40000"));
+TEST(Reading, CodeOutsideSixteenBitsFails) {
+  const auto stable = stabilityState(QStringLiteral("2"), CodedState{});
+  ASSERT_TRUE(stable.ok());
+  const auto s = stabilityState(QStringLiteral("40000"), stable.value());
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error(), QStringLiteral("Overflow"));
-  EXPECT_EQ(w.StabilityData(), 2);
-  EXPECT_EQ(w.Stability(), QStringLiteral("Stable"));
-  EXPECT_TRUE(w.setTrend(QStringLiteral("32767")).ok());
-  EXPECT_TRUE(w.setTrend(QStringLiteral("-32768")).ok());
-  EXPECT_FALSE(w.setTrend(QStringLiteral("32767.5")).ok());
+  EXPECT_EQ(s.errorKind(), ErrorKind::InvalidInput);
+  EXPECT_TRUE(trendState(QStringLiteral("32767"), CodedState{}).ok());
+  EXPECT_TRUE(trendState(QStringLiteral("-32768"), CodedState{}).ok());
+  EXPECT_FALSE(trendState(QStringLiteral("32767.5"), CodedState{}).ok());
 }
 
-TEST(Reading, WindDirectionSetterRemovesDoubleQuotes) {
-  TestEnv t;
-  Reading w(t.env);
-  w.setWindDirection(QStringLiteral("\"NNE\""));
-  EXPECT_EQ(w.WindDirection(), QStringLiteral("NNE"));
-  w.setWindDirection(QStringLiteral("N'W"));
-  EXPECT_EQ(w.WindDirection(), QStringLiteral("N'W"));
+TEST(Reading, WindDirectionTextRemovesDoubleQuotes) {
+  EXPECT_EQ(windDirectionText(QStringLiteral("\"NNE\"")), QStringLiteral("NNE"));
+  EXPECT_EQ(windDirectionText(QStringLiteral("N'W")), QStringLiteral("N'W"));
 }
 
 }  // namespace

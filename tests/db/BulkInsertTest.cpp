@@ -22,19 +22,19 @@ class BulkInsertTest : public DbFixture {
   Result<int> write(const std::vector<std::vector<SqlValue>>& rows) {
     const Database db = open();
     auto prepared = BulkInsert::prepare(db, u"History"_qs, kColumns);
-    if (!prepared) return Error(prepared.error());
+    if (!prepared) return prepared.failure();
     BulkInsert bulk = prepared.value();
     Transaction tx = db.transaction();
-    if (!tx.ok()) return Error(tx.error());
+    if (!tx.ok()) return tx.failure();
     for (const auto& row : rows) {
-      if (auto s = bulk.add(row); !s) return Error(s.error());
+      if (auto s = bulk.add(row); !s) return s.failure();
       if (bulk.held() >= BulkInsert::kRows) {
-        if (auto s = bulk.send(); !s) return Error(s.error());
+        if (auto s = bulk.send(); !s) return s.failure();
       }
     }
     auto n = bulk.finish();
     if (!n) return n;
-    if (auto s = tx.commit(); !s) return Error(s.error());
+    if (auto s = tx.commit(); !s) return s.failure();
     return n;
   }
 

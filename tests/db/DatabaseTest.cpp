@@ -24,13 +24,13 @@ const QString kWriteTitle = QStringLiteral("Database Write Error: ");
 Status readHistory(const Env& env, const QString& path, QStringList* out) {
   return withDatabase(env, path, kReadTitle, [&](const Database& db) -> Status {
     auto rows = db.query(QStringLiteral("SELECT * FROM History ORDER BY DateRead"));
-    if (!rows) return Error(rows.error());
+    if (!rows) return rows.failure();
     const RecordSet& r = rows.value();
     for (; !r.atEnd(); (void)r.moveNext()) {
       auto dir = r.text("WindDir");
-      if (!dir) return Error(dir.error());
+      if (!dir) return dir.failure();
       auto trend = r.integer("BarTrend");
-      if (!trend) return Error(trend.error());
+      if (!trend) return trend.failure();
       out->push_back(dir.value() + u'/' + QString::number(trend.value()));
     }
     return success();
@@ -42,7 +42,7 @@ Status insertReading(const Env& env, const QString& path) {
     auto r = db.execute(QStringLiteral(
         "INSERT INTO History (WindDir, BarTrend, DateRead, SourceID) VALUES ('N', 1, "
         "#03/05/2005 14:07#, 0)"));
-    if (!r) return Error(r.error());
+    if (!r) return r.failure();
     return success();
   });
 }
@@ -358,11 +358,11 @@ TEST_F(DatabaseTest, ReadOnlyAccessReadsButNeverWrites) {
   const QByteArray before = testOnPostgres() ? QByteArray() : fileBytes(dbPath);
   const Status s = withDatabase(t.env, dbPath, QStringLiteral("Database Read Error: "), [](const Database& db) -> Status {
     auto rows = db.query(QStringLiteral("SELECT FavName FROM Favorites"));
-    if (!rows) return Error(rows.error());
+    if (!rows) return rows.failure();
     EXPECT_EQ(rows.value().text("FavName").value(), QStringLiteral("kept"));
     auto written = db.execute(QStringLiteral("DELETE FROM Favorites"));
     EXPECT_FALSE(written.ok());
-    return written ? success() : Status(Error(written.error()));
+    return written ? success() : Status(written.failure());
   }, Access::ReadOnly);
   EXPECT_FALSE(s.ok());
   ASSERT_EQ(t.errors.reports.size(), 1u);
@@ -389,7 +389,7 @@ TEST_F(DatabaseTest, EveryReportedFailureNamesItsFileOnce) {
   const auto writeReadOnly = [&](const QString& path) {
     return withDatabase(t.env, path, kWriteTitle, [](const Database& db) -> Status {
       auto r = db.execute(QStringLiteral("DELETE FROM Favorites"));
-      return r ? success() : Status(Error(r.error()));
+      return r ? success() : Status(r.failure());
     }, Access::ReadOnly);
   };
   QStringList seen;

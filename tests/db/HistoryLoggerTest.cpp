@@ -1,5 +1,6 @@
 #include "db/HistoryLogger.h"
 
+#include "core/CurrentDataReader.h"
 #include "sources/Source.h"
 #include "db/DbFixture.h"
 #include "support/TestMain.h"
@@ -29,24 +30,30 @@ const QString kWrite = QStringLiteral("Database Write Error: \r\n");
 // of every call that returned true to the pipe.
 constexpr const char* kWriterFlag = "--history-logger-writer";
 
-void fillReading(Source& source, DateTime when) {
-  Reading& w = source.wData();
-  w.setReadDate(when);
-  w.setBarometer(1012.3);
-  w.setTemperatureIn(21.5);
-  w.setHumidityIn(40);
-  w.setTemperatureOut(-3.25);
-  w.setHumidityOut(87);
-  w.setDewpoint(-4.5);
-  w.setWindChill(-8.75);
-  w.setWindSpeed(8.099352);
-  w.setWindDirection(QStringLiteral("NNE"));
-  w.setRainTotal(310.2);
-  w.setRain1hr(0.3);
-  w.setRain24hr(4.8);
-  ASSERT_TRUE(w.setTrend(QStringLiteral("1")).ok());
-  ASSERT_TRUE(w.setStability(QStringLiteral("2")).ok());
-  ASSERT_TRUE(w.setStormWarning(QStringLiteral("0")).ok());
+// What a caller hands the logger: the source's key and its reading.
+struct Logged {
+  qint32 sourceID = 0;
+  Reading reading;
+};
+
+void fillReading(Logged& logged, DateTime when) {
+  Reading& w = logged.reading;
+  w.readDate = when;
+  w.barometer = 1012.3;
+  w.temperatureIn = 21.5;
+  w.humidityIn = 40;
+  w.temperatureOut = -3.25;
+  w.humidityOut = 87;
+  w.dewpoint = -4.5;
+  w.windChill = -8.75;
+  w.windSpeed = 8.099352;
+  w.windDirection = QStringLiteral("NNE");
+  w.rainTotal = 310.2;
+  w.rain1hr = 0.3;
+  w.rain24hr = 4.8;
+  w.trend = {1, QStringLiteral("Rising")};
+  w.stability = {2, QStringLiteral("Stable")};
+  w.stormWarning = {0, QString()};
 }
 
 class HistoryLoggerTest : public DbFixture {
@@ -69,10 +76,10 @@ class HistoryLoggerTest : public DbFixture {
 };
 
 TEST_F(HistoryLoggerTest, WritesTheNineteenColumnsInOrder) {
-  Source source(t.env);
-  source.setSourceID(3);
+  Logged source;
+  source.sourceID = 3;
   fillReading(source, at(2005, 1, 7, 9, 5, 40));
-  EXPECT_TRUE(logReading(t.env, dbPath, source));
+  EXPECT_TRUE(logReading(t.env, dbPath, source.sourceID, source.reading));
   EXPECT_TRUE(t.errors.reports.empty());
   EXPECT_EQ(t.ui.busyDepth, 0);
   EXPECT_EQ(onlyRow(), (QStringList{"1012.3", "21.5", "40", "-3.25", "87", "-4.5", "-8.75", "8.1", "NNE",
@@ -81,24 +88,24 @@ TEST_F(HistoryLoggerTest, WritesTheNineteenColumnsInOrder) {
 }
 
 TEST_F(HistoryLoggerTest, SameSourceAndMinuteIsLoggedOnce) {
-  Source source(t.env);
-  source.setSourceID(1);
+  Logged source;
+  source.sourceID = 1;
   fillReading(source, at(2005, 1, 7, 9, 5, 40));
-  EXPECT_TRUE(logReading(t.env, dbPath, source));
+  EXPECT_TRUE(logReading(t.env, dbPath, source.sourceID, source.reading));
   // Later in the same minute, with other values: still the first row.
   fillReading(source, at(2005, 1, 7, 9, 5, 59));
-  source.wData().setBarometer(990);
-  EXPECT_TRUE(logReading(t.env, dbPath, source));
+  source.reading.barometer = 990;
+  EXPECT_TRUE(logReading(t.env, dbPath, source.sourceID, source.reading));
   EXPECT_EQ(count(), 1);
   EXPECT_EQ(onlyRow().front(), QStringLiteral("1012.3"));
 
   // The next minute, and another source in the same minute, are new rows.
   fillReading(source, at(2005, 1, 7, 9, 6, 0));
-  EXPECT_TRUE(logReading(t.env, dbPath, source));
-  Source other(t.env);
-  other.setSourceID(2);
+  EXPECT_TRUE(logReading(t.env, dbPath, source.sourceID, source.reading));
+  Logged other;
+  other.sourceID = 2;
   fillReading(other, at(2005, 1, 7, 9, 5, 0));
-  EXPECT_TRUE(logReading(t.env, dbPath, other));
+  EXPECT_TRUE(logReading(t.env, dbPath, other.sourceID, other.reading));
   EXPECT_EQ(count(), 3);
   EXPECT_EQ(count(QStringLiteral("WHERE SourceID = 2")), 1);
   EXPECT_TRUE(t.errors.reports.empty());
@@ -112,10 +119,10 @@ struct WindCase {
 class WindSpeedTest : public HistoryLoggerTest, public ::testing::WithParamInterface<WindCase> {};
 
 TEST_P(WindSpeedTest, IsRoundedToOneDecimal) {
-  Source source(t.env);
+  Logged source;
   fillReading(source, at(2005, 1, 7, 9, 5));
-  source.wData().setWindSpeed(GetParam().speed);
-  ASSERT_TRUE(logReading(t.env, dbPath, source));
+  source.reading.windSpeed = GetParam().speed;
+  ASSERT_TRUE(logReading(t.env, dbPath, source.sourceID, source.reading));
   const bool pg = testing::testOnPostgres();
   auto rs = open().query(pg ? QStringLiteral("SELECT WindSpeed, pg_typeof(WindSpeed)::text FROM History")
                             : QStringLiteral("SELECT WindSpeed, typeof(WindSpeed) FROM History"));
@@ -138,10 +145,10 @@ TEST_F(HistoryLoggerTest, WindDirectionTextsAreStoredUnchanged) {
                            QStringLiteral("S'); DELETE FROM History; --"), QString()};
   int minute = 0;
   for (const QString& text : texts) {
-    Source source(t.env);
+    Logged source;
     fillReading(source, at(2005, 1, 7, 10, minute++));
-    source.wData().setWindDirection(text);
-    ASSERT_TRUE(logReading(t.env, dbPath, source)) << text.toStdString();
+    source.reading.windDirection = windDirectionText(text);
+    ASSERT_TRUE(logReading(t.env, dbPath, source.sourceID, source.reading)) << text.toStdString();
     auto rs = open().query(QStringLiteral("SELECT WindDir FROM History WHERE DateRead = #01/07/2005 10:%1#")
                                .arg(minute - 1, 2, 10, QLatin1Char('0')));
     ASSERT_TRUE(rs.ok() && !rs.value().atEnd());
@@ -153,21 +160,23 @@ TEST_F(HistoryLoggerTest, WindDirectionTextsAreStoredUnchanged) {
 TEST_F(HistoryLoggerTest, RowsGoToThePrimaryDatabaseWhateverTheSourceDatabase) {
   const QString own = t.path(QStringLiteral("own.db"));
   ASSERT_TRUE(createDatabase(own).ok());
-  Source source(t.env);
-  source.setSourceID(4);
-  source.setSourceDatabase(own);
-  source.setDataID(9);
+  Source record;
+  record.sourceID = 4;
+  record.sourceDatabase = own;
+  record.dataID = 9;
+  Logged source;
+  source.sourceID = record.sourceID;
   fillReading(source, at(2005, 1, 7, 9, 5));
-  ASSERT_TRUE(logReading(t.env, dbPath, source));
+  ASSERT_TRUE(logReading(t.env, dbPath, source.sourceID, source.reading));
   EXPECT_EQ(count(QStringLiteral("WHERE SourceID = 4")), 1);
   auto rs = Database::open(own).value().query(QStringLiteral("SELECT COUNT(*) FROM History"));
   EXPECT_EQ(rs.value().integer(0).value(), 0);
 }
 
 TEST_F(HistoryLoggerTest, EmptyPrimaryPathReturnsFalseSilently) {
-  Source source(t.env);
+  Logged source;
   fillReading(source, at(2005, 1, 7, 9, 5));
-  EXPECT_FALSE(logReading(t.env, QString(), source));
+  EXPECT_FALSE(logReading(t.env, QString(), source.sourceID, source.reading));
   EXPECT_TRUE(t.errors.reports.empty());
   EXPECT_EQ(t.ui.maxBusyDepth, 0);
 }
@@ -184,9 +193,9 @@ TEST_P(LoggerBadDatabaseTest, ReportsOnceAndLeavesTheFileAlone) {
   const BadFile& c = GetParam();
   const QString path = c.bytes ? t.writeFile(QString::fromLatin1(c.name), QByteArray(c.bytes))
                                : t.path(QString::fromLatin1(c.name));
-  Source source(t.env);
+  Logged source;
   fillReading(source, at(2005, 1, 7, 9, 5));
-  EXPECT_FALSE(logReading(t.env, path, source));
+  EXPECT_FALSE(logReading(t.env, path, source.sourceID, source.reading));
   ASSERT_EQ(t.errors.reports.size(), 1u);
   EXPECT_TRUE(t.errors.reports[0].startsWith(kWrite)) << t.errors.reports[0].toStdString();
   EXPECT_TRUE(t.errors.reports[0].contains(QString::fromLatin1(c.descriptionHas)))
@@ -219,9 +228,9 @@ TEST_F(HistoryLoggerTest, RefusedInsertIsReportedAndWritesNothing) {
   } else {
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON History BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
   }
-  Source source(t.env);
+  Logged source;
   fillReading(source, at(2005, 1, 7, 9, 5));
-  EXPECT_FALSE(logReading(t.env, dbPath, source));
+  EXPECT_FALSE(logReading(t.env, dbPath, source.sourceID, source.reading));
   EXPECT_EQ(t.errors.reports, std::vector<QString>{kWrite + QStringLiteral("disk full (") + dbPath + u')'});
   EXPECT_EQ(count(), 0);
 }
@@ -230,12 +239,12 @@ TEST_F(HistoryLoggerTest, RefusedInsertIsReportedAndWritesNothing) {
 
 int runWriter(const QString& path, int fd) {
   testing::TestEnv t;
-  Source source(t.env);
-  source.setSourceID(7);
+  Logged source;
+  source.sourceID = 7;
   const DateTime start = at(2005, 1, 1, 0, 0);
   for (qint32 i = 0;; ++i) {
     fillReading(source, start.addMinutes(i));
-    if (!logReading(t.env, path, source)) return 3;
+    if (!logReading(t.env, path, source.sourceID, source.reading)) return 3;
     // Only now has the call returned: the parent may count on this row.
     if (::write(fd, &i, sizeof i) != static_cast<ssize_t>(sizeof i)) return 4;
   }

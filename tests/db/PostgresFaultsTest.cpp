@@ -10,7 +10,7 @@
 #include "db/HistoryLogger.h"
 #include "db/Transaction.h"
 #include "import/HistoryFileImport.h"
-#include "sources/Source.h"
+#include "sources/SourceCollection.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -27,10 +27,10 @@ constexpr auto kWrite = "Database Write Error: ";
 
 class PostgresFaultsTest : public DbFixture {
  protected:
-  void fill(Source& source) {
-    source.setSourceID(4);
-    source.wData().setReadDate(at(2005, 1, 7, 9, 5));
-    source.wData().setWindDirection(QStringLiteral("NNE"));
+  void fill(LoadedSource& source) {
+    source.source.sourceID = 4;
+    source.latest.readDate = at(2005, 1, 7, 9, 5);
+    source.latest.windDirection = QStringLiteral("NNE");
   }
   [[nodiscard]] qint64 count() const {
     auto rs = open().query(QStringLiteral("SELECT count(*) FROM History"));
@@ -55,9 +55,9 @@ class PostgresFaultsTest : public DbFixture {
 
 TEST_F(PostgresFaultsTest, ADatabaseThatDoesNotExistIsAnErrorNamingIt) {
   const QString missing = missingPostgresDatabase();
-  Source source(t.env);
+  LoadedSource source;
   fill(source);
-  EXPECT_FALSE(logReading(t.env, missing, source));
+  EXPECT_FALSE(logReading(t.env, missing, source.source.sourceID, source.latest));
   ASSERT_EQ(t.errors.reports.size(), 1u);
   EXPECT_TRUE(t.errors.reports[0].startsWith(QLatin1String(kWrite) + QStringLiteral("\r\n")));
   EXPECT_TRUE(t.errors.reports[0].contains(QStringLiteral("does not exist"))) << t.errors.reports[0].toStdString();
@@ -88,9 +88,9 @@ TEST_F(PostgresFaultsTest, AHostThatDoesNotAnswerIsAnErrorAfterItsTimeout) {
   const QString uri = QStringLiteral("postgresql://postgres@127.0.0.1:%1/weather?connect_timeout=2").arg(silent.serverPort());
   QElapsedTimer took;
   took.start();
-  Source source(t.env);
+  LoadedSource source;
   fill(source);
-  EXPECT_FALSE(logReading(t.env, uri, source));
+  EXPECT_FALSE(logReading(t.env, uri, source.source.sourceID, source.latest));
   EXPECT_LT(took.elapsed(), 8000);
   ASSERT_EQ(t.errors.reports.size(), 1u);
   EXPECT_TRUE(t.errors.reports[0].endsWith(u'(' + uri + u')')) << t.errors.reports[0].toStdString();
@@ -102,14 +102,14 @@ TEST_F(PostgresFaultsTest, ARoleThatMayNotWriteStoresNothing) {
   ASSERT_TRUE(open().executeNative(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role)).ok());
   QString asReader = dbPath;
   asReader.replace(QStringLiteral("postgres@"), role + u'@');
-  Source source(t.env);
+  LoadedSource source;
   fill(source);
-  EXPECT_FALSE(logReading(t.env, asReader, source));
+  EXPECT_FALSE(logReading(t.env, asReader, source.source.sourceID, source.latest));
   ASSERT_EQ(t.errors.reports.size(), 1u);
   EXPECT_TRUE(t.errors.reports[0].contains(QStringLiteral("permission denied"))) << t.errors.reports[0].toStdString();
   EXPECT_TRUE(t.errors.reports[0].endsWith(u'(' + asReader + u')')) << t.errors.reports[0].toStdString();
   EXPECT_EQ(count(), 0);
-  EXPECT_TRUE(logReading(t.env, dbPath, source));  // the owner still writes
+  EXPECT_TRUE(logReading(t.env, dbPath, source.source.sourceID, source.latest));  // the owner still writes
   EXPECT_EQ(count(), 1);
 }
 
@@ -117,7 +117,7 @@ TEST_F(PostgresFaultsTest, ARoleThatMayNotWriteStoresNothing) {
 // that another writer holds: a write error naming the database, nothing
 // stored, and the next cycle's write stores the reading.
 TEST_F(PostgresFaultsTest, AConnectionCutMidWriteIsAWriteErrorAndTheNextCycleLogs) {
-  Source source(t.env);
+  LoadedSource source;
   fill(source);
   std::atomic<int> dropped = 0;
   {
@@ -130,7 +130,7 @@ TEST_F(PostgresFaultsTest, AConnectionCutMidWriteIsAWriteErrorAndTheNextCycleLog
         dropped = cut(QStringLiteral("wait_event_type = 'Lock'"));
       }
     });
-    EXPECT_FALSE(logReading(t.env, dbPath, source));
+    EXPECT_FALSE(logReading(t.env, dbPath, source.source.sourceID, source.latest));
     cutter.join();
   }
   ASSERT_EQ(dropped, 1);
@@ -138,7 +138,7 @@ TEST_F(PostgresFaultsTest, AConnectionCutMidWriteIsAWriteErrorAndTheNextCycleLog
   EXPECT_TRUE(t.errors.reports[0].startsWith(QLatin1String(kWrite))) << t.errors.reports[0].toStdString();
   EXPECT_TRUE(t.errors.reports[0].endsWith(u'(' + dbPath + u')')) << t.errors.reports[0].toStdString();
   EXPECT_EQ(count(), 0);
-  EXPECT_TRUE(logReading(t.env, dbPath, source));
+  EXPECT_TRUE(logReading(t.env, dbPath, source.source.sourceID, source.latest));
   EXPECT_EQ(count(), 1);
 }
 

@@ -107,7 +107,7 @@ TEST_F(RecordSetTest, AStepThatFailsMidwayEndsTheRowsAndIsReportedOnce) {
   QString stepError;
   const Status s = withDatabase(t.env, dbPath, QStringLiteral("Database Read Error: "), [&](const Database& db) -> Status {
     auto rows = db.query(QStringLiteral("SELECT abs(v) AS a FROM Probe ORDER BY n"));
-    if (!rows) return Error(rows.error());
+    if (!rows) return rows.failure();
     const RecordSet& r = rows.value();
     for (; !r.atEnd();) {
       seen << r.integer("a").value();

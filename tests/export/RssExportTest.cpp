@@ -22,17 +22,17 @@ class RssExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(t.dir.isValid());
-    source.setSourceName(QStringLiteral("Garden"));
-    source.setExportFileName(t.path(QStringLiteral("garden.xml")));
-    source.wData().setReadDate(at(2004, 3, 9, 6, 50));
-    source.wData().setTemperatureOut(12.5);
-    source.wData().setWindChill(11.2);
-    source.wData().setDewpoint(4.25);
-    source.wData().setHumidityOut(63);
-    source.wData().setWindSpeed(5.399568);  // 10 km/h
-    source.wData().setWindDirection(QStringLiteral("SSW"));
-    source.wData().setRain24hr(1.6);
-    source.wData().setBarometer(1013.2);
+    source.sourceName = QStringLiteral("Garden");
+    source.exportFileName = t.path(QStringLiteral("garden.xml"));
+    latest.readDate = at(2004, 3, 9, 6, 50);
+    latest.temperatureOut = 12.5;
+    latest.windChill = 11.2;
+    latest.dewpoint = 4.25;
+    latest.humidityOut = 63;
+    latest.windSpeed = 5.399568;  // 10 km/h
+    latest.windDirection = QStringLiteral("SSW");
+    latest.rain24hr = 1.6;
+    latest.barometer = 1013.2;
   }
 
   [[nodiscard]] QString templateOf(const QByteArray& bytes) const {
@@ -47,20 +47,21 @@ class RssExportTest : public ::testing::Test {
 
   // Exports through a template with these bytes and returns the export file.
   [[nodiscard]] QByteArray exported(const QByteArray& templateBytes) {
-    const bool ok = exportRSS(t.env, templateOf(templateBytes), source);
+    const bool ok = exportRSS(t.env, templateOf(templateBytes), source, latest);
     EXPECT_TRUE(ok);
     EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
-    return contents(source.ExportFileName());
+    return contents(source.exportFileName);
   }
 
   TestEnv t;
-  Source source{t.env};
+  Source source;
+  Reading latest;  // the source's reading
 };
 
 TEST_F(RssExportTest, NoExportFileNameIsFalseWithoutReportFileOrPointer) {
-  source.setExportFileName(QString());
+  source.exportFileName = QString();
   const QString tmpl = templateOf("<t>~TempOut~</t>\r\n");
-  EXPECT_FALSE(exportRSS(t.env, tmpl, source));
+  EXPECT_FALSE(exportRSS(t.env, tmpl, source, latest));
   EXPECT_TRUE(t.errors.reports.empty());
   EXPECT_EQ(t.ui.maxBusyDepth, 0);
   EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("template.xml")});
@@ -68,7 +69,7 @@ TEST_F(RssExportTest, NoExportFileNameIsFalseWithoutReportFileOrPointer) {
 
 TEST_F(RssExportTest, EmptyTemplateGivesEmptyFile) {
   EXPECT_EQ(exported(QByteArray()), QByteArray());
-  EXPECT_TRUE(QFile::exists(source.ExportFileName()));
+  EXPECT_TRUE(QFile::exists(source.exportFileName));
 }
 
 TEST_F(RssExportTest, EveryPlaceholderInItsForm) {
@@ -101,7 +102,7 @@ TEST_F(RssExportTest, EveryOccurrenceReplacedAndOtherCaseLeft) {
 }
 
 TEST_F(RssExportTest, LaterPlaceholdersAreSearchedInEarlierValues) {
-  source.setSourceName(QStringLiteral("Roof ~TempOut~ ~SourceName~"));
+  source.sourceName = QStringLiteral("Roof ~TempOut~ ~SourceName~");
   EXPECT_EQ(exported("~SourceName~\r\n"), "Roof 12.5 ~SourceName~\r\n");
 }
 
@@ -122,8 +123,8 @@ TEST_F(RssExportTest, NowIsReadForEveryLine) {
     mutable DateTime next_ = at(2005, 1, 16, 14, 5, 8);
   } ticking;
   const Env env(ticking, t.ui, t.errors);
-  ASSERT_TRUE(exportRSS(env, templateOf("~NOW~\r\n~NOW~\r\n"), source));
-  EXPECT_EQ(contents(source.ExportFileName()), "Sun, 16 Jan 2005 14:05:09\r\nSun, 16 Jan 2005 14:05:10\r\n");
+  ASSERT_TRUE(exportRSS(env, templateOf("~NOW~\r\n~NOW~\r\n"), source, latest));
+  EXPECT_EQ(contents(source.exportFileName), "Sun, 16 Jan 2005 14:05:09\r\nSun, 16 Jan 2005 14:05:10\r\n");
 }
 
 struct ValueCase {
@@ -146,9 +147,9 @@ class RssValueTest : public RssExportTest, public ::testing::WithParamInterface<
 
 TEST_P(RssValueTest, Forms) {
   const ValueCase& c = GetParam();
-  source.wData().setWindSpeed(c.windKnots);
-  source.wData().setTemperatureOut(c.temperature);
-  source.wData().setReadDate(c.readTime);
+  latest.windSpeed = c.windKnots;
+  latest.temperatureOut = c.temperature;
+  latest.readDate = c.readTime;
   EXPECT_EQ(exported("~Windspeed~ ~TempOut~ ~ReadTime~"), QByteArray(c.expected) + "\r\n");
 }
 
@@ -159,11 +160,11 @@ TEST_F(RssExportTest, MissingTemplateReportsOnceAndKeepsEarlierExport) {
   ASSERT_EQ(exported("<old>~TempOut~</old>\r\n"), "<old>12.5</old>\r\n");
   ASSERT_TRUE(QFile::remove(t.path(QStringLiteral("template.xml"))));
 
-  EXPECT_FALSE(exportRSS(t.env, t.path(QStringLiteral("template.xml")), source));
+  EXPECT_FALSE(exportRSS(t.env, t.path(QStringLiteral("template.xml")), source, latest));
   ASSERT_EQ(t.errors.reports.size(), 1U);
   EXPECT_TRUE(t.errors.reports[0].startsWith(kTitle)) << t.errors.reports[0].toStdString();
   EXPECT_GT(t.errors.reports[0].size(), kTitle.size());  // the system's description follows
-  EXPECT_EQ(contents(source.ExportFileName()), "<old>12.5</old>\r\n");
+  EXPECT_EQ(contents(source.exportFileName), "<old>12.5</old>\r\n");
   EXPECT_EQ(t.ui.busyDepth, 0);
 }
 
@@ -182,24 +183,24 @@ TEST_F(RssExportTest, UnreadableTemplatesAreRefusedNamingTheFile) {
                         Case{longLine, QStringLiteral("Line 1 is longer than 1048576 bytes: ") + longLine}}) {
     SCOPED_TRACE(c.templatePath.toStdString());
     t.errors.reports.clear();
-    EXPECT_FALSE(exportRSS(t.env, c.templatePath, source));
+    EXPECT_FALSE(exportRSS(t.env, c.templatePath, source, latest));
     ASSERT_EQ(t.errors.reports.size(), 1U);
     EXPECT_EQ(t.errors.reports[0], kTitle + c.reason);
-    EXPECT_EQ(contents(source.ExportFileName()), "<old>12.5</old>\r\n");
+    EXPECT_EQ(contents(source.exportFileName), "<old>12.5</old>\r\n");
     EXPECT_EQ(t.ui.busyDepth, 0);
   }
 }
 
 TEST_F(RssExportTest, VanishedExportFolderIsReported) {
   QDir(t.dir.path()).mkdir(QStringLiteral("web"));
-  source.setExportFileName(t.path(QStringLiteral("web/garden.xml")));
+  source.exportFileName = t.path(QStringLiteral("web/garden.xml"));
   ASSERT_EQ(exported("x\r\n"), "x\r\n");
   ASSERT_TRUE(QDir(t.path(QStringLiteral("web"))).removeRecursively());
 
-  EXPECT_FALSE(exportRSS(t.env, t.path(QStringLiteral("template.xml")), source));
+  EXPECT_FALSE(exportRSS(t.env, t.path(QStringLiteral("template.xml")), source, latest));
   ASSERT_EQ(t.errors.reports.size(), 1U);
   EXPECT_TRUE(t.errors.reports[0].startsWith(kTitle)) << t.errors.reports[0].toStdString();
-  EXPECT_FALSE(QFile::exists(source.ExportFileName()));
+  EXPECT_FALSE(QFile::exists(source.exportFileName));
   EXPECT_EQ(t.ui.busyDepth, 0);
 }
 
@@ -237,40 +238,40 @@ ino_t inodeOf(const QString& path) {
 TEST_F(RssExportTest, FolderThatRefusesNewFilesGetsTheFileRewrittenInPlace) {
   const QString web = t.path(QStringLiteral("web"));
   ASSERT_TRUE(QDir().mkdir(web));
-  source.setExportFileName(web + QStringLiteral("/garden.xml"));
+  source.exportFileName = web + QStringLiteral("/garden.xml");
   // In a writable folder the new file is renamed over the old one.
   ASSERT_EQ(exported("a longer first export\r\n"), "a longer first export\r\n");
-  const ino_t first = inodeOf(source.ExportFileName());
+  const ino_t first = inodeOf(source.exportFileName);
   ASSERT_EQ(exported("<t>~TempOut~</t>\r\n"), "<t>12.5</t>\r\n");
-  EXPECT_NE(inodeOf(source.ExportFileName()), first);
+  EXPECT_NE(inodeOf(source.exportFileName), first);
 
   // Only the file is the user's: the folder refuses a file beside it.
   const QString tmpl = templateOf("<t>~Barometer~</t>\r\n");
   ASSERT_EQ(::chmod(QFile::encodeName(t.dir.path()).constData(), 0755), 0);
-  ASSERT_EQ(::chmod(QFile::encodeName(source.ExportFileName()).constData(), 0666), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(source.exportFileName).constData(), 0666), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(web).constData(), 0555), 0);
-  const ino_t before = inodeOf(source.ExportFileName());
+  const ino_t before = inodeOf(source.exportFileName);
   bool ok = false;
   {
     const OrdinaryFileAccess ordinary;
-    ok = exportRSS(t.env, tmpl, source);
+    ok = exportRSS(t.env, tmpl, source, latest);
   }
   (void)::chmod(QFile::encodeName(web).constData(), 0755);
   EXPECT_TRUE(ok);
   EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
-  EXPECT_EQ(contents(source.ExportFileName()), "<t>1013.2</t>\r\n");
-  EXPECT_EQ(inodeOf(source.ExportFileName()), before);
+  EXPECT_EQ(contents(source.exportFileName), "<t>1013.2</t>\r\n");
+  EXPECT_EQ(inodeOf(source.exportFileName), before);
   EXPECT_EQ(QDir(web).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("garden.xml")});
 }
 
 TEST_F(RssExportTest, TwoSourcesWithOneExportFileLastWins) {
-  Source other(t.env);
-  other.setSourceName(QStringLiteral("Roof"));
-  other.setExportFileName(source.ExportFileName());
+  Source other;
+  other.sourceName = QStringLiteral("Roof");
+  other.exportFileName = source.exportFileName;
   const QString tmpl = templateOf("~SourceName~");
-  ASSERT_TRUE(exportRSS(t.env, tmpl, source));
-  ASSERT_TRUE(exportRSS(t.env, tmpl, other));
-  EXPECT_EQ(contents(source.ExportFileName()), "Roof\r\n");
+  ASSERT_TRUE(exportRSS(t.env, tmpl, source, latest));
+  ASSERT_TRUE(exportRSS(t.env, tmpl, other, Reading()));
+  EXPECT_EQ(contents(source.exportFileName), "Roof\r\n");
 }
 
 }  // namespace

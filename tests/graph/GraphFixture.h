@@ -11,6 +11,7 @@
 #include "graph/HistoryGraph.h"
 #include "prefs/SettingsHolder.h"
 #include "prefs/SettingsStore.h"
+#include "sources/SourceTable.h"
 
 #include <QVariant>
 #include <memory>
@@ -77,9 +78,9 @@ class GraphFixture : public DbFixture {
              .arg(id)
              .arg(sqlTextOrNull(name), sqlTextOrNull(database))
              .arg(dataID));
-    auto source = std::make_unique<Source>(t.env);
-    ASSERT_TRUE(source->getSource(dbPath, id));
-    host.loadedSources().add(QString::number(id), std::move(source));
+    auto source = loadSource(t.env, dbPath, id);
+    ASSERT_TRUE(source.has_value());
+    host.loadedSources().add(QString::number(id), std::move(*source));
   }
   void addGarden() { addSource(0, QStringLiteral("Garden"), dbPath, 0); }
 
@@ -104,7 +105,7 @@ class GraphFixture : public DbFixture {
   TraceChoice choice(qint16 source, qint16 type, qint16 offset = 0, qint32 colour = 255) const {
     TraceChoice c;
     c.SourceID = source;
-    c.SourceName = host.sources().find(source) ? host.sources().find(source)->sourceName() : QStringLiteral("?");
+    c.SourceName = host.sources().find(source) ? host.sources().find(source)->sourceName : QStringLiteral("?");
     c.DataType = type;
     c.DataTypeName = dataType(type).value().displayName;
     c.TraceColor = colour;

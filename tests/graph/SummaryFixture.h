@@ -55,11 +55,11 @@ class SummaryFixture : public DbFixture {
 
   void SetUp() override {
     DbFixture::SetUp();
-    auto source = std::make_unique<Source>(t.env);
-    source->setSourceID(kSourceKey);
-    source->setSourceName(QStringLiteral("Garden"));
-    source->setSourceDatabase(dbPath);
-    source->setDataID(Row::kDataID);
+    Source source;
+    source.sourceID = kSourceKey;
+    source.sourceName = QStringLiteral("Garden");
+    source.sourceDatabase = dbPath;
+    source.dataID = Row::kDataID;
     sources.add(QString::number(kSourceKey), std::move(source));
   }
 
@@ -88,8 +88,8 @@ class SummaryFixture : public DbFixture {
 
   // A source without a database, under key 4.
   void addSourceWithoutDatabase() {
-    auto source = std::make_unique<Source>(t.env);
-    source->setSourceID(4);
+    Source source;
+    source.sourceID = 4;
     sources.add(QStringLiteral("4"), std::move(source));
   }
 

@@ -15,6 +15,7 @@
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "support/WidgetApplication.h"
+#include "sources/SourceTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -351,12 +352,13 @@ TEST_F(PreferencesDialogTest, NewProposesTheFirstFreeNumberAndSaveStoresOddTextA
   // A new row takes the key after the largest; the editor follows it, so a
   // second Save updates that row.
   EXPECT_EQ(w<QLabel>(QStringLiteral("lblSource"))->text(), QStringLiteral("Source No.7"));
-  Source stored(t.env);
-  ASSERT_TRUE(stored.getSource(dbPath, 7));
-  EXPECT_EQ(stored.sourceName(), name);
-  EXPECT_EQ(stored.SourceFileName(), QStringLiteral("/data/new's #1.lst"));
-  EXPECT_EQ(stored.sourceType(), Source::kRss);
-  EXPECT_EQ(stored.dataID(), 5);
+  const std::optional<Source> storedRow = loadSource(t.env, dbPath, 7);
+  ASSERT_TRUE(storedRow.has_value());
+  const Source stored = storedRow.value_or(Source());
+  EXPECT_EQ(stored.sourceName, name);
+  EXPECT_EQ(stored.sourceFileName, QStringLiteral("/data/new's #1.lst"));
+  EXPECT_EQ(stored.sourceType, Source::kRss);
+  EXPECT_EQ(stored.dataID, 5);
 }
 
 TEST_F(PreferencesDialogTest, SaveWithoutANameIsRefusedAndTheNameFieldTakesTheFocus) {
@@ -368,9 +370,10 @@ TEST_F(PreferencesDialogTest, SaveWithoutANameIsRefusedAndTheNameFieldTakesTheFo
   EXPECT_EQ(lastText(), QStringLiteral("Fill in all fields first"));
   EXPECT_EQ(lastMessage()->title, QStringLiteral("Saving new source"));
   EXPECT_EQ(dialog->focusWidget(), txt(H::SourceName));
-  Source stored(t.env);
-  ASSERT_TRUE(stored.getSource(dbPath, 0));
-  EXPECT_EQ(stored.SourceFileName(), QStringLiteral("/data/s0.lst"));
+  const std::optional<Source> storedRow = loadSource(t.env, dbPath, 0);
+  ASSERT_TRUE(storedRow.has_value());
+  const Source stored = storedRow.value_or(Source());
+  EXPECT_EQ(stored.sourceFileName, QStringLiteral("/data/s0.lst"));
 }
 
 TEST_F(PreferencesDialogTest, APrimaryDatabaseThatIsAFolderGivesAnErrorNamingIt) {
@@ -501,9 +504,10 @@ TEST_F(PreferencesDialogTest, ANewPrimaryDatabaseIsMadeAfterYes) {
   type(H::SourceFileName, QStringLiteral("/var/lib/station/currdat.lst"));
   click(QStringLiteral("cmdSource_3"));
   EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
-  Source stored(t.env);
-  EXPECT_TRUE(stored.getSource(t.path(QStringLiteral("station.db")), 0));
-  EXPECT_EQ(stored.sourceName(), QStringLiteral("Garden"));
+  const std::optional<Source> storedRow = loadSource(t.env, t.path(QStringLiteral("station.db")), 0);
+  EXPECT_TRUE(storedRow.has_value());
+  const Source stored = storedRow.value_or(Source());
+  EXPECT_EQ(stored.sourceName, QStringLiteral("Garden"));
 
   // An existing database is taken without a question.
   const std::size_t asked = t.ui.messages.size();

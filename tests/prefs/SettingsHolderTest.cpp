@@ -5,6 +5,7 @@
 #include "db/SqlText.h"
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
+#include "sources/SourceTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -923,13 +924,14 @@ TEST_F(SourceEditorTest, SaveWithoutASourceFileWarnsAndSaves) {
   EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("Saving new source"));
   EXPECT_EQ(focus, std::vector<int>{H::SourceFileName});
 
-  Source back(t.env);
-  ASSERT_TRUE(back.getSource(dbPath, 0));
-  EXPECT_EQ(back.sourceName(), QStringLiteral("O'Brien's roof"));
-  EXPECT_TRUE(back.SourceFileName().isEmpty());
-  EXPECT_EQ(back.dataID(), 12);  // half to even
-  EXPECT_EQ(back.LogMultiple(), 3);
-  EXPECT_EQ(back.sourceType(), 1);
+  const std::optional<Source> backRow = loadSource(t.env, dbPath, 0);
+  ASSERT_TRUE(backRow.has_value());
+  const Source back = backRow.value_or(Source());
+  EXPECT_EQ(back.sourceName, QStringLiteral("O'Brien's roof"));
+  EXPECT_TRUE(back.sourceFileName.isEmpty());
+  EXPECT_EQ(back.dataID, 12);  // half to even
+  EXPECT_EQ(back.logMultiple, 3);
+  EXPECT_EQ(back.sourceType, 1);
   EXPECT_EQ(sourceKeys(), std::vector<qint32>{0});
 }
 
@@ -951,10 +953,11 @@ TEST_F(SourceEditorTest, SavingANewSourceTwiceAddsItOnce) {
   h.setText(H::SourceName, QStringLiteral("Garden, renamed"));
   ASSERT_TRUE(h.saveShownSource());
   EXPECT_EQ(sourceKeys(), (std::vector<qint32>{0, 1, 2, 3, 4, 6, 7}));
-  Source back(t.env);
-  ASSERT_TRUE(back.getSource(dbPath, 7));
-  EXPECT_EQ(back.sourceName(), QStringLiteral("Garden, renamed"));
-  EXPECT_EQ(back.dataID(), 5);  // the proposed number, as typed into Data Source ID
+  const std::optional<Source> backRow = loadSource(t.env, dbPath, 7);
+  ASSERT_TRUE(backRow.has_value());
+  const Source back = backRow.value_or(Source());
+  EXPECT_EQ(back.sourceName, QStringLiteral("Garden, renamed"));
+  EXPECT_EQ(back.dataID, 5);  // the proposed number, as typed into Data Source ID
   const QStringList texts = messageTexts();
   EXPECT_EQ(texts.count(QStringLiteral("Source Garden has been added. When you have completed adding Sources, "
                                        "restart the application")),
@@ -967,9 +970,10 @@ TEST_F(SourceEditorTest, NumbersTooLargeForTheTableAreRefused) {
   h.setText(H::DataID, QStringLiteral("3000000000"));
   EXPECT_FALSE(h.saveShownSource());
   EXPECT_EQ(t.ui.messages.size(), 1u);
-  Source back(t.env);
-  ASSERT_TRUE(back.getSource(dbPath, 0));
-  EXPECT_EQ(back.dataID(), 100);
+  const std::optional<Source> backRow = loadSource(t.env, dbPath, 0);
+  ASSERT_TRUE(backRow.has_value());
+  const Source back = backRow.value_or(Source());
+  EXPECT_EQ(back.dataID, 100);
 }
 
 TEST_F(SourceEditorTest, KeysInTheSourceFieldsEnableSave) {

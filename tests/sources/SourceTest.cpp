@@ -1,5 +1,8 @@
 #include "sources/Source.h"
 
+#include "sources/SourceCollection.h"
+#include "sources/SourceTable.h"
+
 #include "core/ListControl.h"
 #include "db/DbFixture.h"
 #include "db/SqlText.h"
@@ -50,40 +53,40 @@ class SourceTest : public DbFixture {
 
   // A source with every member set, none equal to the defaults.
   [[nodiscard]] Source filled(const QString& text) const {
-    Source s(t.env);
-    s.setSourceName(text);
-    s.setSourceFileName(text + QStringLiteral("/currdat.lst"));
-    s.setSourceDatabase(text + QStringLiteral(".db"));
-    s.setImportFileName(text + QStringLiteral("History.txt"));
-    s.setExportFileName(text + QStringLiteral("out.xml"));
-    s.setSourceType(Source::kRss);
-    s.setDataID(42);
-    s.setLogMultiple(3);
+    Source s;
+    s.sourceName = text;
+    s.sourceFileName = text + QStringLiteral("/currdat.lst");
+    s.sourceDatabase = text + QStringLiteral(".db");
+    s.importFileName = text + QStringLiteral("History.txt");
+    s.exportFileName = text + QStringLiteral("out.xml");
+    s.sourceType = Source::kRss;
+    s.dataID = 42;
+    s.logMultiple = 3;
     return s;
   }
 
   static void expectSameRow(const Source& a, const Source& b) {
-    EXPECT_TRUE(a.sourceName() == b.sourceName());
-    EXPECT_TRUE(a.SourceFileName() == b.SourceFileName());
-    EXPECT_TRUE(a.sourceDatabase() == b.sourceDatabase());
-    EXPECT_TRUE(a.ImportFileName() == b.ImportFileName());
-    EXPECT_TRUE(a.ExportFileName() == b.ExportFileName());
-    EXPECT_EQ(a.sourceType(), b.sourceType());
-    EXPECT_EQ(a.dataID(), b.dataID());
-    EXPECT_EQ(a.LogMultiple(), b.LogMultiple());
+    EXPECT_TRUE(a.sourceName == b.sourceName);
+    EXPECT_TRUE(a.sourceFileName == b.sourceFileName);
+    EXPECT_TRUE(a.sourceDatabase == b.sourceDatabase);
+    EXPECT_TRUE(a.importFileName == b.importFileName);
+    EXPECT_TRUE(a.exportFileName == b.exportFileName);
+    EXPECT_EQ(a.sourceType, b.sourceType);
+    EXPECT_EQ(a.dataID, b.dataID);
+    EXPECT_EQ(a.logMultiple, b.logMultiple);
   }
 };
 
 TEST_F(SourceTest, NewObjectHoldsZerosAndEmptyTexts) {
-  const Source s(t.env);
-  EXPECT_EQ(s.sourceID(), 0);
-  EXPECT_EQ(s.sourceType(), 0);
-  EXPECT_EQ(s.dataID(), 0);
-  EXPECT_EQ(s.LogMultiple(), 0);
-  EXPECT_EQ(s.LogCounter(), 0);
-  EXPECT_FALSE(s.Enabled());
-  EXPECT_TRUE(s.sourceName().isEmpty());
-  EXPECT_TRUE(s.SourceFileName().isEmpty());
+  const Source s;
+  EXPECT_EQ(s.sourceID, 0);
+  EXPECT_EQ(s.sourceType, 0);
+  EXPECT_EQ(s.dataID, 0);
+  EXPECT_EQ(s.logMultiple, 0);
+  EXPECT_EQ(LoadedSource{}.logCounter, 0);
+  EXPECT_FALSE(s.enabled);
+  EXPECT_TRUE(s.sourceName.isEmpty());
+  EXPECT_TRUE(s.sourceFileName.isEmpty());
 }
 
 struct AddNewCase {
@@ -96,8 +99,8 @@ class AddNewTest : public SourceTest, public ::testing::WithParamInterface<AddNe
 TEST_P(AddNewTest, TakesOneMoreThanTheLargestKey) {
   for (qint32 id : GetParam().existing) addRow(id, QStringLiteral("existing %1").arg(id));
   Source s = filled(QStringLiteral("Roof"));
-  EXPECT_EQ(s.addNew(dbPath), GetParam().expected);
-  EXPECT_EQ(s.sourceID(), GetParam().expected);
+  EXPECT_EQ(addSource(t.env, dbPath, s), GetParam().expected);
+  EXPECT_EQ(s.sourceID, GetParam().expected);
   ASSERT_EQ(t.ui.messages.size(), 1u);
   EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("New Source Added"));
   EXPECT_EQ(t.ui.messages[0].text, QStringLiteral("Source Roof has been added. When you have completed "
@@ -106,11 +109,12 @@ TEST_P(AddNewTest, TakesOneMoreThanTheLargestKey) {
   EXPECT_TRUE(t.errors.reports.empty());
   EXPECT_EQ(t.ui.busyDepth, 0);
 
-  Source back(t.env);
-  ASSERT_TRUE(back.getSource(dbPath, GetParam().expected));
+  const std::optional<Source> backRow = loadSource(t.env, dbPath, GetParam().expected);
+  ASSERT_TRUE(backRow.has_value());
+  const Source back = backRow.value_or(Source());
   expectSameRow(back, s);
   // Enabled is never written: the table's default stands.
-  EXPECT_TRUE(back.Enabled());
+  EXPECT_TRUE(back.enabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, AddNewTest,
@@ -125,7 +129,7 @@ TEST_F(SourceTest, SaveSourceWithoutARowAddsOneAndHandsBackTheKey) {
   addRow(1, QStringLiteral("b"));
   Source s = filled(QStringLiteral("Garden"));
   qint32 key = 9;
-  EXPECT_TRUE(s.saveSource(dbPath, key));
+  EXPECT_TRUE(saveSource(t.env, dbPath, s, key));
   EXPECT_EQ(key, 2);
   EXPECT_EQ(keys(), (std::vector<qint32>{0, 1, 2}));
   ASSERT_EQ(t.ui.messages.size(), 1u);
@@ -137,36 +141,38 @@ TEST_F(SourceTest, SaveSourceUpdatesTheRowButNeitherKeyNorEnabled) {
   addRow(3, QStringLiteral("old"));
   exec(QStringLiteral("UPDATE Sources SET Enabled = False WHERE SourceID = 3"));
   Source s = filled(QStringLiteral("Shed"));
-  s.setSourceID(77);
-  s.setEnabled(true);
+  s.sourceID = 77;
+  s.enabled = true;
   qint32 key = 3;
-  EXPECT_TRUE(s.saveSource(dbPath, key));
+  EXPECT_TRUE(saveSource(t.env, dbPath, s, key));
   EXPECT_EQ(key, 3);
   EXPECT_TRUE(t.ui.messages.empty());
   EXPECT_EQ(keys(), std::vector<qint32>{3});
 
-  Source back(t.env);
-  ASSERT_TRUE(back.getSource(dbPath, 3));
+  const std::optional<Source> backRow = loadSource(t.env, dbPath, 3);
+  ASSERT_TRUE(backRow.has_value());
+  const Source back = backRow.value_or(Source());
   expectSameRow(back, s);
-  EXPECT_EQ(back.sourceID(), 3);
-  EXPECT_FALSE(back.Enabled());
+  EXPECT_EQ(back.sourceID, 3);
+  EXPECT_FALSE(back.enabled);
 }
 
 TEST_F(SourceTest, EmptyTextsAreStoredAsNullAndReadBackEmpty) {
-  Source s(t.env);
-  s.setSourceName(QStringLiteral("Only a name"));
-  const qint32 key = s.addNew(dbPath);
+  Source s;
+  s.sourceName = QStringLiteral("Only a name");
+  const qint32 key = addSource(t.env, dbPath, s);
   ASSERT_EQ(key, 0);
   for (const char* column : {"SourceFileName", "SourceDatabase", "ImportFilename", "ExportFilename"}) {
     EXPECT_TRUE(isNull(key, column)) << column;
   }
-  Source back = filled(QStringLiteral("x"));
-  ASSERT_TRUE(back.getSource(dbPath, key));
-  EXPECT_EQ(back.sourceName(), QStringLiteral("Only a name"));
-  EXPECT_TRUE(back.SourceFileName().isEmpty());
-  EXPECT_TRUE(back.sourceDatabase().isEmpty());
-  EXPECT_TRUE(back.ImportFileName().isEmpty());
-  EXPECT_TRUE(back.ExportFileName().isEmpty());
+  const std::optional<Source> backRow = loadSource(t.env, dbPath, key);
+  ASSERT_TRUE(backRow.has_value());
+  const Source back = backRow.value_or(filled(QStringLiteral("x")));
+  EXPECT_EQ(back.sourceName, QStringLiteral("Only a name"));
+  EXPECT_TRUE(back.sourceFileName.isEmpty());
+  EXPECT_TRUE(back.sourceDatabase.isEmpty());
+  EXPECT_TRUE(back.importFileName.isEmpty());
+  EXPECT_TRUE(back.exportFileName.isEmpty());
   EXPECT_TRUE(t.errors.reports.empty());
 }
 
@@ -197,45 +203,41 @@ TEST_F(SourceTest, HostileTextsRoundTripThroughSaveAndGet) {
     // Once added, then updated in place with the same text again.
     Source s = filled(text);
     qint32 key = 1000;
-    ASSERT_TRUE(s.saveSource(dbPath, key));
+    ASSERT_TRUE(saveSource(t.env, dbPath, s, key));
     EXPECT_EQ(key, next++);
-    Source back(t.env);
-    ASSERT_TRUE(back.getSource(dbPath, key));
+    const std::optional<Source> backRow = loadSource(t.env, dbPath, key);
+    ASSERT_TRUE(backRow.has_value());
+    const Source back = backRow.value_or(Source());
     expectSameRow(back, s);
 
-    s.setSourceName(text + text.left(5));
-    ASSERT_TRUE(s.saveSource(dbPath, key));
-    ASSERT_TRUE(back.getSource(dbPath, key));
-    expectSameRow(back, s);
+    s.sourceName = text + text.left(5);
+    ASSERT_TRUE(saveSource(t.env, dbPath, s, key));
+    const std::optional<Source> again = loadSource(t.env, dbPath, key);
+    ASSERT_TRUE(again.has_value());
+    expectSameRow(again.value_or(Source()), s);
   }
   EXPECT_TRUE(t.errors.reports.empty());
-  Source bystander(t.env);
-  ASSERT_TRUE(bystander.getSource(dbPath, 0));
-  EXPECT_EQ(bystander.sourceName(), QStringLiteral("bystander"));
+  const std::optional<Source> bystanderRow = loadSource(t.env, dbPath, 0);
+  ASSERT_TRUE(bystanderRow.has_value());
+  const Source bystander = bystanderRow.value_or(Source());
+  EXPECT_EQ(bystander.sourceName, QStringLiteral("bystander"));
   EXPECT_EQ(keys().size(), std::size(texts) + 1);
 }
 
-TEST_F(SourceTest, GetSourceForAMissingKeyChangesNothing) {
+TEST_F(SourceTest, LoadSourceForAMissingKeyGivesNothingAndReportsNothing) {
   addRow(0, QStringLiteral("there"));
-  Source s = filled(QStringLiteral("mine"));
-  s.setSourceID(5);
-  EXPECT_FALSE(s.getSource(dbPath, 1));
-  expectSameRow(s, filled(QStringLiteral("mine")));
-  EXPECT_EQ(s.sourceID(), 5);
+  EXPECT_FALSE(loadSource(t.env, dbPath, 1).has_value());
   EXPECT_TRUE(t.errors.reports.empty());
 }
 
-TEST_F(SourceTest, NullNumberColumnFailsTheReadAndKeepsTheObject) {
+TEST_F(SourceTest, NullNumberColumnFailsTheRead) {
   for (const char* column : {"LogMultiple", "SourceType", "DataID"}) {
     SCOPED_TRACE(column);
     t.errors.reports.clear();
     exec(QStringLiteral("DELETE FROM Sources"));
     addRow(4, QStringLiteral("broken"));
     exec(QStringLiteral("UPDATE Sources SET %1 = NULL WHERE SourceID = 4").arg(QString::fromLatin1(column)));
-    Source s = filled(QStringLiteral("kept"));
-    EXPECT_FALSE(s.getSource(dbPath, 4));
-    expectSameRow(s, filled(QStringLiteral("kept")));
-    EXPECT_EQ(s.sourceID(), 0);
+    EXPECT_FALSE(loadSource(t.env, dbPath, 4).has_value());
     EXPECT_EQ(t.errors.reports, std::vector<QString>{kRead + QStringLiteral("Invalid use of Null (") + dbPath + u')'});
   }
   EXPECT_EQ(t.ui.busyDepth, 0);
@@ -244,8 +246,7 @@ TEST_F(SourceTest, NullNumberColumnFailsTheReadAndKeepsTheObject) {
 TEST_F(SourceTest, SourceTypeBeyondSixteenBitsIsAnOverflow) {
   addRow(0, QStringLiteral("wide"));
   exec(QStringLiteral("UPDATE Sources SET SourceType = 70000"));
-  Source s(t.env);
-  EXPECT_FALSE(s.getSource(dbPath, 0));
+  EXPECT_FALSE(loadSource(t.env, dbPath, 0).has_value());
   EXPECT_EQ(t.errors.reports, std::vector<QString>{kRead + QStringLiteral("Overflow (") + dbPath + u')'});
 }
 
@@ -290,10 +291,10 @@ TEST_F(SourceTest, FillSourceComboWithoutPathOrKindLeavesTheListUntouched) {
 TEST_F(SourceTest, EmptyPathDoesNothingAndReportsNothing) {
   Source s = filled(QStringLiteral("x"));
   qint32 key = 3;
-  EXPECT_FALSE(s.getSource(QString(), 0));
-  EXPECT_FALSE(s.saveSource(QString(), key));
+  EXPECT_FALSE(loadSource(t.env, QString(), 0).has_value());
+  EXPECT_FALSE(saveSource(t.env, QString(), s, key));
   EXPECT_EQ(key, 3);
-  EXPECT_EQ(s.addNew(QString()), -1);
+  EXPECT_EQ(addSource(t.env, QString(), s), -1);
   EXPECT_TRUE(t.errors.reports.empty());
   EXPECT_TRUE(t.ui.messages.empty());
   EXPECT_EQ(t.ui.maxBusyDepth, 0);
@@ -326,9 +327,9 @@ TEST_P(BadDatabaseTest, EveryOperationReportsOnceAndFails) {
   list.addItem(QStringLiteral("stale"), 1);
   qint32 key = 0;
   const Op ops[] = {
-      {"getSource", kRead, [&] { return s.getSource(path, 0); }},
-      {"saveSource", kWrite, [&] { return s.saveSource(path, key); }},
-      {"addNew", kAdd, [&] { return s.addNew(path) != -1; }},
+      {"loadSource", kRead, [&] { return loadSource(t.env, path, 0).has_value(); }},
+      {"saveSource", kWrite, [&] { return saveSource(t.env, path, s, key); }},
+      {"addSource", kAdd, [&] { return addSource(t.env, path, s) != -1; }},
       {"fillSourceCombo", kWrite, [&] { return fillSourceCombo(t.env, path, list, QStringLiteral("sources"), QString()); }},
   };
   for (const Op& op : ops) {
@@ -343,7 +344,7 @@ TEST_P(BadDatabaseTest, EveryOperationReportsOnceAndFails) {
   }
   EXPECT_TRUE(t.ui.messages.empty());
   expectSameRow(s, filled(QStringLiteral("x")));
-  EXPECT_EQ(s.sourceID(), 0);
+  EXPECT_EQ(s.sourceID, 0);
   if (c.bytes) {
     EXPECT_EQ(fileBytes(path), before);
   } else {
@@ -369,8 +370,8 @@ TEST_F(SourceTest, ReadOnlyDatabaseRefusesTheWrites) {
   ASSERT_EQ(::chmod(QFile::encodeName(dbPath).constData(), 0444), 0);
   Source s = filled(QStringLiteral("x"));
   qint32 key = 0;
-  EXPECT_FALSE(s.saveSource(dbPath, key));
-  EXPECT_EQ(s.addNew(dbPath), -1);
+  EXPECT_FALSE(saveSource(t.env, dbPath, s, key));
+  EXPECT_EQ(addSource(t.env, dbPath, s), -1);
   ASSERT_EQ(t.errors.reports.size(), 2u);
   EXPECT_TRUE(t.errors.reports[0].startsWith(kWrite));
   EXPECT_TRUE(t.errors.reports[1].startsWith(kAdd));
@@ -383,9 +384,9 @@ TEST_F(SourceTest, ReadOnlyDatabaseRefusesTheWrites) {
 TEST_F(SourceTest, RefusedInsertReturnsMinusOneAndKeepsTheKey) {
   exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Sources BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
   Source s = filled(QStringLiteral("x"));
-  s.setSourceID(12);
-  EXPECT_EQ(s.addNew(dbPath), -1);
-  EXPECT_EQ(s.sourceID(), 12);
+  s.sourceID = 12;
+  EXPECT_EQ(addSource(t.env, dbPath, s), -1);
+  EXPECT_EQ(s.sourceID, 12);
   EXPECT_EQ(t.errors.reports, std::vector<QString>{kAdd + QStringLiteral("disk full (") + dbPath + u')'});
   EXPECT_TRUE(t.ui.messages.empty());
   EXPECT_TRUE(keys().empty());

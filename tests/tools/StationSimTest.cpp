@@ -1,6 +1,6 @@
 #include "WeatherModel.h"
 
-#include "core/Reading.h"
+#include "core/CurrentDataReader.h"
 
 #include "support/TestEnv.h"
 
@@ -71,40 +71,40 @@ bool isCompassPoint(const QString& text) {
 // Every value of a sectioned reading in a range a real station could show,
 // the codes known to the reader's tables, and the values consistent.
 void expectPlausible(const Reading& w) {
-  EXPECT_GE(w.TemperatureOut(), -30.0);
-  EXPECT_LE(w.TemperatureOut(), 45.0);
-  EXPECT_GE(w.TemperatureIn(), 17.0);
-  EXPECT_LE(w.TemperatureIn(), 25.0);
-  for (const double h : {w.HumidityOut(), w.HumidityIn()}) {
+  EXPECT_GE(w.temperatureOut, -30.0);
+  EXPECT_LE(w.temperatureOut, 45.0);
+  EXPECT_GE(w.temperatureIn, 17.0);
+  EXPECT_LE(w.temperatureIn, 25.0);
+  for (const double h : {w.humidityOut, w.humidityIn}) {
     EXPECT_GE(h, 15.0);
     EXPECT_LE(h, 100.0);
   }
-  EXPECT_GT(w.Dewpoint(), -50.0);
-  EXPECT_LE(w.Dewpoint(), w.TemperatureOut());
-  EXPECT_LE(w.WindChill(), w.TemperatureOut());
-  EXPECT_GE(w.WindSpeed(), 0.0);
-  EXPECT_LE(w.WindSpeed(), 80.0);
-  EXPECT_TRUE(isCompassPoint(w.WindDirection())) << w.WindDirection().toStdString();
-  EXPECT_GE(w.Barometer(), 960.0);
-  EXPECT_LE(w.Barometer(), 1060.0);
-  EXPECT_GE(w.Rain1hr(), 0.0);
-  EXPECT_LE(w.Rain1hr(), w.Rain24hr());
-  EXPECT_LE(w.Rain24hr(), w.RainTotal());
-  EXPECT_LT(w.RainTotal(), 10000.0);
+  EXPECT_GT(w.dewpoint, -50.0);
+  EXPECT_LE(w.dewpoint, w.temperatureOut);
+  EXPECT_LE(w.windChill, w.temperatureOut);
+  EXPECT_GE(w.windSpeed, 0.0);
+  EXPECT_LE(w.windSpeed, 80.0);
+  EXPECT_TRUE(isCompassPoint(w.windDirection)) << w.windDirection.toStdString();
+  EXPECT_GE(w.barometer, 960.0);
+  EXPECT_LE(w.barometer, 1060.0);
+  EXPECT_GE(w.rain1hr, 0.0);
+  EXPECT_LE(w.rain1hr, w.rain24hr);
+  EXPECT_LE(w.rain24hr, w.rainTotal);
+  EXPECT_LT(w.rainTotal, 10000.0);
 
   static const std::map<int, QString> stability = {
       {0, QStringLiteral("Unstable")}, {1, QStringLiteral("Fluctuating")}, {2, QStringLiteral("Stable")}};
   static const std::map<int, QString> trend = {
       {0, QStringLiteral("Constant")}, {1, QStringLiteral("Rising")}, {2, QStringLiteral("Falling")}};
   static const std::map<int, QString> storm = {{0, QString()}, {1, QStringLiteral("Storm Warning")}};
-  ASSERT_TRUE(stability.count(w.StabilityData())) << w.StabilityData();
-  EXPECT_EQ(w.Stability(), stability.at(w.StabilityData()));
-  ASSERT_TRUE(trend.count(w.TrendData())) << w.TrendData();
-  EXPECT_EQ(w.Trend(), trend.at(w.TrendData()));
-  ASSERT_TRUE(storm.count(w.StormWarningData())) << w.StormWarningData();
-  EXPECT_EQ(w.StormWarning(), storm.at(w.StormWarningData()));
-  if (w.StormWarningData() == 1) {
-    EXPECT_EQ(w.TrendData(), 2) << "a storm alarm comes with a falling barometer";
+  ASSERT_TRUE(stability.count(w.stability.code)) << w.stability.code;
+  EXPECT_EQ(w.stability.text, stability.at(w.stability.code));
+  ASSERT_TRUE(trend.count(w.trend.code)) << w.trend.code;
+  EXPECT_EQ(w.trend.text, trend.at(w.trend.code));
+  ASSERT_TRUE(storm.count(w.stormWarning.code)) << w.stormWarning.code;
+  EXPECT_EQ(w.stormWarning.text, storm.at(w.stormWarning.code));
+  if (w.stormWarning.code == 1) {
+    EXPECT_EQ(w.trend.code, 2) << "a storm alarm comes with a falling barometer";
   }
 }
 
@@ -134,34 +134,34 @@ TEST_P(OneWrite, BothFilesReadBackWhole) {
   // The clock stands at the simulated now, so the feed's time is not "ahead".
   t.clock.set(local(start));
 
-  Reading sectioned(t.env);
-  ASSERT_TRUE(sectioned.Refresh(out(), false));
-  EXPECT_EQ(sectioned.ReadDate(), local(start));
+  Reading sectioned;
+  ASSERT_TRUE(readCurrentData(out(), CurrentDataFormat::Sectioned, sectioned, t.clock).valueOr(false));
+  EXPECT_EQ(sectioned.readDate, local(start));
   expectPlausible(sectioned);
 
   // The files carry the model's values, rounded to their fields.
   const auto sample = sim::WeatherModel(7).sampleAt(epoch(start));
-  EXPECT_NEAR(sectioned.TemperatureOut(), sample.temperatureOut, 0.051);
-  EXPECT_NEAR(sectioned.HumidityOut(), sample.humidityOut, 0.51);
-  EXPECT_NEAR(sectioned.Barometer(), sample.pressure, 0.051);
-  EXPECT_NEAR(sectioned.WindSpeed(), sample.windSpeedKnots, 0.051);
-  EXPECT_NEAR(sectioned.RainTotal(), sample.rainTotal, 0.51);
-  EXPECT_EQ(sectioned.WindDirection(), sample.windDirection());
-  EXPECT_EQ(sectioned.TrendData(), sample.tendency);
-  EXPECT_EQ(sectioned.StabilityData(), sample.picture);
-  EXPECT_EQ(sectioned.StormWarningData(), sample.stormAlarm);
+  EXPECT_NEAR(sectioned.temperatureOut, sample.temperatureOut, 0.051);
+  EXPECT_NEAR(sectioned.humidityOut, sample.humidityOut, 0.51);
+  EXPECT_NEAR(sectioned.barometer, sample.pressure, 0.051);
+  EXPECT_NEAR(sectioned.windSpeed, sample.windSpeedKnots, 0.051);
+  EXPECT_NEAR(sectioned.rainTotal, sample.rainTotal, 0.51);
+  EXPECT_EQ(sectioned.windDirection, sample.windDirection());
+  EXPECT_EQ(sectioned.trend.code, sample.tendency);
+  EXPECT_EQ(sectioned.stability.code, sample.picture);
+  EXPECT_EQ(sectioned.stormWarning.code, sample.stormAlarm);
 
-  Reading feed(t.env);
-  ASSERT_TRUE(feed.Refresh(rss(), true));
-  EXPECT_EQ(feed.ReadDate(), wholeMinute(local(start)));
+  Reading feed;
+  ASSERT_TRUE(readCurrentData(rss(), CurrentDataFormat::Rss, feed, t.clock).valueOr(false));
+  EXPECT_EQ(feed.readDate, wholeMinute(local(start)));
   // The values both formats carry agree; the feed's wind went through km/h.
-  EXPECT_DOUBLE_EQ(feed.TemperatureOut(), sectioned.TemperatureOut());
-  EXPECT_DOUBLE_EQ(feed.Dewpoint(), sectioned.Dewpoint());
-  EXPECT_DOUBLE_EQ(feed.Barometer(), sectioned.Barometer());
-  EXPECT_DOUBLE_EQ(feed.HumidityOut(), sectioned.HumidityOut());
-  EXPECT_DOUBLE_EQ(feed.Rain24hr(), sectioned.Rain24hr());
-  EXPECT_EQ(feed.WindDirection(), sectioned.WindDirection());
-  EXPECT_NEAR(feed.WindSpeed(), sectioned.WindSpeed(), 0.06);
+  EXPECT_DOUBLE_EQ(feed.temperatureOut, sectioned.temperatureOut);
+  EXPECT_DOUBLE_EQ(feed.dewpoint, sectioned.dewpoint);
+  EXPECT_DOUBLE_EQ(feed.barometer, sectioned.barometer);
+  EXPECT_DOUBLE_EQ(feed.humidityOut, sectioned.humidityOut);
+  EXPECT_DOUBLE_EQ(feed.rain24hr, sectioned.rain24hr);
+  EXPECT_EQ(feed.windDirection, sectioned.windDirection);
+  EXPECT_NEAR(feed.windSpeed, sectioned.windSpeed, 0.06);
 
   EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
   EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files).size(), 2) << "temporary files left behind";
@@ -178,15 +178,15 @@ TEST_F(StationSim, WithoutStartTheReadingIsTheRealNow) {
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   t.clock.set(after);
 
-  Reading sectioned(t.env);
-  ASSERT_TRUE(sectioned.Refresh(out(), false));
+  Reading sectioned;
+  ASSERT_TRUE(readCurrentData(out(), CurrentDataFormat::Sectioned, sectioned, t.clock).valueOr(false));
   // The file holds whole seconds.
-  EXPECT_GE(sectioned.ReadDate(), before.addSeconds(-1));
-  EXPECT_LE(sectioned.ReadDate(), after.addSeconds(1));
+  EXPECT_GE(sectioned.readDate, before.addSeconds(-1));
+  EXPECT_LE(sectioned.readDate, after.addSeconds(1));
   expectPlausible(sectioned);
-  Reading feed(t.env);
-  ASSERT_TRUE(feed.Refresh(rss(), true));
-  EXPECT_EQ(feed.ReadDate(), wholeMinute(sectioned.ReadDate()));
+  Reading feed;
+  ASSERT_TRUE(readCurrentData(rss(), CurrentDataFormat::Rss, feed, t.clock).valueOr(false));
+  EXPECT_EQ(feed.readDate, wholeMinute(sectioned.readDate));
 }
 
 // --- a running station ------------------------------------------------------
@@ -211,22 +211,22 @@ TEST_F(StationSim, KeepsRewritingWholeFilesUntilTerminated) {
   QDeadlineTimer giveUp(60000);
   while (lastTime < end && !giveUp.hasExpired()) {
     if (!QFile::exists(rss())) continue;
-    Reading w(t.env);
-    ASSERT_TRUE(w.Refresh(out(), false));
-    Reading feed(t.env);
-    ASSERT_TRUE(feed.Refresh(rss(), true));
+    Reading w;
+    ASSERT_TRUE(readCurrentData(out(), CurrentDataFormat::Sectioned, w, t.clock).valueOr(false));
+    Reading feed;
+    ASSERT_TRUE(readCurrentData(rss(), CurrentDataFormat::Rss, feed, t.clock).valueOr(false));
     ASSERT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
     // A cut-off file would lack its last sections and time.
-    ASSERT_GT(w.ReadDate(), local(start).addDays(-1));
-    ASSERT_GE(w.Barometer(), 960.0);
-    ASSERT_GE(feed.HumidityOut(), 15.0);
-    ASSERT_GE(w.ReadDate(), lastTime) << "time went back";
-    ASSERT_GE(w.RainTotal(), lastTotal) << "rain total went back";
-    ASSERT_LE(w.Rain1hr(), w.Rain24hr());
-    if (w.ReadDate() > lastTime) ++distinctTimes;
-    if (firstTotal < 0) firstTotal = w.RainTotal();
-    lastTime = w.ReadDate();
-    lastTotal = w.RainTotal();
+    ASSERT_GT(w.readDate, local(start).addDays(-1));
+    ASSERT_GE(w.barometer, 960.0);
+    ASSERT_GE(feed.humidityOut, 15.0);
+    ASSERT_GE(w.readDate, lastTime) << "time went back";
+    ASSERT_GE(w.rainTotal, lastTotal) << "rain total went back";
+    ASSERT_LE(w.rain1hr, w.rain24hr);
+    if (w.readDate > lastTime) ++distinctTimes;
+    if (firstTotal < 0) firstTotal = w.rainTotal;
+    lastTime = w.readDate;
+    lastTotal = w.rainTotal;
   }
   ASSERT_GE(lastTime, end) << "the simulated time did not advance";
   EXPECT_GT(distinctTimes, 5);
@@ -243,10 +243,10 @@ TEST_F(StationSim, KeepsRewritingWholeFilesUntilTerminated) {
       files({QStringLiteral("--once"), QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--start"),
              QStringLiteral("2026-04-20 06:00:00")}));
   ASSERT_EQ(later.exitCode, 0) << later.err.toStdString();
-  Reading w(t.env);
-  ASSERT_TRUE(w.Refresh(out(), false));
-  EXPECT_EQ(w.ReadDate(), local(QStringLiteral("2026-04-20 06:00:00")));
-  EXPECT_GE(w.RainTotal(), lastTotal);
+  Reading w;
+  ASSERT_TRUE(readCurrentData(out(), CurrentDataFormat::Sectioned, w, t.clock).valueOr(false));
+  EXPECT_EQ(w.readDate, local(QStringLiteral("2026-04-20 06:00:00")));
+  EXPECT_GE(w.rainTotal, lastTotal);
 }
 
 // --- the command line --------------------------------------------------------

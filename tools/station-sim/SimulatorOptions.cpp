@@ -56,62 +56,62 @@ Result<SimulatorOptions> SimulatorOptions::parse(const QStringList& arguments) {
     }
     const auto value = [&]() -> Result<QString> {
       if (inlineValue) return *inlineValue;
-      if (i + 1 >= arguments.size()) return Error(name + QStringLiteral(" needs a value"));
+      if (i + 1 >= arguments.size()) return Error(ErrorKind::InvalidInput, name + QStringLiteral(" needs a value"));
       return arguments[++i];
     };
     const auto flag = [&]() -> Status {
-      if (inlineValue) return Error(name + QStringLiteral(" takes no value"));
+      if (inlineValue) return Error(ErrorKind::InvalidInput, name + QStringLiteral(" takes no value"));
       return success();
     };
 
     if (name == QStringLiteral("--help") || name == QStringLiteral("-h")) {
-      if (Status s = flag(); !s) return Error(s.error());
+      if (Status s = flag(); !s) return s.failure();
       o.help = true;
     } else if (name == QStringLiteral("--once")) {
-      if (Status s = flag(); !s) return Error(s.error());
+      if (Status s = flag(); !s) return s.failure();
       o.once = true;
     } else if (name == QStringLiteral("--out") || name == QStringLiteral("--rss") || name == QStringLiteral("--place") ||
                name == QStringLiteral("--interval") || name == QStringLiteral("--seed") ||
                name == QStringLiteral("--speed") || name == QStringLiteral("--start")) {
       const auto v = value();
-      if (!v) return Error(v.error());
+      if (!v) return v.failure();
       const QString text = v.value();
       bool ok = false;
       if (name == QStringLiteral("--out")) {
-        if (text.isEmpty()) return Error(QStringLiteral("--out needs a file name"));
+        if (text.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("--out needs a file name"));
         o.out = text;
         haveOut = true;
       } else if (name == QStringLiteral("--rss")) {
-        if (text.isEmpty()) return Error(QStringLiteral("--rss needs a file name"));
+        if (text.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("--rss needs a file name"));
         o.rss = text;
       } else if (name == QStringLiteral("--place")) {
         if (!RssFileWriter::isUsablePlace(text))
-          return Error(QStringLiteral("--place must be a name without control characters, <, > or &"));
+          return Error(ErrorKind::InvalidInput, QStringLiteral("--place must be a name without control characters, <, > or &"));
         o.place = text;
       } else if (name == QStringLiteral("--interval")) {
         o.interval = text.toLongLong(&ok);
         if (!ok || o.interval < 1 || o.interval > 86400)
-          return Error(QStringLiteral("--interval must be a whole number of seconds from 1 to 86400, not \"") + text + u'"');
+          return Error(ErrorKind::InvalidInput, QStringLiteral("--interval must be a whole number of seconds from 1 to 86400, not \"") + text + u'"');
       } else if (name == QStringLiteral("--seed")) {
         o.seed = text.toULongLong(&ok);
-        if (!ok) return Error(QStringLiteral("--seed must be a non-negative whole number, not \"") + text + u'"');
+        if (!ok) return Error(ErrorKind::InvalidInput, QStringLiteral("--seed must be a non-negative whole number, not \"") + text + u'"');
       } else if (name == QStringLiteral("--speed")) {
         o.speed = text.toDouble(&ok);
         if (!ok || !std::isfinite(o.speed) || o.speed <= 0 || o.speed > 1e7)
-          return Error(QStringLiteral("--speed must be a number above 0 (at most 10000000), not \"") + text + u'"');
+          return Error(ErrorKind::InvalidInput, QStringLiteral("--speed must be a number above 0 (at most 10000000), not \"") + text + u'"');
       } else {
         o.start = parseStart(text);
         if (!o.start)
-          return Error(QStringLiteral("--start must be a local time \"yyyy-mm-dd hh:mm:ss\" in the years %1 to %2, not \"")
+          return Error(ErrorKind::InvalidInput, QStringLiteral("--start must be a local time \"yyyy-mm-dd hh:mm:ss\" in the years %1 to %2, not \"")
                            .arg(kFirstYear)
                            .arg(kLastYear) +
                        text + u'"');
       }
     } else {
-      return Error(QStringLiteral("unknown argument \"") + arguments[i] + u'"');
+      return Error(ErrorKind::InvalidInput, QStringLiteral("unknown argument \"") + arguments[i] + u'"');
     }
   }
-  if (!o.help && !haveOut) return Error(QStringLiteral("--out FILE is required"));
+  if (!o.help && !haveOut) return Error(ErrorKind::InvalidInput, QStringLiteral("--out FILE is required"));
   return o;
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+// The operations on the Sources table of a weather database.
+//
+// They follow the shape every operation shares (see db/Database.h
+// withDatabase): an empty path does nothing and returns the failure value;
+// failures are reported once with the operation's title.
+//
+// Single-threaded.
+
+#include "core/Env.h"
+#include "sources/Source.h"
+
+#include <QString>
+#include <optional>
+
+namespace nephelon {
+
+class ListControl;
+
+// The row of key; nothing when there is none or it cannot be read (a NULL
+// in a number column). Title "Database Read Error: ".
+[[nodiscard]] std::optional<Source> loadSource(const Env& env, const QString& path, qint32 key);
+
+// Writes source as the row of key, or, when there is no such row, adds it
+// as a new row (addSource) and hands the new key back in key. Title
+// "Database Write Error: ".
+[[nodiscard]] bool saveSource(const Env& env, const QString& path, Source& source, qint32& key);
+
+// Inserts source as a new row with the next free key (one more than the
+// largest, 0 for the first), says so in a "New Source Added" box, and
+// returns the key, which it also stores as source.sourceID; -1 on failure,
+// source unchanged. Title "Database write Error: ".
+[[nodiscard]] qint32 addSource(const Env& env, const QString& path, Source& source);
+
+// Fills list with the sources' names, each carrying its sourceID as item
+// data, when kind is "sources"; condition is program text placed after
+// "SELECT * FROM Sources " (callers pass the empty text). Leaves the list
+// untouched and returns false when path or kind is empty. Title "Database
+// Write Error: ".
+[[nodiscard]] bool fillSourceCombo(const Env& env, const QString& path, ListControl& list,
+                                   const QString& kind, const QString& condition);
+
+}  // namespace nephelon
