@@ -64,8 +64,6 @@ class SettingsMapper {
   // settings themselves do not change.
   [[nodiscard]] bool save(const Settings& settings);
 
-  [[nodiscard]] SettingsStore& store() const { return store_; }
-
  private:
   // The steps of load up to the first failure; the description of that
   // failure, or the empty text.
