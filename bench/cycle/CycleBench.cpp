@@ -25,7 +25,9 @@
 #include "core/Numbers.h"
 #include "core/CurrentDataReader.h"
 #include "db/Schema.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/PreferencesPresenter.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsMapper.h"
 #include "prefs/SettingsStore.h"
 #include "support/BenchEnv.h"
 
@@ -247,11 +249,13 @@ int main(int argc, char** argv) {
   bench::CountingSink errors;
   const Env envMain(clock, ui, errors);
   SettingsStore store(config);
-  SettingsHolder options(envMain, store);
-  if (!options.loadSettings()) fail("settings did not load");
+  Settings settings;
+  SettingsMapper mapper(envMain, store);
+  PreferencesPresenter preferences(envMain, settings, mapper);
+  if (!preferences.loadSettings()) fail("settings did not load");
   NoGraph graph;
   NoTray tray;
-  Main main(envMain, options, graph, tray);
+  Main main(envMain, settings, preferences.exports(), graph, tray);
   main.startUp();
   main.setTimerEnabled(false);  // ticks are driven here
   if (main.sources().size() != static_cast<std::size_t>(sources)) fail("not every source loaded");

@@ -6,14 +6,17 @@
 // trimmed), again after the bytes are read anew, and no other setting
 // changes with it.
 //
-// As the store under the holder, as at start-up: a load that fails says why;
-// whatever the file holds, the cycle length stays one of the list's or 0.
-// What loads must survive a save: saved and loaded again, every text, the
-// list index, the colours and the first-run flag come back as they were.
+// As the store under the run's settings, loaded by the preferences as at
+// start-up: a load that fails says why; whatever the file holds, the cycle
+// length stays one of the list's or 0. What loads must survive a save:
+// saved and loaded again, every text (the source shown in the editor too),
+// the list index, the colours and the first-run flag come back as they were.
 
 #include "FuzzEnv.h"
 #include "prefs/SettingsFile.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/PreferencesPresenter.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsMapper.h"
 #include "prefs/SettingsStore.h"
 
 #include <algorithm>
@@ -91,32 +94,40 @@ void checkText(const uint8_t* data, size_t size) {
   }
 }
 
-void checkHolder(const uint8_t* data, size_t size) {
+void checkSettings(const uint8_t* data, size_t size) {
   using namespace nephelon;
   fuzz::FuzzEnv& f = fuzz::fuzzEnv();
   const QString path = f.writeFile(QStringLiteral("Nephelon.conf"), data, size);
   SettingsStore store(path);
-  SettingsHolder holder(f.env, store);
+  Settings settings;
+  SettingsMapper mapper(f.env, store);
+  PreferencesPresenter preferences(f.env, settings, mapper);
   const long before = f.errors.reports;
-  const bool loaded = holder.loadSettings();
-  if (!holder.hasLoaded()) __builtin_trap();
+  const bool loaded = preferences.loadSettings();
+  if (!preferences.hasLoaded()) __builtin_trap();
   if (!loaded && f.errors.reports == before) __builtin_trap();
-  const qint16 interval = holder.getInterval();
-  const auto& cycles = SettingsHolder::kCycleMinutes;
+  const qint16 interval = settings.data().intervalMinutes();
+  const auto& cycles = DataSettings::kCycleMinutes;
   if (interval != 0 && std::find(cycles.begin(), cycles.end(), interval) == cycles.end()) __builtin_trap();
   if (!loaded) return;
 
-  if (!holder.saveSettings()) __builtin_trap();
+  if (!preferences.saveSettings()) __builtin_trap();
   SettingsStore savedStore(path);
-  SettingsHolder again(f.env, savedStore);
-  if (!again.loadSettings()) __builtin_trap();
-  for (int i = 0; i < SettingsHolder::kTextCount; ++i) {
-    if (again.text(i) != holder.text(i)) __builtin_trap();
+  Settings again;
+  SettingsMapper savedMapper(f.env, savedStore);
+  PreferencesPresenter againPreferences(f.env, again, savedMapper);
+  if (!againPreferences.loadSettings()) __builtin_trap();
+  const DataSettings& a = again.data();
+  const DataSettings& d = settings.data();
+  const MailSettings& am = again.mail();
+  const MailSettings& m = settings.mail();
+  if (again.trace() != settings.trace() || a.database != d.database || a.graphic != d.graphic ||
+      again.misc().errorLog != settings.misc().errorLog || again.misc().rssTemplate != settings.misc().rssTemplate ||
+      am.smtpHost != m.smtpHost || am.user != m.user || am.password != m.password || am.from != m.from ||
+      am.to != m.to || againPreferences.sourceFields() != preferences.sourceFields()) {
+    __builtin_trap();
   }
-  if (again.intervalIndex() != holder.intervalIndex() || again.FirstTimeRun() ||
-      again.fontColour() != holder.fontColour() || again.backColour() != holder.backColour() ||
-      again.fontColourExport() != holder.fontColourExport() ||
-      again.backColourExport() != holder.backColourExport()) {
+  if (a.intervalIndex != d.intervalIndex || again.misc().firstRun || again.colour() != settings.colour()) {
     __builtin_trap();
   }
 }
@@ -125,6 +136,6 @@ void checkHolder(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkText(data, size);
-  checkHolder(data, size);
+  checkSettings(data, size);
   return 0;
 }

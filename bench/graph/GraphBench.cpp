@@ -22,7 +22,8 @@
 #include "db/Schema.h"
 #include "graph/DetachedGraphHost.h"
 #include "graph/HistoryGraph.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsMapper.h"
 #include "prefs/SettingsStore.h"
 #include "render/ChartPictureFile.h"
 #include "render/ChartRenderer.h"
@@ -204,10 +205,11 @@ int main(int argc, char** argv) {
   store.write(QStringLiteral("Data"), QStringLiteral("Database"), db);
   store.write(QStringLiteral("Misc"), QStringLiteral("FirstRun"), QStringLiteral("False"));
   (void)store.sync();
-  SettingsHolder options(e.env, store);
-  (void)options.loadSettings();
+  Settings settings;
+  SettingsMapper mapper(e.env, store);
+  (void)mapper.load(settings);
   ChartPictureFile pictures;
-  HistoryGraph graph(e.env, options, pictures);
+  HistoryGraph graph(e.env, settings, pictures);
   DetachedGraphHost host;
   for (int s = 0; s < 3; ++s) {
     auto source = loadSource(e.env, db, s);

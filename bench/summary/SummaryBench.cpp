@@ -24,8 +24,7 @@
 #include "graph/MaxMinSummary.h"
 #include "graph/RainSummary.h"
 #include "graph/WindSummary.h"
-#include "prefs/SettingsHolder.h"
-#include "prefs/SettingsStore.h"
+#include "prefs/Settings.h"
 #include "support/BenchEnv.h"
 
 #include <QCoreApplication>
@@ -233,8 +232,7 @@ int main(int argc, char** argv) {
     source.dataID = kDataID;
     sources.add(QString::number(id), std::move(source));
   }
-  SettingsStore store(QDir(dir).filePath(QStringLiteral("summary-bench.conf")));
-  SettingsHolder options(be.env, store);
+  Settings settings;
 
   sqlite3* db = nullptr;
   sqlite3* plainDb = nullptr;
@@ -268,7 +266,7 @@ int main(int argc, char** argv) {
     // Without the summary: a file it cannot be made in (immutable, which
     // holds even for root) is read with the statement itself.
     if (setImmutable(plain, true)) {
-      MaxMinSummary summary(be.env, options);
+      MaxMinSummary summary(be.env, settings);
       summary.setClearPrevious(true);
       const double ours = timeOf(runs, [&] { (void)summary.drawMaxMinChart(sources, 2, 1, from, to); });
       report("max and min, a year, no summary", ours, refMaxMin, 1.2, sameRows(summary));
@@ -281,7 +279,7 @@ int main(int argc, char** argv) {
     const QString daysSql = historyDaysMaxMinStatement(column, kDataID, from, to);
     std::printf("  with the daily summary (%s)\n", qPrintable(daysSql));
     printPlan(db, daysSql);
-    MaxMinSummary summary(be.env, options);
+    MaxMinSummary summary(be.env, settings);
     summary.setClearPrevious(true);
     const double ours = timeOf(runs, [&] { (void)summary.drawMaxMinChart(sources, 1, 1, from, to); });
     const bool identical = sameRows(summary);

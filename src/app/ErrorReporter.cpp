@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "core/DateFormat.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/Settings.h"
 
 namespace nephelon {
 
@@ -23,7 +23,7 @@ void attempt(Step&& step) noexcept {
 
 }  // namespace
 
-ErrorReporter::ErrorReporter(const Env& env, const SettingsHolder& settings, Mailer& mailer)
+ErrorReporter::ErrorReporter(const Env& env, const Settings& settings, Mailer& mailer)
     : env_(env), settings_(settings), mailer_(mailer) {}
 
 QString ErrorReporter::timeStamp() const {
@@ -31,7 +31,7 @@ QString ErrorReporter::timeStamp() const {
 }
 
 QString ErrorReporter::withoutPassword(const QString& text) const {
-  const QString& password = settings_.text(SettingsHolder::ErrorPass);
+  const QString& password = settings_.mail().password;
   if (password.isEmpty() || !text.contains(password)) return text;
   QString masked = text;
   masked.replace(password, QStringLiteral("********"));
@@ -39,7 +39,7 @@ QString ErrorReporter::withoutPassword(const QString& text) const {
 }
 
 bool ErrorReporter::unattended() const {
-  return forceUnattended_ || settings_.check(SettingsHolder::Unattended);
+  return forceUnattended_ || settings_.misc().unattended;
 }
 
 void ErrorReporter::reportError(const QString& message) {
@@ -48,9 +48,9 @@ void ErrorReporter::reportError(const QString& message) {
     attempt([&] { env_.ui().messageBox(message, kErrorTitle, MessageIcon::Critical); });
     return;
   }
-  if (settings_.text(SettingsHolder::ErrorLog).isEmpty()) return;
+  if (settings_.misc().errorLog.isEmpty()) return;
   attempt([&] { appendToLog(timeStamp() + withoutPassword(message) + QStringLiteral("\r\n")); });
-  if (settings_.check(SettingsHolder::ErrorMail)) {
+  if (settings_.mail().enabled) {
     attempt([&] {
       (void)sendMail(QStringLiteral("Nephelon Error ") + generalDateTime(env_.clock().now()),
                      message);
@@ -59,7 +59,7 @@ void ErrorReporter::reportError(const QString& message) {
 }
 
 void ErrorReporter::appendToLog(const QString& entry) const {
-  QFile log(settings_.text(SettingsHolder::ErrorLog));
+  QFile log(settings_.misc().errorLog);
   // A log that cannot be opened (missing folder, no permission) loses the
   // entry; there is nowhere left to report that.
   if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return;
@@ -68,12 +68,12 @@ void ErrorReporter::appendToLog(const QString& entry) const {
 
 bool ErrorReporter::sendMail(const QString& subject, const QString& message) {
   MailMessage mail;
-  mail.SMTPHost = settings_.text(SettingsHolder::ErrorSMTP);
-  mail.From = settings_.text(SettingsHolder::ErrorFrom);
-  mail.Recipient = settings_.text(SettingsHolder::ErrorTo);
+  mail.SMTPHost = settings_.mail().smtpHost;
+  mail.From = settings_.mail().from;
+  mail.Recipient = settings_.mail().to;
   if (mail.SMTPHost.isEmpty() || mail.From.isEmpty() || mail.Recipient.isEmpty()) return false;
-  mail.Username = settings_.text(SettingsHolder::ErrorUser);
-  mail.Password = settings_.text(SettingsHolder::ErrorPass);
+  mail.Username = settings_.mail().user;
+  mail.Password = settings_.mail().password;
   mail.Subject = subject;
   mail.Message = message;
 

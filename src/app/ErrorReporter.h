@@ -9,7 +9,7 @@
 // upwards. Settings are read at each call, so an edit in the preferences
 // takes effect at once.
 //
-// The holder, the mailer and the Env's clock and user interface must outlive
+// The settings, the mailer and the Env's clock and user interface must outlive
 // the reporter. The reporter never reports through the Env itself.
 
 #include <QString>
@@ -21,11 +21,11 @@
 
 namespace nephelon {
 
-class SettingsHolder;
+class Settings;
 
 class ErrorReporter final : public ErrorSink {
  public:
-  ErrorReporter(const Env& env, const SettingsHolder& settings, Mailer& mailer);
+  ErrorReporter(const Env& env, const Settings& settings, Mailer& mailer);
 
   void reportError(const QString& message) override;
 
@@ -54,7 +54,7 @@ class ErrorReporter final : public ErrorSink {
   [[nodiscard]] QString withoutPassword(const QString& text) const;
 
   const Env& env_;
-  const SettingsHolder& settings_;
+  const Settings& settings_;
   Mailer& mailer_;
   std::FILE* echo_ = nullptr;
   bool forceUnattended_ = false;

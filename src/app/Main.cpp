@@ -4,7 +4,8 @@
 #include "sources/SourceTable.h"
 #include "db/Database.h"
 #include "export/RssExport.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/FavouriteExports.h"
+#include "prefs/Settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,12 +25,14 @@ std::optional<qint32> SourceSelector::selectedSourceID() const {
   return list.items[static_cast<std::size_t>(selected)].itemData;
 }
 
-Main::Main(const Env& env, SettingsHolder& settings, GraphOperations& graph, TrayIcon& tray, QObject* parent)
+Main::Main(const Env& env, const Settings& settings, const FavouriteExports& exports, GraphOperations& graph,
+           TrayIcon& tray, QObject* parent)
     : QObject(parent),
       env_(env),
       gate_(env),
       sourceEnv_(env.clock(), env.ui(), gate_),
       settings_(settings),
+      exports_(exports),
       graph_(graph),
       tray_(tray) {
   timer_.setInterval(kTickMilliseconds);
@@ -37,12 +40,12 @@ Main::Main(const Env& env, SettingsHolder& settings, GraphOperations& graph, Tra
 }
 
 void Main::startUp() {
-  // The settings holder is made and loaded by whoever made this object; its
+  // The settings are made and loaded by whoever made this object; its
   // load runs first, so every step below reads the settings in force.
   sources_.clear();
   (void)loadConfiguration();
   tray_.install();
-  graph_.applyScreenColours(settings_.fontColour(), settings_.backColour());
+  graph_.applyScreenColours(settings_.colour().screenText, settings_.colour().screenBack);
 
   const DateTime today = env_.clock().now().date();
   setDPick(1, today);
@@ -67,7 +70,7 @@ void Main::startUp() {
   setDPick(5, today);
   graph_.prepareGraph();
 
-  if (settings_.FirstTimeRun()) {
+  if (settings_.misc().firstRun) {
     env_.ui().messageBox(QStringLiteral("Welcome to Nephelon\r\n\r\nPlease setup your preferences under the Options Menu"),
                          QStringLiteral("New Setup"), MessageIcon::Information);
   } else {
@@ -84,7 +87,7 @@ void Main::startUp() {
 }
 
 void Main::fillSelectors() {
-  const QString db = settings_.PrimaryDB();
+  const QString db = settings_.data().database;
   for (SourceSelector* s : {&currentSourceSelector_, &windSourceSelector_, &rainSourceSelector_, &maxMinSourceSelector_, &testSourceSelector_}) {
     (void)fillSourceCombo(env_, db, s->list, kSourcesKind, QString());
     s->selected = -1;
@@ -101,7 +104,7 @@ void Main::shutDown() {
 }
 
 bool Main::loadConfiguration() {
-  const QString db = settings_.PrimaryDB();
+  const QString db = settings_.data().database;
   std::vector<qint32> keys;
   const Status listed = withDatabase(env_, db, QStringLiteral("Get INI Error: "), [&](const Database& d) -> Status {
     graph_.loadFavouritesMenu();
@@ -127,7 +130,7 @@ bool Main::loadConfiguration() {
 }
 
 Main::CycleTime Main::getNextCycle() const {
-  return cycleBoundary(env_.clock().epochMs() + qint64{settings_.getInterval()} * kMillisecondsPerMinute);
+  return cycleBoundary(env_.clock().epochMs() + qint64{settings_.data().intervalMinutes()} * kMillisecondsPerMinute);
 }
 
 Main::CycleTime Main::cycleBoundary(qint64 epochMs) {
@@ -165,11 +168,11 @@ void Main::setTimerEnabled(bool enabled) {
 }
 
 void Main::onTick() {
-  if (tickCounter_ == kTicksPerMinute && settings_.check(SettingsHolder::AutoRefresh)) tray_.setTrayState(0);
+  if (tickCounter_ == kTicksPerMinute && settings_.data().autoRefresh) tray_.setTrayState(0);
   --tickCounter_;
   if (tickCounter_ >= 1) return;
 
-  if (settings_.check(SettingsHolder::AutoRefresh)) {
+  if (settings_.data().autoRefresh) {
     if (const auto id = currentSourceSelector_.selectedSourceID()) {
       tray_.setTrayState(1);
       // A listed source without an object is skipped until the next load.
@@ -188,11 +191,11 @@ void Main::onTick() {
       lastCycle_ = nextCycle_;
       failed_.clear();
     }
-    if (settings_.check(SettingsHolder::AutoDataBase)) {
+    if (settings_.data().autoDatabase) {
       tray_.setTrayState(2);
       logCycle();
     }
-    if (settings_.check(SettingsHolder::AutoGraph) && !cycleGraph()) {
+    if (settings_.data().autoGraph && !cycleGraph()) {
       // The minute's work runs again next tick. The counter is held at 0
       // rather than left to count down: a redraw failing for days would
       // otherwise wrap the 16-bit counter and stop the minute's work for as
@@ -201,7 +204,7 @@ void Main::onTick() {
       return;
     }
     if (!graphDeferred_) nextCycle_ = getNextCycle();
-  } else if (settings_.check(SettingsHolder::AutoDataBase)) {
+  } else if (settings_.data().autoDatabase) {
     retryFailed();
   }
   tickCounter_ = kTicksPerMinute;
@@ -215,8 +218,8 @@ bool Main::cycleGraph() {
     setDPick(1, DPick(1).addDays(days));
     setDPick(0, DPick(0).addDays(days));
   }
-  if (settings_.check(SettingsHolder::AutoPicture)) return exportPictures().redrawn;
-  if (!settings_.check(SettingsHolder::AutoDataBase) && !graphDeferred_) {
+  if (settings_.data().autoPicture) return exportPictures().redrawn;
+  if (!settings_.data().autoDatabase && !graphDeferred_) {
     graphDeferred_ = true;
     return true;
   }
@@ -227,10 +230,10 @@ bool Main::cycleGraph() {
 
 Main::PictureRun Main::exportPictures() {
   PictureRun run;
-  const auto& entries = settings_.exports();
+  const auto& entries = exports_.entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!entries[i].ticked) continue;
-    (void)graph_.loadFav(entries[i].data);
+    if (!entries[i].exported) continue;
+    (void)graph_.loadFav(entries[i].favouriteId);
     if (!graph_.refreshGraph()) {
       run.redrawn = false;
       return run;
@@ -297,7 +300,7 @@ Main::SourceOutcome Main::logNow(LoadedSource& loaded, DateTime stamp, bool quie
   // The file is published even when the row could not be stored, but a
   // quiet retry publishes only what it stored, or a broken export would be
   // tried (and reported) every minute.
-  if (settings_.check(SettingsHolder::AutoExport) && !settings_.text(SettingsHolder::RSSFile).isEmpty() &&
+  if (settings_.data().autoExport && !settings_.misc().rssTemplate.isEmpty() &&
       (!quiet || outcome.logged)) {
     outcome.exported = exportRSS(loaded);
   }
@@ -311,15 +314,15 @@ std::vector<Main::SourceOutcome> Main::logAllNow(DateTime stamp) {
 }
 
 LogOutcome Main::logReading(const LoadedSource& loaded) {
-  return logReadingOutcome(sourceEnv_, settings_.PrimaryDB(), loaded.source.sourceID, loaded.latest);
+  return logReadingOutcome(sourceEnv_, settings_.data().database, loaded.source.sourceID, loaded.latest);
 }
 
 bool Main::exportRSS(const LoadedSource& loaded) {
-  return nephelon::exportRSS(env_, settings_.text(SettingsHolder::RSSFile), loaded.source, loaded.latest);
+  return nephelon::exportRSS(env_, settings_.misc().rssTemplate, loaded.source, loaded.latest);
 }
 
 void Main::testExportRSS() {
-  if (settings_.text(SettingsHolder::RSSFile).isEmpty()) return;
+  if (settings_.misc().rssTemplate.isEmpty()) return;
   const auto id = testSourceSelector_.selectedSourceID();
   if (!id) return;
   if (const LoadedSource* loaded = sources_.loaded(*id)) (void)exportRSS(*loaded);

@@ -24,7 +24,8 @@
 
 namespace nephelon {
 
-class SettingsHolder;
+class FavouriteExports;
+class Settings;
 
 // One of the window's source lists (the current panel's, the summaries', the Test
 // tab's) and its selection.
@@ -61,8 +62,9 @@ class Main : public QObject {
     DateTime local;
   };
 
-  Main(const Env& env, SettingsHolder& settings, GraphOperations& graph, TrayIcon& tray,
-       QObject* parent = nullptr);
+  // exports: the favourites whose pictures a cycle writes.
+  Main(const Env& env, const Settings& settings, const FavouriteExports& exports, GraphOperations& graph,
+       TrayIcon& tray, QObject* parent = nullptr);
 
   // The start-up sequence, ending with the timer enabled.
   void startUp();
@@ -142,7 +144,8 @@ class Main : public QObject {
   // The sources report through the gate, so a retry can be quiet.
   ReportGate gate_;
   Env sourceEnv_;
-  SettingsHolder& settings_;
+  const Settings& settings_;
+  const FavouriteExports& exports_;
   GraphOperations& graph_;
   TrayIcon& tray_;
   SourceCollection sources_;

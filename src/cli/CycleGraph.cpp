@@ -8,7 +8,7 @@ namespace nephelon {
 CycleGraph::CycleGraph(RunContext& context)
     : context_(context), graph_(context.env(), context.settings(), pictures_) {
   // Loading the settings fills the exports list too.
-  if (!context.settings().hasLoaded()) (void)context.loadSettings();
+  if (!context.preferences().hasLoaded()) (void)context.loadSettings();
 }
 
 void CycleGraph::attach(Main& main) {
@@ -18,8 +18,8 @@ void CycleGraph::attach(Main& main) {
 }
 
 int CycleGraph::writeCyclePictures() {
-  const SettingsHolder& s = context_.settings();
-  if (!s.check(SettingsHolder::AutoGraph) || !s.check(SettingsHolder::AutoPicture)) return 0;
+  const DataSettings& data = context_.settings().data();
+  if (!data.autoGraph || !data.autoPicture) return 0;
   if (!host_ || main_ == nullptr) return 0;
   // The dates of start-up: To today, From the day before.
   const DateTime today = context_.env().clock().now().date();

@@ -27,7 +27,7 @@ int exportRssCommand(RunContext& context, const Arguments& args) {
   }
   const QString path = context.primaryDatabaseFor(QStringLiteral("export-rss"));
   if (path.isEmpty()) return kExitFailure;
-  const QString templatePath = context.settings().text(SettingsHolder::RSSFile);
+  const QString templatePath = context.settings().misc().rssTemplate;
   if (templatePath.isEmpty()) {
     fail(QStringLiteral("no RSS template is set (setting Misc/RSSFile in %1)").arg(context.store().fileName()));
     return kExitFailure;

@@ -33,7 +33,7 @@ QString describe(const Source& s) {
 
 void sayWhatWasLoaded(RunContext& context, const Main& main) {
   say(QStringLiteral("settings: %1").arg(context.store().fileName()));
-  const QString db = context.settings().PrimaryDB();
+  const QString db = context.settings().data().database;
   say(QStringLiteral("primary database: %1").arg(db.isEmpty() ? QStringLiteral("(none: set Data/Database)") : db));
   say(QStringLiteral("sources: %1").arg(main.sources().size()));
   main.sources().forEach([](const LoadedSource& s) { say(describe(s.source)); });
@@ -58,7 +58,7 @@ int runHeadless(RunContext& context, const HeadlessOptions& options) {
   }
   CycleGraph graph(context);
   NoTray tray;
-  Main main(context.env(), context.settings(), graph.operations(), tray);
+  Main main(context.env(), context.settings(), context.preferences().exports(), graph.operations(), tray);
   graph.attach(main);
   main.startUp();
   if (options.timeFactor > 1.0) {
@@ -88,7 +88,7 @@ int runOnce(RunContext& context) {
   if (context.primaryDatabaseFor(QStringLiteral("--once")).isEmpty()) return 1;
   CycleGraph graph(context);
   NoTray tray;
-  Main main(context.env(), context.settings(), graph.operations(), tray);
+  Main main(context.env(), context.settings(), context.preferences().exports(), graph.operations(), tray);
   graph.attach(main);
   if (!main.loadConfiguration()) return 1;
   if (main.sources().empty()) {

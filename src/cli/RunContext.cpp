@@ -25,7 +25,8 @@ RunContext::RunContext(const QString& configPath, double timeFactor, UserInterfa
       env_(*clock_, ui != nullptr ? *ui : ui_, early_),
       // Absolute, so that every message names the file wherever it is read.
       store_(configPath.isEmpty() ? SettingsStore::defaultPath() : QFileInfo(configPath).absoluteFilePath()),
-      settings_(env_, store_),
+      mapper_(env_, store_),
+      preferences_(env_, settings_, mapper_),
       reporter_(env_, settings_, mailer_) {
   env_.installErrorSink(reporter_);
 }
@@ -33,21 +34,21 @@ RunContext::RunContext(const QString& configPath, double timeFactor, UserInterfa
 bool RunContext::loadSettings() {
   // The default error log lives in the user's data folder, which a new
   // installation may not have yet; an entry into a missing folder is lost.
-  const QString defaultLog = SettingsHolder::defaultErrorLog();
+  const QString defaultLog = SettingsMapper::defaultErrorLog();
   QDir().mkpath(QFileInfo(defaultLog).absolutePath());
-  settings_.setText(SettingsHolder::ErrorLog, defaultLog);
+  settings_.misc().errorLog = defaultLog;
   reporter_.treatAsUnattended(true);
   reporter_.alsoToStandardError(stderr);
-  const bool loaded = settings_.loadAtCreation();
+  const bool loaded = preferences_.loadAtCreation();
   reporter_.treatAsUnattended(false);
   // Attended, the console's boxes are on standard error already.
-  if (!settings_.check(SettingsHolder::Unattended)) reporter_.alsoToStandardError(nullptr);
+  if (!settings_.misc().unattended) reporter_.alsoToStandardError(nullptr);
   return loaded;
 }
 
 QString RunContext::primaryDatabaseFor(const QString& command) {
-  if (!settings_.hasLoaded()) (void)loadSettings();  // a failure has been reported
-  const QString path = settings_.PrimaryDB();
+  if (!preferences_.hasLoaded()) (void)loadSettings();  // a failure has been reported
+  const QString path = settings_.data().database;
   if (!path.isEmpty()) return path;
   switch (store_.fileState()) {
     case SettingsStore::FileState::Unreadable:
@@ -86,7 +87,7 @@ bool RunContext::settingsForUnattendedRun(const QString& command) {
 }
 
 void RunContext::goUnattended() {
-  settings_.setCheck(SettingsHolder::Unattended, true);
+  settings_.misc().unattended = true;
   reporter_.alsoToStandardError(stderr);
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 // Everything one run of a command needs: the clock, the console user
-// interface, the settings (store and holder), the mailer and the error
-// reporter, wired together in the order start-up requires (the reporter
-// needs the settings, and loading the settings may already report).
+// interface, the settings (the file's store, the run's settings, their
+// mapper and the preferences presenter), the mailer and the error reporter,
+// wired together in the order start-up requires (the reporter needs the
+// settings, and loading the settings may already report).
 
 #include "app/ConsoleUserInterface.h"
 #include "app/CurlMailer.h"
 #include "app/ErrorReporter.h"
 #include "core/Clock.h"
 #include "core/Env.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/PreferencesPresenter.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsMapper.h"
 #include "prefs/SettingsStore.h"
 
 #include <QString>
@@ -47,7 +50,8 @@ class RunContext {
   void goUnattended();
 
   [[nodiscard]] const Env& env() const { return env_; }
-  [[nodiscard]] SettingsHolder& settings() { return settings_; }
+  [[nodiscard]] Settings& settings() { return settings_; }
+  [[nodiscard]] PreferencesPresenter& preferences() { return preferences_; }
   [[nodiscard]] SettingsStore& store() { return store_; }
   [[nodiscard]] ErrorReporter& reporter() { return reporter_; }
 
@@ -63,7 +67,9 @@ class RunContext {
   EarlySink early_;
   Env env_;
   SettingsStore store_;
-  SettingsHolder settings_;
+  Settings settings_;
+  SettingsMapper mapper_;
+  PreferencesPresenter preferences_;
   CurlMailer mailer_;
   ErrorReporter reporter_;
 };

@@ -27,7 +27,7 @@ const QString kRainSynopsis = QStringLiteral("summary rain --source S [--month m
 // The sources as start-up loads them, without the timer or a window.
 class SummaryRun {
  public:
-  explicit SummaryRun(RunContext& context) : main_(context.env(), context.settings(), graph_, tray_) {
+  explicit SummaryRun(RunContext& context) : main_(context.env(), context.settings(), context.preferences().exports(), graph_, tray_) {
     (void)main_.loadConfiguration();  // a failure is reported; what loaded is used
   }
   [[nodiscard]] const SourceCollection& sources() const { return main_.sources(); }
@@ -146,7 +146,7 @@ int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
   if (auto status = checkSource(source, command, name)) return *status;
 
   MaxMinSummary summary(context.env(), context.settings());
-  setChartColours(summary.chart(), context.settings().fontColour(), context.settings().backColour());
+  setChartColours(summary.chart(), context.settings().colour().screenText, context.settings().colour().screenBack);
   summary.setClearPrevious(true);
   // Once per database made before the daily summary: it is made now, which
   // takes a while on years of readings.

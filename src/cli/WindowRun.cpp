@@ -175,9 +175,9 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
     }
   }
 
-  ProgramDialogs dialogs(context.env(), context.settings(), context.store(), context.reporter());
+  ProgramDialogs dialogs(context.env(), context.settings(), context.preferences(), context.store(), context.reporter());
   SystemTray tray(!pictures && QSystemTrayIcon::isSystemTrayAvailable(), nullptr);
-  MainWindow window(context.env(), context.settings(), tray, dialogs, helpAddress);
+  MainWindow window(context.env(), context.settings(), context.preferences().exports(), tray, dialogs, helpAddress);
   ui.setParentWidget(&window);
   dialogs.setParentWidget(&window);
   QObject::connect(&guard, &InstanceGuard::raiseRequested, &window, &MainWindow::showAndRaise);

@@ -5,7 +5,7 @@
 // title bar does not ask. The day buttons drop unsaved changes; a date
 // picked in the picker keeps the fields, which Save then writes under it.
 //
-//   DayDiaryWindow diary(env, [&] { return holder.PrimaryDB(); }, mainWindow);
+//   DayDiaryWindow diary(env, [&] { return settings.data().database; }, mainWindow);
 //   diary.openForToday();  // "Make Day Log Entry"
 
 #include "core/Env.h"

@@ -9,7 +9,7 @@
 #include "graph/CompassPoints.h"
 #include "graph/GraphHost.h"
 #include "graph/Palette.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/Settings.h"
 
 #include <cmath>
 #include <utility>
@@ -66,7 +66,7 @@ Result<std::pair<double, double>> hourAndMinute(const QString& time) {
 
 }  // namespace
 
-HistoryGraph::HistoryGraph(const Env& env, const SettingsHolder& settings, ChartPictureWriter& pictures)
+HistoryGraph::HistoryGraph(const Env& env, const Settings& settings, ChartPictureWriter& pictures)
     : env_(env), settings_(settings), pictures_(pictures) {
   applySingleDayMode();
 }
@@ -116,8 +116,9 @@ bool HistoryGraph::drawTrace(int i) {
     return false;
   }
   const int g = type.value().bandwidthGroup;
-  const auto lower = leadingNumber(settings_.text(2 * g));
-  const auto upper = leadingNumber(settings_.text(2 * g + 1));
+  const TraceBand& band = settings_.trace().ofGroup(g);
+  const auto lower = leadingNumber(band.min);
+  const auto upper = leadingNumber(band.max);
   if (!lower || !upper) {
     env_.reportError(kGraphError, lower ? upper.error() : lower.error());
     return false;
@@ -259,7 +260,7 @@ bool HistoryGraph::writePicture(const QString& path) {
   chart_.width = ChartModel::kPictureWidth;
   chart_.height = ChartModel::kPictureHeight;
   chart_.legend.place = LegendPlace::Bottom;
-  setChartColours(chart_, settings_.fontColourExport(), settings_.backColourExport());
+  setChartColours(chart_, settings_.colour().pictureText, settings_.colour().pictureBack);
 
   std::vector<QString> titles;
   for (std::size_t s = 0; s < chart_.series.size(); ++s) {
@@ -276,7 +277,7 @@ bool HistoryGraph::writePicture(const QString& path) {
   const bool written = pictures_.writePicture(chart_, path);
 
   for (std::size_t s = 0; s < titles.size(); ++s) chart_.series[s].title = titles[s];
-  setChartColours(chart_, settings_.fontColour(), settings_.backColour());
+  setChartColours(chart_, settings_.colour().screenText, settings_.colour().screenBack);
   chart_.width = width;
   chart_.height = height;
   chart_.legend.place = LegendPlace::Right;
@@ -284,7 +285,7 @@ bool HistoryGraph::writePicture(const QString& path) {
 }
 
 bool HistoryGraph::exportGraphPicture(int pictureNumber) {
-  const QString& folder = settings_.text(SettingsHolder::Graphic);
+  const QString& folder = settings_.data().graphic;
   if (folder.isEmpty()) return false;
   return writePicture(folder + QStringLiteral("/wgraph") + QString::number(pictureNumber) + QStringLiteral(".gif"));
 }
@@ -293,7 +294,7 @@ bool HistoryGraph::exportGraphPicture(int pictureNumber) {
 
 void HistoryGraph::loadFavouritesMenu() {
   if (separatorVisible_) return;  // built once a run
-  (void)withDatabase(env_, settings_.PrimaryDB(), kMenuError, [&](const Database& db) -> Status {
+  (void)withDatabase(env_, settings_.data().database, kMenuError, [&](const Database& db) -> Status {
     auto rows = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
     if (!rows) return rows.failure();
     const RecordSet& r = rows.value();
@@ -318,7 +319,7 @@ std::optional<qint32> HistoryGraph::firstFavourite() const {
 }
 
 bool HistoryGraph::loadFav(qint32 favID) {
-  const QString path = settings_.PrimaryDB();
+  const QString path = settings_.data().database;
   if (path.isEmpty()) return false;
   const QString sql = QStringLiteral("SELECT T.*,S.SourceName, F.DayOnly, F.DateRange FROM") +
                       QStringLiteral(" Traces T, Sources S, Favorites F") +
@@ -378,7 +379,7 @@ bool HistoryGraph::loadFav(qint32 favID) {
 }
 
 qint32 HistoryGraph::saveFav(const QString& name) {
-  const QString path = settings_.PrimaryDB();
+  const QString path = settings_.data().database;
   if (path.isEmpty()) return 0;
   qint32 f = 0;
   const QString quoted = doubleApostrophes(name);
@@ -466,7 +467,7 @@ void HistoryGraph::chooseFavourite(int menuIndex) {
 bool HistoryGraph::setFavouriteExport(qint32 favID, bool exported) {
   const QString update = QStringLiteral("UPDATE Favorites SET Export = ") + sqlYesNo(exported) +
                          QStringLiteral(" WHERE FavID = ") + QString::number(favID);
-  return withDatabase(env_, settings_.PrimaryDB(), kUpdateFavsError, [&](const Database& db) -> Status {
+  return withDatabase(env_, settings_.data().database, kUpdateFavsError, [&](const Database& db) -> Status {
            auto n = db.execute(update);
            if (!n) return n.failure();
            return success();

@@ -28,7 +28,7 @@
 namespace nephelon {
 
 class ChartPictureWriter;
-class SettingsHolder;
+class Settings;
 
 // What the trace editor hands back when "Add" was pressed.
 struct TraceChoice {
@@ -49,7 +49,7 @@ struct FavouriteEntry {
 
 class HistoryGraph final : public GraphOperations {
  public:
-  HistoryGraph(const Env& env, const SettingsHolder& settings, ChartPictureWriter& pictures);
+  HistoryGraph(const Env& env, const Settings& settings, ChartPictureWriter& pictures);
 
   // The dates and sources to draw from, which must outlive this object;
   // until then the graph keeps dates of its own and knows no sources.
@@ -135,7 +135,7 @@ class HistoryGraph final : public GraphOperations {
   [[nodiscard]] int calendarDaysFromTo() const;
 
   const Env& env_;
-  const SettingsHolder& settings_;
+  const Settings& settings_;
   ChartPictureWriter& pictures_;
   DetachedGraphHost detached_;
   GraphHost* host_ = &detached_;

@@ -7,7 +7,7 @@
 #include "db/HistoryDays.h"
 #include "db/SqlText.h"
 #include "graph/Palette.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/Settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +34,7 @@ void fitBottomAxis(ChartAxis& axis, const std::vector<ChartSeries>& series) {
 
 }  // namespace
 
-MaxMinSummary::MaxMinSummary(const Env& env, const SettingsHolder& settings) : env_(env), settings_(settings) {
+MaxMinSummary::MaxMinSummary(const Env& env, const Settings& settings) : env_(env), settings_(settings) {
   chart_.left.title = QStringLiteral("Temperature");
   chart_.bottom = {0, 1, 0, QStringLiteral("Time"), 0, 0};
 }
@@ -103,11 +103,11 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
         chart_.series[maxSeries].lineWidth = kLineWidth;
         chart_.series[minSeries].lineWidth = kLineWidth;
         chart_.left.title = info.unit;
-        const int g = info.bandwidthGroup;
-        auto upper = leadingNumber(settings_.text(2 * g + 1));
+        const TraceBand& band = settings_.trace().ofGroup(info.bandwidthGroup);
+        auto upper = leadingNumber(band.max);
         if (!upper) return upper.failure();
         chart_.left.maximum = upper.value();
-        auto lower = leadingNumber(settings_.text(2 * g));
+        auto lower = leadingNumber(band.min);
         if (!lower) return lower.failure();
         chart_.left.minimum = lower.value();
 

@@ -28,12 +28,12 @@
 namespace nephelon {
 
 class Database;
-class SettingsHolder;
+class Settings;
 
 class MaxMinSummary {
  public:
   // The band limits are read from the settings at each drawing.
-  MaxMinSummary(const Env& env, const SettingsHolder& settings);
+  MaxMinSummary(const Env& env, const Settings& settings);
 
   // Draws for the source selected in cboMaxSource (sourceID: its item data)
   // and the data type selected in cboType (typeIndex, 0..11), from the day
@@ -63,7 +63,7 @@ class MaxMinSummary {
   [[nodiscard]] Result<bool> daysReady(const Database& db) const;
 
   const Env& env_;
-  const SettingsHolder& settings_;
+  const Settings& settings_;
   ChartModel chart_;
   bool clearPrevious_ = false;
   std::function<void(int, int)> buildProgress_;

@@ -1,20 +1,96 @@
 #include "prefs/PreferencesDialog.h"
 
 #include "import/ImportProgressDialog.h"
+#include "prefs/FileDialogs.h"
 #include "ui_PreferencesDialog.h"
-#include "views/QtUserInterface.h"
 
 #include <QCheckBox>
 #include <QColor>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <array>
+#include <utility>
 
 namespace nephelon {
 
 namespace {
 
-using H = SettingsHolder;
+using Field = PreferencesPresenter::Field;
+using SourceFields = PreferencesPresenter::SourceFields;
+
+// The text fields of the settings, by the widget that shows each.
+struct SettingsText {
+  const char* widget;
+  QString& (*field)(Settings&);
+};
+const std::array<SettingsText, 19> kSettingsTexts{{
+    {"Txt_0", [](Settings& s) -> QString& { return s.trace().barometer.min; }},
+    {"Txt_1", [](Settings& s) -> QString& { return s.trace().barometer.max; }},
+    {"Txt_2", [](Settings& s) -> QString& { return s.trace().temperature.min; }},
+    {"Txt_3", [](Settings& s) -> QString& { return s.trace().temperature.max; }},
+    {"Txt_4", [](Settings& s) -> QString& { return s.trace().humidity.min; }},
+    {"Txt_5", [](Settings& s) -> QString& { return s.trace().humidity.max; }},
+    {"Txt_6", [](Settings& s) -> QString& { return s.trace().windSpeed.min; }},
+    {"Txt_7", [](Settings& s) -> QString& { return s.trace().windSpeed.max; }},
+    {"Txt_8", [](Settings& s) -> QString& { return s.trace().rainfall.min; }},
+    {"Txt_9", [](Settings& s) -> QString& { return s.trace().rainfall.max; }},
+    {"Txt_10", [](Settings& s) -> QString& { return s.data().graphic; }},
+    {"Txt_11", [](Settings& s) -> QString& { return s.misc().errorLog; }},
+    {"Txt_18", [](Settings& s) -> QString& { return s.misc().rssTemplate; }},
+    {"Txt_19", [](Settings& s) -> QString& { return s.mail().smtpHost; }},
+    {"Txt_20", [](Settings& s) -> QString& { return s.mail().user; }},
+    {"Txt_21", [](Settings& s) -> QString& { return s.mail().password; }},
+    {"Txt_22", [](Settings& s) -> QString& { return s.mail().from; }},
+    {"Txt_23", [](Settings& s) -> QString& { return s.mail().to; }},
+    {"Txt_24", [](Settings& s) -> QString& { return s.data().database; }},
+}};
+
+// The fields of the sources editor, by their widgets.
+struct SourceText {
+  const char* widget;
+  QString SourceFields::*field;
+};
+constexpr std::array<SourceText, 7> kSourceTexts{{
+    {"Txt_12", &SourceFields::database},
+    {"Txt_13", &SourceFields::logMultiplier},
+    {"Txt_14", &SourceFields::currentDataFile},
+    {"Txt_15", &SourceFields::name},
+    {"Txt_16", &SourceFields::historyFile},
+    {"Txt_17", &SourceFields::rssFile},
+    {"Txt_25", &SourceFields::dataSourceId},
+}};
+
+// The widget of each field the presenter may send the user to.
+constexpr std::array<std::pair<Field, const char*>, 10> kFieldWidgets{{
+    {Field::PictureFolder, "Txt_10"},
+    {Field::ErrorLog, "Txt_11"},
+    {Field::RssTemplate, "Txt_18"},
+    {Field::SourceDatabase, "Txt_12"},
+    {Field::LogMultiplier, "Txt_13"},
+    {Field::CurrentDataFile, "Txt_14"},
+    {Field::SourceName, "Txt_15"},
+    {Field::HistoryFile, "Txt_16"},
+    {Field::RssFile, "Txt_17"},
+    {Field::DataSourceId, "Txt_25"},
+}};
+
+// The boxes: what each shows, and the presenter's setter a click goes to.
+struct Box {
+  const char* widget;
+  bool (*ticked)(const Settings&);
+  void (PreferencesPresenter::*tick)(bool);
+};
+const std::array<Box, 7> kBoxes{{
+    {"chk_0", [](const Settings& s) { return s.data().autoRefresh; }, &PreferencesPresenter::setAutoRefresh},
+    {"chk_1", [](const Settings& s) { return s.data().autoGraph; }, &PreferencesPresenter::setAutoGraph},
+    {"chk_2", [](const Settings& s) { return s.data().autoExport; }, &PreferencesPresenter::setAutoExport},
+    {"chk_3", [](const Settings& s) { return s.data().autoPicture; }, &PreferencesPresenter::setAutoPicture},
+    {"chk_4", [](const Settings& s) { return s.misc().unattended; }, &PreferencesPresenter::setUnattended},
+    {"chk_5", [](const Settings& s) { return s.data().autoDatabase; }, &PreferencesPresenter::setAutoDatabase},
+    {"chk_6", [](const Settings& s) { return s.mail().enabled; }, &PreferencesPresenter::setErrorMail},
+}};
 
 // The "..." buttons: the filter each shows, the extension it adds, the field
 // it fills, and whether it names a file the program writes (which need not
@@ -23,17 +99,17 @@ struct FileButton {
   int button;
   const char* filter;
   const char* extension;
-  int field;
+  Field field;
   bool written;
 };
 constexpr std::array<FileButton, 7> kFileButtons{{
-    {2, "Data File|currdat.lst;*.txt;*.xml|All Files|*.*", "", H::SourceFileName, false},
-    {3, "History Data File (eg. history.txt)|*.txt|All Files|*.*", ".txt", H::ImportFileName, false},
-    {4, "Graphic Interchange Format (*.gif)|*.gif|All Files|*.*", ".gif", H::Graphic, true},
-    {9, "Error Log File (eg. *.txt)|*.txt", ".txt", H::ErrorLog, true},
-    {11, "RSS Data File|*.txt;*.xml|All Files|*.*", "", H::ExportFileName, true},
-    {12, "Weather Database (eg. *.db)|*.db", ".db", H::SourceDatabase, false},
-    {13, "RSS Template File (*.txt;*.xml)|*.txt;*.xml", "", H::RSSFile, false},
+    {2, "Data File|currdat.lst;*.txt;*.xml|All Files|*.*", "", Field::CurrentDataFile, false},
+    {3, "History Data File (eg. history.txt)|*.txt|All Files|*.*", ".txt", Field::HistoryFile, false},
+    {4, "Graphic Interchange Format (*.gif)|*.gif|All Files|*.*", ".gif", Field::PictureFolder, true},
+    {9, "Error Log File (eg. *.txt)|*.txt", ".txt", Field::ErrorLog, true},
+    {11, "RSS Data File|*.txt;*.xml|All Files|*.*", "", Field::RssFile, true},
+    {12, "Weather Database (eg. *.db)|*.db", ".db", Field::SourceDatabase, false},
+    {13, "RSS Template File (*.txt;*.xml)|*.txt;*.xml", "", Field::RssTemplate, false},
 }};
 const QString kDatabaseFilter = QStringLiteral("Weather Database (eg. *.db)|*.db");
 
@@ -47,77 +123,92 @@ void paintSample(QLabel* sample, qint32 text, qint32 back) {
 }
 
 template <typename W>
-W* child(QWidget* form, const QString& name) {
-  W* widget = form->findChild<W*>(name);
-  Q_ASSERT_X(widget != nullptr, "PreferencesDialog", qPrintable(name));
+W* child(QWidget* form, const char* name) {
+  W* widget = form->findChild<W*>(QString::fromLatin1(name));
+  Q_ASSERT_X(widget != nullptr, "PreferencesDialog", name);
   return widget;
+}
+
+// Only on a change, so the cursor of the field being typed in stays.
+void showText(QLineEdit* edit, const QString& text) {
+  if (edit->text() != text) edit->setText(text);
 }
 
 }  // namespace
 
-PreferencesDialog::PreferencesDialog(const Env& env, SettingsHolder& holder,
-                                     SettingsHolder::MailFunction sendMail, QWidget* parent)
+PreferencesDialog::PreferencesDialog(const Env& env, PreferencesPresenter& preferences,
+                                     PreferencesPresenter::MailFunction sendMail, QWidget* parent)
     : QDialog(parent),
       env_(env),
-      holder_(holder),
+      preferences_(preferences),
       sendMail_(std::move(sendMail)),
       ui_(std::make_unique<Ui::PreferencesDialog>()) {
   ui_->setupUi(this);
-  for (int i = 0; i < H::kTextCount; ++i) texts_[static_cast<size_t>(i)] = child<QLineEdit>(this, QStringLiteral("Txt_%1").arg(i));
-  for (int i = 0; i < H::kCheckCount; ++i) checks_[static_cast<size_t>(i)] = child<QCheckBox>(this, QStringLiteral("chk_%1").arg(i));
+  for (const SettingsText& t : kSettingsTexts) settingsTexts_.push_back(child<QLineEdit>(this, t.widget));
+  for (const SourceText& t : kSourceTexts) sourceTexts_.push_back(child<QLineEdit>(this, t.widget));
+  for (const Box& b : kBoxes) boxes_.push_back(child<QCheckBox>(this, b.widget));
   // Shown as "*" whatever the style's own mask character.
   ui_->Txt_21->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
 
   import_ = [this, &env](const QString& primaryDb, const QString& importFile, qint32 sourceId, int sourceType) {
     return runImportWithProgress(this, env, primaryDb, importFile, sourceId, sourceType);
   };
-  pickNewFile_ = [this](const QString& filter) { return QtUserInterface(this).pickNewFile(filter); };
+  pickNewFile_ = [this](const QString& filter) { return FileDialogs::pickNewFile(this, filter); };
 
   connectWidgets();
   connectFileButtons();
-  connect(&holder_, &SettingsHolder::changed, this, &PreferencesDialog::showState);
-  connect(&holder_, &SettingsHolder::focusRequested, this, &PreferencesDialog::focusField);
+  connect(&preferences_, &PreferencesPresenter::changed, this, &PreferencesDialog::showState);
+  connect(&preferences_, &PreferencesPresenter::focusRequested, this, &PreferencesDialog::focusField);
   showState();
 }
 
-PreferencesDialog::~PreferencesDialog() { holder_.setVisible(false); }
+PreferencesDialog::~PreferencesDialog() { preferences_.setVisible(false); }
 
 void PreferencesDialog::connectWidgets() {
-  for (int i = 0; i < H::kTextCount; ++i) {
-    // textEdited is the user's typing only, never showState's own setText.
-    connect(texts_[static_cast<size_t>(i)], &QLineEdit::textEdited, this, [this, i](const QString& text) {
-      holder_.setText(i, text);
-      holder_.sourceKeyPressed(i);
+  // textEdited is the user's typing only, never showState's own setText.
+  for (std::size_t i = 0; i < kSettingsTexts.size(); ++i) {
+    connect(settingsTexts_[i], &QLineEdit::textEdited, this, [this, i](const QString& text) {
+      preferences_.editSettings([&](Settings& s) { kSettingsTexts[i].field(s) = text; });
     });
   }
-  for (int i = 0; i < H::kCheckCount; ++i) {
-    connect(checks_[static_cast<size_t>(i)], &QCheckBox::clicked, this, [this, i](bool ticked) {
-      holder_.setCheck(i, ticked);
-      showState();  // a refused tick leaves the holder as it was
+  for (std::size_t i = 0; i < kSourceTexts.size(); ++i) {
+    connect(sourceTexts_[i], &QLineEdit::textEdited, this, [this, i](const QString& text) {
+      preferences_.editSource([&](SourceFields& f) { f.*kSourceTexts[i].field = text; });
     });
   }
-  connect(ui_->cboMins, &QComboBox::activated, &holder_, &SettingsHolder::setIntervalIndex);
-  connect(ui_->opt_0, &QRadioButton::clicked, this, [this] { holder_.setSourceTypeOption(0); });
-  connect(ui_->opt_1, &QRadioButton::clicked, this, [this] { holder_.setSourceTypeOption(1); });
+  for (std::size_t i = 0; i < kBoxes.size(); ++i) {
+    connect(boxes_[i], &QCheckBox::clicked, this, [this, i](bool ticked) {
+      (preferences_.*kBoxes[i].tick)(ticked);
+      showState();  // a refused tick leaves the settings as they were
+    });
+  }
+  connect(ui_->cboMins, &QComboBox::activated, &preferences_, &PreferencesPresenter::setIntervalIndex);
+  connect(ui_->opt_0, &QRadioButton::clicked, this, [this] { preferences_.setSourceType(Source::kHeavyWeather); });
+  connect(ui_->opt_1, &QRadioButton::clicked, this, [this] { preferences_.setSourceType(Source::kRss); });
 
-  connect(ui_->cmdSource_0, &QPushButton::clicked, &holder_, &SettingsHolder::previousSource);
-  connect(ui_->cmdSource_1, &QPushButton::clicked, &holder_, &SettingsHolder::nextSource);
-  connect(ui_->cmdSource_2, &QPushButton::clicked, &holder_, &SettingsHolder::newSource);
-  connect(ui_->cmdSource_3, &QPushButton::clicked, this, [this] { (void)holder_.saveShownSource(); });
+  connect(ui_->cmdSource_0, &QPushButton::clicked, &preferences_, &PreferencesPresenter::previousSource);
+  connect(ui_->cmdSource_1, &QPushButton::clicked, &preferences_, &PreferencesPresenter::nextSource);
+  connect(ui_->cmdSource_2, &QPushButton::clicked, &preferences_, &PreferencesPresenter::newSource);
+  connect(ui_->cmdSource_3, &QPushButton::clicked, this, [this] { (void)preferences_.saveShownSource(); });
   connect(ui_->cmd_10, &QPushButton::clicked, this, &PreferencesDialog::importData);
-  connect(ui_->cmd_14, &QPushButton::clicked, this, [this] { (void)holder_.sendTestMail(sendMail_); });
+  connect(ui_->cmd_14, &QPushButton::clicked, this, [this] { (void)preferences_.sendTestMail(sendMail_); });
 
-  connect(ui_->cmd_5, &QPushButton::clicked, this,
-          [this] { holder_.setFontColour(env_.ui().pickColour(holder_.fontColour())); });
-  connect(ui_->cmd_6, &QPushButton::clicked, this,
-          [this] { holder_.setBackColour(env_.ui().pickColour(holder_.backColour())); });
-  connect(ui_->cmd_7, &QPushButton::clicked, this,
-          [this] { holder_.setFontColourExport(env_.ui().pickColour(holder_.fontColourExport())); });
-  connect(ui_->cmd_8, &QPushButton::clicked, this,
-          [this] { holder_.setBackColourExport(env_.ui().pickColour(holder_.backColourExport())); });
+  // The four colour buttons, in the order of ColourSettings.
+  const std::array<std::pair<QPushButton*, qint32 ColourSettings::*>, 4> colourButtons{{
+      {ui_->cmd_5, &ColourSettings::screenText},
+      {ui_->cmd_6, &ColourSettings::screenBack},
+      {ui_->cmd_7, &ColourSettings::pictureText},
+      {ui_->cmd_8, &ColourSettings::pictureBack},
+  }};
+  for (const auto& [button, colour] : colourButtons) {
+    connect(button, &QPushButton::clicked, this, [this, colour = colour] {
+      const qint32 picked = env_.ui().pickColour(preferences_.settings().colour().*colour);
+      preferences_.editSettings([&](Settings& s) { s.colour().*colour = picked; });
+    });
+  }
 
   connect(ui_->lstExport, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-    holder_.setExportTicked(ui_->lstExport->row(item), item->checkState() == Qt::Checked);
+    preferences_.setExported(ui_->lstExport->row(item), item->checkState() == Qt::Checked);
   });
 
   connect(ui_->cmd_0, &QPushButton::clicked, this, &PreferencesDialog::pressOk);
@@ -126,47 +217,47 @@ void PreferencesDialog::connectWidgets() {
 
 void PreferencesDialog::connectFileButtons() {
   for (const FileButton& b : kFileButtons) {
-    auto* button = child<QPushButton>(this, QStringLiteral("cmd_%1").arg(b.button));
+    auto* button = child<QPushButton>(this, qPrintable(QStringLiteral("cmd_%1").arg(b.button)));
     connect(button, &QPushButton::clicked, this, [this, b] {
       const QString filter = QString::fromLatin1(b.filter);
       const QString chosen = b.written ? pickNewFile_(filter) : env_.ui().pickFile(filter);
-      holder_.takeChosenFile(b.field, chosen, QString::fromLatin1(b.extension));
+      preferences_.takeChosenFile(b.field, chosen, QString::fromLatin1(b.extension));
     });
   }
   connect(ui_->cmd_24, &QPushButton::clicked, this,
-          [this] { (void)holder_.takeChosenPrimaryDatabase(pickNewFile_(kDatabaseFilter)); });
+          [this] { (void)preferences_.takeChosenPrimaryDatabase(pickNewFile_(kDatabaseFilter)); });
 }
 
 void PreferencesDialog::showState() {
-  for (int i = 0; i < H::kTextCount; ++i) {
-    QLineEdit* edit = texts_[static_cast<size_t>(i)];
-    // Only on a change, so the cursor of the field being typed in stays.
-    if (edit->text() != holder_.text(i)) edit->setText(holder_.text(i));
+  // A copy, so the binding table can address its fields.
+  Settings settings = preferences_.settings();
+  for (std::size_t i = 0; i < kSettingsTexts.size(); ++i) showText(settingsTexts_[i], kSettingsTexts[i].field(settings));
+  const SourceFields& source = preferences_.sourceFields();
+  for (std::size_t i = 0; i < kSourceTexts.size(); ++i) showText(sourceTexts_[i], source.*kSourceTexts[i].field);
+  for (std::size_t i = 0; i < kBoxes.size(); ++i) {
+    const QSignalBlocker quiet(boxes_[i]);
+    boxes_[i]->setChecked(kBoxes[i].ticked(settings));
   }
-  for (int i = 0; i < H::kCheckCount; ++i) {
-    QCheckBox* box = checks_[static_cast<size_t>(i)];
-    const QSignalBlocker quiet(box);
-    box->setChecked(holder_.check(i));
-  }
-  ui_->chk_3->setEnabled(holder_.pictureCheckEnabled());
+  ui_->chk_3->setEnabled(preferences_.autoPictureAvailable());
   {
     const QSignalBlocker quiet(ui_->cboMins);
-    ui_->cboMins->setCurrentIndex(holder_.intervalIndex());
+    ui_->cboMins->setCurrentIndex(settings.data().intervalIndex);
   }
-  ui_->opt_0->setChecked(holder_.sourceTypeOption() == 0);
-  ui_->opt_1->setChecked(holder_.sourceTypeOption() != 0);
-  ui_->lblSource->setText(holder_.sourceCaption());
-  ui_->cmdSource_0->setEnabled(holder_.previousSourceEnabled());
-  ui_->cmdSource_3->setEnabled(holder_.sourceSaveEnabled());
-  paintSample(ui_->lblDemo, holder_.fontColour(), holder_.backColour());
-  paintSample(ui_->lblExport, holder_.fontColourExport(), holder_.backColourExport());
+  ui_->opt_0->setChecked(preferences_.sourceType() == Source::kHeavyWeather);
+  ui_->opt_1->setChecked(preferences_.sourceType() != Source::kHeavyWeather);
+  ui_->lblSource->setText(preferences_.sourceCaption());
+  ui_->cmdSource_0->setEnabled(preferences_.previousSourceEnabled());
+  ui_->cmdSource_3->setEnabled(preferences_.sourceSaveEnabled());
+  const ColourSettings& colour = settings.colour();
+  paintSample(ui_->lblDemo, colour.screenText, colour.screenBack);
+  paintSample(ui_->lblExport, colour.pictureText, colour.pictureBack);
   showExports();
 }
 
 void PreferencesDialog::showExports() {
   QListWidget* list = ui_->lstExport;
   const QSignalBlocker quiet(list);
-  const auto& entries = holder_.exports();
+  const auto& entries = preferences_.exports().entries();
   while (list->count() > static_cast<int>(entries.size())) delete list->takeItem(list->count() - 1);
   for (size_t i = 0; i < entries.size(); ++i) {
     QListWidgetItem* item = list->item(static_cast<int>(i));
@@ -174,15 +265,17 @@ void PreferencesDialog::showExports() {
       item = new QListWidgetItem(list);
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     }
-    item->setText(entries[i].text);
-    item->setData(Qt::UserRole, entries[i].data);
-    item->setCheckState(entries[i].ticked ? Qt::Checked : Qt::Unchecked);
+    item->setText(entries[i].name);
+    item->setData(Qt::UserRole, entries[i].favouriteId);
+    item->setCheckState(entries[i].exported ? Qt::Checked : Qt::Unchecked);
   }
 }
 
-void PreferencesDialog::focusField(int index) {
-  if (index < 0 || index >= H::kTextCount) return;
-  QLineEdit* edit = texts_[static_cast<size_t>(index)];
+void PreferencesDialog::focusField(PreferencesPresenter::Field field) {
+  const auto found = std::find_if(kFieldWidgets.begin(), kFieldWidgets.end(),
+                                  [field](const auto& entry) { return entry.first == field; });
+  if (found == kFieldWidgets.end()) return;
+  auto* edit = child<QLineEdit>(this, found->second);
   // The field may sit on another tab than the box that asked for it.
   for (int tab = 0; tab < ui_->tabOptions->count(); ++tab) {
     if (ui_->tabOptions->widget(tab)->isAncestorOf(edit)) ui_->tabOptions->setCurrentIndex(tab);
@@ -193,21 +286,21 @@ void PreferencesDialog::focusField(int index) {
 void PreferencesDialog::pressOk() {
   // A file the settings cannot be written to keeps the dialog open as well:
   // closing would pass the unsaved settings off as saved.
-  if (holder_.checkSettings() && holder_.saveSettings()) accept();
+  if (preferences_.checkSettings() && preferences_.saveSettings()) accept();
 }
 
 void PreferencesDialog::importData() {
-  (void)import_(holder_.PrimaryDB(), holder_.text(H::ImportFileName), holder_.shownSourceNumber(),
-                holder_.sourceTypeOption());
+  (void)import_(preferences_.settings().data().database, preferences_.sourceFields().historyFile,
+                preferences_.shownSourceNumber(), preferences_.sourceType());
 }
 
 void PreferencesDialog::showEvent(QShowEvent* event) {
-  holder_.setVisible(true);
+  preferences_.setVisible(true);
   QDialog::showEvent(event);
 }
 
 void PreferencesDialog::hideEvent(QHideEvent* event) {
-  holder_.setVisible(false);
+  preferences_.setVisible(false);
   QDialog::hideEvent(event);
 }
 

@@ -1,29 +1,29 @@
 #pragma once
 // The preferences dialog frmOptions: the widgets of PreferencesDialog.ui over
-// the settings holder that the program owns for the whole run. Every widget
-// shows a field of the holder and hands each edit to it at once, so an edit
+// the preferences presenter that the program keeps for the whole run. Every
+// widget shows a field of the presenter (the run's settings, the sources
+// editor, the exports list) and hands each edit to it at once, so an edit
 // is in force while the dialog is still open; all the rules (ticks, sources
-// editor, exports list, validation, saving) are the holder's.
+// editor, exports list, validation, saving) are the presenter's.
 //
 // The window keeps one dialog and shows it with exec(): OK validates and
 // saves (the dialog stays open when either refuses), Cancel and Esc close it
 // without writing the settings file. Nothing is reloaded when it is shown
-// again. The screen colours (lblDemo) are the holder's fontColour and
-// backColour, also after it closes.
+// again. The screen colours (lblDemo) are the settings' screen colours, also
+// after it closes.
 //
-// The holder and the Env must outlive the dialog.
+// The presenter and the Env must outlive the dialog.
 
 #include "core/Env.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/PreferencesPresenter.h"
 
 #include <QDialog>
 #include <QString>
-#include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 
 namespace Ui {
@@ -44,8 +44,8 @@ class PreferencesDialog : public QDialog {
   using FilePicker = std::function<QString(const QString& filter)>;
 
   // sendMail is the error reporter's: the test mail goes through it.
-  PreferencesDialog(const Env& env, SettingsHolder& holder, SettingsHolder::MailFunction sendMail,
-                    QWidget* parent = nullptr);
+  PreferencesDialog(const Env& env, PreferencesPresenter& preferences,
+                    PreferencesPresenter::MailFunction sendMail, QWidget* parent = nullptr);
   ~PreferencesDialog() override;
 
   // Replaces the importer "Import Data" runs (by default the source's
@@ -56,8 +56,8 @@ class PreferencesDialog : public QDialog {
   // default Qt's save dialog without the overwrite question.
   void setNewFilePicker(FilePicker picker) { pickNewFile_ = std::move(picker); }
 
-  [[nodiscard]] qint32 screenTextColour() const { return holder_.fontColour(); }
-  [[nodiscard]] qint32 screenBackColour() const { return holder_.backColour(); }
+  [[nodiscard]] qint32 screenTextColour() const { return preferences_.settings().colour().screenText; }
+  [[nodiscard]] qint32 screenBackColour() const { return preferences_.settings().colour().screenBack; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -66,22 +66,24 @@ class PreferencesDialog : public QDialog {
  private:
   void connectWidgets();
   void connectFileButtons();
-  // Makes every widget show the holder's state.
+  // Makes every widget show the presenter's state.
   void showState();
   void showExports();
-  // A tick rule or a refused Save wants the user in Txt(index).
-  void focusField(int index);
+  // A tick rule or a refused Save wants the user in field.
+  void focusField(PreferencesPresenter::Field field);
   void pressOk();
   void importData();
 
   const Env& env_;
-  SettingsHolder& holder_;
-  SettingsHolder::MailFunction sendMail_;
+  PreferencesPresenter& preferences_;
+  PreferencesPresenter::MailFunction sendMail_;
   ImportFunction import_;
   FilePicker pickNewFile_;
   std::unique_ptr<Ui::PreferencesDialog> ui_;
-  std::array<QLineEdit*, SettingsHolder::kTextCount> texts_{};
-  std::array<QCheckBox*, SettingsHolder::kCheckCount> checks_{};
+  // The widgets of the binding tables in PreferencesDialog.cpp, in their order.
+  std::vector<QLineEdit*> settingsTexts_;
+  std::vector<QLineEdit*> sourceTexts_;
+  std::vector<QCheckBox*> boxes_;
 };
 
 }  // namespace nephelon

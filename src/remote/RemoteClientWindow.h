@@ -11,7 +11,7 @@
 // address with an empty list once the last session is over. The primary
 // database is asked for when a session starts.
 //
-//   RemoteClientWindow window(env, store, [&] { return holder.PrimaryDB(); }, mainWindow);
+//   RemoteClientWindow window(env, store, [&] { return settings.data().database; }, mainWindow);
 //   window.exec();  // the cycle timer stopped meanwhile
 
 #include "core/Env.h"

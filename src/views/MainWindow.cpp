@@ -6,7 +6,7 @@
 #include "core/DataTypes.h"
 #include "core/ListControl.h"
 #include "core/Numbers.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/Settings.h"
 #include "render/ChartRenderer.h"
 #include "views/SeriesTableModel.h"
 #include "views/WeatherPictures.h"
@@ -148,8 +148,8 @@ class MainWindow::ShownGraph final : public GraphOperations {
 
 // ------------------------------------------------------------------------
 
-MainWindow::MainWindow(const Env& env, SettingsHolder& settings, TrayIcon& tray, WindowDialogs& dialogs,
-                       QString helpAddress, QWidget* parent)
+MainWindow::MainWindow(const Env& env, const Settings& settings, const FavouriteExports& exports, TrayIcon& tray,
+                       WindowDialogs& dialogs, QString helpAddress, QWidget* parent)
     : QMainWindow(parent),
       env_(env),
       settings_(settings),
@@ -158,7 +158,7 @@ MainWindow::MainWindow(const Env& env, SettingsHolder& settings, TrayIcon& tray,
       ui_(std::make_unique<Ui::MainWindow>()),
       graph_(env, settings, pictures_),
       shown_(std::make_unique<ShownGraph>(graph_, *this)),
-      main_(env, settings, *shown_, tray),
+      main_(env, settings, exports, *shown_, tray),
       host_(main_),
       wind_(env),
       maxMin_(env, settings),
@@ -222,7 +222,7 @@ void MainWindow::startUp() {
   showDates();
   showGraphControls();
   showPanel();
-  setChartColours(maxMin_.chart(), settings_.fontColour(), settings_.backColour());
+  setChartColours(maxMin_.chart(), settings_.colour().screenText, settings_.colour().screenBack);
   render(maxMin_.chart(), *ui_->MaxChart);
   render(wind_.chart(), *ui_->WChart);
   render(rain_.chart(), *ui_->RChart);
@@ -457,8 +457,8 @@ void MainWindow::optionChosen(int index) {
       withTimerStopped([this] {
         dialogs_.showPreferences();
         (void)main_.loadConfiguration();
-        // The dialog's screen-scheme sample shows the holder's two colours.
-        shown_->applyScreenColours(settings_.fontColour(), settings_.backColour());
+        // The dialog's screen-scheme sample shows the settings' two colours.
+        shown_->applyScreenColours(settings_.colour().screenText, settings_.colour().screenBack);
       });
       break;
     case 6:

@@ -6,7 +6,8 @@
 // handler ends by showing what changed.
 //
 // Whoever builds it passes the Env (whose user interface shows the boxes),
-// the settings in force, the tray icon and the dialogs. startUp() runs the
+// the settings in force, the favourites' picture exports, the tray icon and
+// the dialogs. startUp() runs the
 // program's start-up; closing the window by any way (close box, Exit, the
 // tray's Exit) shuts the program down once and emits closed().
 
@@ -44,8 +45,8 @@ class MainWindow final : public QMainWindow {
  public:
   // helpAddress: where "Notes" sends people for help; empty points to the
   // installed README.
-  MainWindow(const Env& env, SettingsHolder& settings, TrayIcon& tray, WindowDialogs& dialogs,
-             QString helpAddress = {}, QWidget* parent = nullptr);
+  MainWindow(const Env& env, const Settings& settings, const FavouriteExports& exports, TrayIcon& tray,
+             WindowDialogs& dialogs, QString helpAddress = {}, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // The program's start-up, then everything it set shown.
@@ -113,7 +114,7 @@ class MainWindow final : public QMainWindow {
   void setDatePicker(int index, DateTime day);
 
   const Env& env_;
-  SettingsHolder& settings_;
+  const Settings& settings_;
   WindowDialogs& dialogs_;
   QString helpAddress_;
   std::unique_ptr<Ui::MainWindow> ui_;

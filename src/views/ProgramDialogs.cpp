@@ -4,7 +4,7 @@
 #include "core/Env.h"
 #include "diary/DayDiaryWindow.h"
 #include "prefs/PreferencesDialog.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/Settings.h"
 #include "prefs/SettingsStore.h"
 #include "remote/RemoteClientWindow.h"
 #include "tray/AboutBox.h"
@@ -12,9 +12,9 @@
 
 namespace nephelon {
 
-ProgramDialogs::ProgramDialogs(const Env& env, SettingsHolder& settings, SettingsStore& store,
-                               ErrorReporter& reporter)
-    : env_(env), settings_(settings), store_(store), reporter_(reporter) {}
+ProgramDialogs::ProgramDialogs(const Env& env, const Settings& settings, PreferencesPresenter& preferences,
+                               SettingsStore& store, ErrorReporter& reporter)
+    : env_(env), settings_(settings), preferences_(preferences), store_(store), reporter_(reporter) {}
 
 // The trace editor is a child of the window, which takes it when it goes.
 ProgramDialogs::~ProgramDialogs() = default;
@@ -33,19 +33,19 @@ void ProgramDialogs::showAbout() {
 
 void ProgramDialogs::showPreferences() {
   PreferencesDialog dialog(
-      env_, settings_,
+      env_, preferences_,
       [this](const QString& subject, const QString& message) { return reporter_.sendMail(subject, message); },
       parent_);
   dialog.exec();
 }
 
 void ProgramDialogs::showRemoteClient() {
-  RemoteClientWindow window(env_, store_, [this] { return settings_.PrimaryDB(); }, parent_);
+  RemoteClientWindow window(env_, store_, [this] { return settings_.data().database; }, parent_);
   window.exec();
 }
 
 void ProgramDialogs::showDayDiary(DateTime day) {
-  DayDiaryWindow diary(env_, [this] { return settings_.PrimaryDB(); }, parent_);
+  DayDiaryWindow diary(env_, [this] { return settings_.data().database; }, parent_);
   diary.setReadDate(day);
   diary.exec();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The real dialogs of the window, each made when it is opened and modal over
-// the window: the preferences over the program's settings holder, the remote
+// the window: the preferences over the program's presenter, the remote
 // data client, the day diary, the trace editor and the about box.
 
 #include "views/WindowDialogs.h"
@@ -13,7 +13,8 @@ namespace nephelon {
 
 class Env;
 class ErrorReporter;
-class SettingsHolder;
+class PreferencesPresenter;
+class Settings;
 class SettingsStore;
 
 class TraceEditorDialog;
@@ -22,7 +23,8 @@ class ProgramDialogs final : public WindowDialogs {
  public:
   // The about box's two links are the settings Misc/AboutMail and
   // Misc/AboutWeb, read when it opens; empty by default, and then not shown.
-  ProgramDialogs(const Env& env, SettingsHolder& settings, SettingsStore& store, ErrorReporter& reporter);
+  ProgramDialogs(const Env& env, const Settings& settings, PreferencesPresenter& preferences, SettingsStore& store,
+                 ErrorReporter& reporter);
   ~ProgramDialogs() override;
 
   // The window the dialogs are modal over.
@@ -36,7 +38,8 @@ class ProgramDialogs final : public WindowDialogs {
 
  private:
   const Env& env_;
-  SettingsHolder& settings_;
+  const Settings& settings_;
+  PreferencesPresenter& preferences_;
   SettingsStore& store_;
   ErrorReporter& reporter_;
   QPointer<QWidget> parent_;

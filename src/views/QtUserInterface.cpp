@@ -1,8 +1,9 @@
 #include "views/QtUserInterface.h"
 
+#include "prefs/FileDialogs.h"
+
 #include <QApplication>
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -64,28 +65,7 @@ QString QtUserInterface::inputBox(const QString& prompt, const QString& title, c
   return ok ? text : QString();
 }
 
-QString QtUserInterface::fileFilter(const QString& logicFilter) {
-  const QStringList parts = logicFilter.split(QLatin1Char('|'));
-  QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (QString& pattern : patterns) {
-      pattern = pattern.trimmed();
-      if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
-    }
-    filters << QStringLiteral("%1 (%2)").arg(parts.at(i).trimmed(), patterns.join(QLatin1Char(' ')));
-  }
-  return filters.join(QStringLiteral(";;"));
-}
-
-QString QtUserInterface::pickFile(const QString& filter) {
-  return QFileDialog::getOpenFileName(parent(), QString(), QString(), fileFilter(filter));
-}
-
-QString QtUserInterface::pickNewFile(const QString& filter) {
-  return QFileDialog::getSaveFileName(parent(), QString(), QString(), fileFilter(filter), nullptr,
-                                      QFileDialog::DontConfirmOverwrite);
-}
+QString QtUserInterface::pickFile(const QString& filter) { return FileDialogs::pickFile(parent(), filter); }
 
 qint32 QtUserInterface::pickColour(qint32 current) {
   const QColor initial(current & 0xFF, (current >> 8) & 0xFF, (current >> 16) & 0xFF);

@@ -3,9 +3,7 @@
 // dialogs, each modal over the parent widget (or the active window), and the
 // busy pointer as Qt's override cursor.
 //
-// The file filter comes in the logic's form, "description|patterns" pairs
-// joined by "|" ("Data File|currdat.lst;*.txt|All Files|*.*"); fileFilter()
-// turns it into Qt's ("Data File (currdat.lst *.txt);;All Files (*)").
+// The file filter comes in the logic's form (FileDialogs turns it into Qt's).
 // Colours are colour numbers (red + 256 green + 65536 blue).
 
 #include "core/UserInterface.h"
@@ -26,14 +24,9 @@ class QtUserInterface final : public UserInterface {
                            MessageButtons buttons) override;
   QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
   QString pickFile(const QString& filter) override;
-  // The same dialog for naming a file that may not exist yet (a new
-  // database): the empty text when cancelled.
-  QString pickNewFile(const QString& filter);
   qint32 pickColour(qint32 current) override;
   void pushBusyPointer() override;
   void popBusyPointer() override;
-
-  [[nodiscard]] static QString fileFilter(const QString& logicFilter);
 
  private:
   [[nodiscard]] QWidget* parent() const;

@@ -1,6 +1,6 @@
 #include "views/TraceEditorDialog.h"
 
-#include "prefs/SettingsHolder.h"
+#include "prefs/Settings.h"
 #include "ui_TraceEditorDialog.h"
 
 #include <QCloseEvent>
@@ -20,7 +20,7 @@ void fill(QComboBox& box, const ItemList& list) {
 
 }  // namespace
 
-TraceEditorDialog::TraceEditorDialog(const Env& env, const SettingsHolder& settings, QWidget* parent)
+TraceEditorDialog::TraceEditorDialog(const Env& env, const Settings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings), editor_(env), ui_(std::make_unique<Ui::TraceEditorDialog>()) {
   ui_->setupUi(this);
   connect(ui_->cbo_0, &QComboBox::currentIndexChanged, this, [this](int i) { editor_.setSourceIndex(i); });
@@ -47,7 +47,7 @@ TraceEditorDialog::~TraceEditorDialog() = default;
 
 std::optional<TraceChoice> TraceEditorDialog::edit(int nextTraceNumber) {
   if (!editor_.loaded()) {
-    editor_.load(settings_.PrimaryDB());
+    editor_.load(settings_.data().database);
     fillLists();
   }
   editor_.clearForm();

@@ -20,14 +20,14 @@ class TraceEditorDialog;
 
 namespace nephelon {
 
-class SettingsHolder;
+class Settings;
 
 class TraceEditorDialog final : public QDialog {
   Q_OBJECT
 
  public:
   // The sources come from the settings' primary database at the first edit().
-  TraceEditorDialog(const Env& env, const SettingsHolder& settings, QWidget* parent = nullptr);
+  TraceEditorDialog(const Env& env, const Settings& settings, QWidget* parent = nullptr);
   ~TraceEditorDialog() override;
 
   // clearForm, SetTraceColor(nextTraceNumber), then modal until "Add" or
@@ -48,7 +48,7 @@ class TraceEditorDialog final : public QDialog {
   void showState();
   void add();
 
-  const SettingsHolder& settings_;
+  const Settings& settings_;
   TraceEditor editor_;
   std::unique_ptr<Ui::TraceEditorDialog> ui_;
 };

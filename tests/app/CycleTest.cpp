@@ -64,8 +64,8 @@ TEST_F(CycleTest, EveryAutomaticSettingOffOnlyCountsTicksAndMovesTheCycleOn) {
 TEST_F(CycleTest, LogMultiplesOneAndTwoOverFourCycles) {
   addSource(0, QStringLiteral("Every"), station(QStringLiteral("a.lst")), QStringLiteral("1"));
   addSource(1, QStringLiteral("Every other"), station(QStringLiteral("b.lst")), QStringLiteral("2"));
-  loadOptions();
-  tick(SettingsHolder::AutoDataBase);
+  loadSettings();
+  tick(Box::AutoDatabase);
   startMain();
   runUntil(today(12, 40));
   EXPECT_EQ(timesOf(0), (QStringList{iso(12, 10), iso(12, 20), iso(12, 30), iso(12, 40)}));
@@ -79,8 +79,8 @@ TEST_F(CycleTest, StationReadingIsStampedWithTheCycleTimeAndRssKeepsItsOwn) {
   addSource(0, QStringLiteral("Station"), writeStation(QStringLiteral("currdat.lst"), Station{today(10, 28), 9.5}));
   addSource(1, QStringLiteral("Feed"), writeStation(QStringLiteral("feed.xml"), Station{today(10, 28), 7.5}, true),
             QStringLiteral("1"), Source::kRss);
-  loadOptions();
-  tick(SettingsHolder::AutoDataBase);
+  loadSettings();
+  tick(Box::AutoDatabase);
   startMain();
   ASSERT_EQ(main->nextCycle(), today(10, 30));
   runUntil(today(10, 30));
@@ -100,8 +100,8 @@ TEST_F(CycleTest, FailingSourceIsRetriedEveryMinuteAndReportedOncePerCycle) {
   const QString missing = t.path(QStringLiteral("late.lst"));
   addSource(0, QStringLiteral("Late"), missing, QStringLiteral("3"));
   addSource(1, QStringLiteral("Steady"), station(QStringLiteral("steady.lst")));
-  loadOptions();
-  tick(SettingsHolder::AutoDataBase);
+  loadSettings();
+  tick(Box::AutoDatabase);
   startMain();
   t.errors.reports.clear();  // start-up read source 0 for the panel
 
@@ -142,8 +142,8 @@ TEST_F(CycleTest, RecoveredSourceIsLoggedUnderTheCycleItMissed) {
     const QString file = t.path(QStringLiteral("late.lst"));
     QFile::remove(file);
     addSource(0, QStringLiteral("Late"), file);
-    loadOptions();
-    tick(SettingsHolder::AutoDataBase);
+    loadSettings();
+    tick(Box::AutoDatabase);
     startMain();
     t.errors.reports.clear();  // start-up read it for the panel
 
@@ -189,8 +189,8 @@ TEST_P(CycleFaultTest, BadFileCostsOnlyItsOwnCycle) {
   const QString file = station(QStringLiteral("bad.lst"), 10);
   addSource(0, QStringLiteral("Bad"), file);
   addSource(1, QStringLiteral("Good"), station(QStringLiteral("good.lst")));
-  loadOptions();
-  tick(SettingsHolder::AutoDataBase);
+  loadSettings();
+  tick(Box::AutoDatabase);
   startMain();
   runUntil(today(12, 10));
   ASSERT_EQ(timesOf(0), QStringList{iso(12, 10)});
@@ -223,11 +223,11 @@ INSTANTIATE_TEST_SUITE_P(Faults, CycleFaultTest, ::testing::ValuesIn(kFaults),
 
 TEST_F(CycleTest, CycleLengthZeroMakesEveryMinuteDue) {
   addSource(0, QStringLiteral("Garden"), station(QStringLiteral("garden.lst")));
-  loadOptions();
-  options->setIntervalIndex(-1);
-  ASSERT_EQ(options->getInterval(), 0);
-  tick(SettingsHolder::AutoDataBase);
-  tick(SettingsHolder::AutoGraph);
+  loadSettings();
+  preferences->setIntervalIndex(-1);
+  ASSERT_EQ(settings.data().intervalMinutes(), 0);
+  tick(Box::AutoDatabase);
+  tick(Box::AutoGraph);
   startMain();
   (void)graph.take();
   runMinutes(25);  // the minute's work at 12:00:05 ... 12:24:05
@@ -240,9 +240,9 @@ TEST_F(CycleTest, CycleLengthZeroMakesEveryMinuteDue) {
 }
 
 TEST_F(CycleTest, OldGraphDatesMoveOnBeforeTheRedraw) {
-  loadOptions();
-  tick(SettingsHolder::AutoDataBase);
-  tick(SettingsHolder::AutoGraph);
+  loadSettings();
+  tick(Box::AutoDatabase);
+  tick(Box::AutoGraph);
   startMain();
   main->setDPick(1, at(2026, 12, 15));
   main->setDPick(0, at(2026, 12, 13));
@@ -273,10 +273,10 @@ class PictureCycleTest : public CycleTest {
     for (const auto& [id, name, exported] : {std::tuple{5, "Week", 1}, {6, "Day", 0}, {7, "Month", 1}}) {
       exec(QStringLiteral("INSERT INTO Favorites (FavID, FavName, Export) VALUES (%1, '%2', %3)").arg(id).arg(QLatin1String(name)).arg(exported));
     }
-    loadOptions();
-    ASSERT_EQ(options->exports().size(), 3U);
-    tick(SettingsHolder::AutoGraph);
-    tick(SettingsHolder::AutoPicture);
+    loadSettings();
+    ASSERT_EQ(preferences->exports().entries().size(), 3U);
+    tick(Box::AutoGraph);
+    tick(Box::AutoPicture);
   }
   const QStringList pictures{QStringLiteral("loadFav 5"), QStringLiteral("refresh"), QStringLiteral("picture 0"),
                              QStringLiteral("loadFav 7"), QStringLiteral("refresh"), QStringLiteral("picture 2")};
@@ -295,7 +295,7 @@ TEST_F(PictureCycleTest, TickedEntriesWriteTheirPictureNumbers) {
 
 TEST_F(PictureCycleTest, FailedRedrawRepeatsTheMinuteAtTheNextTick) {
   addSource(0, QStringLiteral("Garden"), station(QStringLiteral("garden.lst")));
-  tick(SettingsHolder::AutoDataBase);
+  tick(Box::AutoDatabase);
   startMain();
   (void)graph.take();
   graph.refreshResults = {false};
@@ -318,7 +318,7 @@ TEST_F(PictureCycleTest, FailedRedrawRepeatsTheMinuteAtTheNextTick) {
 // that cannot be read is reported once, not at every tick.
 TEST_F(PictureCycleTest, RepeatedCycleReportsAFailingSourceOnce) {
   addSource(0, QStringLiteral("Gone"), t.path(QStringLiteral("gone.lst")));
-  tick(SettingsHolder::AutoDataBase);
+  tick(Box::AutoDatabase);
   startMain();
   t.errors.reports.clear();  // start-up read it for the panel
   graph.refreshResults = {false, false, false};
@@ -352,10 +352,10 @@ TEST_F(PictureCycleTest, RedrawFailingForDaysKeepsRetryingEveryTick) {
 }
 
 TEST_F(CycleTest, RedrawWithoutLoggingComesOneMinuteLate) {
-  loadOptions();
-  tick(SettingsHolder::AutoGraph);
-  ASSERT_FALSE(options->check(SettingsHolder::AutoDataBase));
-  ASSERT_FALSE(options->check(SettingsHolder::AutoPicture));
+  loadSettings();
+  tick(Box::AutoGraph);
+  ASSERT_FALSE(settings.data().autoDatabase);
+  ASSERT_FALSE(settings.data().autoPicture);
   startMain();
   (void)graph.take();
 
@@ -376,8 +376,8 @@ TEST_F(CycleTest, RedrawWithoutLoggingComesOneMinuteLate) {
 TEST_F(CycleTest, ShownSourceIsReadEveryMinute) {
   const QString file = station(QStringLiteral("garden.lst"), 12.5);
   addSource(0, QStringLiteral("Garden"), file);
-  loadOptions();
-  tick(SettingsHolder::AutoRefresh);
+  loadSettings();
+  tick(Box::AutoRefresh);
   startMain();
   tray.states.clear();
   station(QStringLiteral("garden.lst"), 14);
@@ -398,15 +398,15 @@ TEST_F(CycleTest, ShownSourceIsReadEveryMinute) {
 TEST_F(CycleTest, LoggedSourcesAreExportedWhenATemplateIsSet) {
   const QString feed = t.path(QStringLiteral("garden.xml"));
   addSource(0, QStringLiteral("Garden"), station(QStringLiteral("garden.lst"), 12.5), QStringLiteral("1"), 0, feed);
-  loadOptions();
-  tick(SettingsHolder::AutoDataBase);
-  tick(SettingsHolder::AutoExport);
+  loadSettings();
+  tick(Box::AutoDatabase);
+  tick(Box::AutoExport);
   startMain();
 
   runUntil(today(12, 10));
   EXPECT_FALSE(QFile::exists(feed)) << "no template, no export";
 
-  options->setText(SettingsHolder::RSSFile, t.writeFile(QStringLiteral("template.xml"), "~SourceName~ ~TempOut~ ~ReadTime~"));
+  settings.misc().rssTemplate = t.writeFile(QStringLiteral("template.xml"), "~SourceName~ ~TempOut~ ~ReadTime~");
   runUntil(today(12, 20));
   QFile out(feed);
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));
@@ -417,8 +417,8 @@ TEST_F(CycleTest, LoggedSourcesAreExportedWhenATemplateIsSet) {
 TEST_F(CycleTest, DeletedDatabaseIsReportedEachCycleAndLoggingResumes) {
   addSource(0, QStringLiteral("A"), station(QStringLiteral("a.lst")));
   addSource(1, QStringLiteral("B"), station(QStringLiteral("b.lst")));
-  loadOptions();
-  tick(SettingsHolder::AutoDataBase);
+  loadSettings();
+  tick(Box::AutoDatabase);
   startMain();
   runUntil(today(12, 10));
   ASSERT_EQ(history().size(), 2U);
@@ -451,8 +451,8 @@ TEST_F(CycleTest, DeletedDatabaseIsReportedEachCycleAndLoggingResumes) {
 // reading under that cycle's stamp.
 TEST_F(CycleTest, LockedDatabaseIsRetriedTheNextMinute) {
   addSource(0, QStringLiteral("A"), station(QStringLiteral("a.lst")));
-  loadOptions();
-  tick(SettingsHolder::AutoDataBase);
+  loadSettings();
+  tick(Box::AutoDatabase);
   startMain();
   runUntil(today(12, 10));
   ASSERT_EQ(history().size(), 1U);
@@ -501,9 +501,9 @@ TEST_F(CycleTest, SimulatedWeekLogsEveryCycleOnce) {
     }
   };
   writeAll();
-  loadOptions();
-  options->setText(SettingsHolder::Database, dbPath);
-  tick(SettingsHolder::AutoDataBase);
+  loadSettings();
+  settings.data().database = dbPath;
+  tick(Box::AutoDatabase);
   startMain();
 
   const DateTime end = today(12, 0).addDays(7);

@@ -108,10 +108,10 @@ class DaylightSavingTest : public MainFixture {
     }
     const QString file = writeStation(QStringLiteral("currdat.lst"), Station{t.clock.now(), 1});
     addSource(0, QStringLiteral("Garden"), file);
-    loadOptions();
-    options->setText(SettingsHolder::Database, dbPath);
-    tick(SettingsHolder::AutoDataBase);
-    tick(SettingsHolder::AutoGraph);
+    loadSettings();
+    settings.data().database = dbPath;
+    tick(Box::AutoDatabase);
+    tick(Box::AutoGraph);
     startMain();
     (void)graph.take();
     graph.onRefresh = [this] { redraws.push_back(t.clock.epochMs()); };

@@ -1,4 +1,4 @@
-// The error reporter with the settings holder of a real store, the recording
+// The error reporter over the run's settings, the recording
 // user interface and clock of TestEnv, and a mailer that records what it is
 // asked to send (or the real one against a loopback SMTP server).
 
@@ -14,8 +14,7 @@
 #include "SmtpSink.h"
 #include "app/CurlMailer.h"
 #include "app/ErrorReporter.h"
-#include "prefs/SettingsHolder.h"
-#include "prefs/SettingsStore.h"
+#include "prefs/Settings.h"
 #include "support/TestEnv.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -49,26 +48,24 @@ const QString kMessage = QStringLiteral("Database Write Error: \r\nDisk full");
 class ErrorReporterTest : public ::testing::Test {
  protected:
   ErrorReporterTest()
-      : store(te.path(QStringLiteral("Nephelon.conf"))),
-        settings(te.env, store),
-        mailer(te.ui),
+      : mailer(te.ui),
         reporter(te.env, settings, mailer) {
     te.clock.set(at(2005, 1, 7, 9, 5, 40));
   }
 
   void setMailSettings() {
-    settings.setText(SettingsHolder::ErrorSMTP, QStringLiteral("mail.home.test"));
-    settings.setText(SettingsHolder::ErrorUser, QStringLiteral("alert"));
-    settings.setText(SettingsHolder::ErrorPass, QStringLiteral("s3cret-Pw"));
-    settings.setText(SettingsHolder::ErrorFrom, QStringLiteral("station@home.test"));
-    settings.setText(SettingsHolder::ErrorTo, QStringLiteral("me@home.test;you@home.test"));
+    settings.mail().smtpHost = QStringLiteral("mail.home.test");
+    settings.mail().user = QStringLiteral("alert");
+    settings.mail().password = QStringLiteral("s3cret-Pw");
+    settings.mail().from = QStringLiteral("station@home.test");
+    settings.mail().to = QStringLiteral("me@home.test;you@home.test");
   }
 
   // Unattended, logging to logPath, mailing with complete settings.
   void setUnattended(const QString& log) {
-    settings.setCheck(SettingsHolder::Unattended, true);
-    settings.setCheck(SettingsHolder::ErrorMail, true);
-    settings.setText(SettingsHolder::ErrorLog, log);
+    settings.misc().unattended = true;
+    settings.mail().enabled = true;
+    settings.misc().errorLog = log;
     setMailSettings();
   }
 
@@ -78,8 +75,7 @@ class ErrorReporterTest : public ::testing::Test {
   }
 
   testing::TestEnv te;
-  SettingsStore store;
-  SettingsHolder settings;
+  Settings settings;
   RecordingMailer mailer;
   ErrorReporter reporter;
   QString logPath = te.path(QStringLiteral("ErrorLog.txt"));
@@ -87,7 +83,7 @@ class ErrorReporterTest : public ::testing::Test {
 
 TEST_F(ErrorReporterTest, AttendedShowsOneBoxAndNothingElse) {
   setUnattended(logPath);
-  settings.setCheck(SettingsHolder::Unattended, false);
+  settings.misc().unattended = false;
 
   reporter.reportError(kMessage);
 
@@ -111,7 +107,7 @@ TEST_F(ErrorReporterTest, UnattendedWithoutLogDropsTheError) {
 
 TEST_F(ErrorReporterTest, EntriesAreAppendedOldestFirstWithTheirTimeStamps) {
   setUnattended(logPath);
-  settings.setCheck(SettingsHolder::ErrorMail, false);
+  settings.mail().enabled = false;
   te.writeFile(QStringLiteral("ErrorLog.txt"), "earlier entry\r\n");
 
   reporter.reportError(kMessage);
@@ -148,7 +144,7 @@ TEST_F(ErrorReporterTest, LogInMissingFolderStillMails) {
 TEST_F(ErrorReporterTest, LoggedErrorIsMailedOnlyWithMailOn) {
   for (const bool mail : {false, true}) {
     setUnattended(logPath);
-    settings.setCheck(SettingsHolder::ErrorMail, mail);
+    settings.mail().enabled = mail;
     mailer.sent.clear();
     reporter.reportError(kMessage);
     EXPECT_EQ(mailer.sent.size(), mail ? 1u : 0u) << "ErrorMail " << mail;
@@ -159,13 +155,13 @@ TEST_F(ErrorReporterTest, LoggedErrorIsMailedOnlyWithMailOn) {
 // Without a server, a sender or a recipient no mail is attempted, attended
 // (the preferences' test mail) or not, and nothing is shown.
 TEST_F(ErrorReporterTest, IncompleteMailSettingsSendNothing) {
-  for (const int missing :
-       {SettingsHolder::ErrorSMTP, SettingsHolder::ErrorFrom, SettingsHolder::ErrorTo}) {
+  for (QString MailSettings::*missing : {&MailSettings::smtpHost, &MailSettings::from, &MailSettings::to}) {
     for (const bool unattended : {false, true}) {
       setUnattended(logPath);
-      settings.setCheck(SettingsHolder::Unattended, unattended);
-      settings.setText(missing, QString());
-      EXPECT_FALSE(reporter.sendMail(QStringLiteral("Test"), QStringLiteral("Body"))) << missing;
+      settings.misc().unattended = unattended;
+      settings.mail().*missing = QString();
+      EXPECT_FALSE(reporter.sendMail(QStringLiteral("Test"), QStringLiteral("Body")))
+          << "without " << (settings.mail().smtpHost.isEmpty() ? "server" : settings.mail().from.isEmpty() ? "sender" : "recipient");
     }
   }
   EXPECT_TRUE(mailer.sent.empty());
@@ -174,7 +170,7 @@ TEST_F(ErrorReporterTest, IncompleteMailSettingsSendNothing) {
 
 TEST_F(ErrorReporterTest, UnattendedWithoutRecipientLogsButDoesNotMail) {
   setUnattended(logPath);
-  settings.setText(SettingsHolder::ErrorTo, QString());
+  settings.mail().to = QString();
 
   reporter.reportError(kMessage);
 
@@ -239,7 +235,7 @@ TEST_F(ErrorReporterTest, AlsoToStandardErrorWritesOneLinePerReport) {
   mailer.failure = QStringLiteral("Connection refused");
 
   reporter.reportError(kMessage);
-  settings.setCheck(SettingsHolder::Unattended, false);
+  settings.misc().unattended = false;
   reporter.reportError(QStringLiteral("Graph Error: \r\nNo data"));
 
   EXPECT_EQ(contents(stream.get()),
@@ -269,7 +265,7 @@ TEST_F(ErrorReporterTest, PasswordIsNeverWritten) {
   EXPECT_FALSE(logBytes().contains("s3cret-Pw"));
   EXPECT_TRUE(logBytes().contains("bad password ********"));
 
-  settings.setCheck(SettingsHolder::Unattended, false);
+  settings.misc().unattended = false;
   EXPECT_FALSE(reporter.sendMail(QStringLiteral("Test"), QStringLiteral("Body")));
   ASSERT_FALSE(te.ui.messages.empty());
   EXPECT_FALSE(te.ui.messages.back().text.contains(QLatin1String("s3cret-Pw")));
@@ -281,18 +277,17 @@ TEST(ErrorReporterMail, UnattendedErrorArrivesByMail) {
   ASSERT_NE(sink.port(), 0) << sink.error().toStdString();
   testing::TestEnv te;
   te.clock.set(at(2005, 1, 7, 9, 5, 40));
-  SettingsStore store(te.path(QStringLiteral("Nephelon.conf")));
-  SettingsHolder settings(te.env, store);
+  Settings settings;
   CurlMailer mailer;
   ErrorReporter reporter(te.env, settings, mailer);
-  settings.setCheck(SettingsHolder::Unattended, true);
-  settings.setCheck(SettingsHolder::ErrorMail, true);
-  settings.setText(SettingsHolder::ErrorLog, te.path(QStringLiteral("ErrorLog.txt")));
-  settings.setText(SettingsHolder::ErrorSMTP, sink.hostAndPort());
-  settings.setText(SettingsHolder::ErrorUser, QStringLiteral("alert"));
-  settings.setText(SettingsHolder::ErrorPass, QStringLiteral("s3cret-Pw"));
-  settings.setText(SettingsHolder::ErrorFrom, QStringLiteral("station@home.test"));
-  settings.setText(SettingsHolder::ErrorTo, QStringLiteral("me@home.test; you@home.test"));
+  settings.misc().unattended = true;
+  settings.mail().enabled = true;
+  settings.misc().errorLog = te.path(QStringLiteral("ErrorLog.txt"));
+  settings.mail().smtpHost = sink.hostAndPort();
+  settings.mail().user = QStringLiteral("alert");
+  settings.mail().password = QStringLiteral("s3cret-Pw");
+  settings.mail().from = QStringLiteral("station@home.test");
+  settings.mail().to = QStringLiteral("me@home.test; you@home.test");
 
   reporter.reportError(kMessage);
 

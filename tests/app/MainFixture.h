@@ -11,7 +11,9 @@
 #include "app/Main.h"
 #include "db/DbFixture.h"
 #include "db/SqlText.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/PreferencesPresenter.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsMapper.h"
 #include "prefs/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -112,35 +114,68 @@ class MainFixture : public DbFixture {
 
   void TearDown() override {
     main.reset();
-    options.reset();
+    preferences.reset();
+    mapper.reset();
     store.reset();
     DbFixture::TearDown();
   }
 
   // The settings as start-up loads them; the Sources rows must be in first,
   // since the load shows source 0 in the source editor.
-  void loadOptions() {
+  void loadSettings() {
     store = std::make_unique<SettingsStore>(configPath);
-    options = std::make_unique<SettingsHolder>(t.env, *store);
-    ASSERT_TRUE(options->loadSettings());
-    (void)options->loadExports();
+    settings = Settings();
+    mapper = std::make_unique<SettingsMapper>(t.env, *store);
+    preferences = std::make_unique<PreferencesPresenter>(t.env, settings, *mapper);
+    ASSERT_TRUE(preferences->loadSettings());
+    (void)preferences->loadExports();
   }
 
-  // Ticks a box, first filling the field its tick rule asks for.
-  void tick(SettingsHolder::Check box) {
-    const auto need = [&](SettingsHolder::Text field, const char* value) {
-      if (options->text(field).isEmpty()) options->setText(field, QString::fromLatin1(value));
+  // The boxes the cycle reads.
+  enum class Box { AutoRefresh, AutoGraph, AutoExport, AutoPicture, AutoDatabase };
+
+  // Ticks a box in the preferences, first filling the field its tick rule
+  // asks for.
+  void tick(Box box) {
+    using Fields = PreferencesPresenter::SourceFields;
+    const auto needSource = [&](QString Fields::*field, const char* value) {
+      if ((preferences->sourceFields().*field).isEmpty()) {
+        preferences->editSource([&](Fields& f) { f.*field = QString::fromLatin1(value); });
+      }
     };
-    if (box == SettingsHolder::AutoRefresh) need(SettingsHolder::SourceFileName, "currdat.lst");
-    if (box == SettingsHolder::AutoGraph) need(SettingsHolder::ImportFileName, "History.txt");
-    if (box == SettingsHolder::AutoPicture) need(SettingsHolder::Graphic, "/tmp");
-    options->setCheck(box, true);
-    ASSERT_TRUE(options->check(box)) << "tick rule refused box " << box;
+    DataSettings& data = settings.data();
+    bool ticked = false;
+    switch (box) {
+      case Box::AutoRefresh:
+        needSource(&Fields::currentDataFile, "currdat.lst");
+        preferences->setAutoRefresh(true);
+        ticked = data.autoRefresh;
+        break;
+      case Box::AutoGraph:
+        needSource(&Fields::historyFile, "History.txt");
+        preferences->setAutoGraph(true);
+        ticked = data.autoGraph;
+        break;
+      case Box::AutoExport:
+        preferences->setAutoExport(true);
+        ticked = data.autoExport;
+        break;
+      case Box::AutoPicture:
+        if (data.graphic.isEmpty()) data.graphic = QStringLiteral("/tmp");
+        preferences->setAutoPicture(true);
+        ticked = data.autoPicture;
+        break;
+      case Box::AutoDatabase:
+        preferences->setAutoDatabase(true);
+        ticked = data.autoDatabase;
+        break;
+    }
+    ASSERT_TRUE(ticked) << "tick rule refused box " << static_cast<int>(box);
   }
 
   void startMain() {
-    if (!options) loadOptions();
-    main = std::make_unique<Main>(t.env, *options, graph, tray);
+    if (!preferences) loadSettings();
+    main = std::make_unique<Main>(t.env, settings, preferences->exports(), graph, tray);
     main->startUp();
   }
 
@@ -230,7 +265,9 @@ class MainFixture : public DbFixture {
 
   QString configPath;
   std::unique_ptr<SettingsStore> store;
-  std::unique_ptr<SettingsHolder> options;
+  Settings settings;
+  std::unique_ptr<SettingsMapper> mapper;
+  std::unique_ptr<PreferencesPresenter> preferences;
   RecordingGraph graph;
   RecordingTray tray;
   std::unique_ptr<Main> main;

@@ -108,10 +108,10 @@ TEST_F(MainTest, FirstRunShowsOneWelcomeAndStillStartsTheTimer) {
 }
 
 TEST_F(MainTest, NoPrimaryDatabaseStillStartsAndTheCycleFindsNothing) {
-  loadOptions();
-  options->setText(SettingsHolder::Database, QString());
-  tick(SettingsHolder::AutoDataBase);
-  tick(SettingsHolder::AutoRefresh);
+  loadSettings();
+  settings.data().database = QString();
+  tick(Box::AutoDatabase);
+  tick(Box::AutoRefresh);
   startMain();
   EXPECT_FALSE(main->loadConfiguration());
   EXPECT_TRUE(main->sources().empty());
@@ -125,9 +125,9 @@ TEST_F(MainTest, NoPrimaryDatabaseStillStartsAndTheCycleFindsNothing) {
 TEST_F(MainTest, RowWithNullLogMultipleIsListedButNotLoaded) {
   addSource(0, QStringLiteral("Garden"), station(QStringLiteral("garden.lst"), 12.5));
   addSource(1, QStringLiteral("Broken"), station(QStringLiteral("broken.lst"), 30), QStringLiteral("NULL"));
-  loadOptions();
-  tick(SettingsHolder::AutoRefresh);
-  tick(SettingsHolder::AutoDataBase);
+  loadSettings();
+  tick(Box::AutoRefresh);
+  tick(Box::AutoDatabase);
   startMain();
 
   ASSERT_EQ(t.errors.reports.size(), 1U);
@@ -166,8 +166,8 @@ TEST_F(MainTest, ClickShowsTheFreshReadingOrAnEmptyOne) {
 
 TEST_F(MainTest, ConfigurationLoadReplacesEverySource) {
   addSource(0, QStringLiteral("Garden"), station(QStringLiteral("garden.lst"), 12.5), QStringLiteral("2"));
-  loadOptions();
-  tick(SettingsHolder::AutoDataBase);
+  loadSettings();
+  tick(Box::AutoDatabase);
   startMain();
   runUntil(at(2026, 12, 18, 12, 10));
   ASSERT_EQ(main->sources().loaded(0)->logCounter, 2);
@@ -223,11 +223,11 @@ TEST_F(MainTest, NextCycleTime) {
       {at(2026, 12, 31, 23, 59, 59), 5, at(2027, 1, 1, 0, 50)},
       {at(2026, 12, 18, 10, 27, 15), -1, at(2026, 12, 18, 10, 20)},
   };
-  loadOptions();
-  main = std::make_unique<Main>(t.env, *options, graph, tray);
+  loadSettings();
+  main = std::make_unique<Main>(t.env, settings, preferences->exports(), graph, tray);
   for (const Case& c : cases) {
     t.clock.set(c.now);
-    options->setIntervalIndex(c.intervalIndex);
+    preferences->setIntervalIndex(c.intervalIndex);
     EXPECT_EQ(main->getNextCycle().local, c.expected) << c.now.dayNumber() << " index " << c.intervalIndex;
   }
 }
@@ -241,7 +241,7 @@ TEST_F(MainTest, TestTabExportsTheChosenSource) {
   main->testExportRSS();
   EXPECT_FALSE(QFile::exists(feed)) << "no template set";
 
-  options->setText(SettingsHolder::RSSFile, t.writeFile(QStringLiteral("template.xml"), "~SourceName~ ~TempOut~"));
+  settings.misc().rssTemplate = t.writeFile(QStringLiteral("template.xml"), "~SourceName~ ~TempOut~");
   main->testSourceSelector().selected = -1;
   main->testExportRSS();
   EXPECT_FALSE(QFile::exists(feed)) << "no source chosen";

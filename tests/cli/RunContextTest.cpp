@@ -30,12 +30,12 @@ TEST_F(RunContextTest, LoadingTheSettingsFillsTheExportsList) {
       t.writeFile(QStringLiteral("n.conf"), "[Misc]\nFirstRun=False\n[Data]\nDatabase=" + QFile::encodeName(dbPath) + "\n");
   RunContext context(config);
   ASSERT_TRUE(context.loadSettings());
-  const auto& exports = context.settings().exports();
+  const auto& exports = context.preferences().exports().entries();
   ASSERT_EQ(exports.size(), 2u);
-  EXPECT_EQ(exports[0].text, QStringLiteral("Today"));
-  EXPECT_TRUE(exports[0].ticked);
-  EXPECT_EQ(exports[1].text, QStringLiteral("Week"));
-  EXPECT_FALSE(exports[1].ticked);
+  EXPECT_EQ(exports[0].name, QStringLiteral("Today"));
+  EXPECT_TRUE(exports[0].exported);
+  EXPECT_EQ(exports[1].name, QStringLiteral("Week"));
+  EXPECT_FALSE(exports[1].exported);
 }
 
 }  // namespace

@@ -36,15 +36,15 @@ class CycleGraphTest : public GraphFixture {
     ASSERT_GT(graph->saveFav(QStringLiteral("Roof pressure")), 0);
     graph->clearTraces();
     // A fresh graph, as at a new start.
-    graph = std::make_unique<HistoryGraph>(t.env, *options, pictures);
-    ASSERT_TRUE(options->loadExports());
-    options->setText(SettingsHolder::ImportFileName, QStringLiteral("History.txt"));
-    options->setText(SettingsHolder::Graphic, t.path(QStringLiteral("web")));
-    options->setCheck(SettingsHolder::AutoGraph, true);
-    options->setCheck(SettingsHolder::AutoPicture, true);
-    ASSERT_TRUE(options->check(SettingsHolder::AutoPicture));
-    options->setExportTicked(1, true);
-    main = std::make_unique<Main>(t.env, *options, *graph, tray);
+    graph = std::make_unique<HistoryGraph>(t.env, settings, pictures);
+    ASSERT_TRUE(preferences->loadExports());
+    preferences->editSource([](PreferencesPresenter::SourceFields& f) { f.historyFile = QStringLiteral("History.txt"); });
+    settings.data().graphic = t.path(QStringLiteral("web"));
+    preferences->setAutoGraph(true);
+    preferences->setAutoPicture(true);
+    ASSERT_TRUE(settings.data().autoPicture);
+    preferences->setExported(1, true);
+    main = std::make_unique<Main>(t.env, settings, preferences->exports(), *graph, tray);
     mainHost = std::make_unique<MainGraphHost>(*main);
     graph->attach(*mainHost);
   }

@@ -151,7 +151,7 @@ TEST_F(FavouritesTest, TheMenuIsBuiltOnceAndTheFirstEntryIsLoadedAtStartUp) {
   graph->appendTrace(choice(0, kTemperatureOut));
   const qint32 a = graph->saveFav(QStringLiteral("A"));
   const qint32 b = graph->saveFav(QStringLiteral("B"));
-  HistoryGraph fresh(t.env, *options, pictures);
+  HistoryGraph fresh(t.env, settings, pictures);
   fresh.attach(host);
   fresh.loadFavouritesMenu();
   ASSERT_EQ(fresh.favourites().size(), 2u);
@@ -167,7 +167,7 @@ TEST_F(FavouritesTest, TheMenuIsBuiltOnceAndTheFirstEntryIsLoadedAtStartUp) {
 }
 
 TEST_F(FavouritesTest, WithoutAPrimaryDatabaseNothingHappensAndNothingIsSaid) {
-  options->setText(SettingsHolder::Database, QString());
+  settings.data().database = QString();
   graph->appendTrace(choice(0, kTemperatureOut));
   EXPECT_FALSE(graph->loadFav(1));
   EXPECT_EQ(graph->saveFav(QStringLiteral("x")), 0);

@@ -9,7 +9,9 @@
 #include "graph/DetachedGraphHost.h"
 #include "graph/ChartPictureWriter.h"
 #include "graph/HistoryGraph.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/PreferencesPresenter.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsMapper.h"
 #include "prefs/SettingsStore.h"
 #include "sources/SourceTable.h"
 
@@ -52,16 +54,18 @@ class GraphFixture : public DbFixture {
     store->write(QStringLiteral("Misc"), QStringLiteral("FirstRun"), QStringLiteral("False"));
     store->write(QStringLiteral("Data"), QStringLiteral("Database"), dbPath);
     ASSERT_TRUE(store->sync());
-    options = std::make_unique<SettingsHolder>(t.env, *store);
-    ASSERT_TRUE(options->loadSettings());
-    graph = std::make_unique<HistoryGraph>(t.env, *options, pictures);
+    mapper = std::make_unique<SettingsMapper>(t.env, *store);
+    preferences = std::make_unique<PreferencesPresenter>(t.env, settings, *mapper);
+    ASSERT_TRUE(preferences->loadSettings());
+    graph = std::make_unique<HistoryGraph>(t.env, settings, pictures);
     graph->attach(host);
     setDays(at(2004, 3, 17), at(2004, 3, 17));
   }
 
   void TearDown() override {
     graph.reset();
-    options.reset();
+    preferences.reset();
+    mapper.reset();
     store.reset();
     DbFixture::TearDown();
   }
@@ -136,7 +140,9 @@ class GraphFixture : public DbFixture {
   }
 
   std::unique_ptr<SettingsStore> store;
-  std::unique_ptr<SettingsHolder> options;
+  Settings settings;
+  std::unique_ptr<SettingsMapper> mapper;
+  std::unique_ptr<PreferencesPresenter> preferences;
   RecordingPictures pictures;
   DetachedGraphHost host;
   std::unique_ptr<HistoryGraph> graph;

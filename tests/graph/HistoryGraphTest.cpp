@@ -210,13 +210,12 @@ TEST_F(HistoryGraphTest, TheLeftAxisWidensToEveryBandAndNamesEachUnitOnce) {
 
 TEST_F(HistoryGraphTest, BandLimitsComeFromTheSettingsByTheLeadingNumberRule) {
   addGarden();
-  options->setText(SettingsHolder::MinTemperature, QStringLiteral("-10.5 degrees"));
-  options->setText(SettingsHolder::MaxTemperature, QStringLiteral("0.5"));
+  settings.trace().temperature = {QStringLiteral("-10.5 degrees"), QStringLiteral("0.5")};
   graph->appendTrace(choice(0, kTemperatureOut));
   ASSERT_TRUE(graph->refreshGraph());
   EXPECT_EQ(chart().left.minimum, -10.5);
   EXPECT_EQ(chart().left.maximum, 1);  // an upper limit below 1 leaves the axis at 1
-  options->setText(SettingsHolder::MinTemperature, QStringLiteral("abc"));
+  settings.trace().temperature.min = QStringLiteral("abc");
   ASSERT_TRUE(graph->refreshGraph());
   EXPECT_EQ(chart().left.minimum, 0);
 }

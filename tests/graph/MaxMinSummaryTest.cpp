@@ -5,8 +5,7 @@
 #include "core/Numbers.h"
 #include "db/HistoryDays.h"
 #include "graph/SummaryFixture.h"
-#include "prefs/SettingsHolder.h"
-#include "prefs/SettingsStore.h"
+#include "prefs/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +26,7 @@ class MaxMinSummaryTest : public testing::SummaryFixture {
  protected:
   void SetUp() override {
     SummaryFixture::SetUp();
-    options.setText(SettingsHolder::MinTemperature, QStringLiteral("-10 deg"));
-    options.setText(SettingsHolder::MaxTemperature, QStringLiteral("40"));
+    settings.trace().temperature = {QStringLiteral("-10 deg"), QStringLiteral("40")};
   }
 
   bool draw(DateTime from, DateTime to, int type = kTemperatureOut) {
@@ -57,9 +55,8 @@ class MaxMinSummaryTest : public testing::SummaryFixture {
     return out;
   }
 
-  SettingsStore store{t.path(QStringLiteral("settings.conf"))};
-  SettingsHolder options{t.env, store};
-  MaxMinSummary summary{t.env, options};
+  Settings settings;
+  MaxMinSummary summary{t.env, settings};
 };
 
 // Days in calendar order (not DateText's), across a year's end; the day ends

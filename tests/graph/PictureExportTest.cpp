@@ -16,11 +16,8 @@ class PictureExportTest : public GraphFixture {
   void SetUp() override {
     GraphFixture::SetUp();
     addGarden();
-    options->setFontColour(1);
-    options->setBackColour(2);
-    options->setFontColourExport(3);
-    options->setBackColourExport(4);
-    graph->applyScreenColours(options->fontColour(), options->backColour());
+    settings.colour() = {1, 2, 3, 4};
+    graph->applyScreenColours(settings.colour().screenText, settings.colour().screenBack);
     graph->chart().width = 900;
     graph->chart().height = 500;
     setDays(at(2004, 3, 9), at(2004, 3, 10));
@@ -47,7 +44,7 @@ TEST_F(PictureExportTest, AnEmptyFolderSettingWritesNothingAndLeavesTheChart) {
 }
 
 TEST_F(PictureExportTest, ThePictureIsDressedForExportAndTheScreenLookComesBack) {
-  options->setText(SettingsHolder::Graphic, QStringLiteral("/srv/web"));
+  settings.data().graphic = QStringLiteral("/srv/web");
   graph->appendTrace(choice(0, kBarometer, -1));
   graph->appendTrace(choice(0, kBarometer));
   ASSERT_TRUE(graph->refreshGraph());
@@ -78,7 +75,7 @@ TEST_F(PictureExportTest, ThePictureIsDressedForExportAndTheScreenLookComesBack)
 }
 
 TEST_F(PictureExportTest, AFailedWriteIsSilentAndTheScreenLookStillComesBack) {
-  options->setText(SettingsHolder::Graphic, t.path(QStringLiteral("missing")));
+  settings.data().graphic = t.path(QStringLiteral("missing"));
   pictures.result = false;
   graph->appendTrace(choice(0, kBarometer));
   ASSERT_TRUE(graph->refreshGraph());
@@ -90,7 +87,7 @@ TEST_F(PictureExportTest, AFailedWriteIsSilentAndTheScreenLookStillComesBack) {
 }
 
 TEST_F(PictureExportTest, OnlyTheFirstTwentyOneTitlesAreGivenBack) {
-  options->setText(SettingsHolder::Graphic, QStringLiteral("/srv/web"));
+  settings.data().graphic = QStringLiteral("/srv/web");
   for (int i = 0; i < 23; ++i) graph->appendTrace(choice(0, kBarometer));
   ASSERT_TRUE(graph->refreshGraph());
   ASSERT_TRUE(graph->exportGraphPicture(0));

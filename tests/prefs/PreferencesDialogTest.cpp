@@ -1,6 +1,6 @@
 // The preferences dialog's widgets over a real settings file and a real
 // weather database, driven with QTest on the offscreen platform. The rules
-// themselves are the holder's (SettingsHolderTest); these tests show that
+// themselves are the presenter's (PreferencesPresenterTest); these tests show that
 // each widget reaches them and shows what they decide.
 
 #include "prefs/PreferencesDialog.h"
@@ -11,7 +11,9 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "db/SqlText.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/PreferencesPresenter.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsMapper.h"
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "support/WidgetApplication.h"
@@ -30,13 +32,33 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace nephelon {
 namespace {
 
-using H = SettingsHolder;
+// The numbers of the Txt_ fields the tests type into or read.
+constexpr int kMinRainfall = 8;
+constexpr int kMaxRainfall = 9;
+constexpr int kMaxTemperature = 3;
+constexpr int kMaxWindSpeed = 7;
+constexpr int kPictureFolder = 10;
+constexpr int kErrorLog = 11;
+constexpr int kSourceDatabase = 12;
+constexpr int kCurrentDataFile = 14;
+constexpr int kSourceName = 15;
+constexpr int kHistoryFile = 16;
+constexpr int kSourceRssFile = 17;
+constexpr int kRssTemplate = 18;
+constexpr int kSmtpHost = 19;
+constexpr int kMailUser = 20;
+constexpr int kMailPassword = 21;
+constexpr int kMailFrom = 22;
+constexpr int kMailTo = 23;
+constexpr int kPrimaryDatabase = 24;
+constexpr int kDataSourceId = 25;
 
 const QByteArray kHistoryTxt =
     "Pressure\tIn Temp\tIn Hum\tOut Temp\tOut Hum\tDewpoint\tWindchill\tWind\tDir\tRain\tTime\tDate\r\n"
@@ -80,13 +102,16 @@ class PreferencesDialogTest : public ::testing::Test {
   }
 
   void startOn(const QString& settingsFile) {
-    // A second start in one test: the old dialog goes before the holder it binds.
+    // A second start in one test: the old dialog goes before the presenter it binds.
     dialog.reset();
-    holder.reset();
+    preferences.reset();
+    mapper.reset();
     store = std::make_unique<SettingsStore>(settingsFile);
-    holder = std::make_unique<SettingsHolder>(t.env, *store);
-    (void)holder->loadAtCreation();
-    dialog = std::make_unique<PreferencesDialog>(t.env, *holder, [this](const QString& s, const QString& m) {
+    settings = Settings();
+    mapper = std::make_unique<SettingsMapper>(t.env, *store);
+    preferences = std::make_unique<PreferencesPresenter>(t.env, settings, *mapper);
+    (void)preferences->loadAtCreation();
+    dialog = std::make_unique<PreferencesDialog>(t.env, *preferences, [this](const QString& s, const QString& m) {
       return mail ? mail(s, m) : false;
     });
     dialog->setNewFilePicker([this](const QString& filter) {
@@ -149,9 +174,11 @@ class PreferencesDialogTest : public ::testing::Test {
   QString dbPath;
   QString confPath;
   std::unique_ptr<SettingsStore> store;
-  std::unique_ptr<SettingsHolder> holder;
+  Settings settings;
+  std::unique_ptr<SettingsMapper> mapper;
+  std::unique_ptr<PreferencesPresenter> preferences;
   std::unique_ptr<PreferencesDialog> dialog;
-  SettingsHolder::MailFunction mail;
+  PreferencesPresenter::MailFunction mail;
   QString nextNewFile;
   QStringList newFileFilters;
 };
@@ -189,26 +216,26 @@ TEST_F(PreferencesDialogTest, OkRefusesLimitsTheWrongWayRoundAndStaysOpen) {
 
 TEST_F(PreferencesDialogTest, OkSavesWhatWasTypedAndCloses) {
   start();
-  type(H::MinRainfall, QStringLiteral("50"));  // rainfall is never validated
-  type(H::MaxRainfall, QStringLiteral("10"));
-  type(H::Graphic, QStringLiteral("/srv/www/images\\\\"));
+  type(kMinRainfall, QStringLiteral("50"));  // rainfall is never validated
+  type(kMaxRainfall, QStringLiteral("10"));
+  type(kPictureFolder, QStringLiteral("/srv/www/images\\\\"));
   // Text that means something to SQL, the settings file or a shell is
   // stored as it stands.
   const QString odd = QStringLiteral("\"Wetter\" <a&b#c@h\u00f6he.test>; ветер 風");
-  type(H::ErrorFrom, odd);
+  type(kMailFrom, odd);
   // Ten thousand characters come pasted, as a user would bring them.
   const QString tenThousand(10000, QLatin1Char('x'));
-  type(H::ErrorTo, QString());
+  type(kMailTo, QString());
   QGuiApplication::clipboard()->setText(tenThousand);
-  QTest::keyClick(txt(H::ErrorTo), Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(holder->text(H::ErrorTo), tenThousand);
+  QTest::keyClick(txt(kMailTo), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(settings.mail().to, tenThousand);
 
   click(QStringLiteral("cmd_0"));
   EXPECT_TRUE(t.ui.messages.empty()) << lastText().toStdString();
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
   // One of the two trailing separators goes, in the field as well.
-  EXPECT_EQ(txt(H::Graphic)->text(), QStringLiteral("/srv/www/images\\"));
+  EXPECT_EQ(txt(kPictureFolder)->text(), QStringLiteral("/srv/www/images\\"));
 
   SettingsStore again(confPath);
   EXPECT_EQ(again.read(QStringLiteral("Trace"), QStringLiteral("Min4"), {}), QStringLiteral("50"));
@@ -222,20 +249,20 @@ TEST_F(PreferencesDialogTest, CancelAndEscapeWriteNothingButTheEditsStayInForce)
   start("[Trace]\nMax1=45\n");
   const QByteArray before = fileBytes();
 
-  type(H::MaxTemperature, QStringLiteral("50"));
+  type(kMaxTemperature, QStringLiteral("50"));
   click(QStringLiteral("cmd_1"));
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(dialog->result(), QDialog::Rejected);
   EXPECT_EQ(fileBytes(), before);
-  EXPECT_EQ(holder->text(H::MaxTemperature), QStringLiteral("50"));
+  EXPECT_EQ(settings.trace().temperature.max, QStringLiteral("50"));
 
   // Shown again, it shows what it holds; Esc closes it the same way.
   dialog->show();
-  EXPECT_EQ(txt(H::MaxTemperature)->text(), QStringLiteral("50"));
+  EXPECT_EQ(txt(kMaxTemperature)->text(), QStringLiteral("50"));
   w<QComboBox>(QStringLiteral("cboMins"))->setFocus();
   turnTo(w<QComboBox>(QStringLiteral("cboMins")));
   QTest::keyClick(w<QComboBox>(QStringLiteral("cboMins")), Qt::Key_Down);
-  EXPECT_EQ(holder->getInterval(), 20);
+  EXPECT_EQ(settings.data().intervalMinutes(), 20);
   QTest::keyClick(dialog.get(), Qt::Key_Escape);
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(fileBytes(), before);
@@ -247,56 +274,56 @@ TEST_F(PreferencesDialogTest, ASettingsFileThatCannotBeWrittenKeepsTheDialogOpen
   const QString blocker = t.writeFile(QStringLiteral("blocker"), "x");
   startOn(blocker + QStringLiteral("/Nephelon.conf"));
   t.errors.reports.clear();  // what the load said of the missing file is another test's
-  type(H::MaxWindSpeed, QStringLiteral("60"));
+  type(kMaxWindSpeed, QStringLiteral("60"));
   click(QStringLiteral("cmd_0"));
   ASSERT_EQ(t.errors.reports.size(), 1u);
   EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Save INI Settings Error: \r\n")))
       << t.errors.reports[0].toStdString();
   EXPECT_TRUE(t.errors.reports[0].contains(blocker));
   EXPECT_TRUE(dialog->isVisible());
-  EXPECT_EQ(holder->text(H::MaxWindSpeed), QStringLiteral("60"));
+  EXPECT_EQ(settings.trace().windSpeed.max, QStringLiteral("60"));
 }
 
 // --- Tick rules ----------------------------------------------------------
 
 TEST_F(PreferencesDialogTest, TickRulesRunOnTheBoxesAndSendTheUserToTheMissingField) {
   start();
-  EXPECT_FALSE(chk(H::AutoPicture)->isEnabled());
+  EXPECT_FALSE(chk(3)->isEnabled());
 
   click(QStringLiteral("chk_0"));
   EXPECT_EQ(lastText(), QStringLiteral("Set the currdat.lst file first"));
   EXPECT_EQ(lastMessage()->icon, MessageIcon::Exclamation);
-  EXPECT_FALSE(chk(H::AutoRefresh)->isChecked());
+  EXPECT_FALSE(chk(0)->isChecked());
   EXPECT_EQ(tabs()->currentWidget()->objectName(), QStringLiteral("tabSources"));
-  EXPECT_EQ(dialog->focusWidget(), txt(H::SourceFileName));
+  EXPECT_EQ(dialog->focusWidget(), txt(kCurrentDataFile));
 
   click(QStringLiteral("chk_1"));
   EXPECT_EQ(lastText(), QStringLiteral("Set the History file first"));
-  EXPECT_FALSE(chk(H::AutoGraph)->isChecked());
-  EXPECT_EQ(dialog->focusWidget(), txt(H::ImportFileName));
+  EXPECT_FALSE(chk(1)->isChecked());
+  EXPECT_EQ(dialog->focusWidget(), txt(kHistoryFile));
 
-  type(H::SourceFileName, QStringLiteral("/data/currdat.lst"));
-  type(H::ImportFileName, QStringLiteral("/data/History.txt"));
+  type(kCurrentDataFile, QStringLiteral("/data/currdat.lst"));
+  type(kHistoryFile, QStringLiteral("/data/History.txt"));
   click(QStringLiteral("chk_1"));
-  EXPECT_TRUE(chk(H::AutoGraph)->isChecked());
-  EXPECT_TRUE(chk(H::AutoPicture)->isEnabled());  // AutoGraph alone is enough here
+  EXPECT_TRUE(chk(1)->isChecked());
+  EXPECT_TRUE(chk(3)->isEnabled());  // AutoGraph alone is enough here
 
   t.ui.messages.clear();
   click(QStringLiteral("chk_3"));
   EXPECT_EQ(lastText(), QStringLiteral("Set the Graph Picture folder first"));
-  EXPECT_FALSE(chk(H::AutoPicture)->isChecked());
-  EXPECT_EQ(dialog->focusWidget(), txt(H::Graphic));
+  EXPECT_FALSE(chk(3)->isChecked());
+  EXPECT_EQ(dialog->focusWidget(), txt(kPictureFolder));
 
-  type(H::Graphic, QStringLiteral("/srv/www/images"));
+  type(kPictureFolder, QStringLiteral("/srv/www/images"));
   click(QStringLiteral("chk_3"));
-  EXPECT_TRUE(chk(H::AutoPicture)->isChecked());
-  EXPECT_TRUE(holder->check(H::AutoPicture));
+  EXPECT_TRUE(chk(3)->isChecked());
+  EXPECT_TRUE(settings.data().autoPicture);
 
   // Clearing AutoGraph clears and greys the picture box.
   click(QStringLiteral("chk_1"));
-  EXPECT_FALSE(chk(H::AutoPicture)->isChecked());
-  EXPECT_FALSE(chk(H::AutoPicture)->isEnabled());
-  EXPECT_FALSE(holder->check(H::AutoPicture));
+  EXPECT_FALSE(chk(3)->isChecked());
+  EXPECT_FALSE(chk(3)->isEnabled());
+  EXPECT_FALSE(settings.data().autoPicture);
 }
 
 // --- Sources editor ------------------------------------------------------
@@ -307,13 +334,13 @@ TEST_F(PreferencesDialogTest, PreviousAndNextWalkTheSourcesAndStopAtTheEnds) {
   auto* caption = w<QLabel>(QStringLiteral("lblSource"));
   auto* previous = w<QPushButton>(QStringLiteral("cmdSource_0"));
   EXPECT_EQ(caption->text(), QStringLiteral("Source No.0"));
-  EXPECT_EQ(txt(H::SourceName)->text(), QStringLiteral("Source 0"));
+  EXPECT_EQ(txt(kSourceName)->text(), QStringLiteral("Source 0"));
   EXPECT_FALSE(previous->isEnabled());
 
   click(QStringLiteral("cmdSource_1"));
   click(QStringLiteral("cmdSource_1"));
   EXPECT_EQ(caption->text(), QStringLiteral("Source No.2"));
-  EXPECT_EQ(txt(H::SourceFileName)->text(), QStringLiteral("/data/s2.lst"));
+  EXPECT_EQ(txt(kCurrentDataFile)->text(), QStringLiteral("/data/s2.lst"));
   EXPECT_TRUE(previous->isEnabled());
   click(QStringLiteral("cmdSource_1"));  // there is no source 3
   EXPECT_EQ(caption->text(), QStringLiteral("Source No.2"));
@@ -335,16 +362,16 @@ TEST_F(PreferencesDialogTest, NewProposesTheFirstFreeNumberAndSaveStoresOddTextA
   EXPECT_EQ(lastText(), QStringLiteral("Enter the Source details and press Save"));
   EXPECT_EQ(lastMessage()->title, QStringLiteral("New Source"));
   EXPECT_EQ(w<QLabel>(QStringLiteral("lblSource"))->text(), QStringLiteral("Source No.5"));
-  EXPECT_EQ(txt(H::DataID)->text(), QStringLiteral("5"));
-  EXPECT_TRUE(txt(H::SourceName)->text().isEmpty());
+  EXPECT_EQ(txt(kDataSourceId)->text(), QStringLiteral("5"));
+  EXPECT_TRUE(txt(kSourceName)->text().isEmpty());
   EXPECT_FALSE(w<QPushButton>(QStringLiteral("cmdSource_3"))->isEnabled());
 
   const QString name = QStringLiteral("O'Brien's \"#1\" & Co; ветер 風 ") + QString(2000, QLatin1Char('n'));
-  txt(H::SourceName)->setFocus();
-  turnTo(txt(H::SourceName));
-  keys(txt(H::SourceName), name);
+  txt(kSourceName)->setFocus();
+  turnTo(txt(kSourceName));
+  keys(txt(kSourceName), name);
   EXPECT_TRUE(w<QPushButton>(QStringLiteral("cmdSource_3"))->isEnabled());
-  type(H::SourceFileName, QStringLiteral("/data/new's #1.lst"));
+  type(kCurrentDataFile, QStringLiteral("/data/new's #1.lst"));
   click(QStringLiteral("opt_1"));
   click(QStringLiteral("cmdSource_3"));
   EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
@@ -364,12 +391,12 @@ TEST_F(PreferencesDialogTest, NewProposesTheFirstFreeNumberAndSaveStoresOddTextA
 TEST_F(PreferencesDialogTest, SaveWithoutANameIsRefusedAndTheNameFieldTakesTheFocus) {
   addSource(0);
   start();
-  type(H::SourceName, QString());
-  type(H::SourceFileName, QStringLiteral("/data/other.lst"));
+  type(kSourceName, QString());
+  type(kCurrentDataFile, QStringLiteral("/data/other.lst"));
   click(QStringLiteral("cmdSource_3"));
   EXPECT_EQ(lastText(), QStringLiteral("Fill in all fields first"));
   EXPECT_EQ(lastMessage()->title, QStringLiteral("Saving new source"));
-  EXPECT_EQ(dialog->focusWidget(), txt(H::SourceName));
+  EXPECT_EQ(dialog->focusWidget(), txt(kSourceName));
   const std::optional<Source> storedRow = loadSource(t.env, dbPath, 0);
   ASSERT_TRUE(storedRow.has_value());
   const Source stored = storedRow.value_or(Source());
@@ -381,7 +408,7 @@ TEST_F(PreferencesDialogTest, APrimaryDatabaseThatIsAFolderGivesAnErrorNamingIt)
   start();
   const QString folder = t.path(QStringLiteral("folder.db"));
   ASSERT_TRUE(QDir().mkpath(folder));
-  type(H::Database, folder);
+  type(kPrimaryDatabase, folder);
   click(QStringLiteral("cmdSource_1"));
   click(QStringLiteral("cmdSource_2"));
   ASSERT_FALSE(t.errors.reports.empty());
@@ -397,7 +424,7 @@ TEST_F(PreferencesDialogTest, ImportDataRunsTheImporterOfTheShownSourcesType) {
   for (int id : {0, 1}) addSource(id);
   start();
   click(QStringLiteral("cmdSource_1"));
-  type(H::ImportFileName, t.writeFile(QStringLiteral("History.txt"), kHistoryTxt));
+  type(kHistoryFile, t.writeFile(QStringLiteral("History.txt"), kHistoryTxt));
   click(QStringLiteral("cmd_10"));
   EXPECT_EQ(lastText(), QStringLiteral("2 records imported"));
   auto rows = Database::open(dbPath).value().query(
@@ -453,26 +480,35 @@ TEST_F(PreferencesDialogTest, FileButtonsFillTheirFieldsWithTheExtensionAdded) {
     const char* shown;
     bool enablesSave;
     bool newFile;  // a file the program writes: the dialog that may name one
+    // Where the presenter keeps it.
+    std::function<QString()> stored;
   };
+  const auto errorLog = [this] { return settings.misc().errorLog; };
+  const auto sourceDatabase = [this] { return preferences->sourceFields().database; };
   const Case cases[] = {
-      {"cmd_9", "/logs/report.TXT", H::ErrorLog, "/logs/report.TXT", false, true},
-      {"cmd_9", "/logs/report.log", H::ErrorLog, "/logs/report.log.txt", false, true},
-      {"cmd_4", "/srv/www/images/wgraph0.gif", H::Graphic, "/srv/www/images", false, true},
-      {"cmd_11", "/srv/www/garden.xml", H::ExportFileName, "/srv/www/garden.xml", true, true},
-      {"cmd_2", "/var/lib/station/currdat.lst", H::SourceFileName, "/var/lib/station/currdat.lst", true, false},
-      {"cmd_3", "/home/me/History", H::ImportFileName, "/home/me/History.txt", true, false},
-      {"cmd_12", "/home/me/garden", H::SourceDatabase, "/home/me/garden.db", false, false},
-      {"cmd_12", "/home/me/garden.DB", H::SourceDatabase, "/home/me/garden.DB", false, false},
-      {"cmd_13", "/home/me/template.xml", H::RSSFile, "/home/me/template.xml", false, false},
+      {"cmd_9", "/logs/report.TXT", kErrorLog, "/logs/report.TXT", false, true, errorLog},
+      {"cmd_9", "/logs/report.log", kErrorLog, "/logs/report.log.txt", false, true, errorLog},
+      {"cmd_4", "/srv/www/images/wgraph0.gif", kPictureFolder, "/srv/www/images", false, true,
+       [this] { return settings.data().graphic; }},
+      {"cmd_11", "/srv/www/garden.xml", kSourceRssFile, "/srv/www/garden.xml", true, true,
+       [this] { return preferences->sourceFields().rssFile; }},
+      {"cmd_2", "/var/lib/station/currdat.lst", kCurrentDataFile, "/var/lib/station/currdat.lst", true, false,
+       [this] { return preferences->sourceFields().currentDataFile; }},
+      {"cmd_3", "/home/me/History", kHistoryFile, "/home/me/History.txt", true, false,
+       [this] { return preferences->sourceFields().historyFile; }},
+      {"cmd_12", "/home/me/garden", kSourceDatabase, "/home/me/garden.db", false, false, sourceDatabase},
+      {"cmd_12", "/home/me/garden.DB", kSourceDatabase, "/home/me/garden.DB", false, false, sourceDatabase},
+      {"cmd_13", "/home/me/template.xml", kRssTemplate, "/home/me/template.xml", false, false,
+       [this] { return settings.misc().rssTemplate; }},
   };
   addSource(0);
   start();
   for (const Case& c : cases) {
-    holder->setSourceSaveEnabled(false);
+    preferences->setSourceSaveEnabled(false);
     (c.newFile ? nextNewFile : t.ui.nextFile) = QString::fromUtf8(c.chosen);
     click(QString::fromLatin1(c.button));
     EXPECT_EQ(txt(c.field)->text(), QString::fromUtf8(c.shown)) << c.button << " " << c.chosen;
-    EXPECT_EQ(holder->text(c.field), QString::fromUtf8(c.shown)) << c.button;
+    EXPECT_EQ(c.stored(), QString::fromUtf8(c.shown)) << c.button;
     EXPECT_EQ(w<QPushButton>(QStringLiteral("cmdSource_3"))->isEnabled(), c.enablesSave) << c.button;
     // Cancelled, the dialog gives the empty text and the field keeps its own.
     (c.newFile ? nextNewFile : t.ui.nextFile) = QString();
@@ -492,16 +528,16 @@ TEST_F(PreferencesDialogTest, ANewPrimaryDatabaseIsMadeAfterYes) {
   EXPECT_EQ(lastMessage()->buttons, MessageButtons::YesNo);
   EXPECT_TRUE(lastText().contains(t.path(QStringLiteral("station.db"))));
   EXPECT_FALSE(QFile::exists(t.path(QStringLiteral("station.db"))));
-  EXPECT_TRUE(txt(H::Database)->text().isEmpty());
+  EXPECT_TRUE(txt(kPrimaryDatabase)->text().isEmpty());
 
   t.ui.nextAnswer = MessageAnswer::Yes;
   click(QStringLiteral("cmd_24"));
-  EXPECT_EQ(txt(H::Database)->text(), t.path(QStringLiteral("station.db")));
-  EXPECT_EQ(holder->PrimaryDB(), t.path(QStringLiteral("station.db")));
+  EXPECT_EQ(txt(kPrimaryDatabase)->text(), t.path(QStringLiteral("station.db")));
+  EXPECT_EQ(settings.data().database, t.path(QStringLiteral("station.db")));
   // A real weather database: the sources editor can work on it at once.
   click(QStringLiteral("cmdSource_2"));
-  type(H::SourceName, QStringLiteral("Garden"));
-  type(H::SourceFileName, QStringLiteral("/var/lib/station/currdat.lst"));
+  type(kSourceName, QStringLiteral("Garden"));
+  type(kCurrentDataFile, QStringLiteral("/var/lib/station/currdat.lst"));
   click(QStringLiteral("cmdSource_3"));
   EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
   const std::optional<Source> storedRow = loadSource(t.env, t.path(QStringLiteral("station.db")), 0);
@@ -514,7 +550,7 @@ TEST_F(PreferencesDialogTest, ANewPrimaryDatabaseIsMadeAfterYes) {
   nextNewFile = dbPath;
   click(QStringLiteral("cmd_24"));
   EXPECT_EQ(t.ui.messages.size(), asked);
-  EXPECT_EQ(txt(H::Database)->text(), dbPath);
+  EXPECT_EQ(txt(kPrimaryDatabase)->text(), dbPath);
 }
 
 TEST_F(PreferencesDialogTest, AFolderChosenAsThePrimaryDatabaseIsRefused) {
@@ -524,7 +560,7 @@ TEST_F(PreferencesDialogTest, AFolderChosenAsThePrimaryDatabaseIsRefused) {
   click(QStringLiteral("cmd_24"));
   ASSERT_EQ(t.errors.reports.size(), 1u);
   EXPECT_TRUE(t.errors.reports[0].contains(t.path(QStringLiteral("archive.db"))));
-  EXPECT_EQ(txt(H::Database)->text(), dbPath);
+  EXPECT_EQ(txt(kPrimaryDatabase)->text(), dbPath);
 }
 
 TEST_F(PreferencesDialogTest, ColourButtonsPaintTheSamples) {
@@ -547,7 +583,7 @@ TEST_F(PreferencesDialogTest, ColourButtonsPaintTheSamples) {
   click(QStringLiteral("cmd_1"));
   EXPECT_EQ(dialog->screenTextColour(), 255);
   EXPECT_EQ(dialog->screenBackColour(), 65280);
-  EXPECT_EQ(holder->backColourExport(), 16711680);
+  EXPECT_EQ(settings.colour().pictureBack, 16711680);
 }
 
 // --- Test mail -----------------------------------------------------------
@@ -555,11 +591,11 @@ TEST_F(PreferencesDialogTest, ColourButtonsPaintTheSamples) {
 class TestMailTest : public PreferencesDialogTest {
  protected:
   void typeMailSettings(const testing::SmtpSink& sink, const QString& password) {
-    type(H::ErrorSMTP, sink.hostAndPort());
-    type(H::ErrorUser, QStringLiteral("station"));
-    type(H::ErrorPass, password);
-    type(H::ErrorFrom, QStringLiteral("station@home.test"));
-    type(H::ErrorTo, QStringLiteral("me@home.test"));
+    type(kSmtpHost, sink.hostAndPort());
+    type(kMailUser, QStringLiteral("station"));
+    type(kMailPassword, password);
+    type(kMailFrom, QStringLiteral("station@home.test"));
+    type(kMailTo, QStringLiteral("me@home.test"));
   }
   CurlMailer mailer;
 };
@@ -568,11 +604,11 @@ TEST_F(TestMailTest, GoesOutWithTheUnsavedSettingsAndSaysSo) {
   testing::SmtpSink sink(QStringLiteral("station"), QStringLiteral("pa$$ word"));
   ASSERT_NE(sink.port(), 0) << sink.error().toStdString();
   start();
-  ErrorReporter reporter(t.env, *holder, mailer);
+  ErrorReporter reporter(t.env, settings, mailer);
   mail = [&](const QString& s, const QString& m) { return reporter.sendMail(s, m); };
   typeMailSettings(sink, QStringLiteral("pa$$ word"));
-  EXPECT_EQ(txt(H::ErrorPass)->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(txt(H::ErrorPass)->displayText(), QString(9, QLatin1Char('*')));
+  EXPECT_EQ(txt(kMailPassword)->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(txt(kMailPassword)->displayText(), QString(9, QLatin1Char('*')));
 
   click(QStringLiteral("cmd_14"));
   const auto got = sink.messages();
@@ -588,7 +624,7 @@ TEST_F(TestMailTest, AFailingServerShowsTheMailErrorWithoutThePassword) {
   testing::SmtpSink sink(QStringLiteral("station"), QStringLiteral("right"));
   ASSERT_NE(sink.port(), 0) << sink.error().toStdString();
   start();
-  ErrorReporter reporter(t.env, *holder, mailer);
+  ErrorReporter reporter(t.env, settings, mailer);
   mail = [&](const QString& s, const QString& m) { return reporter.sendMail(s, m); };
   const QString wrong = QStringLiteral("wrong-pw-123");
   typeMailSettings(sink, wrong);

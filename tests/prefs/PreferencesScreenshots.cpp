@@ -6,7 +6,9 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "prefs/PreferencesDialog.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/PreferencesPresenter.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsMapper.h"
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
 
@@ -54,11 +56,13 @@ int main(int argc, char** argv) {
                   "[Misc]\nRSSFile=/home/me/template.xml\nErrorSMTP=mail.example.org\n"
                   "ErrorUser=station\nErrorFrom=station@example.org\nErrorTo=me@example.org\n");
   SettingsStore store(t.path(QStringLiteral("Nephelon.conf")));
-  SettingsHolder holder(t.env, store);
-  (void)holder.loadAtCreation();
-  holder.setText(SettingsHolder::ErrorPass, QStringLiteral("secret"));
+  Settings settings;
+  SettingsMapper mapper(t.env, store);
+  PreferencesPresenter preferences(t.env, settings, mapper);
+  (void)preferences.loadAtCreation();
+  settings.mail().password = QStringLiteral("secret");
 
-  PreferencesDialog dialog(t.env, holder, [](const QString&, const QString&) { return false; });
+  PreferencesDialog dialog(t.env, preferences, [](const QString&, const QString&) { return false; });
   dialog.show();
   auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("tabOptions"));
   for (int i = 0; i < tabs->count(); ++i) {

@@ -8,7 +8,9 @@
 #include "db/Database.h"
 #include "db/HistoryDays.h"
 #include "db/Schema.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/PreferencesPresenter.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsMapper.h"
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "views/WindowDialogs.h"
@@ -88,7 +90,8 @@ class MainWindowTest : public ::testing::Test {
 
   void TearDown() override {
     window.reset();
-    options.reset();
+    preferences.reset();
+    mapper.reset();
     store.reset();
   }
 
@@ -142,9 +145,11 @@ class MainWindowTest : public ::testing::Test {
 
   void open(const QString& helpAddress = {}) {
     store = std::make_unique<SettingsStore>(configPath);
-    options = std::make_unique<SettingsHolder>(t.env, *store);
-    (void)options->loadAtCreation();
-    window = std::make_unique<MainWindow>(t.env, *options, tray, dialogs, helpAddress);
+    settings = Settings();
+    mapper = std::make_unique<SettingsMapper>(t.env, *store);
+    preferences = std::make_unique<PreferencesPresenter>(t.env, settings, *mapper);
+    (void)preferences->loadAtCreation();
+    window = std::make_unique<MainWindow>(t.env, settings, preferences->exports(), tray, dialogs, helpAddress);
     dialogs.timerRunning = [this] { return window->program().timerEnabled(); };
     window->resize(900, 600);
     window->show();
@@ -185,7 +190,9 @@ class MainWindowTest : public ::testing::Test {
   RecordingTray tray;
   RecordingDialogs dialogs;
   std::unique_ptr<SettingsStore> store;
-  std::unique_ptr<SettingsHolder> options;
+  Settings settings;
+  std::unique_ptr<SettingsMapper> mapper;
+  std::unique_ptr<PreferencesPresenter> preferences;
   std::unique_ptr<MainWindow> window;
 };
 
@@ -497,7 +504,9 @@ TEST_F(MainWindowTest, TraceAndGraphOptionItems) {
 TEST_F(MainWindowTest, PreferencesAndRemoteRunWithTheCycleStopped) {
   openStation();
   // The dialog changes the screen colours; the graph takes them afterwards.
-  dialogs.duringPreferences = [this] { options->setBackColour(0x00FF00); };
+  dialogs.duringPreferences = [this] {
+    preferences->editSettings([](Settings& s) { s.colour().screenBack = 0x00FF00; });
+  };
   action(QStringLiteral("mnuOption_5"))->trigger();
   EXPECT_FALSE(dialogs.timerRanDuringDialog);
   EXPECT_TRUE(window->program().timerEnabled());

@@ -8,7 +8,9 @@
 #include "db/Schema.h"
 #include "diary/DayDiaryWindow.h"
 #include "prefs/PreferencesDialog.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/PreferencesPresenter.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsMapper.h"
 #include "prefs/SettingsStore.h"
 #include "remote/RemoteClientWindow.h"
 #include "support/TestEnv.h"
@@ -46,10 +48,11 @@ class ProgramDialogsTest : public ::testing::Test {
     const QString conf = t.writeFile(QStringLiteral("Nephelon.conf"),
                                      QStringLiteral("[Misc]\nFirstRun=False\n[Data]\nDatabase=%1\n").arg(db).toUtf8());
     store = std::make_unique<SettingsStore>(conf);
-    holder = std::make_unique<SettingsHolder>(t.env, *store);
-    ASSERT_TRUE(holder->loadAtCreation());
-    reporter = std::make_unique<ErrorReporter>(t.env, *holder, mail);
-    dialogs = std::make_unique<ProgramDialogs>(t.env, *holder, *store, *reporter);
+    mapper = std::make_unique<SettingsMapper>(t.env, *store);
+    preferences = std::make_unique<PreferencesPresenter>(t.env, settings, *mapper);
+    ASSERT_TRUE(preferences->loadAtCreation());
+    reporter = std::make_unique<ErrorReporter>(t.env, settings, mail);
+    dialogs = std::make_unique<ProgramDialogs>(t.env, settings, *preferences, *store, *reporter);
     window = std::make_unique<QWidget>();
     dialogs->setParentWidget(window.get());
     window->show();
@@ -75,7 +78,9 @@ class ProgramDialogsTest : public ::testing::Test {
   QString db;
   NoMail mail;
   std::unique_ptr<SettingsStore> store;
-  std::unique_ptr<SettingsHolder> holder;
+  Settings settings;
+  std::unique_ptr<SettingsMapper> mapper;
+  std::unique_ptr<PreferencesPresenter> preferences;
   std::unique_ptr<ErrorReporter> reporter;
   std::unique_ptr<ProgramDialogs> dialogs;
   std::unique_ptr<QWidget> window;

@@ -3,7 +3,9 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "graph/Palette.h"
-#include "prefs/SettingsHolder.h"
+#include "prefs/PreferencesPresenter.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsMapper.h"
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "support/WidgetApplication.h"
@@ -41,14 +43,16 @@ class TraceEditorDialogTest : public ::testing::Test {
     store->write(QStringLiteral("Misc"), QStringLiteral("FirstRun"), QStringLiteral("False"));
     store->write(QStringLiteral("Data"), QStringLiteral("Database"), dbPath);
     ASSERT_TRUE(store->sync());
-    options = std::make_unique<SettingsHolder>(t.env, *store);
-    ASSERT_TRUE(options->loadSettings());
-    dialog = std::make_unique<TraceEditorDialog>(t.env, *options);
+    mapper = std::make_unique<SettingsMapper>(t.env, *store);
+    preferences = std::make_unique<PreferencesPresenter>(t.env, settings, *mapper);
+    ASSERT_TRUE(preferences->loadSettings());
+    dialog = std::make_unique<TraceEditorDialog>(t.env, settings);
   }
 
   void TearDown() override {
     dialog.reset();
-    options.reset();
+    preferences.reset();
+    mapper.reset();
     store.reset();
   }
 
@@ -75,7 +79,9 @@ class TraceEditorDialogTest : public ::testing::Test {
   TestEnv t;
   QString dbPath;
   std::unique_ptr<SettingsStore> store;
-  std::unique_ptr<SettingsHolder> options;
+  Settings settings;
+  std::unique_ptr<SettingsMapper> mapper;
+  std::unique_ptr<PreferencesPresenter> preferences;
   std::unique_ptr<TraceEditorDialog> dialog;
 };
 

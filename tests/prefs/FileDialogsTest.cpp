@@ -1,11 +1,11 @@
-#include "views/QtUserInterface.h"
+#include "prefs/FileDialogs.h"
 
 #include <gtest/gtest.h>
 
 namespace nephelon {
 namespace {
 
-TEST(QtUserInterfaceTest, TurnsTheLogicsFilterPairsIntoQtFilters) {
+TEST(FileDialogsTest, TurnsTheLogicsFilterPairsIntoQtFilters) {
   struct Case {
     const char* logic;
     const char* qt;
@@ -18,7 +18,7 @@ TEST(QtUserInterfaceTest, TurnsTheLogicsFilterPairsIntoQtFilters) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(QtUserInterface::fileFilter(QString::fromUtf8(c.logic)), QString::fromUtf8(c.qt)) << c.logic;
+    EXPECT_EQ(FileDialogs::qtFilter(QString::fromUtf8(c.logic)), QString::fromUtf8(c.qt)) << c.logic;
   }
 }
 

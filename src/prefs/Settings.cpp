@@ -1,0 +1,22 @@
+#include "prefs/Settings.h"
+
+namespace nephelon {
+
+qint16 DataSettings::intervalMinutes() const {
+  if (intervalIndex < 0 || intervalIndex >= static_cast<int>(kCycleMinutes.size())) return 0;
+  return static_cast<qint16>(kCycleMinutes[static_cast<std::size_t>(intervalIndex)]);
+}
+
+const TraceBand& TraceSettings::ofGroup(int bandwidthGroup) const {
+  static const TraceBand none;
+  switch (bandwidthGroup) {
+    case 0: return barometer;
+    case 1: return temperature;
+    case 2: return humidity;
+    case 3: return windSpeed;
+    case 4: return rainfall;
+    default: return none;
+  }
+}
+
+}  // namespace nephelon

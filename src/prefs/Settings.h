@@ -1,0 +1,122 @@
+#pragma once
+// The run's settings: plain data, one struct per part, each field named for
+// what it holds. Start-up makes one Settings, SettingsMapper fills it from
+// the settings file, and every other part reads it; the preferences
+// (PreferencesPresenter) edit it in place, so an edit is in force at once.
+// Nothing here knows the file's keys or runs a rule.
+//
+// A default Settings is the state before any load (texts empty, boxes clear,
+// no cycle entry, the four first colours); the defaults of a key missing from
+// the file are the mapper's.
+
+#include <QString>
+#include <QtGlobal>
+#include <array>
+
+namespace nephelon {
+
+// [Data]: the primary database, the picture folder and the refresh cycle.
+struct DataSettings {
+  // The cycle lengths of the preferences' list, in list order.
+  static constexpr std::array<int, 6> kCycleMinutes{10, 20, 30, 40, 50, 60};
+
+  QString database;  // the primary weather database (file or URI)
+  QString graphic;   // the folder the graph pictures are written to
+  // The entry of kCycleMinutes chosen, -1 for none.
+  int intervalIndex = -1;
+  bool autoRefresh = false;   // refresh the current panel every minute
+  bool autoGraph = false;     // redraw the graph each cycle
+  bool autoExport = false;    // write each source's RSS file
+  bool autoPicture = false;   // write the favourites' pictures each cycle
+  bool autoDatabase = false;  // log every source each cycle
+
+  // The cycle length in minutes: 10..60, 0 with no entry chosen.
+  [[nodiscard]] qint16 intervalMinutes() const;
+
+  friend bool operator==(const DataSettings&, const DataSettings&) = default;
+};
+
+// The axis limits of one bandwidth group, as the user typed them (the charts
+// read their leading number, so "990 hPa" is 990).
+struct TraceBand {
+  QString min;
+  QString max;
+
+  friend bool operator==(const TraceBand&, const TraceBand&) = default;
+};
+
+// [Trace]: the five bandwidth groups of the data types (dataTypeInfo).
+struct TraceSettings {
+  TraceBand barometer;
+  TraceBand temperature;
+  TraceBand humidity;
+  TraceBand windSpeed;
+  TraceBand rainfall;
+
+  // The band of a data type's bandwidth group: 0 barometer .. 4 rainfall;
+  // an empty band for any other number.
+  [[nodiscard]] const TraceBand& ofGroup(int bandwidthGroup) const;
+
+  friend bool operator==(const TraceSettings&, const TraceSettings&) = default;
+};
+
+// [Colour]: colour numbers (red + 256 green + 65536 blue).
+struct ColourSettings {
+  static constexpr qint32 kBlack = 0;
+  static constexpr qint32 kWhite = 16777215;
+  static constexpr qint32 kYellow = 65535;
+
+  qint32 screenText = kBlack;  // the graph and summaries on screen
+  qint32 screenBack = kWhite;
+  qint32 pictureText = kYellow;  // the exported graph pictures
+  qint32 pictureBack = kBlack;
+
+  friend bool operator==(const ColourSettings&, const ColourSettings&) = default;
+};
+
+// The error mail (kept in [Misc]).
+struct MailSettings {
+  bool enabled = false;  // mail each error of an unattended run
+  QString smtpHost;      // host, or host:port
+  QString user;          // empty: no login
+  QString password;      // in the clear here; only the file holds it sealed
+  QString from;
+  QString to;  // recipients separated by ";"
+
+  friend bool operator==(const MailSettings&, const MailSettings&) = default;
+};
+
+// [Misc]: the rest.
+struct MiscSettings {
+  bool firstRun = true;  // no settings saved yet
+  bool unattended = false;  // errors go to the log (and mail), not to boxes
+  QString errorLog;
+  QString rssTemplate;  // the template each source's RSS file is written from
+
+  friend bool operator==(const MiscSettings&, const MiscSettings&) = default;
+};
+
+class Settings {
+ public:
+  [[nodiscard]] const DataSettings& data() const { return data_; }
+  [[nodiscard]] DataSettings& data() { return data_; }
+  [[nodiscard]] const TraceSettings& trace() const { return trace_; }
+  [[nodiscard]] TraceSettings& trace() { return trace_; }
+  [[nodiscard]] const ColourSettings& colour() const { return colour_; }
+  [[nodiscard]] ColourSettings& colour() { return colour_; }
+  [[nodiscard]] const MailSettings& mail() const { return mail_; }
+  [[nodiscard]] MailSettings& mail() { return mail_; }
+  [[nodiscard]] const MiscSettings& misc() const { return misc_; }
+  [[nodiscard]] MiscSettings& misc() { return misc_; }
+
+  friend bool operator==(const Settings&, const Settings&) = default;
+
+ private:
+  DataSettings data_;
+  TraceSettings trace_;
+  ColourSettings colour_;
+  MailSettings mail_;
+  MiscSettings misc_;
+};
+
+}  // namespace nephelon

@@ -1,0 +1,240 @@
+#include "prefs/SettingsMapper.h"
+
+#include "core/Numbers.h"
+#include "prefs/SettingsStore.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <array>
+#include <utility>
+
+namespace nephelon {
+
+namespace {
+
+const QString kMisc = QStringLiteral("Misc");
+const QString kTrace = QStringLiteral("Trace");
+const QString kData = QStringLiteral("Data");
+const QString kColour = QStringLiteral("Colour");
+
+QString key(const char* name) { return QString::fromLatin1(name); }
+
+// [Trace] Min<g> and Max<g>, g the band's bandwidth group, with the limits
+// a first start gets.
+struct BandKeys {
+  TraceBand TraceSettings::*band;
+  const char* min;
+  const char* max;
+};
+constexpr std::array<BandKeys, 5> kBands{{
+    {&TraceSettings::barometer, "990.0", "1030.0"},
+    {&TraceSettings::temperature, "0", "45"},
+    {&TraceSettings::humidity, "0", "100"},
+    {&TraceSettings::windSpeed, "0", "40"},
+    {&TraceSettings::rainfall, "0", "100"},
+}};
+
+// The mail texts of [Misc], in the order they are read and written; the
+// password is read and written on its own, between ErrorUser and ErrorFrom.
+struct MailKey {
+  QString MailSettings::*field;
+  const char* key;
+};
+constexpr std::array<MailKey, 2> kMailBeforePassword{{
+    {&MailSettings::smtpHost, "ErrorSMTP"},
+    {&MailSettings::user, "ErrorUser"},
+}};
+constexpr std::array<MailKey, 2> kMailAfterPassword{{
+    {&MailSettings::from, "ErrorFrom"},
+    {&MailSettings::to, "ErrorTo"},
+}};
+
+constexpr std::array<std::pair<qint32 ColourSettings::*, const char*>, 4> kColours{{
+    {&ColourSettings::screenText, "FontColour"},
+    {&ColourSettings::screenBack, "BackColour"},
+    {&ColourSettings::pictureText, "FontColourExport"},
+    {&ColourSettings::pictureBack, "BackColourExport"},
+}};
+
+// Whether the leading-number rule finds a number at the start of text (it
+// reads a text without one as 0, which here must not pass for "False").
+bool startsWithNumber(const QString& text) {
+  QString kept;
+  for (QChar c : text) {
+    if (c != u' ' && c != u'\t' && c != u'\n') kept += c;
+  }
+  qsizetype i = 0;
+  if (i < kept.size() && (kept[i] == u'+' || kept[i] == u'-')) ++i;
+  if (i < kept.size() && kept[i] == u'.') ++i;
+  return i < kept.size() && kept[i].isDigit() && kept[i].unicode() < 0x80;
+}
+
+// A setting's text as a boolean, as the original platform converted it:
+// "True" and "False" in any case, or a number, 0 being false and any other
+// true; any other text is a type mismatch.
+Result<bool> toBoolean(const QString& text) {
+  if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+  if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+  if (!startsWithNumber(text)) return Error(ErrorKind::InvalidInput, errors::typeMismatch());
+  const Result<double> number = leadingNumber(text);
+  if (!number) return number.failure();
+  return number.value() != 0;
+}
+
+QString boxText(bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); }
+
+}  // namespace
+
+QString SettingsMapper::defaultErrorLog() {
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
+  return base + QStringLiteral("/Nephelon/ErrorLog.txt");
+}
+
+SettingsMapper::SettingsMapper(const Env& env, SettingsStore& store)
+    : env_(env), store_(store), protector_(PasswordProtector::keyFileBeside(store.fileName())) {}
+
+bool SettingsMapper::load(Settings& settings, LoadListener* listener) {
+  LoadListener none;
+  const QString failure = read(settings, listener != nullptr ? *listener : none);
+  if (failure.isEmpty()) return true;
+  env_.reportError(QStringLiteral("Get INI Settings Error: "), failure);
+  return false;
+}
+
+QString SettingsMapper::badValue(const QString& why, const QString& section, const QString& key,
+                                 const QString& value) const {
+  return QStringLiteral("%1: %2=%3 in [%4] of %5").arg(why, key, value, section, store_.fileName());
+}
+
+QString SettingsMapper::readBox(const QString& section, const char* name, bool& box) const {
+  // A box's value is a 16-bit property of the dialog.
+  const QString stored = store_.read(section, key(name), QStringLiteral("0"));
+  const Result<qint16> value = leadingInt16(stored);
+  if (!value.ok()) return badValue(value.error(), section, key(name), stored);
+  box = value.value() != 0;
+  return QString();
+}
+
+QString SettingsMapper::readColour(const char* name, qint32& colour) const {
+  const QString stored = store_.read(kColour, key(name), QString::number(colour));
+  const Result<qint32> value = leadingInt32(stored);
+  if (!value.ok()) return badValue(value.error(), kColour, key(name), stored);
+  colour = value.value();
+  return QString();
+}
+
+QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
+  // A file that is there but cannot be read is not an empty one: nothing of
+  // it is in force.
+  if (store_.fileState() == SettingsStore::FileState::Unreadable) return store_.readProblem();
+
+  MiscSettings& misc = settings.misc();
+  DataSettings& data = settings.data();
+  MailSettings& mail = settings.mail();
+
+  const QString firstRun = store_.read(kMisc, key("FirstRun"), QStringLiteral("True"));
+  const Result<bool> firstRunFlag = toBoolean(firstRun);
+  if (!firstRunFlag) return badValue(firstRunFlag.error(), kMisc, key("FirstRun"), firstRun);
+  misc.firstRun = firstRunFlag.value();
+
+  for (std::size_t g = 0; g < kBands.size(); ++g) {
+    TraceBand& band = settings.trace().*kBands[g].band;
+    band.min = store_.read(kTrace, QStringLiteral("Min%1").arg(g), key(kBands[g].min));
+    band.max = store_.read(kTrace, QStringLiteral("Max%1").arg(g), key(kBands[g].max));
+  }
+
+  data.graphic = store_.read(kData, key("Graphic"), QString());
+  data.database = store_.read(kData, key("Database"), QString());
+  misc.errorLog = store_.read(kMisc, key("ErrorLog"), defaultErrorLog());
+
+  for (const MailKey& k : kMailBeforePassword) mail.*k.field = store_.read(kMisc, key(k.key), QString());
+  // A password that cannot be opened must not stop the start: the user
+  // learns of it once and can type it again.
+  const QString stored = store_.read(kMisc, key("ErrorPass"), QString());
+  const Result<QString> password = protector_.unprotect(stored);
+  if (!password.ok()) env_.reportError(QStringLiteral("Get INI Settings Error: "), password.error());
+  unopenedPassword_ = password.ok() ? QString() : stored;
+  mail.password = password.valueOr(QString());
+  for (const MailKey& k : kMailAfterPassword) mail.*k.field = store_.read(kMisc, key(k.key), QString());
+
+  misc.rssTemplate = store_.read(kMisc, key("RSSFile"), QString());
+
+  listener.textsRead();
+
+  // The list index is a 16-bit property of the dialog.
+  const QString intervalText = store_.read(kData, key("Interval"), QStringLiteral("0"));
+  const Result<qint16> interval = leadingInt16(intervalText);
+  if (!interval.ok()) return badValue(interval.error(), kData, key("Interval"), intervalText);
+  if (interval.value() < -1 || interval.value() >= static_cast<qint16>(DataSettings::kCycleMinutes.size())) {
+    return badValue(errors::invalidPropertyValue(), kData, key("Interval"), intervalText);
+  }
+  data.intervalIndex = interval.value();
+
+  // The boxes in their order; the ones with a tick rule have it run as
+  // they are read.
+  if (QString f = readBox(kData, "AutoRefresh", data.autoRefresh); !f.isEmpty()) return f;
+  listener.autoRefreshRead();
+  if (QString f = readBox(kData, "AutoGraph", data.autoGraph); !f.isEmpty()) return f;
+  listener.autoGraphRead();
+  if (QString f = readBox(kData, "AutoExport", data.autoExport); !f.isEmpty()) return f;
+  if (QString f = readBox(kData, "AutoPicture", data.autoPicture); !f.isEmpty()) return f;
+  listener.autoPictureRead();
+  if (QString f = readBox(kData, "AutoDataBase", data.autoDatabase); !f.isEmpty()) return f;
+  if (QString f = readBox(kMisc, "Unattended", misc.unattended); !f.isEmpty()) return f;
+  if (QString f = readBox(kMisc, "ErrorMail", mail.enabled); !f.isEmpty()) return f;
+
+  for (const auto& [field, name] : kColours) {
+    if (QString f = readColour(name, settings.colour().*field); !f.isEmpty()) return f;
+  }
+  return QString();
+}
+
+bool SettingsMapper::save(const Settings& settings) {
+  const QString title = QStringLiteral("Save INI Settings Error: ");
+  const MailSettings& mail = settings.mail();
+  const DataSettings& data = settings.data();
+  const MiscSettings& misc = settings.misc();
+  // Sealed first: if that fails nothing at all is written, and the password
+  // never goes to the file in the clear.
+  const Result<QString> password = mail.password.isEmpty() && !unopenedPassword_.isEmpty()
+                                       ? Result<QString>(unopenedPassword_)
+                                       : protector_.protect(mail.password);
+  if (!password.ok()) {
+    env_.reportError(title, password.error());
+    return false;
+  }
+
+  store_.write(kMisc, key("FirstRun"), QStringLiteral("False"));
+  for (std::size_t g = 0; g < kBands.size(); ++g) {
+    const TraceBand& band = settings.trace().*kBands[g].band;
+    store_.write(kTrace, QStringLiteral("Min%1").arg(g), band.min);
+    store_.write(kTrace, QStringLiteral("Max%1").arg(g), band.max);
+  }
+  store_.write(kData, key("Graphic"), data.graphic);
+  store_.write(kData, key("Database"), data.database);
+  store_.write(kMisc, key("ErrorLog"), misc.errorLog);
+  for (const MailKey& k : kMailBeforePassword) store_.write(kMisc, key(k.key), mail.*k.field);
+  store_.write(kMisc, key("ErrorPass"), password.value());
+  for (const MailKey& k : kMailAfterPassword) store_.write(kMisc, key(k.key), mail.*k.field);
+  store_.write(kMisc, key("RSSFile"), misc.rssTemplate);
+  store_.write(kData, key("Interval"), QString::number(data.intervalIndex));
+  store_.write(kData, key("AutoRefresh"), boxText(data.autoRefresh));
+  store_.write(kData, key("AutoGraph"), boxText(data.autoGraph));
+  store_.write(kData, key("AutoExport"), boxText(data.autoExport));
+  store_.write(kData, key("AutoPicture"), boxText(data.autoPicture));
+  store_.write(kData, key("AutoDataBase"), boxText(data.autoDatabase));
+  store_.write(kMisc, key("Unattended"), boxText(misc.unattended));
+  store_.write(kMisc, key("ErrorMail"), boxText(mail.enabled));
+  for (const auto& [field, name] : kColours) {
+    store_.write(kColour, key(name), QString::number(settings.colour().*field));
+  }
+
+  if (!store_.sync()) {
+    env_.reportError(title, QStringLiteral("The settings could not be written to %1").arg(store_.fileName()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace nephelon

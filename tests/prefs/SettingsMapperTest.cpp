@@ -1,0 +1,371 @@
+// The typed settings read from and written to a real settings file: keys,
+// defaults, conversions, the load that stops at the first bad value, and the
+// sealed mail password. The rules the preferences run during a load are
+// PreferencesPresenterTest's.
+
+#include "prefs/SettingsMapper.h"
+
+#include "PreferencesFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace nephelon {
+namespace {
+
+class SettingsMapperTest : public testing::PreferencesFixture {};
+
+TEST_F(SettingsMapperTest, FirstStartWithAnEmptyStore) {
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+
+  const QStringList limits{"990.0", "1030.0", "0", "45", "0", "100", "0", "40", "0", "100"};
+  const std::vector<QString*> all = settingsTexts(settings);
+  for (int i = 0; i < limits.size(); ++i) EXPECT_EQ(*all[static_cast<size_t>(i)], limits[i]) << "limit " << i;
+  EXPECT_EQ(settings.data().intervalMinutes(), 10);
+  expectInitialBoxesAndColours();
+  EXPECT_EQ(settings.misc().errorLog, t.path(QStringLiteral("data")) + QStringLiteral("/Nephelon/ErrorLog.txt"));
+  for (const QString* text : {&settings.data().graphic, &settings.data().database, &settings.misc().rssTemplate,
+                              &settings.mail().smtpHost, &settings.mail().user, &settings.mail().password,
+                              &settings.mail().from, &settings.mail().to}) {
+    EXPECT_TRUE(text->isEmpty()) << text->toStdString();
+  }
+  EXPECT_TRUE(settings.misc().firstRun);
+  EXPECT_TRUE(t.errors.reports.empty());
+  // Loading writes nothing.
+  EXPECT_FALSE(QFile::exists(confPath()));
+}
+
+TEST_F(SettingsMapperTest, SavedSettingsComeBackAtTheNextStart) {
+  writeIni("[Data]\nRemoteIP=weather.example\nRemotePort=6000\n");
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  std::vector<QString*> typed = settingsTexts(settings);
+  for (size_t i = 0; i < typed.size(); ++i) *typed[i] = QStringLiteral("value %1, with; odd @chars \\").arg(i);
+  settings.trace().barometer.min = QStringLiteral("980.5 hPa");
+  settings.data().intervalIndex = 3;
+  for (bool* box : settingsBoxes(settings)) *box = true;
+  settings.colour() = {255, 65280, 16711680, 8421504};
+  ASSERT_TRUE(mapper->save(settings));
+  EXPECT_TRUE(t.errors.reports.empty());
+
+  EXPECT_TRUE(fileText().contains("FirstRun=False"));
+  // Saving does not change what this run believes.
+  EXPECT_TRUE(settings.misc().firstRun);
+
+  const Settings saved = settings;
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_FALSE(settings.misc().firstRun);
+  const std::vector<QString*> back = settingsTexts(settings);
+  for (size_t i = 0; i < back.size(); ++i) {
+    const QString expected =
+        i == 0 ? QStringLiteral("980.5 hPa") : QStringLiteral("value %1, with; odd @chars \\").arg(i);
+    EXPECT_EQ(*back[i], expected) << "text " << i;
+  }
+  EXPECT_EQ(settings.data().intervalMinutes(), 40);
+  for (bool* box : settingsBoxes(settings)) EXPECT_TRUE(*box);
+  EXPECT_EQ(settings.colour().screenText, 255);
+  EXPECT_EQ(settings.colour().screenBack, 65280);
+  EXPECT_EQ(settings.colour().pictureText, 16711680);
+  EXPECT_EQ(settings.colour().pictureBack, 8421504);
+  EXPECT_TRUE(settings.data() == saved.data() && settings.trace() == saved.trace() &&
+              settings.colour() == saved.colour() && settings.mail() == saved.mail());
+
+  // The remote client's keys are its own: kept as they were, never added.
+  EXPECT_EQ(store->read(QStringLiteral("Data"), QStringLiteral("RemoteIP"), QString()),
+            QStringLiteral("weather.example"));
+  EXPECT_EQ(store->read(QStringLiteral("Data"), QStringLiteral("RemotePort"), QString()),
+            QStringLiteral("6000"));
+  EXPECT_FALSE(fileText().contains("LocalPort"));
+}
+
+struct IntervalCase {
+  const char* stored;
+  bool loads;
+  int minutes;
+  const char* failure;
+};
+
+class IntervalTest : public SettingsMapperTest, public ::testing::WithParamInterface<IntervalCase> {};
+
+TEST_P(IntervalTest, SelectsTheEntryOrEndsTheLoad) {
+  const IntervalCase& c = GetParam();
+  writeIni(QByteArray("[Trace]\nMin0=950\n[Data]\nInterval=") + c.stored +
+           "\nAutoExport=1\nAutoDataBase=1\n[Misc]\nUnattended=1\n[Colour]\nFontColour=255\n");
+  start();
+  EXPECT_EQ(mapper->load(settings), c.loads);
+  EXPECT_EQ(settings.data().intervalMinutes(), c.minutes);
+  EXPECT_EQ(settings.trace().barometer.min, QStringLiteral("950"));
+  if (c.loads) {
+    EXPECT_TRUE(t.errors.reports.empty());
+    EXPECT_TRUE(settings.data().autoExport);
+    EXPECT_EQ(settings.colour().screenText, 255);
+  } else {
+    ASSERT_EQ(t.errors.reports.size(), 1u);
+    EXPECT_EQ(t.errors.reports[0], loadFailure(c.failure, "Data", "Interval", QString::fromLatin1(c.stored)));
+    EXPECT_EQ(settings.data().intervalIndex, -1);
+    expectInitialBoxesAndColours();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, IntervalTest,
+    ::testing::Values(IntervalCase{"5", true, 60, ""}, IntervalCase{"0", true, 10, ""},
+                      IntervalCase{"-1", true, 0, ""}, IntervalCase{"2.5", true, 30, ""},
+                      IntervalCase{"3.5", true, 50, ""}, IntervalCase{"5 (60 minutes)", true, 60, ""},
+                      IntervalCase{"none", true, 10, ""},
+                      IntervalCase{"9", false, 0, "Invalid property value"},
+                      IntervalCase{"-2", false, 0, "Invalid property value"},
+                      IntervalCase{"5.5", false, 0, "Invalid property value"},
+                      IntervalCase{"999", false, 0, "Invalid property value"},
+                      IntervalCase{"-5", false, 0, "Invalid property value"},
+                      IntervalCase{"1e10", false, 0, "Overflow"},
+                      IntervalCase{"40000", false, 0, "Overflow"}));
+
+struct FirstRunCase {
+  const char* stored;
+  const char* failure;  // nullptr: loads
+  bool firstRun;
+};
+
+class FirstRunTest : public SettingsMapperTest, public ::testing::WithParamInterface<FirstRunCase> {};
+
+// True and False in any case, or a number (0 is false); anything else ends
+// the load at once.
+TEST_P(FirstRunTest, TrueFalseOrANumber) {
+  const FirstRunCase& c = GetParam();
+  writeIni(QByteArray("[Misc]\nFirstRun=") + c.stored + "\n[Trace]\nMin0=950\n[Data]\nInterval=2\n");
+  start();
+  EXPECT_EQ(mapper->load(settings), c.failure == nullptr);
+  EXPECT_EQ(settings.misc().firstRun, c.firstRun);
+  if (c.failure == nullptr) {
+    EXPECT_TRUE(t.errors.reports.empty());
+    EXPECT_EQ(settings.trace().barometer.min, QStringLiteral("950"));
+    EXPECT_EQ(settings.data().intervalMinutes(), 30);
+    return;
+  }
+  EXPECT_EQ(t.errors.reports,
+            std::vector<QString>{loadFailure(c.failure, "Misc", "FirstRun", QString::fromUtf8(c.stored))});
+  EXPECT_TRUE(settings.trace().barometer.min.isEmpty());
+  EXPECT_TRUE(settings.misc().errorLog.isEmpty());
+  EXPECT_EQ(settings.data().intervalMinutes(), 0);
+  expectInitialBoxesAndColours();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, FirstRunTest,
+    ::testing::Values(FirstRunCase{"True", nullptr, true}, FirstRunCase{"true", nullptr, true},
+                      FirstRunCase{"TRUE", nullptr, true}, FirstRunCase{"False", nullptr, false},
+                      FirstRunCase{"false", nullptr, false}, FirstRunCase{"fAlSe", nullptr, false},
+                      FirstRunCase{"1", nullptr, true}, FirstRunCase{"0", nullptr, false},
+                      FirstRunCase{"-1", nullptr, true}, FirstRunCase{"0.4", nullptr, true},
+                      FirstRunCase{"0.0", nullptr, false}, FirstRunCase{"-.5", nullptr, true},
+                      FirstRunCase{"0 (no)", nullptr, false}, FirstRunCase{"2e3", nullptr, true},
+                      FirstRunCase{"maybe", "Type mismatch", true}, FirstRunCase{"", "Type mismatch", true},
+                      FirstRunCase{"\" True\"", "Type mismatch", true}, FirstRunCase{"yes", "Type mismatch", true},
+                      FirstRunCase{"Truely", "Type mismatch", true}, FirstRunCase{".", "Type mismatch", true},
+                      FirstRunCase{"-", "Type mismatch", true}, FirstRunCase{"1e999", "Overflow", true}),
+    [](const ::testing::TestParamInfo<FirstRunCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(SettingsMapperTest, FirstRunFalseIsNotAFirstStart) {
+  writeIni("[Misc]\nFirstRun=False\n");
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_FALSE(settings.misc().firstRun);
+}
+
+struct NumberCase {
+  const char* stored;
+  bool loads;
+  qint32 value;
+};
+
+class BoxValueTest : public SettingsMapperTest, public ::testing::WithParamInterface<NumberCase> {};
+
+// A box holds the stored number rounded half to even; any number but 0 ticks it.
+TEST_P(BoxValueTest, StoredNumberTicksTheBox) {
+  const NumberCase& c = GetParam();
+  writeIni(QByteArray("[Data]\nAutoExport=1\nAutoDataBase=") + c.stored +
+           "\n[Misc]\nUnattended=1\n[Colour]\nBackColour=0\n");
+  start();
+  EXPECT_EQ(mapper->load(settings), c.loads);
+  EXPECT_TRUE(settings.data().autoExport);
+  if (c.loads) {
+    EXPECT_EQ(settings.data().autoDatabase, c.value != 0);
+    EXPECT_TRUE(settings.misc().unattended);
+    EXPECT_EQ(settings.colour().screenBack, 0);
+  } else {
+    // The boxes after the failing one and the colours keep their first state.
+    EXPECT_EQ(t.errors.reports,
+              std::vector<QString>{loadFailure("Overflow", "Data", "AutoDataBase", QString::fromLatin1(c.stored))});
+    EXPECT_FALSE(settings.data().autoDatabase);
+    EXPECT_FALSE(settings.misc().unattended);
+    EXPECT_EQ(settings.colour().screenBack, ColourSettings::kWhite);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, BoxValueTest,
+                         ::testing::Values(NumberCase{"1", true, 1}, NumberCase{"0", true, 0},
+                                           NumberCase{"2.5", true, 2}, NumberCase{"0.5", true, 0},
+                                           NumberCase{"1.5", true, 2}, NumberCase{"-0.4", true, 0},
+                                           NumberCase{"-1", true, -1}, NumberCase{"yes", true, 0},
+                                           NumberCase{"", true, 0}, NumberCase{" 1 ", true, 1},
+                                           NumberCase{"70000", false, 0}, NumberCase{"1e999", false, 0}));
+
+class ColourTest : public SettingsMapperTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(ColourTest, StoredTextBecomesAColourNumber) {
+  const NumberCase& c = GetParam();
+  writeIni(QByteArray("[Colour]\nFontColour=128\nBackColour=") + c.stored + "\nFontColourExport=255\n");
+  start();
+  EXPECT_EQ(mapper->load(settings), c.loads);
+  EXPECT_EQ(settings.colour().screenText, 128);
+  if (c.loads) {
+    EXPECT_EQ(settings.colour().screenBack, c.value);
+    EXPECT_EQ(settings.colour().pictureText, 255);
+  } else {
+    EXPECT_EQ(t.errors.reports,
+              std::vector<QString>{loadFailure("Overflow", "Colour", "BackColour", QString::fromLatin1(c.stored))});
+    EXPECT_EQ(settings.colour().screenBack, ColourSettings::kWhite);
+    EXPECT_EQ(settings.colour().pictureText, ColourSettings::kYellow);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, ColourTest,
+                         ::testing::Values(NumberCase{"abc", true, 0}, NumberCase{"65535", true, 65535},
+                                           NumberCase{"2.5", true, 2}, NumberCase{"3.5", true, 4},
+                                           NumberCase{"16777215 white", true, 16777215},
+                                           NumberCase{"", true, 0},
+                                           NumberCase{"3000000000", false, 0}));
+
+TEST_F(SettingsMapperTest, PlainPasswordIsUsedAndProtectedAtTheNextSave) {
+  writeIni("[Misc]\nErrorPass=Plain-Pa55\n");
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_EQ(settings.mail().password, QStringLiteral("Plain-Pa55"));
+  ASSERT_TRUE(mapper->save(settings));
+
+  const QByteArray written = fileText();
+  EXPECT_FALSE(written.contains("Plain-Pa55")) << written.toStdString();
+  EXPECT_TRUE(written.contains("sodium:")) << written.toStdString();
+  EXPECT_TRUE(store->read(QStringLiteral("Misc"), QStringLiteral("ErrorPass"), QString())
+                  .startsWith(QStringLiteral("sodium:")));
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(keyPath()).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_EQ(settings.mail().password, QStringLiteral("Plain-Pa55"));
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
+TEST_F(SettingsMapperTest, UnreadablePasswordIsReportedOnceAndTheLoadGoesOn) {
+  writeIni("[Misc]\nErrorPass=sodium:AAAA$$damaged\nErrorTo=me@example.org\nRSSFile=/srv/t.xml\n"
+           "[Data]\nInterval=2\nAutoExport=1\n");
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_TRUE(settings.mail().password.isEmpty());
+  const QString loadError = QStringLiteral("Get INI Settings Error: \r\n");
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].startsWith(loadError)) << t.errors.reports[0].toStdString();
+  EXPECT_GT(t.errors.reports[0].size(), loadError.size());
+  EXPECT_EQ(settings.mail().to, QStringLiteral("me@example.org"));
+  EXPECT_EQ(settings.misc().rssTemplate, QStringLiteral("/srv/t.xml"));
+  EXPECT_EQ(settings.data().intervalMinutes(), 30);
+  EXPECT_TRUE(settings.data().autoExport);
+}
+
+TEST_F(SettingsMapperTest, AKeyOthersMayReadCostsThePasswordOnlyUntilItIsMadePrivate) {
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  settings.mail().password = QStringLiteral("Secret-Pa55");
+  ASSERT_TRUE(mapper->save(settings));
+  const QByteArray key = QFile::encodeName(keyPath());
+  ASSERT_EQ(::chmod(key.constData(), 0644), 0);
+
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_TRUE(settings.mail().password.isEmpty());
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].contains(QStringLiteral("chmod 600 ") + keyPath()))
+      << t.errors.reports[0].toStdString();
+  // The run goes on, and saving what else changed keeps the sealed password.
+  settings.mail().to = QStringLiteral("new@example.org");
+  ASSERT_TRUE(mapper->save(settings));
+  EXPECT_EQ(t.errors.reports.size(), 1u);
+
+  ASSERT_EQ(::chmod(key.constData(), 0600), 0);
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_EQ(settings.mail().password, QStringLiteral("Secret-Pa55"));
+  EXPECT_EQ(settings.mail().to, QStringLiteral("new@example.org"));
+  EXPECT_EQ(t.errors.reports.size(), 1u);
+}
+
+TEST_F(SettingsMapperTest, PasswordSealedWithAnotherKeyIsNeverShown) {
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  settings.mail().password = QStringLiteral("Secret-Pa55");
+  ASSERT_TRUE(mapper->save(settings));
+  // The key is lost: the settings were copied to another account, say.
+  ASSERT_TRUE(QFile::remove(keyPath()));
+
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_TRUE(settings.mail().password.isEmpty());
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_FALSE(t.errors.reports[0].contains(QStringLiteral("Secret")));
+}
+
+TEST_F(SettingsMapperTest, AFileThatCannotBeReadLoadsNothing) {
+  // A folder where the file should be: no one, root included, reads it.
+  ASSERT_TRUE(QDir().mkpath(confPath()));
+  start();
+  EXPECT_FALSE(mapper->load(settings));
+  EXPECT_EQ(t.errors.reports, std::vector<QString>{QStringLiteral("Get INI Settings Error: \r\n"
+                                                                  "cannot read the settings file %1: it is a folder")
+                                                       .arg(confPath())});
+  EXPECT_TRUE(settings.trace().barometer.min.isEmpty());
+  EXPECT_TRUE(settings.misc().errorLog.isEmpty());
+  EXPECT_EQ(settings.data().intervalMinutes(), 0);
+  expectInitialBoxesAndColours();
+}
+
+TEST_F(SettingsMapperTest, RefusedWriteIsReportedAndTheFieldsStay) {
+  // A file where the settings folder should be: the write cannot succeed.
+  const QString blocker = t.writeFile(QStringLiteral("blocker"), "x");
+  start(QString(), QString(), blocker + QStringLiteral("/Nephelon.conf"));
+  ASSERT_TRUE(mapper->load(settings));
+  settings.mail().to = QStringLiteral("me@example.org");
+  settings.data().intervalIndex = 5;
+  EXPECT_FALSE(mapper->save(settings));
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Save INI Settings Error: \r\n")));
+  EXPECT_GT(t.errors.reports[0].size(), 27);
+  EXPECT_TRUE(settings.misc().firstRun);
+  EXPECT_EQ(settings.mail().to, QStringLiteral("me@example.org"));
+  EXPECT_EQ(settings.data().intervalMinutes(), 60);
+}
+
+TEST_F(SettingsMapperTest, UnusableKeyFileWritesNothing) {
+  writeIni("[Misc]\nFirstRun=True\nErrorTo=old@example.org\n");
+  t.writeFile(QStringLiteral("prefs/Nephelon.key"), "too short");
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  settings.mail().password = QStringLiteral("Secret-Pa55");
+  settings.mail().to = QStringLiteral("new@example.org");
+  EXPECT_FALSE(mapper->save(settings));
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Save INI Settings Error: \r\n")));
+  EXPECT_FALSE(t.errors.reports[0].contains(QStringLiteral("Secret")));
+  // Nothing pending either, so a later write by anyone cannot carry half a save.
+  ASSERT_TRUE(store->sync());
+  EXPECT_EQ(fileText(), QByteArray("[Misc]\nFirstRun=True\nErrorTo=old@example.org\n"));
+}
+
+}  // namespace
+}  // namespace nephelon
