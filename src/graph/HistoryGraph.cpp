@@ -6,9 +6,9 @@
 #include "db/Database.h"
 #include "db/SqlText.h"
 #include "graph/ChartPictureWriter.h"
-#include "graph/CompassPoints.h"
 #include "graph/GraphHost.h"
 #include "graph/Palette.h"
+#include "graph/SeriesReader.h"
 #include "prefs/SettingsHolder.h"
 
 #include <cmath>
@@ -25,12 +25,6 @@ const QString kSaveFavError = QStringLiteral("Save Fav Error: ");
 const QString kMenuError = QStringLiteral("Get INI Error: ");
 const QString kUpdateFavsError = QStringLiteral("Update Favs Error: ");
 
-// History columns by position from 0, for the whole-row query.
-constexpr int kTimeTextColumn = 10;
-constexpr int kDateReadColumn = 12;
-constexpr int kStabilityColumn = 16;
-constexpr int kWindDirection = 11;
-
 // Titles remembered around a picture: series 0 to 20.
 constexpr std::size_t kRememberedTitles = 21;
 
@@ -46,22 +40,6 @@ Result<qint16> int16Field(const RecordSet& r, const char* name) {
   auto v = r.integer(name);
   if (!v) return Error(v.error());
   return toInt16(v.value());
-}
-
-// The hour and minute of a time text: the leading numbers of the text and
-// of its characters 4 and 5. The usual "hh:mm" is read directly, since the
-// graph reads one per row.
-Result<std::pair<double, double>> hourAndMinute(const QString& time) {
-  const auto digit = [&](qsizetype i) { return time[i] >= u'0' && time[i] <= u'9'; };
-  if (time.size() == 5 && digit(0) && digit(1) && time[2] == u':' && digit(3) && digit(4)) {
-    const auto value = [&](qsizetype i) { return (time[i].unicode() - u'0') * 10 + (time[i + 1].unicode() - u'0'); };
-    return std::pair<double, double>(value(0), value(3));
-  }
-  auto h = leadingNumber(time);
-  if (!h) return Error(h.error());
-  auto m = leadingNumber(QStringView(time).mid(3, 2));
-  if (!m) return Error(m.error());
-  return std::pair<double, double>(h.value(), m.value());
 }
 
 }  // namespace
@@ -140,108 +118,63 @@ bool HistoryGraph::drawTrace(int i) {
     chart_.left.title += u'/' + unit;
   }
 
+  if (t.sourceDatabase.isEmpty()) return true;  // drawn without points
   const DateTime first = (singleDay_ ? host().toDate() : host().fromDate()).addDays(t.Offset);
   const DateTime last = host().toDate().addDays(t.Offset);
-  (void)plotTrace(i, series, formatDateTime(first, u"mm-dd-yyyy"),
-                  formatDateTime(last, u"mm-dd-yyyy") + QStringLiteral(" 23:59"));
+  const SeriesRead read = readSeries({t.sourceDatabase, t.dataID}, t.DataType, first, last,
+                                     {.midnightDates = !singleDay_, .stability = showStability_});
+  // A failed read is reported and ends that trace; the other traces are drawn.
+  (void)plotTrace(i, series, read);
   return true;
 }
 
-bool HistoryGraph::plotTrace(int i, int series, const QString& fromText, const QString& toText) {
+bool HistoryGraph::plotTrace(int i, int series, const SeriesRead& read) {
   const TraceRecord& t = trace(i);
-  if (t.sourceDatabase.isEmpty()) return false;
-  const auto type = dataType(t.DataType);
-  if (!type) {
-    env_.reportError(kReadError, type.error());
-    return false;
-  }
-  const int valueColumn = type.value().columnPosition - 1;
-  const bool compass = t.DataType == kWindDirection;
-  const QString sql = QStringLiteral("SELECT * From History Where") + QStringLiteral(" SourceID =") +
-                      QString::number(t.dataID) + QStringLiteral(" AND DateRead between #") + fromText +
-                      QStringLiteral("# AND #") + toText + QStringLiteral("# order by DateRead");
-
   std::vector<ChartPoint>& points = chart_.series.at(static_cast<std::size_t>(series)).points;
-  double max = 0;
-  double min = 0;
-  QString maxTime;
-  QString minTime;
+  Status status = read.status;
   int dayCount = 0;
   double previousHour = 0;  // of the previous time text, "" before the first
   qint32 previousCode = -2;
   bool first = true;
+  for (const SeriesPoint& p : read.series.points) {
+    // Only the hour tells a new day: a gap of whole days adds one.
+    if (!first && !singleDay_ && previousHour > p.hour) ++dayCount;
+    first = false;
+    previousHour = p.hour;  // the leading number of the previous time
+    const double x = dayCount * 24.0 + p.hour + p.minute / 60.0;
 
-  const Status read = withDatabase(
-      env_, t.sourceDatabase, kReadError,
-      [&](const Database& db) -> Status {
-        auto rows = db.query(sql);
-        if (!rows) return Error(rows.error());
-        const RecordSet& r = rows.value();
-        for (; !r.atEnd(); first = false) {
-          double v = 0;
-          if (compass) {
-            auto text = r.text(valueColumn);
-            if (!text) return Error(text.error());
-            v = compassToNumber(text.value());
-          } else {
-            auto n = r.number(valueColumn);
-            if (!n) return Error(n.error());
-            v = n.value();
-          }
-          // A NULL time is an error; an empty or odd one reads by the
-          // leading-number rule like any other.
-          auto timeValue = r.value(kTimeTextColumn);
-          if (!timeValue) return Error(timeValue.error());
-          if (timeValue.value().isNull()) return Error(errors::invalidUseOfNull());
-          const QString time = timeValue.value().toString();
+    QString label;
+    if (p.midnightDate) {
+      label = formatDateTime(*p.midnightDate, u"dd-mmm-yy hh:nn");
+    } else if (p.time.endsWith(QLatin1String("00"))) {
+      label = p.time;
+    }
+    points.push_back({x, p.value, label, t.TraceColor});
 
-          if (first || v > max) {
-            max = v;
-            maxTime = time;
-          }
-          if (first || v < min) {
-            min = v;
-            minTime = time;
-          }
-          auto hm = hourAndMinute(time);
-          if (!hm) return Error(hm.error());
-          const auto [hour, minute] = hm.value();
-          // Only the hour tells a new day: a gap of whole days adds one.
-          if (!first && !singleDay_ && previousHour > hour) ++dayCount;
-          previousHour = hour;  // the leading number of the previous time
-          const double x = dayCount * 24.0 + hour + minute / 60.0;
-
-          QString label;
-          if (time == QLatin1String("00:00") && !singleDay_) {
-            auto when = r.dateTime(kDateReadColumn);
-            if (!when) return Error(when.error());
-            label = formatDateTime(when.value(), u"dd-mmm-yy hh:nn");
-          } else if (time.endsWith(QLatin1String("00"))) {
-            label = time;
-          }
-          points.push_back({x, v, label, t.TraceColor});
-
-          if (showStability_) {
-            auto code = r.integer(kStabilityColumn);
-            if (!code) return Error(code.error());
-            if (previousCode == -2) {
-              previousCode = code.value();
-            } else if (code.value() != previousCode) {
-              auto colour = paletteColour(12 + code.value());
-              if (!colour) return Error(colour.error());
-              chart_.markerLines.push_back({x, colour.value()});
-              previousCode = code.value();
-            }
-          }
-          if (Status next = r.moveNext(); !next) return next;
+    if (showStability_ && p.stability) {
+      const qint32 code = *p.stability;
+      if (previousCode == -2) {
+        previousCode = code;
+      } else if (code != previousCode) {
+        // A code without a colour ends the trace as a failed read would.
+        auto colour = paletteColour(12 + code);
+        if (!colour) {
+          status = Error(databaseFailure(colour.error(), t.sourceDatabase));
+          break;
         }
-        return success();
-      },
-      Access::ReadOnly);
-  if (!read) return false;
+        chart_.markerLines.push_back({x, colour.value()});
+        previousCode = code;
+      }
+    }
+  }
+  if (!status) {
+    env_.reportError(kReadError, status.error());
+    return false;
+  }
 
-  const QString note = QStringLiteral("Max: ") + generalNumber(max) + QStringLiteral(" @ ") + maxTime +
-                       QStringLiteral("  Min: ") + generalNumber(min) + QStringLiteral(" @ ") + minTime;
+  const Series& s = read.series;
+  const QString note = QStringLiteral("Max: ") + generalNumber(s.max) + QStringLiteral(" @ ") + s.maxTime +
+                       QStringLiteral("  Min: ") + generalNumber(s.min) + QStringLiteral(" @ ") + s.minTime;
   // Placed as the form placed it: from the chart's size in twips, taken as
   // pixels, 20 pixels higher for each further trace.
   const double widthTwips = chart_.width * 15.0;

@@ -29,6 +29,7 @@ namespace nephelon {
 
 class ChartPictureWriter;
 class SettingsHolder;
+struct SeriesRead;
 
 // What the trace editor hands back when "Add" was pressed.
 struct TraceChoice {
@@ -67,7 +68,6 @@ class HistoryGraph final : public GraphOperations {
 
   // --- Drawing --------------------------------------------------------
   [[nodiscard]] bool drawTrace(int i);
-  [[nodiscard]] bool plotTrace(int i, int series, const QString& fromText, const QString& toText);
   void applySingleDayMode();
   // The picture at path, dressed as the export dresses it (size, legend
   // below, export colours, single-day titles), then the screen look back.
@@ -133,6 +133,9 @@ class HistoryGraph final : public GraphOperations {
   [[nodiscard]] GraphHost& host() const { return *host_; }
   void emptyTraceList() { traces_.resize(1); }
   [[nodiscard]] int calendarDaysFromTo() const;
+  // Series number series from the read of trace i, with its note unless the
+  // read failed (reported here).
+  [[nodiscard]] bool plotTrace(int i, int series, const SeriesRead& read);
 
   const Env& env_;
   const SettingsHolder& settings_;
