@@ -6,7 +6,7 @@
 // dates and sources.
 
 #include "graph/HistoryGraph.h"
-#include "graph/MainGraphHost.h"
+#include "app/MainGraphHost.h"
 #include "render/ChartPictureFile.h"
 
 #include <memory>

@@ -44,9 +44,30 @@ Result<qint16> int16Field(const RecordSet& r, const char* name) {
 
 }  // namespace
 
-HistoryGraph::HistoryGraph(const Env& env, const SettingsHolder& settings, ChartPictureWriter& pictures)
-    : env_(env), settings_(settings), pictures_(pictures) {
+class HistoryGraph::Changes {
+ public:
+  explicit Changes(HistoryGraph& graph) : graph_(graph) { ++graph_.running_; }
+  ~Changes() {
+    if (--graph_.running_ == 0) graph_.announce();
+  }
+  Changes(const Changes&) = delete;
+  Changes& operator=(const Changes&) = delete;
+
+ private:
+  HistoryGraph& graph_;
+};
+
+HistoryGraph::HistoryGraph(const Env& env, const SettingsHolder& settings, ChartPictureWriter& pictures,
+                           QObject* parent)
+    : QObject(parent), env_(env), settings_(settings), pictures_(pictures) {
   applySingleDayMode();
+}
+
+void HistoryGraph::announce() {
+  const unsigned what = std::exchange(pending_, 0u);
+  if ((what & Controls) != 0) emit controlsChanged();
+  if ((what & Favourites) != 0) emit favouritesChanged();
+  if ((what & Chart) != 0) emit chartChanged();
 }
 
 int HistoryGraph::calendarDaysFromTo() const { return daysBetween(host().fromDate(), host().toDate()); }
@@ -54,10 +75,14 @@ int HistoryGraph::calendarDaysFromTo() const { return daysBetween(host().fromDat
 // --- Drawing --------------------------------------------------------------
 
 void HistoryGraph::applyScreenColours(qint32 fontColour, qint32 backColour) {
+  const Changes changes(*this);
   setChartColours(chart_, fontColour, backColour);
+  changed(Chart);
 }
 
 void HistoryGraph::prepareGraph() {
+  const Changes changes(*this);
+  changed(Chart);
   chart_.clearSeriesAndTools();
   chart_.hoverTip = true;
   chart_.left.minimum = 0;
@@ -77,6 +102,7 @@ void HistoryGraph::prepareGraph() {
 }
 
 bool HistoryGraph::refreshGraph() {
+  const Changes changes(*this);
   prepareGraph();
   for (int i = 1; i <= traceCount(); ++i) {
     if (!drawTrace(i)) return false;
@@ -86,9 +112,10 @@ bool HistoryGraph::refreshGraph() {
 }
 
 bool HistoryGraph::drawTrace(int i) {
+  const Changes changes(*this);
   BusyPointer busy(env_.ui());
   const TraceRecord& t = trace(i);
-  const auto type = dataType(t.DataType);
+  const auto type = dataType(t.dataType);
   if (!type) {
     env_.reportError(kGraphError, type.error());
     return false;
@@ -107,9 +134,10 @@ bool HistoryGraph::drawTrace(int i) {
     chart_.left.minimum = lower.value();
   }
 
-  QString title = t.SourceName + QStringLiteral(": ") + t.DataTypeName;
-  if (t.Offset != 0) title += u' ' + signedNumber(t.Offset);
-  const int series = chart_.addSeries(title, t.TraceColor);
+  QString title = t.sourceName + QStringLiteral(": ") + t.dataTypeName;
+  if (t.offset != 0) title += u' ' + signedNumber(t.offset);
+  const int series = chart_.addSeries(title, t.colour);
+  changed(Chart);
 
   const QString& unit = type.value().unit;
   if (i == 1) {
@@ -119,9 +147,9 @@ bool HistoryGraph::drawTrace(int i) {
   }
 
   if (t.sourceDatabase.isEmpty()) return true;  // drawn without points
-  const DateTime first = (singleDay_ ? host().toDate() : host().fromDate()).addDays(t.Offset);
-  const DateTime last = host().toDate().addDays(t.Offset);
-  const SeriesRead read = readSeries({t.sourceDatabase, t.dataID}, t.DataType, first, last,
+  const DateTime first = (singleDay_ ? host().toDate() : host().fromDate()).addDays(t.offset);
+  const DateTime last = host().toDate().addDays(t.offset);
+  const SeriesRead read = readSeries({t.sourceDatabase, t.dataID}, t.dataType, first, last,
                                      {.midnightDates = !singleDay_, .stability = showStability_});
   // A failed read is reported and ends that trace; the other traces are drawn.
   (void)plotTrace(i, series, read);
@@ -149,7 +177,7 @@ bool HistoryGraph::plotTrace(int i, int series, const SeriesRead& read) {
     } else if (p.time.endsWith(QLatin1String("00"))) {
       label = p.time;
     }
-    points.push_back({x, p.value, label, t.TraceColor});
+    points.push_back({x, p.value, label, t.colour});
 
     if (showStability_ && p.stability) {
       const qint32 code = *p.stability;
@@ -179,12 +207,16 @@ bool HistoryGraph::plotTrace(int i, int series, const SeriesRead& read) {
   // pixels, 20 pixels higher for each further trace.
   const double widthTwips = chart_.width * 15.0;
   const double heightTwips = chart_.height * 15.0;
-  chart_.notes.push_back({note, t.TraceColor, static_cast<int>(std::nearbyint(widthTwips / 19.0)),
+  chart_.notes.push_back({note, t.colour, static_cast<int>(std::nearbyint(widthTwips / 19.0)),
                           static_cast<int>(std::nearbyint(heightTwips / 15.5 - 20.0 * i)), series});
   return true;
 }
 
-void HistoryGraph::applySingleDayMode() { fromControlsEnabled_ = !singleDay_; }
+void HistoryGraph::applySingleDayMode() {
+  const Changes changes(*this);
+  fromControlsEnabled_ = !singleDay_;
+  changed(Controls);
+}
 
 bool HistoryGraph::writePicture(const QString& path) {
   const int width = chart_.width;
@@ -201,8 +233,8 @@ bool HistoryGraph::writePicture(const QString& path) {
     // A series without a matching trace keeps its title.
     if (singleDay_ && i <= traceCount()) {
       const TraceRecord& t = trace(i);
-      chart_.series[s].title = formatDateTime(host().toDate().addDays(t.Offset), u"dd.mm.yyyy ") + u' ' +
-                               t.SourceName + u':' + t.DataTypeName;
+      chart_.series[s].title = formatDateTime(host().toDate().addDays(t.offset), u"dd.mm.yyyy ") + u' ' +
+                               t.sourceName + u':' + t.dataTypeName;
     }
   }
 
@@ -226,6 +258,8 @@ bool HistoryGraph::exportGraphPicture(int pictureNumber) {
 
 void HistoryGraph::loadFavouritesMenu() {
   if (separatorVisible_) return;  // built once a run
+  const Changes changes(*this);
+  changed(Favourites);
   (void)withDatabase(env_, settings_.PrimaryDB(), kMenuError, [&](const Database& db) -> Status {
     auto rows = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
     if (!rows) return Error(rows.error());
@@ -257,6 +291,8 @@ bool HistoryGraph::loadFav(qint32 favID) {
                       QStringLiteral(" Traces T, Sources S, Favorites F") +
                       QStringLiteral(" where F.FavID = T.FavID AND T.SourceID = S.SourceID") +
                       QStringLiteral(" AND T.FavID =") + QString::number(favID) + QStringLiteral(" order by TraceID");
+  const Changes changes(*this);
+  changed(Controls);
   const Status loaded = withDatabase(env_, path, kLoadFavError, [&](const Database& db) -> Status {
     auto rows = db.query(sql);
     if (!rows) return Error(rows.error());
@@ -280,26 +316,26 @@ bool HistoryGraph::loadFav(qint32 favID) {
       TraceRecord& t = traces_.back();
       auto source = int16Field(r, "SourceID");
       if (!source) return Error(source.error());
-      t.SourceID = source.value();
+      t.sourceID = source.value();
       auto colour = r.integer("TraceColor");
       if (!colour) return Error(colour.error());
-      t.TraceColor = colour.value();
+      t.colour = colour.value();
       auto type = int16Field(r, "DataType");
       if (!type) return Error(type.error());
-      t.DataType = type.value();
+      t.dataType = type.value();
       auto offset = int16Field(r, "Offset");
       if (!offset) return Error(offset.error());
-      t.Offset = offset.value();
+      t.offset = offset.value();
       auto notes = r.yesNo("ShowNotes");
       if (!notes) return Error(notes.error());
-      t.ShowNotes = notes.value();
+      t.showNotes = notes.value();
       auto name = r.text("SourceName");
       if (!name) return Error(name.error());
-      t.SourceName = name.value();
-      auto info = dataType(t.DataType);
+      t.sourceName = name.value();
+      auto info = dataType(t.dataType);
       if (!info) return Error(info.error());
-      t.DataTypeName = info.value().displayName;
-      if (const Source* s = host().sources().find(t.SourceID)) {
+      t.dataTypeName = info.value().displayName;
+      if (const Source* s = host().sources().find(t.sourceID)) {
         t.dataID = s->dataID();
         t.sourceDatabase = s->sourceDatabase();
       }
@@ -347,10 +383,10 @@ qint32 HistoryGraph::saveFav(const QString& name) {
       auto n = db.execute(QStringLiteral("INSERT INTO Traces ") +
                           QStringLiteral(" (TraceID, FavID, SourceID, TraceColor, DataType, Offset, ShowNotes)") +
                           QStringLiteral(" VALUES ") + u'(' + QString::number(t) + QStringLiteral(", ") +
-                          QString::number(f) + QStringLiteral(", ") + QString::number(x.SourceID) +
-                          QStringLiteral(", ") + QString::number(x.TraceColor) + QStringLiteral(", ") +
-                          QString::number(x.DataType) + QStringLiteral(", ") + QString::number(x.Offset) +
-                          QStringLiteral(", ") + sqlYesNo(x.ShowNotes) + u')');
+                          QString::number(f) + QStringLiteral(", ") + QString::number(x.sourceID) +
+                          QStringLiteral(", ") + QString::number(x.colour) + QStringLiteral(", ") +
+                          QString::number(x.dataType) + QStringLiteral(", ") + QString::number(x.offset) +
+                          QStringLiteral(", ") + sqlYesNo(x.showNotes) + u')');
       if (!n) return Error(n.error());
     }
     return success();
@@ -361,7 +397,7 @@ qint32 HistoryGraph::saveFav(const QString& name) {
 void HistoryGraph::addToFavourites() {
   if (traceCount() < 1) return;
   const QString name = env_.ui().inputBox(QStringLiteral("Name this Favourite"), QStringLiteral("Favourite"),
-                                          trace(1).SourceName + u' ' + trace(1).DataTypeName);
+                                          trace(1).sourceName + u' ' + trace(1).dataTypeName);
   (void)addFavouriteNamed(name);
 }
 
@@ -374,6 +410,8 @@ qint32 HistoryGraph::addFavouriteNamed(const QString& name) {
   }
   const qint32 f = saveFav(name);
   if (f == 0) return 0;
+  const Changes changes(*this);
+  changed(Favourites);
   separatorVisible_ = true;
   favourites_.push_back({name, QString::number(f)});
   return f;
@@ -391,7 +429,9 @@ std::optional<qint32> HistoryGraph::favouriteNamed(const QString& name) const {
 void HistoryGraph::chooseFavourite(int menuIndex) {
   const int at = menuIndex - 2;
   if (at < 0 || at >= static_cast<int>(favourites_.size())) return;
+  const Changes changes(*this);
   const auto f = leadingInt16(favourites_[static_cast<std::size_t>(at)].tag);
+  // Both report their own failures; what loaded is drawn.
   if (f) (void)loadFav(f.value());
   (void)refreshGraph();
 }
@@ -410,24 +450,24 @@ bool HistoryGraph::setFavouriteExport(qint32 favID, bool exported) {
 
 void HistoryGraph::appendTrace(const TraceChoice& edited) {
   TraceRecord t;
-  t.SourceID = edited.SourceID;
-  t.SourceName = edited.SourceName;
-  if (const Source* s = host().sources().find(edited.SourceID)) {
+  t.sourceID = edited.sourceID;
+  t.sourceName = edited.sourceName;
+  if (const Source* s = host().sources().find(edited.sourceID)) {
     t.dataID = s->dataID();
     t.sourceDatabase = s->sourceDatabase();
   }
-  t.DataType = edited.DataType;
-  t.DataTypeName = edited.DataTypeName;
-  t.TraceColor = edited.TraceColor;
-  t.ShowNotes = edited.ShowNotes;
-  t.Offset = edited.Offset;
+  t.dataType = edited.dataType;
+  t.dataTypeName = edited.dataTypeName;
+  t.colour = edited.colour;
+  t.showNotes = edited.showNotes;
+  t.offset = edited.offset;
   traces_.push_back(std::move(t));
 }
 
 void HistoryGraph::addNewTrace(const std::optional<TraceChoice>& edited) {
   if (!edited) return;
   appendTrace(*edited);
-  (void)drawTrace(traceCount());
+  (void)drawTrace(traceCount());  // reports its own failure
 }
 
 void HistoryGraph::clearTraces() {
@@ -445,40 +485,60 @@ void HistoryGraph::datePicked(int index, DateTime day) {
   } else {
     return;
   }
-  (void)refreshGraph();
+  refresh();
 }
 
-void HistoryGraph::cmdDate(int index) {
-  host().setFromDate(host().fromDate().addDays(2 * index - 1));
+void HistoryGraph::stepFrom(int days) {
+  host().setFromDate(host().fromDate().addDays(days));
   if (daysBetween(host().toDate(), host().fromDate()) > 0) host().setToDate(host().fromDate());
-  (void)refreshGraph();
+  refresh();
 }
 
-void HistoryGraph::cmdDate2(int index) {
-  host().setToDate(host().toDate().addDays(2 * index - 1));
+void HistoryGraph::stepTo(int days) {
+  host().setToDate(host().toDate().addDays(days));
   if (daysBetween(host().toDate(), host().fromDate()) > 0) host().setFromDate(host().toDate());
-  (void)refreshGraph();
+  refresh();
 }
 
-void HistoryGraph::cmdDate3(int index) {
-  host().setFromDate(host().fromDate().addDays(2 * index - 1));
-  host().setToDate(host().toDate().addDays(2 * index - 1));
-  (void)refreshGraph();
+void HistoryGraph::stepBoth(int days) {
+  host().setFromDate(host().fromDate().addDays(days));
+  host().setToDate(host().toDate().addDays(days));
+  refresh();
 }
 
-void HistoryGraph::cmdRefresh() { (void)refreshGraph(); }
+// Every failure of a drawing is reported where it happens.
+void HistoryGraph::refresh() { (void)refreshGraph(); }
 
 void HistoryGraph::toggleShowLegend() {
+  const Changes changes(*this);
   showLegend_ = !showLegend_;
   chart_.legend.visible = showLegend_;
+  changed(Chart | Controls);
 }
 
-void HistoryGraph::toggleShowStability() { showStability_ = !showStability_; }
+void HistoryGraph::toggleShowStability() {
+  const Changes changes(*this);
+  showStability_ = !showStability_;
+  changed(Controls);
+}
+
+void HistoryGraph::setShowStability(bool on) {
+  const Changes changes(*this);
+  showStability_ = on;
+  changed(Controls);
+}
+
+void HistoryGraph::setSingleDayRange(bool on) {
+  const Changes changes(*this);
+  singleDay_ = on;
+  changed(Controls);
+}
 
 void HistoryGraph::toggleSingleDayRange() {
+  const Changes changes(*this);
   singleDay_ = !singleDay_;
   applySingleDayMode();
-  (void)refreshGraph();
+  refresh();
 }
 
 }  // namespace nephelon

@@ -4,7 +4,7 @@
 
 #include "GraphFixture.h"
 #include "app/Main.h"
-#include "graph/MainGraphHost.h"
+#include "app/MainGraphHost.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -332,27 +332,27 @@ TEST_F(HistoryGraphTest, AToDateBeforeTheFromDateIsRefusedOnceAndTheFromDayDrawn
 
 TEST_F(HistoryGraphTest, TheDateButtonsKeepFromNotAfterTo) {
   struct Case {
-    void (HistoryGraph::*press)(int);
-    int index;
+    void (HistoryGraph::*step)(int);
+    int days;
     DateTime from;
     DateTime to;
     DateTime fromAfter;
     DateTime toAfter;
   } cases[] = {
-      {&HistoryGraph::cmdDate, 0, at(2004, 3, 17), at(2004, 3, 17), at(2004, 3, 16), at(2004, 3, 17)},
-      {&HistoryGraph::cmdDate, 1, at(2004, 3, 17), at(2004, 3, 17), at(2004, 3, 18), at(2004, 3, 18)},
-      {&HistoryGraph::cmdDate2, 0, at(2004, 3, 17), at(2004, 3, 17), at(2004, 3, 16), at(2004, 3, 16)},
-      {&HistoryGraph::cmdDate2, 1, at(2004, 3, 15), at(2004, 3, 17), at(2004, 3, 15), at(2004, 3, 18)},
-      {&HistoryGraph::cmdDate3, 0, at(2004, 3, 15), at(2004, 3, 17), at(2004, 3, 14), at(2004, 3, 16)},
-      {&HistoryGraph::cmdDate3, 1, at(2004, 3, 15), at(2004, 3, 17), at(2004, 3, 16), at(2004, 3, 18)},
+      {&HistoryGraph::stepFrom, -1, at(2004, 3, 17), at(2004, 3, 17), at(2004, 3, 16), at(2004, 3, 17)},
+      {&HistoryGraph::stepFrom, 1, at(2004, 3, 17), at(2004, 3, 17), at(2004, 3, 18), at(2004, 3, 18)},
+      {&HistoryGraph::stepTo, -1, at(2004, 3, 17), at(2004, 3, 17), at(2004, 3, 16), at(2004, 3, 16)},
+      {&HistoryGraph::stepTo, 1, at(2004, 3, 15), at(2004, 3, 17), at(2004, 3, 15), at(2004, 3, 18)},
+      {&HistoryGraph::stepBoth, -1, at(2004, 3, 15), at(2004, 3, 17), at(2004, 3, 14), at(2004, 3, 16)},
+      {&HistoryGraph::stepBoth, 1, at(2004, 3, 15), at(2004, 3, 17), at(2004, 3, 16), at(2004, 3, 18)},
   };
   for (const Case& c : cases) {
     setDays(c.from, c.to);
-    (graph.get()->*c.press)(c.index);
+    (graph.get()->*c.step)(c.days);
     EXPECT_EQ(host.fromDate(), c.fromAfter);
     EXPECT_EQ(host.toDate(), c.toAfter);
   }
-  EXPECT_TRUE(graph->gridBound());  // each press redrew
+  EXPECT_TRUE(graph->gridBound());  // each step redrew
 }
 
 TEST_F(HistoryGraphTest, TheOptionsToggleAsTheMenuDoes) {

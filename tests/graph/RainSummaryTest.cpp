@@ -139,13 +139,13 @@ TEST_F(RainSummaryTest, NothingHappensWithoutASelectionOrADatabase) {
   EXPECT_EQ(title(), QStringLiteral("Rainfall for March 2004.    Total is 0mm")) << "the chart keeps its drawing";
 }
 
-TEST_F(RainSummaryTest, MonthButtonsAndFarMonths) {
+TEST_F(RainSummaryTest, SteppingMonthsAndFarMonths) {
   DateTime month = at(2004, 3, 31);
-  ASSERT_TRUE(rain.cmdDate5(0, month, sources, kSourceKey));
+  ASSERT_TRUE(rain.stepMonth(-1, month, sources, kSourceKey));
   EXPECT_EQ(month, at(2004, 2, 29));
   EXPECT_EQ(title(), QStringLiteral("Rainfall for February 2004.    Total is 0mm"));
   month = at(2004, 12, 10);
-  ASSERT_TRUE(rain.cmdDate5(1, month, sources, kSourceKey));
+  ASSERT_TRUE(rain.stepMonth(1, month, sources, kSourceKey));
   EXPECT_EQ(month, at(2005, 1, 10));
   EXPECT_EQ(title(), QStringLiteral("Rainfall for January 2005.    Total is 0mm"));
 

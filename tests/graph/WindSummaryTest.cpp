@@ -145,13 +145,13 @@ TEST_F(WindSummaryTest, FailuresAndTheirReports) {
   EXPECT_EQ(t.ui.busyDepth, 0);
 }
 
-TEST_F(WindSummaryTest, DayButtonsMoveOneDay) {
+TEST_F(WindSummaryTest, SteppingMovesOneDay) {
   insert({windRow(at(2004, 2, 29, 10), 4.0, QStringLiteral("NNE"))});
   DateTime shown = at(2004, 3, 1);
-  ASSERT_TRUE(wind.cmdDate4(0, shown, sources, kSourceKey));
+  ASSERT_TRUE(wind.stepDay(-1, shown, sources, kSourceKey));
   EXPECT_EQ(shown, at(2004, 2, 29));
   EXPECT_DOUBLE_EQ(total(QStringLiteral("NNE")), 4);
-  ASSERT_TRUE(wind.cmdDate4(1, shown, sources, kSourceKey));
+  ASSERT_TRUE(wind.stepDay(1, shown, sources, kSourceKey));
   EXPECT_EQ(shown, at(2004, 3, 1));
   EXPECT_DOUBLE_EQ(total(QStringLiteral("NNE")), 0);
 }
