@@ -159,6 +159,7 @@ bool HistoryGraph::drawTrace(int i) {
 bool HistoryGraph::plotTrace(int i, int series, const SeriesRead& read) {
   const TraceRecord& t = trace(i);
   std::vector<ChartPoint>& points = chart_.series.at(static_cast<std::size_t>(series)).points;
+  points.reserve(points.size() + read.series.points.size());
   Status status = read.status;
   int dayCount = 0;
   double previousHour = 0;  // of the previous time text, "" before the first
