@@ -33,6 +33,12 @@ int daysBetween(DateTime a, DateTime b) {
   return static_cast<int>(std::lround(b.date().dayNumber() - a.date().dayNumber()));
 }
 
+// time.endsWith("00"), without the general comparison for each point.
+bool endsInDoubleZero(const QString& time) {
+  const qsizetype n = time.size();
+  return n >= 2 && time[n - 1] == u'0' && time[n - 2] == u'0';
+}
+
 QString signedNumber(int n) { return n > 0 ? QStringLiteral("+%1").arg(n) : QString::number(n); }
 
 // Field conversions of a favourite's row into the 16-bit fields of a trace.
@@ -149,14 +155,14 @@ bool HistoryGraph::drawTrace(int i) {
   if (t.sourceDatabase.isEmpty()) return true;  // drawn without points
   const DateTime first = (singleDay_ ? host().toDate() : host().fromDate()).addDays(t.offset);
   const DateTime last = host().toDate().addDays(t.offset);
-  const SeriesRead read = readSeries({t.sourceDatabase, t.dataID}, t.dataType, first, last,
-                                     {.midnightDates = !singleDay_, .stability = showStability_});
+  SeriesRead read = readSeries({t.sourceDatabase, t.dataID}, t.dataType, first, last,
+                               {.midnightDates = !singleDay_, .stability = showStability_});
   // A failed read is reported and ends that trace; the other traces are drawn.
-  (void)plotTrace(i, series, read);
+  (void)plotTrace(i, series, std::move(read));
   return true;
 }
 
-bool HistoryGraph::plotTrace(int i, int series, const SeriesRead& read) {
+bool HistoryGraph::plotTrace(int i, int series, SeriesRead read) {
   const TraceRecord& t = trace(i);
   std::vector<ChartPoint>& points = chart_.series.at(static_cast<std::size_t>(series)).points;
   points.reserve(points.size() + read.series.points.size());
@@ -165,7 +171,7 @@ bool HistoryGraph::plotTrace(int i, int series, const SeriesRead& read) {
   double previousHour = 0;  // of the previous time text, "" before the first
   qint32 previousCode = -2;
   bool first = true;
-  for (const SeriesPoint& p : read.series.points) {
+  for (SeriesPoint& p : read.series.points) {
     // Only the hour tells a new day: a gap of whole days adds one.
     if (!first && !singleDay_ && previousHour > p.hour) ++dayCount;
     first = false;
@@ -175,10 +181,10 @@ bool HistoryGraph::plotTrace(int i, int series, const SeriesRead& read) {
     QString label;
     if (p.midnightDate) {
       label = formatDateTime(*p.midnightDate, u"dd-mmm-yy hh:nn");
-    } else if (p.time.endsWith(QLatin1String("00"))) {
-      label = p.time;
+    } else if (endsInDoubleZero(p.time)) {
+      label = std::move(p.time);  // read once: the point's own text
     }
-    points.push_back({x, p.value, label, t.colour});
+    points.push_back({x, p.value, std::move(label), t.colour});
 
     if (showStability_ && p.stability) {
       const qint32 code = *p.stability;

@@ -160,7 +160,7 @@ class HistoryGraph final : public QObject, public GraphOperations {
   [[nodiscard]] int calendarDaysFromTo() const;
   // Series number series from the read of trace i, with its note unless the
   // read failed (reported here).
-  [[nodiscard]] bool plotTrace(int i, int series, const SeriesRead& read);
+  [[nodiscard]] bool plotTrace(int i, int series, SeriesRead read);
 
   const Env& env_;
   const SettingsHolder& settings_;

@@ -48,11 +48,14 @@ Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields 
       v = n.value();
     }
     // A NULL time is an error; an empty or odd one reads by the
-    // leading-number rule like any other.
-    auto timeValue = r.value(kTimeTextColumn);
-    if (!timeValue) return Error(timeValue.error());
-    if (timeValue.value().isNull()) return Error(errors::invalidUseOfNull());
-    QString time = timeValue.value().toString();
+    // leading-number rule like any other. TimeText is a text column, so its
+    // text is its value, without a variant made per row.
+    auto noTime = r.isNull(kTimeTextColumn);
+    if (!noTime) return Error(noTime.error());
+    if (noTime.value()) return Error(errors::invalidUseOfNull());
+    auto timeText = r.text(kTimeTextColumn);
+    if (!timeText) return Error(timeText.error());
+    QString time = timeText.value();
 
     if (first || v > series.max) {
       series.max = v;
@@ -66,7 +69,7 @@ Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields 
     if (!hm) return Error(hm.error());
 
     SeriesPoint point{v, std::move(time), hm.value().first, hm.value().second, std::nullopt, std::nullopt};
-    if (fields.midnightDates && point.time == QLatin1String("00:00")) {
+    if (fields.midnightDates && point.hour == 0 && point.minute == 0 && point.time == QLatin1String("00:00")) {
       auto when = r.dateTime(kDateReadColumn);
       if (!when) return Error(when.error());
       point.midnightDate = when.value();
