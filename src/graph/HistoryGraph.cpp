@@ -210,8 +210,8 @@ bool HistoryGraph::plotTrace(int i, int series, SeriesRead read) {
   const Series& s = read.series;
   const QString note = QStringLiteral("Max: ") + generalNumber(s.max) + QStringLiteral(" @ ") + s.maxTime +
                        QStringLiteral("  Min: ") + generalNumber(s.min) + QStringLiteral(" @ ") + s.minTime;
-  // Placed as the form placed it: from the chart's size in twips, taken as
-  // pixels, 20 pixels higher for each further trace.
+  // Placed where notes have always stood: from the chart's size in twips,
+  // taken as pixels, 20 pixels higher for each further trace.
   const double widthTwips = chart_.width * 15.0;
   const double heightTwips = chart_.height * 15.0;
   chart_.notes.push_back({note, t.colour, static_cast<int>(std::nearbyint(widthTwips / 19.0)),
@@ -482,7 +482,7 @@ void HistoryGraph::clearTraces() {
   prepareGraph();
 }
 
-// --- Date controls and options --------------------------------------------
+// --- Dates and options ----------------------------------------------------
 
 void HistoryGraph::datePicked(int index, DateTime day) {
   if (index == 0) {

@@ -164,5 +164,18 @@ TEST(RainSummaryStatement, ReadsFromNineOnTheEveToEightFiftyNine) {
                            "#04-01-2004 08:59# order by DateRead"));
 }
 
+TEST_F(RainSummaryTest, ADrawingAnnouncesItselfAndNoDrawingIsSilent) {
+  insert({counterRow(at(2004, 3, 2, 9), 1.0)});
+  int changed = 0;
+  QObject::connect(&rain, &RainSummary::changed, [&] { ++changed; });
+  ASSERT_TRUE(draw(at(2004, 3, 1)));
+  EXPECT_EQ(changed, 1);
+  EXPECT_FALSE(rain.drawRainChart(sources, std::nullopt, at(2004, 3, 1)));
+  EXPECT_EQ(changed, 1);
+  DateTime month = at(2004, 3, 1);
+  ASSERT_TRUE(rain.stepMonth(1, month, sources, kSourceKey));
+  EXPECT_EQ(changed, 2);
+}
+
 }  // namespace
 }  // namespace nephelon

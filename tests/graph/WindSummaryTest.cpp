@@ -156,5 +156,18 @@ TEST_F(WindSummaryTest, SteppingMovesOneDay) {
   EXPECT_DOUBLE_EQ(total(QStringLiteral("NNE")), 0);
 }
 
+TEST_F(WindSummaryTest, EveryDrawingAnnouncesTheRoseAlsoAFailedOne) {
+  insert({windRow(day.addMinutes(60), 4.0, QStringLiteral("NNE"))});
+  int changed = 0;
+  QObject::connect(&wind, &WindSummary::changed, [&] { ++changed; });
+  ASSERT_TRUE(draw(day));
+  EXPECT_EQ(changed, 1);
+  EXPECT_FALSE(wind.drawWindSummary(sources, 99, day));  // reported; the rose is emptied
+  EXPECT_EQ(changed, 2);
+  DateTime shown = day;
+  ASSERT_TRUE(wind.stepDay(1, shown, sources, kSourceKey));
+  EXPECT_EQ(changed, 3);
+}
+
 }  // namespace
 }  // namespace nephelon
