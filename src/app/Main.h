@@ -19,7 +19,6 @@
 
 #include <QObject>
 #include <QTimer>
-#include <array>
 #include <vector>
 
 namespace nephelon {

@@ -9,8 +9,8 @@
 // Each operation announces its changes once, when it ends (an operation
 // that calls others included): chartChanged for the chart model,
 // controlsChanged for the options and whether From may be edited,
-// favouritesChanged for the favourites menu. The dates belong to the host,
-// which announces its own changes.
+// favouritesChanged for the favourites menu. The dates are the host's, and
+// the program that holds them announces their changes (Main::datesChanged).
 //
 // The graph's dates and the loaded sources belong to the program around it
 // (GraphHost, attached before the first drawing). Favourites live in the
