@@ -222,11 +222,11 @@ int main(int argc, char** argv) {
   graph.setSingleDayRange(false);
   for (qint16 s = 0; s < 3; ++s) {
     TraceChoice c;
-    c.SourceID = s;
-    c.SourceName = host.sources().find(s)->sourceName;
-    c.DataType = 1;
-    c.DataTypeName = QStringLiteral("Temperature Out");
-    c.TraceColor = 255 << (8 * s);
+    c.sourceID = s;
+    c.sourceName = host.sources().find(s)->sourceName;
+    c.dataType = 1;
+    c.dataTypeName = QStringLiteral("Temperature Out");
+    c.colour = 255 << (8 * s);
     graph.appendTrace(c);
   }
   const qint32 fav = graph.saveFav(QStringLiteral("A year of three"));

@@ -48,10 +48,10 @@ void Main::startUp() {
   graph_.applyScreenColours(settings_.colour().screenText, settings_.colour().screenBack);
 
   const DateTime today = env_.clock().now().date();
-  setDPick(1, today);
-  setDPick(0, today.addDays(-1));
-  setDPick(2, today);
-  setDPick(4, today);
+  setGraphTo(today);
+  setGraphFrom(today.addDays(-1));
+  setWindDay(today);
+  setMaxMinTo(today);
   {
     // One month before the To date, on the same day of the month where it
     // exists, else the month's last day.
@@ -65,9 +65,9 @@ void Main::startUp() {
     int day = c.day;
     std::optional<DateTime> start;
     while (!(start = DateTime::fromCivil(year, month, day)) && day > 28) --day;
-    setDPick(3, start.value_or(today.addDays(-30)));
+    setMaxMinFrom(start.value_or(today.addDays(-30)));
   }
-  setDPick(5, today);
+  setRainMonth(today);
   graph_.prepareGraph();
 
   if (settings_.misc().firstRun) {
@@ -213,10 +213,10 @@ void Main::onTick() {
 bool Main::cycleGraph() {
   tray_.setTrayState(2);
   const DateTime today = env_.clock().now().date();
-  const auto days = static_cast<int>(std::lround(today.dayNumber() - DPick(1).date().dayNumber()));
+  const auto days = static_cast<int>(std::lround(today.dayNumber() - graphTo().date().dayNumber()));
   if (days > 0) {
-    setDPick(1, DPick(1).addDays(days));
-    setDPick(0, DPick(0).addDays(days));
+    setGraphTo(graphTo().addDays(days));
+    setGraphFrom(graphFrom().addDays(days));
   }
   if (settings_.data().autoPicture) return exportPictures().redrawn;
   if (!settings_.data().autoDatabase && !graphDeferred_) {

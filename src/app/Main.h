@@ -1,6 +1,6 @@
 #pragma once
 // The program's state and its own operations, without any widget: the
-// loaded sources, the refresh cycle's counters, the date pickers and source
+// loaded sources, the refresh cycle's counters, the pickers' dates and source
 // selectors that the cycle reads, and the current panel. The window shows
 // this state and forwards its events here; a run without a window drives
 // the same object.
@@ -19,7 +19,6 @@
 
 #include <QObject>
 #include <QTimer>
-#include <array>
 #include <vector>
 
 namespace nephelon {
@@ -117,16 +116,45 @@ class Main : public QObject {
   [[nodiscard]] SourceSelector& rainSourceSelector() { return rainSourceSelector_; }
   [[nodiscard]] SourceSelector& maxMinSourceSelector() { return maxMinSourceSelector_; }
   [[nodiscard]] SourceSelector& testSourceSelector() { return testSourceSelector_; }
-  // The date pickers DPick(0..5), each a day at midnight.
-  [[nodiscard]] DateTime DPick(int i) const { return dPick_.at(static_cast<std::size_t>(i)); }
-  void setDPick(int i, DateTime day) { dPick_.at(static_cast<std::size_t>(i)) = day; }
+  // The dates the window's pickers show, each a day at midnight: the
+  // graph's From and To, the wind summary's day, the max and min summary's
+  // From and To and the rainfall's month. Setting one emits datesChanged().
+  [[nodiscard]] DateTime graphFrom() const { return dates_.graphFrom; }
+  [[nodiscard]] DateTime graphTo() const { return dates_.graphTo; }
+  [[nodiscard]] DateTime windDay() const { return dates_.windDay; }
+  [[nodiscard]] DateTime maxMinFrom() const { return dates_.maxMinFrom; }
+  [[nodiscard]] DateTime maxMinTo() const { return dates_.maxMinTo; }
+  [[nodiscard]] DateTime rainMonth() const { return dates_.rainMonth; }
+  void setGraphFrom(DateTime day) { setDate(dates_.graphFrom, day); }
+  void setGraphTo(DateTime day) { setDate(dates_.graphTo, day); }
+  void setWindDay(DateTime day) { setDate(dates_.windDay, day); }
+  void setMaxMinFrom(DateTime day) { setDate(dates_.maxMinFrom, day); }
+  void setMaxMinTo(DateTime day) { setDate(dates_.maxMinTo, day); }
+  void setRainMonth(DateTime day) { setDate(dates_.rainMonth, day); }
 
   // The next cycle's local time.
   [[nodiscard]] DateTime nextCycle() const { return nextCycle_.local; }
   [[nodiscard]] qint16 tickCounter() const { return tickCounter_; }
   [[nodiscard]] bool graphDeferred() const { return graphDeferred_; }
 
+ signals:
+  // One of the pickers' dates was set.
+  void datesChanged();
+
  private:
+  struct PickedDates {
+    DateTime graphFrom;
+    DateTime graphTo;
+    DateTime windDay;
+    DateTime maxMinFrom;
+    DateTime maxMinTo;
+    DateTime rainMonth;
+  };
+  void setDate(DateTime& date, DateTime day) {
+    date = day;
+    emit datesChanged();
+  }
+
   // The due cycle's logging: every source, with its log multiple.
   void logCycle();
   // The minute's retry of the sources that failed in the last cycle.
@@ -155,7 +183,7 @@ class Main : public QObject {
   SourceSelector rainSourceSelector_;
   SourceSelector maxMinSourceSelector_;
   SourceSelector testSourceSelector_;
-  std::array<DateTime, 6> dPick_{};
+  PickedDates dates_;
   CycleTime nextCycle_;
   // The stamp of the last due cycle, and the sources whose attempt in it
   // failed: retried at every minute's work until the next cycle is due.

@@ -1,31 +1,16 @@
 #pragma once
 // What start-up and the refresh cycle ask of the parts that draw: the
-// history graph with its favourites and picture export, and the tray icon.
-// The window implements them; a run without a window, which has no graph
-// and no tray, uses the quiet implementations below, whose redraw always
-// succeeds so the cycle moves on.
+// history graph (graph/GraphOperations.h) and the tray icon. A run without
+// a window, which has no graph and no tray, uses the quiet implementations
+// below, whose redraw always succeeds so the cycle moves on.
 
 #include "core/DateTime.h"
+#include "graph/GraphOperations.h"
 
 #include <QtGlobal>
 #include <optional>
 
 namespace nephelon {
-
-class GraphOperations {
- public:
-  virtual ~GraphOperations() = default;
-  // Builds the favourites menu from the Favorites table if it is not built yet.
-  virtual void loadFavouritesMenu() = 0;
-  // The screen colour scheme for the on-screen charts.
-  virtual void applyScreenColours(qint32 fontColour, qint32 backColour) = 0;
-  virtual void prepareGraph() = 0;
-  // The first favourite of the menu, if the menu holds one.
-  [[nodiscard]] virtual std::optional<qint32> firstFavourite() const = 0;
-  [[nodiscard]] virtual bool loadFav(qint32 favID) = 0;
-  [[nodiscard]] virtual bool refreshGraph() = 0;
-  [[nodiscard]] virtual bool exportGraphPicture(int pictureNumber) = 0;
-};
 
 class TrayIcon {
  public:

@@ -1,5 +1,6 @@
 #pragma once
-// The graph's dates and sources as Main holds them.
+// The graph's dates and sources as Main holds them: the graph's From and To
+// are Main's graphFrom and graphTo.
 
 #include "app/Main.h"
 #include "graph/GraphHost.h"
@@ -9,10 +10,10 @@ namespace nephelon {
 class MainGraphHost final : public GraphHost {
  public:
   explicit MainGraphHost(Main& main) : main_(main) {}
-  [[nodiscard]] DateTime fromDate() const override { return main_.DPick(0); }
-  [[nodiscard]] DateTime toDate() const override { return main_.DPick(1); }
-  void setFromDate(DateTime day) override { main_.setDPick(0, day); }
-  void setToDate(DateTime day) override { main_.setDPick(1, day); }
+  [[nodiscard]] DateTime fromDate() const override { return main_.graphFrom(); }
+  [[nodiscard]] DateTime toDate() const override { return main_.graphTo(); }
+  void setFromDate(DateTime day) override { main_.setGraphFrom(day); }
+  void setToDate(DateTime day) override { main_.setGraphTo(day); }
   [[nodiscard]] const SourceCollection& sources() const override { return main_.sources(); }
 
  private:

@@ -31,8 +31,8 @@ class GraphRun {
     setDates(context.env().clock().now().date());
   }
   void setDates(DateTime to) {
-    main_.setDPick(1, to.date());
-    main_.setDPick(0, to.date().addDays(-1));
+    main_.setGraphTo(to.date());
+    main_.setGraphFrom(to.date().addDays(-1));
   }
   [[nodiscard]] HistoryGraph& graph() { return graph_.operations(); }
   [[nodiscard]] Main& main() { return main_; }
@@ -77,31 +77,31 @@ QString colourText(qint32 n) {
 Result<TraceChoice> traceArgument(const QString& text, const SourceCollection& sources, int n, qint32 lastColour) {
   QStringList parts = text.split(u':');
   TraceChoice c;
-  c.TraceColor = defaultTraceColour(n).value_or(lastColour);
+  c.colour = defaultTraceColour(n).value_or(lastColour);
   if (parts.size() >= 3 && parts.back().startsWith(u'#')) {
     const auto colour = colourArgument(parts.takeLast());
     if (!colour) return Error(ErrorKind::InvalidInput, QStringLiteral("the colour of \"%1\" is not #RRGGBB").arg(text));
-    c.TraceColor = *colour;
+    c.colour = *colour;
   }
   if (parts.size() >= 3) {
     bool isNumber = false;
     const int offset = parts.back().toInt(&isNumber);
     if (isNumber) {
       if (offset < -32768 || offset > 32767) return Error(ErrorKind::InvalidInput, QStringLiteral("the offset of \"%1\" is too large").arg(text));
-      c.Offset = static_cast<qint16>(offset);
+      c.offset = static_cast<qint16>(offset);
       parts.removeLast();
     }
   }
   if (parts.size() < 2) return Error(ErrorKind::InvalidInput, QStringLiteral("\"%1\" is not SOURCE:TYPE[:OFFSET[:#RRGGBB]]").arg(text));
   const auto type = findDataType(parts.takeLast());
   if (!type) return Error(ErrorKind::InvalidInput, QStringLiteral("\"%1\" names no data type (0 to 11, or a name such as Barometer)").arg(text));
-  c.DataType = static_cast<qint16>(*type);
-  c.DataTypeName = dataType(*type).value().displayName;
+  c.dataType = static_cast<qint16>(*type);
+  c.dataTypeName = dataType(*type).value().displayName;
   const QString source = parts.join(u':');
   const Source* found = sourceArgument(sources, source);
   if (found == nullptr) return Error(ErrorKind::InvalidInput, QStringLiteral("no source named or numbered \"%1\"").arg(source));
-  c.SourceID = static_cast<qint16>(found->sourceID);
-  c.SourceName = found->sourceName;
+  c.sourceID = static_cast<qint16>(found->sourceID);
+  c.sourceName = found->sourceName;
   return c;
 }
 
@@ -111,7 +111,7 @@ QString appendTraces(GraphRun& run, const QStringList& specs) {
   for (const QString& spec : specs) {
     const auto c = traceArgument(spec, run.main().sources(), run.graph().nextTraceNumber(), lastColour);
     if (!c) return c.error();
-    lastColour = c.value().TraceColor;
+    lastColour = c.value().colour;
     run.graph().appendTrace(c.value());
   }
   return QString();
@@ -190,7 +190,7 @@ int graphCommand(RunContext& context, const Arguments& args) {
   }
   if (fromDay) {
     graph.setSingleDayRange(false);
-    run.main().setDPick(0, *fromDay);
+    run.main().setGraphFrom(*fromDay);
   } else if (args.has(QStringLiteral("--single-day"))) {
     graph.setSingleDayRange(true);
   }
@@ -292,7 +292,7 @@ int favouriteAddCommand(RunContext& context, const Arguments& args) {
     return usage("favourite add", refused, kAddSynopsis);
   }
   graph.setSingleDayRange(!range);
-  if (range) run.main().setDPick(0, run.main().DPick(1).addDays(-days));
+  if (range) run.main().setGraphFrom(run.main().graphTo().addDays(-days));
   const qint32 f = graph.addFavouriteNamed(name);
   if (f == 0) return kExitFailure;
   printLine(stdout, QString::number(f));

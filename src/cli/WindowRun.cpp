@@ -90,7 +90,7 @@ int saveScreenshots(MainWindow& window, WindowDialogs& dialogs, const QString& f
     }
   }
   tabs->setCurrentIndex(0);
-  const DateTime today = window.program().DPick(1);
+  const DateTime today = window.program().graphTo();
   const bool all =
       saveDialog([&] { (void)dialogs.editTrace(1); }, folder, QStringLiteral("trace-editor")) &&
       saveDialog([&] { dialogs.showAbout(); }, folder, QStringLiteral("about")) &&

@@ -17,14 +17,14 @@ constexpr std::array<const char*, DayDiary::kEventCount> kColumns{"Rain", "Storm
 DayDiary::DayDiary(const Env& env, std::function<QString()> primaryDb)
     : env_(env), primaryDb_(std::move(primaryDb)) {}
 
-void DayDiary::setReadDate(DateTime value) {
+void DayDiary::openDay(DateTime value) {
   date_ = value.date();
-  RefreshData();
+  reload();
 }
 
 void DayDiary::stepDay(int days) {
   date_ = date_.addDays(days).date();
-  RefreshData();
+  reload();
 }
 
 void DayDiary::setRemark(const QString& text) {
@@ -55,7 +55,7 @@ QString DayDiary::dateLiteral() const {
   return u'#' + formatDateTime(date_, u"mm-dd-yyyy") + u'#';
 }
 
-void DayDiary::RefreshData() {
+void DayDiary::reload() {
   clearEntry();
   const QString path = primaryDb_();
   if (path.isEmpty()) return;

@@ -32,9 +32,9 @@ class DayDiary {
   DayDiary(const Env& env, std::function<QString()> primaryDb);
 
   // The day shown (midnight).
-  [[nodiscard]] DateTime ReadDate() const { return date_; }
-  // Shows the day of value and loads it (RefreshData).
-  void setReadDate(DateTime value);
+  [[nodiscard]] DateTime day() const { return date_; }
+  // Shows the day of value and loads it.
+  void openDay(DateTime value);
   // A date typed or picked in the date field: the fields keep what they
   // show, and Save writes them under the new date.
   void pickDate(DateTime value) { date_ = value.date(); }
@@ -58,7 +58,7 @@ class DayDiary {
   // Loads the shown day. With no primary database the fields stay empty.
   // A failure is reported as "Database Read Error: "; what was loaded
   // before it stays and the entry stays dirty.
-  void RefreshData();
+  void reload();
   // Replaces the day's row with the fields (an entry with no remark and no
   // tick removes it). False for no primary database (nothing reported) or
   // after a failure, reported as "Database Error: " and rolled back.

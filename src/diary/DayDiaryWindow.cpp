@@ -48,25 +48,25 @@ DayDiaryWindow::DayDiaryWindow(const Env& env, std::function<QString()> primaryD
     showEntry();
   });
   connect(ui_->cmd_1, &QPushButton::clicked, this, &DayDiaryWindow::closePressed);
-  setReadDate(env_.clock().now().date());
+  openDay(env_.clock().now().date());
 }
 
 DayDiaryWindow::~DayDiaryWindow() = default;
 
-void DayDiaryWindow::setReadDate(DateTime day) {
-  diary_.setReadDate(day);
+void DayDiaryWindow::openDay(DateTime day) {
+  diary_.openDay(day);
   showEntry();
 }
 
 int DayDiaryWindow::openForToday() {
-  setReadDate(env_.clock().now().date());
+  openDay(env_.clock().now().date());
   return exec();
 }
 
 void DayDiaryWindow::showEntry() {
   {
     const QSignalBlocker block(ui_->DPick);
-    ui_->DPick->setDate(toQDate(diary_.ReadDate()));
+    ui_->DPick->setDate(toQDate(diary_.day()));
   }
   if (ui_->Txt->toPlainText() != diary_.remark()) {
     const QSignalBlocker block(ui_->Txt);

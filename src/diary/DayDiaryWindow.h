@@ -28,8 +28,8 @@ class DayDiaryWindow : public QDialog {
   DayDiaryWindow(const Env& env, std::function<QString()> primaryDb, QWidget* parent = nullptr);
   ~DayDiaryWindow() override;
 
-  // ReadDate: shows that day, loaded from the database.
-  void setReadDate(DateTime day);
+  // Shows that day, loaded from the database.
+  void openDay(DateTime day);
   // Today (the clock's date), then modal until closed.
   int openForToday();
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the history graph reads from the program around it: the From and To
-// dates of the graph (DPick(0) and DPick(1), days at midnight) and the
-// loaded sources, which give a trace its database and data ID.
+// dates of the graph (days at midnight) and the loaded sources, which give a
+// trace its database and data ID.
 
 #include "core/DateTime.h"
 #include "sources/SourceCollection.h"

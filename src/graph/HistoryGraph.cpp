@@ -6,9 +6,9 @@
 #include "db/Database.h"
 #include "db/SqlText.h"
 #include "graph/ChartPictureWriter.h"
-#include "graph/CompassPoints.h"
 #include "graph/GraphHost.h"
 #include "graph/Palette.h"
+#include "graph/SeriesReader.h"
 #include "prefs/Settings.h"
 
 #include <cmath>
@@ -25,18 +25,18 @@ const QString kSaveFavError = QStringLiteral("Save Fav Error: ");
 const QString kMenuError = QStringLiteral("Get INI Error: ");
 const QString kUpdateFavsError = QStringLiteral("Update Favs Error: ");
 
-// History columns by position from 0, for the whole-row query.
-constexpr int kTimeTextColumn = 10;
-constexpr int kDateReadColumn = 12;
-constexpr int kStabilityColumn = 16;
-constexpr int kWindDirection = 11;
-
 // Titles remembered around a picture: series 0 to 20.
 constexpr std::size_t kRememberedTitles = 21;
 
 // Whole days from a to b (b - a), by their dates.
 int daysBetween(DateTime a, DateTime b) {
   return static_cast<int>(std::lround(b.date().dayNumber() - a.date().dayNumber()));
+}
+
+// time.endsWith("00"), without the general comparison for each point.
+bool endsInDoubleZero(const QString& time) {
+  const qsizetype n = time.size();
+  return n >= 2 && time[n - 1] == u'0' && time[n - 2] == u'0';
 }
 
 QString signedNumber(int n) { return n > 0 ? QStringLiteral("+%1").arg(n) : QString::number(n); }
@@ -48,27 +48,32 @@ Result<qint16> int16Field(const RecordSet& r, const char* name) {
   return toInt16(v.value());
 }
 
-// The hour and minute of a time text: the leading numbers of the text and
-// of its characters 4 and 5. The usual "hh:mm" is read directly, since the
-// graph reads one per row.
-Result<std::pair<double, double>> hourAndMinute(const QString& time) {
-  const auto digit = [&](qsizetype i) { return time[i] >= u'0' && time[i] <= u'9'; };
-  if (time.size() == 5 && digit(0) && digit(1) && time[2] == u':' && digit(3) && digit(4)) {
-    const auto value = [&](qsizetype i) { return (time[i].unicode() - u'0') * 10 + (time[i + 1].unicode() - u'0'); };
-    return std::pair<double, double>(value(0), value(3));
-  }
-  auto h = leadingNumber(time);
-  if (!h) return h.failure();
-  auto m = leadingNumber(QStringView(time).mid(3, 2));
-  if (!m) return m.failure();
-  return std::pair<double, double>(h.value(), m.value());
-}
-
 }  // namespace
 
-HistoryGraph::HistoryGraph(const Env& env, const Settings& settings, ChartPictureWriter& pictures)
-    : env_(env), settings_(settings), pictures_(pictures) {
+class HistoryGraph::Changes {
+ public:
+  explicit Changes(HistoryGraph& graph) : graph_(graph) { ++graph_.running_; }
+  ~Changes() {
+    if (--graph_.running_ == 0) graph_.announce();
+  }
+  Changes(const Changes&) = delete;
+  Changes& operator=(const Changes&) = delete;
+
+ private:
+  HistoryGraph& graph_;
+};
+
+HistoryGraph::HistoryGraph(const Env& env, const Settings& settings, ChartPictureWriter& pictures,
+                           QObject* parent)
+    : QObject(parent), env_(env), settings_(settings), pictures_(pictures) {
   applySingleDayMode();
+}
+
+void HistoryGraph::announce() {
+  const unsigned what = std::exchange(pending_, 0u);
+  if ((what & Controls) != 0) emit controlsChanged();
+  if ((what & Favourites) != 0) emit favouritesChanged();
+  if ((what & Chart) != 0) emit chartChanged();
 }
 
 int HistoryGraph::calendarDaysFromTo() const { return daysBetween(host().fromDate(), host().toDate()); }
@@ -76,10 +81,14 @@ int HistoryGraph::calendarDaysFromTo() const { return daysBetween(host().fromDat
 // --- Drawing --------------------------------------------------------------
 
 void HistoryGraph::applyScreenColours(qint32 fontColour, qint32 backColour) {
+  const Changes changes(*this);
   setChartColours(chart_, fontColour, backColour);
+  changed(Chart);
 }
 
 void HistoryGraph::prepareGraph() {
+  const Changes changes(*this);
+  changed(Chart);
   chart_.clearSeriesAndTools();
   chart_.hoverTip = true;
   chart_.left.minimum = 0;
@@ -99,6 +108,7 @@ void HistoryGraph::prepareGraph() {
 }
 
 bool HistoryGraph::refreshGraph() {
+  const Changes changes(*this);
   prepareGraph();
   for (int i = 1; i <= traceCount(); ++i) {
     if (!drawTrace(i)) return false;
@@ -108,9 +118,10 @@ bool HistoryGraph::refreshGraph() {
 }
 
 bool HistoryGraph::drawTrace(int i) {
+  const Changes changes(*this);
   BusyPointer busy(env_.ui());
   const TraceRecord& t = trace(i);
-  const auto type = dataType(t.DataType);
+  const auto type = dataType(t.dataType);
   if (!type) {
     env_.reportError(kGraphError, type.error());
     return false;
@@ -130,9 +141,10 @@ bool HistoryGraph::drawTrace(int i) {
     chart_.left.minimum = lower.value();
   }
 
-  QString title = t.SourceName + QStringLiteral(": ") + t.DataTypeName;
-  if (t.Offset != 0) title += u' ' + signedNumber(t.Offset);
-  const int series = chart_.addSeries(title, t.TraceColor);
+  QString title = t.sourceName + QStringLiteral(": ") + t.dataTypeName;
+  if (t.offset != 0) title += u' ' + signedNumber(t.offset);
+  const int series = chart_.addSeries(title, t.colour);
+  changed(Chart);
 
   const QString& unit = type.value().unit;
   if (i == 1) {
@@ -141,118 +153,78 @@ bool HistoryGraph::drawTrace(int i) {
     chart_.left.title += u'/' + unit;
   }
 
-  const DateTime first = (singleDay_ ? host().toDate() : host().fromDate()).addDays(t.Offset);
-  const DateTime last = host().toDate().addDays(t.Offset);
-  (void)plotTrace(i, series, formatDateTime(first, u"mm-dd-yyyy"),
-                  formatDateTime(last, u"mm-dd-yyyy") + QStringLiteral(" 23:59"));
+  if (t.sourceDatabase.isEmpty()) return true;  // drawn without points
+  const DateTime first = (singleDay_ ? host().toDate() : host().fromDate()).addDays(t.offset);
+  const DateTime last = host().toDate().addDays(t.offset);
+  SeriesRead read = readSeries({t.sourceDatabase, t.dataID}, t.dataType, first, last,
+                               {.midnightDates = !singleDay_, .stability = showStability_});
+  // A failed read is reported and ends that trace; the other traces are drawn.
+  (void)plotTrace(i, series, std::move(read));
   return true;
 }
 
-bool HistoryGraph::plotTrace(int i, int series, const QString& fromText, const QString& toText) {
+bool HistoryGraph::plotTrace(int i, int series, SeriesRead read) {
   const TraceRecord& t = trace(i);
-  if (t.sourceDatabase.isEmpty()) return false;
-  const auto type = dataType(t.DataType);
-  if (!type) {
-    env_.reportError(kReadError, type.error());
-    return false;
-  }
-  const int valueColumn = type.value().columnPosition - 1;
-  const bool compass = t.DataType == kWindDirection;
-  const QString sql = QStringLiteral("SELECT * From History Where") + QStringLiteral(" SourceID =") +
-                      QString::number(t.dataID) + QStringLiteral(" AND DateRead between #") + fromText +
-                      QStringLiteral("# AND #") + toText + QStringLiteral("# order by DateRead");
-
   std::vector<ChartPoint>& points = chart_.series.at(static_cast<std::size_t>(series)).points;
-  double max = 0;
-  double min = 0;
-  QString maxTime;
-  QString minTime;
+  points.reserve(points.size() + read.series.points.size());
+  Status status = read.status;
   int dayCount = 0;
   double previousHour = 0;  // of the previous time text, "" before the first
   qint32 previousCode = -2;
   bool first = true;
+  for (SeriesPoint& p : read.series.points) {
+    // Only the hour tells a new day: a gap of whole days adds one.
+    if (!first && !singleDay_ && previousHour > p.hour) ++dayCount;
+    first = false;
+    previousHour = p.hour;  // the leading number of the previous time
+    const double x = dayCount * 24.0 + p.hour + p.minute / 60.0;
 
-  const Status read = withDatabase(
-      env_, t.sourceDatabase, kReadError,
-      [&](const Database& db) -> Status {
-        auto rows = db.query(sql);
-        if (!rows) return rows.failure();
-        const RecordSet& r = rows.value();
-        for (; !r.atEnd(); first = false) {
-          double v = 0;
-          if (compass) {
-            auto text = r.text(valueColumn);
-            if (!text) return text.failure();
-            v = compassToNumber(text.value());
-          } else {
-            auto n = r.number(valueColumn);
-            if (!n) return n.failure();
-            v = n.value();
-          }
-          // A NULL time is an error; an empty or odd one reads by the
-          // leading-number rule like any other.
-          auto timeValue = r.value(kTimeTextColumn);
-          if (!timeValue) return timeValue.failure();
-          if (timeValue.value().isNull()) return Error(ErrorKind::InvalidInput, errors::invalidUseOfNull());
-          const QString time = timeValue.value().toString();
+    QString label;
+    if (p.midnightDate) {
+      label = formatDateTime(*p.midnightDate, u"dd-mmm-yy hh:nn");
+    } else if (endsInDoubleZero(p.time)) {
+      label = std::move(p.time);  // read once: the point's own text
+    }
+    points.push_back({x, p.value, std::move(label), t.colour});
 
-          if (first || v > max) {
-            max = v;
-            maxTime = time;
-          }
-          if (first || v < min) {
-            min = v;
-            minTime = time;
-          }
-          auto hm = hourAndMinute(time);
-          if (!hm) return hm.failure();
-          const auto [hour, minute] = hm.value();
-          // Only the hour tells a new day: a gap of whole days adds one.
-          if (!first && !singleDay_ && previousHour > hour) ++dayCount;
-          previousHour = hour;  // the leading number of the previous time
-          const double x = dayCount * 24.0 + hour + minute / 60.0;
-
-          QString label;
-          if (time == QLatin1String("00:00") && !singleDay_) {
-            auto when = r.dateTime(kDateReadColumn);
-            if (!when) return when.failure();
-            label = formatDateTime(when.value(), u"dd-mmm-yy hh:nn");
-          } else if (time.endsWith(QLatin1String("00"))) {
-            label = time;
-          }
-          points.push_back({x, v, label, t.TraceColor});
-
-          if (showStability_) {
-            auto code = r.integer(kStabilityColumn);
-            if (!code) return code.failure();
-            if (previousCode == -2) {
-              previousCode = code.value();
-            } else if (code.value() != previousCode) {
-              auto colour = paletteColour(12 + code.value());
-              if (!colour) return colour.failure();
-              chart_.markerLines.push_back({x, colour.value()});
-              previousCode = code.value();
-            }
-          }
-          if (Status next = r.moveNext(); !next) return next;
+    if (showStability_ && p.stability) {
+      const qint32 code = *p.stability;
+      if (previousCode == -2) {
+        previousCode = code;
+      } else if (code != previousCode) {
+        // A code without a colour ends the trace as a failed read would.
+        auto colour = paletteColour(12 + code);
+        if (!colour) {
+          status = Error(colour.errorKind(), databaseFailure(colour.error(), t.sourceDatabase));
+          break;
         }
-        return success();
-      },
-      Access::ReadOnly);
-  if (!read) return false;
+        chart_.markerLines.push_back({x, colour.value()});
+        previousCode = code;
+      }
+    }
+  }
+  if (!status) {
+    env_.reportError(kReadError, status.error());
+    return false;
+  }
 
-  const QString note = QStringLiteral("Max: ") + generalNumber(max) + QStringLiteral(" @ ") + maxTime +
-                       QStringLiteral("  Min: ") + generalNumber(min) + QStringLiteral(" @ ") + minTime;
-  // Placed as the form placed it: from the chart's size in twips, taken as
-  // pixels, 20 pixels higher for each further trace.
+  const Series& s = read.series;
+  const QString note = QStringLiteral("Max: ") + generalNumber(s.max) + QStringLiteral(" @ ") + s.maxTime +
+                       QStringLiteral("  Min: ") + generalNumber(s.min) + QStringLiteral(" @ ") + s.minTime;
+  // Placed where notes have always stood: from the chart's size in twips,
+  // taken as pixels, 20 pixels higher for each further trace.
   const double widthTwips = chart_.width * 15.0;
   const double heightTwips = chart_.height * 15.0;
-  chart_.notes.push_back({note, t.TraceColor, static_cast<int>(std::nearbyint(widthTwips / 19.0)),
+  chart_.notes.push_back({note, t.colour, static_cast<int>(std::nearbyint(widthTwips / 19.0)),
                           static_cast<int>(std::nearbyint(heightTwips / 15.5 - 20.0 * i)), series});
   return true;
 }
 
-void HistoryGraph::applySingleDayMode() { fromControlsEnabled_ = !singleDay_; }
+void HistoryGraph::applySingleDayMode() {
+  const Changes changes(*this);
+  fromControlsEnabled_ = !singleDay_;
+  changed(Controls);
+}
 
 bool HistoryGraph::writePicture(const QString& path) {
   const int width = chart_.width;
@@ -269,8 +241,8 @@ bool HistoryGraph::writePicture(const QString& path) {
     // A series without a matching trace keeps its title.
     if (singleDay_ && i <= traceCount()) {
       const TraceRecord& t = trace(i);
-      chart_.series[s].title = formatDateTime(host().toDate().addDays(t.Offset), u"dd.mm.yyyy ") + u' ' +
-                               t.SourceName + u':' + t.DataTypeName;
+      chart_.series[s].title = formatDateTime(host().toDate().addDays(t.offset), u"dd.mm.yyyy ") + u' ' +
+                               t.sourceName + u':' + t.dataTypeName;
     }
   }
 
@@ -294,6 +266,8 @@ bool HistoryGraph::exportGraphPicture(int pictureNumber) {
 
 void HistoryGraph::loadFavouritesMenu() {
   if (separatorVisible_) return;  // built once a run
+  const Changes changes(*this);
+  changed(Favourites);
   (void)withDatabase(env_, settings_.data().database, kMenuError, [&](const Database& db) -> Status {
     auto rows = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
     if (!rows) return rows.failure();
@@ -325,6 +299,8 @@ bool HistoryGraph::loadFav(qint32 favID) {
                       QStringLiteral(" Traces T, Sources S, Favorites F") +
                       QStringLiteral(" where F.FavID = T.FavID AND T.SourceID = S.SourceID") +
                       QStringLiteral(" AND T.FavID =") + QString::number(favID) + QStringLiteral(" order by TraceID");
+  const Changes changes(*this);
+  changed(Controls);
   const Status loaded = withDatabase(env_, path, kLoadFavError, [&](const Database& db) -> Status {
     auto rows = db.query(sql);
     if (!rows) return rows.failure();
@@ -348,26 +324,26 @@ bool HistoryGraph::loadFav(qint32 favID) {
       TraceRecord& t = traces_.back();
       auto source = int16Field(r, "SourceID");
       if (!source) return source.failure();
-      t.SourceID = source.value();
+      t.sourceID = source.value();
       auto colour = r.integer("TraceColor");
       if (!colour) return colour.failure();
-      t.TraceColor = colour.value();
+      t.colour = colour.value();
       auto type = int16Field(r, "DataType");
       if (!type) return type.failure();
-      t.DataType = type.value();
+      t.dataType = type.value();
       auto offset = int16Field(r, "Offset");
       if (!offset) return offset.failure();
-      t.Offset = offset.value();
+      t.offset = offset.value();
       auto notes = r.yesNo("ShowNotes");
       if (!notes) return notes.failure();
-      t.ShowNotes = notes.value();
+      t.showNotes = notes.value();
       auto name = r.text("SourceName");
       if (!name) return name.failure();
-      t.SourceName = name.value();
-      auto info = dataType(t.DataType);
+      t.sourceName = name.value();
+      auto info = dataType(t.dataType);
       if (!info) return info.failure();
-      t.DataTypeName = info.value().displayName;
-      if (const Source* s = host().sources().find(t.SourceID)) {
+      t.dataTypeName = info.value().displayName;
+      if (const Source* s = host().sources().find(t.sourceID)) {
         t.dataID = s->dataID;
         t.sourceDatabase = s->sourceDatabase;
       }
@@ -415,10 +391,10 @@ qint32 HistoryGraph::saveFav(const QString& name) {
       auto n = db.execute(QStringLiteral("INSERT INTO Traces ") +
                           QStringLiteral(" (TraceID, FavID, SourceID, TraceColor, DataType, Offset, ShowNotes)") +
                           QStringLiteral(" VALUES ") + u'(' + QString::number(t) + QStringLiteral(", ") +
-                          QString::number(f) + QStringLiteral(", ") + QString::number(x.SourceID) +
-                          QStringLiteral(", ") + QString::number(x.TraceColor) + QStringLiteral(", ") +
-                          QString::number(x.DataType) + QStringLiteral(", ") + QString::number(x.Offset) +
-                          QStringLiteral(", ") + sqlYesNo(x.ShowNotes) + u')');
+                          QString::number(f) + QStringLiteral(", ") + QString::number(x.sourceID) +
+                          QStringLiteral(", ") + QString::number(x.colour) + QStringLiteral(", ") +
+                          QString::number(x.dataType) + QStringLiteral(", ") + QString::number(x.offset) +
+                          QStringLiteral(", ") + sqlYesNo(x.showNotes) + u')');
       if (!n) return n.failure();
     }
     return success();
@@ -429,7 +405,7 @@ qint32 HistoryGraph::saveFav(const QString& name) {
 void HistoryGraph::addToFavourites() {
   if (traceCount() < 1) return;
   const QString name = env_.ui().inputBox(QStringLiteral("Name this Favourite"), QStringLiteral("Favourite"),
-                                          trace(1).SourceName + u' ' + trace(1).DataTypeName);
+                                          trace(1).sourceName + u' ' + trace(1).dataTypeName);
   (void)addFavouriteNamed(name);
 }
 
@@ -442,6 +418,8 @@ qint32 HistoryGraph::addFavouriteNamed(const QString& name) {
   }
   const qint32 f = saveFav(name);
   if (f == 0) return 0;
+  const Changes changes(*this);
+  changed(Favourites);
   separatorVisible_ = true;
   favourites_.push_back({name, QString::number(f)});
   return f;
@@ -459,7 +437,9 @@ std::optional<qint32> HistoryGraph::favouriteNamed(const QString& name) const {
 void HistoryGraph::chooseFavourite(int menuIndex) {
   const int at = menuIndex - 2;
   if (at < 0 || at >= static_cast<int>(favourites_.size())) return;
+  const Changes changes(*this);
   const auto f = leadingInt16(favourites_[static_cast<std::size_t>(at)].tag);
+  // Both report their own failures; what loaded is drawn.
   if (f) (void)loadFav(f.value());
   (void)refreshGraph();
 }
@@ -478,24 +458,24 @@ bool HistoryGraph::setFavouriteExport(qint32 favID, bool exported) {
 
 void HistoryGraph::appendTrace(const TraceChoice& edited) {
   TraceRecord t;
-  t.SourceID = edited.SourceID;
-  t.SourceName = edited.SourceName;
-  if (const Source* s = host().sources().find(edited.SourceID)) {
+  t.sourceID = edited.sourceID;
+  t.sourceName = edited.sourceName;
+  if (const Source* s = host().sources().find(edited.sourceID)) {
     t.dataID = s->dataID;
     t.sourceDatabase = s->sourceDatabase;
   }
-  t.DataType = edited.DataType;
-  t.DataTypeName = edited.DataTypeName;
-  t.TraceColor = edited.TraceColor;
-  t.ShowNotes = edited.ShowNotes;
-  t.Offset = edited.Offset;
+  t.dataType = edited.dataType;
+  t.dataTypeName = edited.dataTypeName;
+  t.colour = edited.colour;
+  t.showNotes = edited.showNotes;
+  t.offset = edited.offset;
   traces_.push_back(std::move(t));
 }
 
 void HistoryGraph::addNewTrace(const std::optional<TraceChoice>& edited) {
   if (!edited) return;
   appendTrace(*edited);
-  (void)drawTrace(traceCount());
+  (void)drawTrace(traceCount());  // reports its own failure
 }
 
 void HistoryGraph::clearTraces() {
@@ -503,7 +483,7 @@ void HistoryGraph::clearTraces() {
   prepareGraph();
 }
 
-// --- Date controls and options --------------------------------------------
+// --- Dates and options ----------------------------------------------------
 
 void HistoryGraph::datePicked(int index, DateTime day) {
   if (index == 0) {
@@ -513,40 +493,60 @@ void HistoryGraph::datePicked(int index, DateTime day) {
   } else {
     return;
   }
-  (void)refreshGraph();
+  refresh();
 }
 
-void HistoryGraph::cmdDate(int index) {
-  host().setFromDate(host().fromDate().addDays(2 * index - 1));
+void HistoryGraph::stepFrom(int days) {
+  host().setFromDate(host().fromDate().addDays(days));
   if (daysBetween(host().toDate(), host().fromDate()) > 0) host().setToDate(host().fromDate());
-  (void)refreshGraph();
+  refresh();
 }
 
-void HistoryGraph::cmdDate2(int index) {
-  host().setToDate(host().toDate().addDays(2 * index - 1));
+void HistoryGraph::stepTo(int days) {
+  host().setToDate(host().toDate().addDays(days));
   if (daysBetween(host().toDate(), host().fromDate()) > 0) host().setFromDate(host().toDate());
-  (void)refreshGraph();
+  refresh();
 }
 
-void HistoryGraph::cmdDate3(int index) {
-  host().setFromDate(host().fromDate().addDays(2 * index - 1));
-  host().setToDate(host().toDate().addDays(2 * index - 1));
-  (void)refreshGraph();
+void HistoryGraph::stepBoth(int days) {
+  host().setFromDate(host().fromDate().addDays(days));
+  host().setToDate(host().toDate().addDays(days));
+  refresh();
 }
 
-void HistoryGraph::cmdRefresh() { (void)refreshGraph(); }
+// Every failure of a drawing is reported where it happens.
+void HistoryGraph::refresh() { (void)refreshGraph(); }
 
 void HistoryGraph::toggleShowLegend() {
+  const Changes changes(*this);
   showLegend_ = !showLegend_;
   chart_.legend.visible = showLegend_;
+  changed(Chart | Controls);
 }
 
-void HistoryGraph::toggleShowStability() { showStability_ = !showStability_; }
+void HistoryGraph::toggleShowStability() {
+  const Changes changes(*this);
+  showStability_ = !showStability_;
+  changed(Controls);
+}
+
+void HistoryGraph::setShowStability(bool on) {
+  const Changes changes(*this);
+  showStability_ = on;
+  changed(Controls);
+}
+
+void HistoryGraph::setSingleDayRange(bool on) {
+  const Changes changes(*this);
+  singleDay_ = on;
+  changed(Controls);
+}
 
 void HistoryGraph::toggleSingleDayRange() {
+  const Changes changes(*this);
   singleDay_ = !singleDay_;
   applySingleDayMode();
-  (void)refreshGraph();
+  refresh();
 }
 
 }  // namespace nephelon

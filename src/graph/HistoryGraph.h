@@ -1,10 +1,16 @@
 #pragma once
 // The history graph, its traces and the favourites, without any widget: the
-// trace list, the chart model it draws into, the three graph options, the
-// date controls' handlers, the favourites and traces menus, and the picture
+// trace list, the chart model it draws into, the three graph options,
+// stepping its dates, the favourites and traces menus, and the picture
 // export. Start-up and the refresh cycle reach it through GraphOperations;
-// the window shows its state and forwards its events here; the command line
-// drives it directly.
+// the window forwards its events here and shows what the signals say has
+// changed; the command line drives it directly.
+//
+// Each operation announces its changes once, when it ends (an operation
+// that calls others included): chartChanged for the chart model,
+// controlsChanged for the options and whether From may be edited,
+// favouritesChanged for the favourites menu. The dates are the host's, and
+// the program that holds them announces their changes (Main::datesChanged).
 //
 // The graph's dates and the loaded sources belong to the program around it
 // (GraphHost, attached before the first drawing). Favourites live in the
@@ -15,12 +21,13 @@
 // The X axis counts hours from midnight of the first day drawn; traces with
 // day offsets lie over each other hour by hour.
 
-#include "app/MainExtensions.h"
 #include "core/Env.h"
 #include "graph/ChartModel.h"
 #include "graph/DetachedGraphHost.h"
+#include "graph/GraphOperations.h"
 #include "graph/TraceRecord.h"
 
+#include <QObject>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -29,16 +36,17 @@ namespace nephelon {
 
 class ChartPictureWriter;
 class Settings;
+struct SeriesRead;
 
 // What the trace editor hands back when "Add" was pressed.
 struct TraceChoice {
-  qint16 SourceID = 0;
-  QString SourceName;
-  qint16 DataType = 0;
-  QString DataTypeName;
-  qint32 TraceColor = 0;
-  bool ShowNotes = false;
-  qint16 Offset = 0;
+  qint16 sourceID = 0;
+  QString sourceName;
+  qint16 dataType = 0;
+  QString dataTypeName;
+  qint32 colour = 0;
+  bool showNotes = false;
+  qint16 offset = 0;
 };
 
 // One favourite of the Favourites menu: caption FavName, tag FavID.
@@ -47,9 +55,12 @@ struct FavouriteEntry {
   QString tag;
 };
 
-class HistoryGraph final : public GraphOperations {
+class HistoryGraph final : public QObject, public GraphOperations {
+  Q_OBJECT
+
  public:
-  HistoryGraph(const Env& env, const Settings& settings, ChartPictureWriter& pictures);
+  HistoryGraph(const Env& env, const Settings& settings, ChartPictureWriter& pictures,
+               QObject* parent = nullptr);
 
   // The dates and sources to draw from, which must outlive this object;
   // until then the graph keeps dates of its own and knows no sources.
@@ -67,7 +78,6 @@ class HistoryGraph final : public GraphOperations {
 
   // --- Drawing --------------------------------------------------------
   [[nodiscard]] bool drawTrace(int i);
-  [[nodiscard]] bool plotTrace(int i, int series, const QString& fromText, const QString& toText);
   void applySingleDayMode();
   // The picture at path, dressed as the export dresses it (size, legend
   // below, export colours, single-day titles), then the screen look back.
@@ -99,13 +109,16 @@ class HistoryGraph final : public GraphOperations {
   // "Clear Traces".
   void clearTraces();
 
-  // --- Date controls --------------------------------------------------
-  // A date picker (0 From, 1 To) changed to day.
+  // --- Dates ----------------------------------------------------------
+  // Each redraws; a failed drawing is reported through the Env.
+  // From (index 0) or To (index 1) set to day.
   void datePicked(int index, DateTime day);
-  void cmdDate(int index);   // From -1 / +1 day
-  void cmdDate2(int index);  // To -1 / +1 day
-  void cmdDate3(int index);  // both -1 / +1 day
-  void cmdRefresh();
+  // From moved by days; To follows when From would pass it.
+  void stepFrom(int days);
+  // To moved by days; From follows when To would fall before it.
+  void stepTo(int days);
+  void stepBoth(int days);
+  void refresh();
 
   // --- Options menu ---------------------------------------------------
   void toggleShowLegend();
@@ -115,8 +128,8 @@ class HistoryGraph final : public GraphOperations {
   [[nodiscard]] bool showStability() const { return showStability_; }
   [[nodiscard]] bool singleDayRange() const { return singleDay_; }
   // Set the check marks without the menu's side effects (for the commands).
-  void setShowStability(bool on) { showStability_ = on; }
-  void setSingleDayRange(bool on) { singleDay_ = on; }
+  void setShowStability(bool on);
+  void setSingleDayRange(bool on);
 
   // --- State the window shows -----------------------------------------
   [[nodiscard]] const ChartModel& chart() const { return chart_; }
@@ -129,10 +142,25 @@ class HistoryGraph final : public GraphOperations {
   [[nodiscard]] bool fromControlsEnabled() const { return fromControlsEnabled_; }
   [[nodiscard]] bool gridBound() const { return gridBound_; }
 
+ signals:
+  void chartChanged();
+  void controlsChanged();
+  void favouritesChanged();
+
  private:
+  // Holds back the signals while an operation runs; the outermost one
+  // announces what all of them changed.
+  class Changes;
+  enum Change : unsigned { Chart = 1, Controls = 2, Favourites = 4 };
+  void changed(unsigned what) { pending_ |= what; }
+  void announce();
+
   [[nodiscard]] GraphHost& host() const { return *host_; }
   void emptyTraceList() { traces_.resize(1); }
   [[nodiscard]] int calendarDaysFromTo() const;
+  // Series number series from the read of trace i, with its note unless the
+  // read failed (reported here).
+  [[nodiscard]] bool plotTrace(int i, int series, SeriesRead read);
 
   const Env& env_;
   const Settings& settings_;
@@ -148,6 +176,8 @@ class HistoryGraph final : public GraphOperations {
   bool gridBound_ = false;
   bool separatorVisible_ = false;
   std::vector<FavouriteEntry> favourites_;
+  int running_ = 0;        // operations under way
+  unsigned pending_ = 0;   // Change bits not announced yet
 };
 
 }  // namespace nephelon

@@ -34,7 +34,8 @@ void fitBottomAxis(ChartAxis& axis, const std::vector<ChartSeries>& series) {
 
 }  // namespace
 
-MaxMinSummary::MaxMinSummary(const Env& env, const Settings& settings) : env_(env), settings_(settings) {
+MaxMinSummary::MaxMinSummary(const Env& env, const Settings& settings, QObject* parent)
+    : QObject(parent), env_(env), settings_(settings) {
   chart_.left.title = QStringLiteral("Temperature");
   chart_.bottom = {0, 1, 0, QStringLiteral("Time"), 0, 0};
 }
@@ -126,6 +127,7 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
       },
       Access::ReadOnly);
   fitBottomAxis(chart_.bottom, chart_.series);
+  emit changed();
   return drawn.ok();
 }
 

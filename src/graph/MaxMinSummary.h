@@ -14,13 +14,15 @@
 // drawing when the file may be written (buildProgress says how far that
 // has come), and otherwise is read as it is.
 // Failures are reported through the Env as "Read Database Error: "; the
-// series and points added before a failure stay. Nothing throws.
+// series and points added before a failure stay. Nothing throws. A drawing
+// that touched the chart ends with changed().
 
 #include "core/DateTime.h"
 #include "core/Env.h"
 #include "sources/SourceCollection.h"
 #include "graph/ChartModel.h"
 
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -30,13 +32,15 @@ namespace nephelon {
 class Database;
 class Settings;
 
-class MaxMinSummary {
+class MaxMinSummary final : public QObject {
+  Q_OBJECT
+
  public:
   // The band limits are read from the settings at each drawing.
-  MaxMinSummary(const Env& env, const Settings& settings);
+  MaxMinSummary(const Env& env, const Settings& settings, QObject* parent = nullptr);
 
-  // Draws for the source selected in cboMaxSource (sourceID: its item data)
-  // and the data type selected in cboType (typeIndex, 0..11), from the day
+  // Draws for the source whose key is sourceID and the data type numbered
+  // typeIndex (0..11, core/DataTypes.h), from the day
   // of from to the day of to. True when drawn, also without rows; false when
   // nothing was drawn (no selection, no database, less than a day between
   // From and To) and after a reported failure.
@@ -56,6 +60,9 @@ class MaxMinSummary {
 
   [[nodiscard]] const ChartModel& chart() const { return chart_; }
   [[nodiscard]] ChartModel& chart() { return chart_; }
+
+ signals:
+  void changed();
 
  private:
   // Whether db has the daily summary, made now if it lacks it and the file

@@ -39,7 +39,7 @@ void fitLeftAxis(ChartAxis& axis, const std::vector<ChartPoint>& bars) {
 
 }  // namespace
 
-RainSummary::RainSummary(const Env& env) : env_(env) {
+RainSummary::RainSummary(const Env& env, QObject* parent) : QObject(parent), env_(env) {
   chart_.bottom = {-1, 31, 0, QString(), 0, 0};
   chart_.legend.visible = false;
 }
@@ -122,13 +122,14 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
   }();
   if (points != nullptr) fitLeftAxis(chart_.left, *points);
   if (!read) env_.reportError(kReadError, read.error());
+  if (points != nullptr) emit changed();
   return read.ok();
 }
 
-bool RainSummary::cmdDate5(int index, DateTime& month, const SourceCollection& sources,
-                           std::optional<qint32> sourceID) {
+bool RainSummary::stepMonth(int months, DateTime& month, const SourceCollection& sources,
+                            std::optional<qint32> sourceID) {
   // As the picker moves a month: the day kept, or the month's last day.
-  const QDate moved = month.toQDateTime().date().addMonths(2 * index - 1);
+  const QDate moved = month.toQDateTime().date().addMonths(months);
   if (moved.isValid()) {
     if (auto day = DateTime::fromCivil(moved.year(), moved.month(), moved.day())) month = *day;
   }

@@ -19,31 +19,36 @@
 // 09:00 on the last day of the month before to 08:59 on the first day of the
 // next. Failures are reported through the Env as "Database Read Error: ";
 // the bars added before a failure stay. The mouse pointer is not changed.
+// A drawing that touched the chart ends with changed().
 
 #include "core/DateTime.h"
 #include "core/Env.h"
 #include "sources/SourceCollection.h"
 #include "graph/ChartModel.h"
 
+#include <QObject>
 #include <optional>
 
 namespace nephelon {
 
-class RainSummary {
+class RainSummary final : public QObject {
+  Q_OBJECT
+
  public:
   static constexpr qint32 kWetBar = 255 * 65536;            // blue
   static constexpr qint32 kDryBar = 255 + 256 * 255 + 65536 * 255;  // white
 
-  explicit RainSummary(const Env& env);
+  explicit RainSummary(const Env& env, QObject* parent = nullptr);
 
   // Draws the month of month (its day and time are ignored) for the source
-  // selected in cboRainSource (sourceID: its item data). Without a selection,
+  // whose key is sourceID. Without a source selected,
   // or for a source without a database, nothing happens and false is
   // returned; false too after a reported failure.
   [[nodiscard]] bool drawRainChart(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime month);
-  // cmdDate5(index): month moves one month back (index 0) or on (index 1)
-  // and is drawn.
-  bool cmdDate5(int index, DateTime& month, const SourceCollection& sources, std::optional<qint32> sourceID);
+  // month moves by months (as the date picker moves a month: the day kept,
+  // or the month's last day) and is drawn; the drawing's result.
+  [[nodiscard]] bool stepMonth(int months, DateTime& month, const SourceCollection& sources,
+                               std::optional<qint32> sourceID);
 
   // The month's rows in the Jet dialect, whole rows in DateRead order, for
   // the month starting at monthStart.
@@ -51,6 +56,9 @@ class RainSummary {
 
   [[nodiscard]] const ChartModel& chart() const { return chart_; }
   [[nodiscard]] ChartModel& chart() { return chart_; }
+
+ signals:
+  void changed();
 
  private:
   const Env& env_;

@@ -18,7 +18,7 @@ bool within(int index, const ItemList& list) {
 void TraceEditor::load(const QString& primaryDatabase) {
   if (loaded_) return;
   loaded_ = true;
-  Cancelled = true;
+  cancelled_ = true;
   // A failure has been reported; the editor opens with no sources, and
   // "Add" says so.
   (void)fillSourceCombo(env_, primaryDatabase, sources_, QStringLiteral("sources"), QString());
@@ -30,10 +30,10 @@ void TraceEditor::load(const QString& primaryDatabase) {
 void TraceEditor::clearForm() {
   showNotes_ = false;
   offsetText_ = QStringLiteral("0");
-  Cancelled = true;
+  cancelled_ = true;
 }
 
-void TraceEditor::SetTraceColor(int n) {
+void TraceEditor::proposeTraceColour(int n) {
   if (const auto colour = defaultTraceColour(n)) sampleColour_ = *colour;
 }
 
@@ -41,12 +41,12 @@ void TraceEditor::setSourceIndex(int index) { sourceIndex_ = within(index, sourc
 
 void TraceEditor::setDataTypeIndex(int index) { dataTypeIndex_ = within(index, dataTypes_) ? index : -1; }
 
-void TraceEditor::cmdDate3(int index) {
+void TraceEditor::stepOffset(int days) {
   const auto offset = leadingNumber(offsetText_);
   // A number too large to read has no neighbour to step to; the text stays
   // for the user to correct, and "Add" refuses it.
   if (!offset) return;
-  offsetText_ = generalNumber(offset.value() + 2 * index - 1);
+  offsetText_ = generalNumber(offset.value() + days);
 }
 
 void TraceEditor::pickTraceColour() { sampleColour_ = env_.ui().pickColour(sampleColour_); }
@@ -76,19 +76,19 @@ TraceEditor::AddOutcome TraceEditor::add() {
     message(QStringLiteral("The day offset must be a whole number from -32768 to 32767"));
     return AddOutcome::OffsetOutOfRange;
   }
-  chosen_.SourceID = sourceID.value();
-  chosen_.SourceName = source.text;
-  chosen_.DataType = static_cast<qint16>(dataTypeIndex_);
-  chosen_.DataTypeName = dataTypes_.items[static_cast<std::size_t>(dataTypeIndex_)].text;
-  chosen_.TraceColor = sampleColour_;
-  chosen_.ShowNotes = showNotes_;
-  chosen_.Offset = offset.value();
-  Cancelled = false;
+  chosen_.sourceID = sourceID.value();
+  chosen_.sourceName = source.text;
+  chosen_.dataType = static_cast<qint16>(dataTypeIndex_);
+  chosen_.dataTypeName = dataTypes_.items[static_cast<std::size_t>(dataTypeIndex_)].text;
+  chosen_.colour = sampleColour_;
+  chosen_.showNotes = showNotes_;
+  chosen_.offset = offset.value();
+  cancelled_ = false;
   return AddOutcome::Added;
 }
 
 std::optional<TraceChoice> TraceEditor::result() const {
-  if (Cancelled) return std::nullopt;
+  if (cancelled_) return std::nullopt;
   return chosen_;
 }
 

@@ -6,7 +6,7 @@
 //
 // The editor is loaded once, at its first use, and keeps its state between
 // uses: the lists keep their selections and the sample its colour; only
-// clearForm and SetTraceColor reset what they name. It touches neither the
+// clearForm and proposeTraceColour reset what they name. It touches neither the
 // trace list nor the database beyond filling the source list at load.
 //
 // Messages go through the Env's user interface, titled "Nephelon", OK
@@ -38,16 +38,16 @@ class TraceEditor {
   // Ready for a new trace: notes off, offset "0", cancelled.
   void clearForm();
   // Proposes the default colour of trace n; n outside 1..15 keeps the sample.
-  void SetTraceColor(int n);
+  void proposeTraceColour(int n);
 
-  // The day offset buttons: "<<" (0) and ">>" (1) step the typed offset by a
-  // day, read by the leading-number rule and written in its shortest form.
-  void cmdDate3(int index);
+  // The typed day offset moved by days ("<<" -1, ">>" +1), read by the
+  // leading-number rule and written in its shortest form.
+  void stepOffset(int days);
   // "Trace Colour": the colour dialog over the sample; cancel keeps it.
   void pickTraceColour();
   // "Add": the checks, then the result. "Cancel": nothing.
   [[nodiscard]] AddOutcome add();
-  void cancel() { Cancelled = true; }
+  void cancel() { cancelled_ = true; }
 
   // --- The fields the dialog shows and edits --------------------------
   [[nodiscard]] const ItemList& sources() const { return sources_; }
@@ -65,7 +65,8 @@ class TraceEditor {
   [[nodiscard]] qint32 sampleColour() const { return sampleColour_; }
 
   // --- Results --------------------------------------------------------
-  bool Cancelled = true;
+  // Whether the last use ended without a trace.
+  [[nodiscard]] bool cancelled() const { return cancelled_; }
   // The trace of the last successful "Add"; nothing after Cancel.
   [[nodiscard]] std::optional<TraceChoice> result() const;
 
@@ -83,6 +84,7 @@ class TraceEditor {
   QString offsetText_ = QStringLiteral("0");
   bool showNotes_ = false;
   qint32 sampleColour_ = kWhite;
+  bool cancelled_ = true;
   TraceChoice chosen_;
 };
 

@@ -9,15 +9,15 @@
 namespace nephelon {
 
 struct TraceRecord {
-  qint32 TraceColor = 0;
-  qint16 SourceID = 0;
-  QString SourceName;
+  qint32 colour = 0;
+  qint16 sourceID = 0;
+  QString sourceName;
   QString sourceDatabase;  // empty: drawn without points
   qint32 dataID = 0;
-  qint16 DataType = 0;
-  QString DataTypeName;
-  bool ShowNotes = false;
-  qint16 Offset = 0;
+  qint16 dataType = 0;
+  QString dataTypeName;
+  bool showNotes = false;
+  qint16 offset = 0;
 };
 
 }  // namespace nephelon

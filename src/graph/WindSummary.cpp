@@ -38,7 +38,7 @@ constexpr int kRoseColour = 10;  // light green
 
 }  // namespace
 
-WindSummary::WindSummary(const Env& env) : env_(env) {
+WindSummary::WindSummary(const Env& env, QObject* parent) : QObject(parent), env_(env) {
   chart_.title = QStringList{QStringLiteral("Accumulation Chart")};
   chart_.left.visible = false;
   chart_.bottom.visible = false;
@@ -54,6 +54,12 @@ DirectionTable WindSummary::emptyDirectionTable() {
 }
 
 bool WindSummary::drawWindSummary(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime day) {
+  const bool drawn = drawRose(sources, sourceID, day);
+  emit changed();
+  return drawn;
+}
+
+bool WindSummary::drawRose(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime day) {
   BusyPointer busy(env_.ui());
   chart_.clearSeriesAndTools();
   const int rose = chart_.addSeries(QString(), paletteColour(kRoseColour).value(), SeriesKind::Rose);
@@ -144,9 +150,9 @@ bool WindSummary::readWindDay(const SourceCollection& sources, std::optional<qin
       .ok();
 }
 
-bool WindSummary::cmdDate4(int index, DateTime& day, const SourceCollection& sources,
-                           std::optional<qint32> sourceID) {
-  day = day.addDays(2 * index - 1);
+bool WindSummary::stepDay(int days, DateTime& day, const SourceCollection& sources,
+                          std::optional<qint32> sourceID) {
+  day = day.addDays(days);
   return drawWindSummary(sources, sourceID, day);
 }
 

@@ -2,18 +2,20 @@
 // The wind summary of one source on one day: a wind rose whose 16 spokes
 // are the sums of the wind speeds of the day's readings from each compass
 // point, and a text giving the day's highest speed with its time and
-// direction (the tab's Txt(2)).
+// direction.
 //
 // The day's rows are read from the source's own database under its data ID,
 // in DateRead order; the connection is opened and released per drawing.
 // Failures of the read are reported through the Env as "Database Read
 // Error: " and leave the rose empty and the text as it was; nothing throws.
+// Every drawing, also a failed one, ends with changed().
 
 #include "core/DateTime.h"
 #include "core/Env.h"
 #include "sources/SourceCollection.h"
 #include "graph/ChartModel.h"
 
+#include <QObject>
 #include <QString>
 #include <array>
 #include <optional>
@@ -37,17 +39,19 @@ struct DayMaximum {
   QString direction;
 };
 
-class WindSummary {
+class WindSummary final : public QObject {
+  Q_OBJECT
+
  public:
   // The zero-based position of WindSpeed in a whole History row; the
   // direction is read from the position after it.
   static constexpr int kSpeedPosition = 7;
   static constexpr double kAngleStep = 22.5;
 
-  explicit WindSummary(const Env& env);
+  explicit WindSummary(const Env& env, QObject* parent = nullptr);
 
-  // The rose for the source selected in cboWindSource (sourceID: its item
-  // data; none when nothing is selected) on day. False when the day could
+  // The rose for the source whose key is sourceID (none when no source is
+  // selected) on day. False when the day could
   // not be read: the rose is then empty and the text unchanged.
   [[nodiscard]] bool drawWindSummary(const SourceCollection& sources, std::optional<qint32> sourceID,
                                      DateTime day);
@@ -56,9 +60,9 @@ class WindSummary {
   // database; false with a report on any other failure.
   [[nodiscard]] bool readWindDay(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime day,
                                  int speedPosition, DayMaximum& maximum, DirectionTable& table) const;
-  // cmdDate4(index): day moves one day back (index 0) or on (index 1) and
-  // the rose is drawn for it.
-  bool cmdDate4(int index, DateTime& day, const SourceCollection& sources, std::optional<qint32> sourceID);
+  // day moves by days and the rose is drawn for it; the drawing's result.
+  [[nodiscard]] bool stepDay(int days, DateTime& day, const SourceCollection& sources,
+                             std::optional<qint32> sourceID);
 
   // The day's rows in the Jet dialect, whole rows in DateRead order,
   // found through the (SourceID, DateText) index.
@@ -69,10 +73,16 @@ class WindSummary {
 
   [[nodiscard]] const ChartModel& chart() const { return chart_; }
   [[nodiscard]] ChartModel& chart() { return chart_; }
-  // Txt(2): "Max: ", "Max Time: " and "Dir: " lines, CR LF between them.
+  // The day's maximum: "Max: ", "Max Time: " and "Dir: " lines, CR LF
+  // between them.
   [[nodiscard]] const QString& maximumText() const { return maximumText_; }
 
+ signals:
+  void changed();
+
  private:
+  [[nodiscard]] bool drawRose(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime day);
+
   const Env& env_;
   ChartModel chart_;
   QString maximumText_;

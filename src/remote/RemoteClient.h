@@ -54,7 +54,8 @@ class RemoteClient : public QObject {
  public:
   enum class State { NotConnected, Connecting, Connected, Closing, Gone };
 
-  // One entry of lst: the source's name, the server's identifier, the tick.
+  // One entry of the server's list: the source's name, the server's
+  // identifier, the tick.
   struct Entry {
     QString text;
     qint32 data = 0;
@@ -78,20 +79,20 @@ class RemoteClient : public QObject {
   // frames, today's date switched off.
   void load();
 
-  // txt(0), txt(1).
+  // The server's address and port as typed.
   [[nodiscard]] const QString& address() const { return address_; }
   void setAddress(const QString& text);
   [[nodiscard]] const QString& portText() const { return portText_; }
   void setPortText(const QString& text);
-  // frmConnect and frmRemote: enabled states and captions.
+  // The connection and the download panels: enabled states and captions.
   [[nodiscard]] bool connectionEnabled() const { return connectionEnabled_; }
   [[nodiscard]] bool downloadEnabled() const { return downloadEnabled_; }
   [[nodiscard]] const QString& connectionCaption() const { return connectionCaption_; }
   [[nodiscard]] const QString& downloadCaption() const { return downloadCaption_; }
-  // lst.
+  // The server's sources, each with its tick.
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
   void setTicked(std::size_t index, bool ticked);
-  // DPick: the day, and whether it is switched on.
+  // The day to download, and whether it is switched on.
   [[nodiscard]] DateTime date() const { return date_; }
   void setDate(DateTime day);
   [[nodiscard]] bool dateOn() const { return dateOn_; }
@@ -102,15 +103,15 @@ class RemoteClient : public QObject {
   [[nodiscard]] State state() const { return state_; }
   [[nodiscard]] bool socketConnected() const;
 
-  // Connect (cmd(0)): the port text rounded to an integer (1..65535, else a
-  // message box and nothing else), then connectTo; when accepted the frames
+  // Connect: the port text rounded to an integer (1..65535, else a
+  // message box and nothing else), then connectTo; when accepted the panels
   // swap and RemoteIP and RemotePort are saved as typed.
   void connectPressed();
   // Binds the local port and starts connecting. The reason when the socket
   // refuses at once (already in use, the local port taken); connectPressed
   // shows it in a message box.
   [[nodiscard]] Status connectTo(const QString& host, quint16 port);
-  // Download (cmd(1)): "LS" while the list is empty, else one request per
+  // Download: "LS" while the list is empty, else one request per
   // ticked entry in list order, with the date when it is switched on.
   void downloadPressed();
   // "LS" whatever the list holds; false when not connected.

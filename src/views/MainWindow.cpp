@@ -96,6 +96,11 @@ QString hoverTip(const ChartModel& chart, const QCustomPlot& plot, QPointF pos, 
   return generalNumber(found->value);
 }
 
+// The models report their failures to the user themselves and announce what
+// they drew through their signals, so a handler has nothing to do with an
+// outcome: false is a failure already reported, or nothing to draw.
+void reportedByModel(bool /*succeeded*/) {}
+
 // Shows the hover tip for the mouse over plot, or hides it when none is near.
 void showHoverTip(const ChartModel& chart, QCustomPlot& plot, const QMouseEvent& event, bool withLabel) {
   const QString tip = hoverTip(chart, plot, event.position(), withLabel);
@@ -110,44 +115,6 @@ void showHoverTip(const ChartModel& chart, QCustomPlot& plot, const QMouseEvent&
 
 // ------------------------------------------------------------------------
 
-class MainWindow::ShownGraph final : public GraphOperations {
- public:
-  ShownGraph(HistoryGraph& graph, MainWindow& window) : graph_(graph), window_(window) {}
-  void loadFavouritesMenu() override {
-    graph_.loadFavouritesMenu();
-    window_.showFavouritesMenu();
-  }
-  void applyScreenColours(qint32 fontColour, qint32 backColour) override {
-    graph_.applyScreenColours(fontColour, backColour);
-    window_.showGraph();
-  }
-  void prepareGraph() override {
-    graph_.prepareGraph();
-    window_.showGraph();
-  }
-  [[nodiscard]] std::optional<qint32> firstFavourite() const override { return graph_.firstFavourite(); }
-  [[nodiscard]] bool loadFav(qint32 favID) override {
-    const bool ok = graph_.loadFav(favID);
-    window_.showGraphControls();
-    return ok;
-  }
-  [[nodiscard]] bool refreshGraph() override {
-    const bool ok = graph_.refreshGraph();
-    window_.showDates();
-    window_.showGraph();
-    return ok;
-  }
-  [[nodiscard]] bool exportGraphPicture(int pictureNumber) override {
-    return graph_.exportGraphPicture(pictureNumber);
-  }
-
- private:
-  HistoryGraph& graph_;
-  MainWindow& window_;
-};
-
-// ------------------------------------------------------------------------
-
 MainWindow::MainWindow(const Env& env, const Settings& settings, const FavouriteExports& exports, TrayIcon& tray,
                        WindowDialogs& dialogs, QString helpAddress, QWidget* parent)
     : QMainWindow(parent),
@@ -157,8 +124,7 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
       helpAddress_(std::move(helpAddress)),
       ui_(std::make_unique<Ui::MainWindow>()),
       graph_(env, settings, pictures_),
-      shown_(std::make_unique<ShownGraph>(graph_, *this)),
-      main_(env, settings, exports, *shown_, tray),
+      main_(env, settings, exports, graph_, tray),
       host_(main_),
       wind_(env),
       maxMin_(env, settings),
@@ -212,6 +178,13 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
   connectMenus();
   connect(ui_->Tabs, &QTabWidget::currentChanged, this, &MainWindow::tabShown);
   connect(&main_.panel(), &CurrentPanel::changed, this, &MainWindow::showPanel);
+  connect(&main_, &Main::datesChanged, this, &MainWindow::showDates);
+  connect(&graph_, &HistoryGraph::chartChanged, this, &MainWindow::showGraph);
+  connect(&graph_, &HistoryGraph::controlsChanged, this, &MainWindow::showGraphControls);
+  connect(&graph_, &HistoryGraph::favouritesChanged, this, &MainWindow::showFavouritesMenu);
+  connect(&wind_, &WindSummary::changed, this, &MainWindow::showWindSummary);
+  connect(&maxMin_, &MaxMinSummary::changed, this, [this] { render(maxMin_.chart(), *ui_->MaxChart); });
+  connect(&rain_, &RainSummary::changed, this, [this] { render(rain_.chart(), *ui_->RChart); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -231,31 +204,18 @@ void MainWindow::startUp() {
 // --- History Graph -------------------------------------------------------
 
 void MainWindow::connectHistoryGraph() {
-  for (int i = 0; i < 2; ++i) {
-    connect(datePicker(i), &QDateEdit::dateChanged, this, [this, i](QDate date) {
-      graph_.datePicked(i, fromQDate(date));
-      showDates();
-      showGraph();
-    });
-  }
-  const auto dateButton = [this](QPushButton* button, void (HistoryGraph::*handler)(int), int index) {
-    connect(button, &QPushButton::clicked, this, [this, handler, index] {
-      (graph_.*handler)(index);
-      showDates();
-      showGraph();
-    });
+  connect(ui_->DPick_0, &QDateEdit::dateChanged, this, [this](QDate date) { graph_.datePicked(0, fromQDate(date)); });
+  connect(ui_->DPick_1, &QDateEdit::dateChanged, this, [this](QDate date) { graph_.datePicked(1, fromQDate(date)); });
+  const auto dateButton = [this](QPushButton* button, void (HistoryGraph::*step)(int), int days) {
+    connect(button, &QPushButton::clicked, this, [this, step, days] { (graph_.*step)(days); });
   };
-  dateButton(ui_->cmdDate_0, &HistoryGraph::cmdDate, 0);
-  dateButton(ui_->cmdDate_1, &HistoryGraph::cmdDate, 1);
-  dateButton(ui_->cmdDate2_0, &HistoryGraph::cmdDate2, 0);
-  dateButton(ui_->cmdDate2_1, &HistoryGraph::cmdDate2, 1);
-  dateButton(ui_->cmdDate3_0, &HistoryGraph::cmdDate3, 0);
-  dateButton(ui_->cmdDate3_1, &HistoryGraph::cmdDate3, 1);
-  connect(ui_->cmdRefresh, &QPushButton::clicked, this, [this] {
-    graph_.cmdRefresh();
-    showDates();
-    showGraph();
-  });
+  dateButton(ui_->cmdDate_0, &HistoryGraph::stepFrom, -1);
+  dateButton(ui_->cmdDate_1, &HistoryGraph::stepFrom, 1);
+  dateButton(ui_->cmdDate2_0, &HistoryGraph::stepTo, -1);
+  dateButton(ui_->cmdDate2_1, &HistoryGraph::stepTo, 1);
+  dateButton(ui_->cmdDate3_0, &HistoryGraph::stepBoth, -1);
+  dateButton(ui_->cmdDate3_1, &HistoryGraph::stepBoth, 1);
+  connect(ui_->cmdRefresh, &QPushButton::clicked, this, [this] { graph_.refresh(); });
   connect(ui_->Chart, &QCustomPlot::mouseMove, this,
           [this](QMouseEvent* event) { showHoverTip(graph_.chart(), *ui_->Chart, *event, false); });
   // The renderer lays a chart out for the model's size, which follows the
@@ -292,16 +252,14 @@ void MainWindow::connectSummaries() {
     if (isVisible()) drawWindSummary();
   });
   connect(ui_->DPick_2, &QDateEdit::dateChanged, this, [this](QDate date) {
-    main_.setDPick(2, fromQDate(date));
+    main_.setWindDay(fromQDate(date));
     drawWindSummary();
   });
-  for (int i = 0; i < 2; ++i) {
-    connect(i == 0 ? ui_->cmdDate4_0 : ui_->cmdDate4_1, &QPushButton::clicked, this, [this, i] {
-      DateTime day = main_.DPick(2);
-      (void)wind_.cmdDate4(i, day, main_.sources(), main_.windSourceSelector().selectedSourceID());
-      main_.setDPick(2, day);
-      setDatePicker(2, day);
-      showWindSummary();
+  for (const auto& [button, days] : {std::pair{ui_->cmdDate4_0, -1}, std::pair{ui_->cmdDate4_1, 1}}) {
+    connect(button, &QPushButton::clicked, this, [this, days = days] {
+      DateTime day = main_.windDay();
+      reportedByModel(wind_.stepDay(days, day, main_.sources(), main_.windSourceSelector().selectedSourceID()));
+      main_.setWindDay(day);
     });
   }
 
@@ -310,12 +268,14 @@ void MainWindow::connectSummaries() {
     drawMaxMinChart();
   });
   connect(ui_->cboType, &QComboBox::currentIndexChanged, this, [this] { drawMaxMinChart(); });
-  for (int i = 3; i <= 4; ++i) {
-    connect(datePicker(i), &QDateEdit::dateChanged, this, [this, i](QDate date) {
-      main_.setDPick(i, fromQDate(date));
-      drawMaxMinChart();
-    });
-  }
+  connect(ui_->DPick_3, &QDateEdit::dateChanged, this, [this](QDate date) {
+    main_.setMaxMinFrom(fromQDate(date));
+    drawMaxMinChart();
+  });
+  connect(ui_->DPick_4, &QDateEdit::dateChanged, this, [this](QDate date) {
+    main_.setMaxMinTo(fromQDate(date));
+    drawMaxMinChart();
+  });
   connect(ui_->chk, &QCheckBox::toggled, this, [this](bool ticked) { maxMin_.setClearPrevious(ticked); });
   connect(ui_->MaxChart, &QCustomPlot::mouseMove, this,
           [this](QMouseEvent* event) { showHoverTip(maxMin_.chart(), *ui_->MaxChart, *event, true); });
@@ -325,28 +285,28 @@ void MainWindow::connectSummaries() {
     drawRainChart();
   });
   connect(ui_->DPick_5, &QDateEdit::dateChanged, this, [this](QDate date) {
-    main_.setDPick(5, fromQDate(date));
+    main_.setRainMonth(fromQDate(date));
     drawRainChart();
   });
-  for (int i = 0; i < 2; ++i) {
-    connect(i == 0 ? ui_->cmdDate5_0 : ui_->cmdDate5_1, &QPushButton::clicked, this, [this, i] {
-      DateTime month = main_.DPick(5);
-      (void)rain_.cmdDate5(i, month, main_.sources(), main_.rainSourceSelector().selectedSourceID());
-      main_.setDPick(5, month);
-      setDatePicker(5, month);
-      render(rain_.chart(), *ui_->RChart);
+  for (const auto& [button, months] : {std::pair{ui_->cmdDate5_0, -1}, std::pair{ui_->cmdDate5_1, 1}}) {
+    connect(button, &QPushButton::clicked, this, [this, months = months] {
+      DateTime month = main_.rainMonth();
+      reportedByModel(
+          rain_.stepMonth(months, month, main_.sources(), main_.rainSourceSelector().selectedSourceID()));
+      main_.setRainMonth(month);
     });
   }
 
   connect(ui_->cboTestSource, &QComboBox::currentIndexChanged, this,
           [this](int index) { main_.testSourceSelector().selected = index; });
-  connect(ui_->cmdTest_0, &QPushButton::clicked, this, [this] { (void)graph_.exportGraphPicture(0); });
+  // The picture is silent, as the cycle's are: a folder missing or not
+  // writable shows as no file.
+  connect(ui_->cmdTest_0, &QPushButton::clicked, this, [this] { reportedByModel(graph_.exportGraphPicture(0)); });
   connect(ui_->cmdTest_1, &QPushButton::clicked, this, [this] { main_.testExportRSS(); });
 }
 
 void MainWindow::drawWindSummary() {
-  (void)wind_.drawWindSummary(main_.sources(), main_.windSourceSelector().selectedSourceID(), main_.DPick(2));
-  showWindSummary();
+  reportedByModel(wind_.drawWindSummary(main_.sources(), main_.windSourceSelector().selectedSourceID(), main_.windDay()));
 }
 
 void MainWindow::showWindSummary() {
@@ -356,14 +316,13 @@ void MainWindow::showWindSummary() {
 
 void MainWindow::drawMaxMinChart() {
   const int type = ui_->cboType->currentIndex();
-  (void)maxMin_.drawMaxMinChart(main_.sources(), main_.maxMinSourceSelector().selectedSourceID(),
-                                type >= 0 ? std::optional<int>(type) : std::nullopt, main_.DPick(3), main_.DPick(4));
-  render(maxMin_.chart(), *ui_->MaxChart);
+  reportedByModel(maxMin_.drawMaxMinChart(main_.sources(), main_.maxMinSourceSelector().selectedSourceID(),
+                                          type >= 0 ? std::optional<int>(type) : std::nullopt, main_.maxMinFrom(),
+                                          main_.maxMinTo()));
 }
 
 void MainWindow::drawRainChart() {
-  (void)rain_.drawRainChart(main_.sources(), main_.rainSourceSelector().selectedSourceID(), main_.DPick(5));
-  render(rain_.chart(), *ui_->RChart);
+  reportedByModel(rain_.drawRainChart(main_.sources(), main_.rainSourceSelector().selectedSourceID(), main_.rainMonth()));
 }
 
 void MainWindow::showSummaryBuild(int done, int total) {
@@ -415,18 +374,10 @@ void MainWindow::tabShown(int index) {
 // --- Menus -----------------------------------------------------------------
 
 void MainWindow::connectMenus() {
-  connect(ui_->mnuFile_0, &QAction::triggered, this, [this] {
-    graph_.addNewTrace(dialogs_.editTrace(graph_.nextTraceNumber()));
-    showGraph();
-  });
-  connect(ui_->mnuFile_1, &QAction::triggered, this, [this] {
-    graph_.clearTraces();
-    showGraph();
-  });
-  connect(ui_->mnuFavor_0, &QAction::triggered, this, [this] {
-    graph_.addToFavourites();
-    showFavouritesMenu();
-  });
+  connect(ui_->mnuFile_0, &QAction::triggered, this,
+          [this] { graph_.addNewTrace(dialogs_.editTrace(graph_.nextTraceNumber())); });
+  connect(ui_->mnuFile_1, &QAction::triggered, this, [this] { graph_.clearTraces(); });
+  connect(ui_->mnuFavor_0, &QAction::triggered, this, [this] { graph_.addToFavourites(); });
   QAction* options[] = {ui_->mnuOption_0, ui_->mnuOption_1, ui_->mnuOption_2, ui_->mnuOption_3,
                         ui_->mnuOption_4, ui_->mnuOption_5, ui_->mnuOption_6};
   for (int i = 0; i < 7; ++i) {
@@ -441,14 +392,12 @@ void MainWindow::optionChosen(int index) {
   switch (index) {
     case 0:
       graph_.toggleShowLegend();
-      showGraph();
       break;
     case 1:
       graph_.toggleShowStability();
       break;
     case 2:
       graph_.toggleSingleDayRange();  // redraws
-      showGraph();
       break;
     case 4:
       printPreview();
@@ -456,9 +405,10 @@ void MainWindow::optionChosen(int index) {
     case 5:
       withTimerStopped([this] {
         dialogs_.showPreferences();
-        (void)main_.loadConfiguration();
+        // Reports its own failures; what loaded is used.
+        reportedByModel(main_.loadConfiguration());
         // The dialog's screen-scheme sample shows the settings' two colours.
-        shown_->applyScreenColours(settings_.colour().screenText, settings_.colour().screenBack);
+        graph_.applyScreenColours(settings_.colour().screenText, settings_.colour().screenBack);
       });
       break;
     case 6:
@@ -467,6 +417,7 @@ void MainWindow::optionChosen(int index) {
     default:
       break;
   }
+  // A checkable item ticks itself when chosen; it shows the graph's option.
   showGraphControls();
 }
 
@@ -555,7 +506,6 @@ void MainWindow::showGraphControls() {
   ui_->cmdDate_0->setEnabled(from);
   ui_->cmdDate_1->setEnabled(from);
   ui_->DPick_0->setEnabled(from);
-  showDates();
 }
 
 void MainWindow::showFavouritesMenu() {
@@ -576,11 +526,7 @@ void MainWindow::showFavouritesMenu() {
     auto* action = new QAction(favourites[i].caption, this);
     action->setObjectName(QStringLiteral("mnuFavor_%1").arg(menuIndex));
     action->setData(favourites[i].tag);
-    connect(action, &QAction::triggered, this, [this, menuIndex] {
-      graph_.chooseFavourite(menuIndex);
-      showGraphControls();
-      showGraph();
-    });
+    connect(action, &QAction::triggered, this, [this, menuIndex] { graph_.chooseFavourite(menuIndex); });
     ui_->mnuFavors->addAction(action);
     favouriteActions_.push_back(action);
   }
@@ -595,17 +541,17 @@ void MainWindow::showSelectors() {
 }
 
 void MainWindow::showDates() {
-  for (int i = 0; i < 6; ++i) setDatePicker(i, main_.DPick(i));
+  showDate(*ui_->DPick_0, main_.graphFrom());
+  showDate(*ui_->DPick_1, main_.graphTo());
+  showDate(*ui_->DPick_2, main_.windDay());
+  showDate(*ui_->DPick_3, main_.maxMinFrom());
+  showDate(*ui_->DPick_4, main_.maxMinTo());
+  showDate(*ui_->DPick_5, main_.rainMonth());
 }
 
-QDateEdit* MainWindow::datePicker(int index) const {
-  return findChild<QDateEdit*>(QStringLiteral("DPick_%1").arg(index));
-}
-
-void MainWindow::setDatePicker(int index, DateTime day) {
-  QDateEdit* picker = datePicker(index);
+void MainWindow::showDate(QDateEdit& picker, DateTime day) {
   const QSignalBlocker quiet(picker);
-  picker->setDate(toQDate(day));
+  picker.setDate(toQDate(day));
 }
 
 }  // namespace nephelon

@@ -2,8 +2,8 @@
 // The main window `Main`: the seven tabs, the menus and the status bar over
 // the program's logic. The window owns the logic objects it shows (Main,
 // the history graph, the three summaries) and does nothing of its own but
-// lay them out, show their state and forward its events to them; every
-// handler ends by showing what changed.
+// lay them out, show their state and forward its events to them; what they
+// change is shown when their signals say so.
 //
 // Whoever builds it passes the Env (whose user interface shows the boxes),
 // the settings in force, the favourites' picture exports, the tray icon and
@@ -74,10 +74,6 @@ class MainWindow final : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Forwards start-up's and the cycle's graph work to the graph and shows
-  // the result, so a redraw by the timer reaches the screen too.
-  class ShownGraph;
-
   void connectHistoryGraph();
   void connectCurrentWeather();
   void connectSummaries();
@@ -110,8 +106,8 @@ class MainWindow final : public QMainWindow {
   // Draws the model at the plot's size (the size the renderer lays out for).
   static void render(ChartModel& chart, QCustomPlot& plot);
 
-  [[nodiscard]] QDateEdit* datePicker(int index) const;
-  void setDatePicker(int index, DateTime day);
+  // Shows day in picker without its dateChanged.
+  static void showDate(QDateEdit& picker, DateTime day);
 
   const Env& env_;
   const Settings& settings_;
@@ -120,7 +116,6 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<Ui::MainWindow> ui_;
   ChartPictureFile pictures_;
   HistoryGraph graph_;
-  std::unique_ptr<ShownGraph> shown_;
   Main main_;
   MainGraphHost host_;
   WindSummary wind_;

@@ -46,7 +46,7 @@ void ProgramDialogs::showRemoteClient() {
 
 void ProgramDialogs::showDayDiary(DateTime day) {
   DayDiaryWindow diary(env_, [this] { return settings_.data().database; }, parent_);
-  diary.setReadDate(day);
+  diary.openDay(day);
   diary.exec();
 }
 

@@ -28,11 +28,11 @@ TraceEditorDialog::TraceEditorDialog(const Env& env, const Settings& settings, Q
   connect(ui_->txtOffset, &QLineEdit::textChanged, this, [this](const QString& t) { editor_.setOffsetText(t); });
   connect(ui_->chk, &QCheckBox::toggled, this, [this](bool on) { editor_.setShowNotes(on); });
   connect(ui_->cmdDate3_0, &QPushButton::clicked, this, [this] {
-    editor_.cmdDate3(0);
+    editor_.stepOffset(-1);
     showState();
   });
   connect(ui_->cmdDate3_1, &QPushButton::clicked, this, [this] {
-    editor_.cmdDate3(1);
+    editor_.stepOffset(1);
     showState();
   });
   connect(ui_->cmd_2, &QPushButton::clicked, this, [this] {
@@ -51,7 +51,7 @@ std::optional<TraceChoice> TraceEditorDialog::edit(int nextTraceNumber) {
     fillLists();
   }
   editor_.clearForm();
-  editor_.SetTraceColor(nextTraceNumber);
+  editor_.proposeTraceColour(nextTraceNumber);
   showState();
   ui_->cbo_0->setFocus();
   exec();

@@ -30,7 +30,7 @@ class TraceEditorDialog final : public QDialog {
   TraceEditorDialog(const Env& env, const Settings& settings, QWidget* parent = nullptr);
   ~TraceEditorDialog() override;
 
-  // clearForm, SetTraceColor(nextTraceNumber), then modal until "Add" or
+  // clearForm, proposeTraceColour(nextTraceNumber), then modal until "Add" or
   // "Cancel": the trace, or nothing when cancelled.
   [[nodiscard]] std::optional<TraceChoice> edit(int nextTraceNumber);
 

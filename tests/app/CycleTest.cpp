@@ -244,14 +244,14 @@ TEST_F(CycleTest, OldGraphDatesMoveOnBeforeTheRedraw) {
   tick(Box::AutoDatabase);
   tick(Box::AutoGraph);
   startMain();
-  main->setDPick(1, at(2026, 12, 15));
-  main->setDPick(0, at(2026, 12, 13));
+  main->setGraphTo(at(2026, 12, 15));
+  main->setGraphFrom(at(2026, 12, 13));
   std::vector<std::pair<DateTime, DateTime>> atRedraw;
-  graph.onRefresh = [&] { atRedraw.emplace_back(main->DPick(0), main->DPick(1)); };
+  graph.onRefresh = [&] { atRedraw.emplace_back(main->graphFrom(), main->graphTo()); };
 
   runUntil(today(12, 9));
   EXPECT_TRUE(atRedraw.empty());
-  EXPECT_EQ(main->DPick(1), at(2026, 12, 15));  // nothing moves between cycles
+  EXPECT_EQ(main->graphTo(), at(2026, 12, 15));  // nothing moves between cycles
 
   runUntil(today(12, 10));
   ASSERT_EQ(atRedraw.size(), 1U);
@@ -259,11 +259,11 @@ TEST_F(CycleTest, OldGraphDatesMoveOnBeforeTheRedraw) {
   EXPECT_EQ(atRedraw[0].second, at(2026, 12, 18));
 
   // A To date after today stays where it is.
-  main->setDPick(1, at(2026, 12, 20));
-  main->setDPick(0, at(2026, 12, 19));
+  main->setGraphTo(at(2026, 12, 20));
+  main->setGraphFrom(at(2026, 12, 19));
   runUntil(today(12, 20));
-  EXPECT_EQ(main->DPick(1), at(2026, 12, 20));
-  EXPECT_EQ(main->DPick(0), at(2026, 12, 19));
+  EXPECT_EQ(main->graphTo(), at(2026, 12, 20));
+  EXPECT_EQ(main->graphFrom(), at(2026, 12, 19));
 }
 
 class PictureCycleTest : public CycleTest {

@@ -198,12 +198,12 @@ TEST_F(MainTest, StartUpSetsTheDatePickers) {
     t.clock.set(c.now);
     startMain();
     const DateTime day = c.now.date();
-    EXPECT_EQ(main->DPick(1), day);
-    EXPECT_EQ(main->DPick(0), day.addDays(-1));
-    EXPECT_EQ(main->DPick(2), day);
-    EXPECT_EQ(main->DPick(4), day);
-    EXPECT_EQ(main->DPick(3), c.monthBefore);
-    EXPECT_EQ(main->DPick(5), day);
+    EXPECT_EQ(main->graphTo(), day);
+    EXPECT_EQ(main->graphFrom(), day.addDays(-1));
+    EXPECT_EQ(main->windDay(), day);
+    EXPECT_EQ(main->maxMinTo(), day);
+    EXPECT_EQ(main->maxMinFrom(), c.monthBefore);
+    EXPECT_EQ(main->rainMonth(), day);
   }
 }
 

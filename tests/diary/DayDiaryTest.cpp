@@ -51,8 +51,8 @@ class DayDiaryTest : public DbFixture {
 
 TEST_F(DayDiaryTest, DayWithoutARowOpensEmptyAndClean) {
   insertRow("03-04-2005", QStringLiteral("the day before"), "-1, 0, 0, 0");
-  diary.setReadDate(at(2005, 3, 5, 14, 7));
-  EXPECT_EQ(diary.ReadDate(), at(2005, 3, 5));
+  diary.openDay(at(2005, 3, 5, 14, 7));
+  EXPECT_EQ(diary.day(), at(2005, 3, 5));
   expectEmpty();
   EXPECT_FALSE(diary.saveEnabled());
   EXPECT_TRUE(t.errors.reports.empty());
@@ -61,7 +61,7 @@ TEST_F(DayDiaryTest, DayWithoutARowOpensEmptyAndClean) {
 
 TEST_F(DayDiaryTest, AnyNonZeroFlagReadsAsTicked) {
   insertRow("03-05-2005", QStringLiteral("Hail at noon"), "-1, 1, 0, 2");
-  diary.setReadDate(at(2005, 3, 5));
+  diary.openDay(at(2005, 3, 5));
   EXPECT_EQ(diary.remark(), QStringLiteral("Hail at noon"));
   EXPECT_TRUE(diary.tick(DayDiary::Rain));
   EXPECT_TRUE(diary.tick(DayDiary::Storm));
@@ -73,7 +73,7 @@ TEST_F(DayDiaryTest, AnyNonZeroFlagReadsAsTicked) {
 TEST_F(DayDiaryTest, SaveReplacesTheRowAndWritesMinusOneForATick) {
   insertRow("03-05-2005", QStringLiteral("first"), "0, 0, 0, 0");
   insertRow("03-05-2005", QStringLiteral("second"), "0, 0, 0, 0");
-  diary.setReadDate(at(2005, 3, 5));
+  diary.openDay(at(2005, 3, 5));
   EXPECT_EQ(diary.remark(), QStringLiteral("second"));  // the last row wins
   diary.setRemark(QStringLiteral("O'Brien's \"gale\"; -- & #03/05/2005#"));
   diary.setTick(DayDiary::Storm, true);
@@ -84,7 +84,7 @@ TEST_F(DayDiaryTest, SaveReplacesTheRowAndWritesMinusOneForATick) {
   EXPECT_EQ(rows("03-05-2005"), QStringList{QStringLiteral("O'Brien's \"gale\"; -- & #03/05/2005#|0|-1|0|-1")});
 
   DayDiary again(t.env, [this] { return primary; });
-  again.setReadDate(at(2005, 3, 5));
+  again.openDay(at(2005, 3, 5));
   EXPECT_EQ(again.remark(), diary.remark());
   EXPECT_TRUE(again.tick(DayDiary::Storm));
   EXPECT_FALSE(again.tick(DayDiary::Rain));
@@ -92,11 +92,11 @@ TEST_F(DayDiaryTest, SaveReplacesTheRowAndWritesMinusOneForATick) {
 }
 
 TEST_F(DayDiaryTest, TicksWithoutARemarkStoreNull) {
-  diary.setReadDate(at(2005, 3, 6));
+  diary.openDay(at(2005, 3, 6));
   diary.setTick(DayDiary::Rain, true);
   ASSERT_TRUE(diary.saveEntry());
   EXPECT_EQ(rows("03-06-2005"), QStringList{QStringLiteral("<null>|-1|0|0|0")});
-  diary.setReadDate(at(2005, 3, 6));
+  diary.openDay(at(2005, 3, 6));
   EXPECT_TRUE(diary.remark().isEmpty());
   EXPECT_TRUE(diary.tick(DayDiary::Rain));
 }
@@ -104,13 +104,13 @@ TEST_F(DayDiaryTest, TicksWithoutARemarkStoreNull) {
 TEST_F(DayDiaryTest, SavingAnEmptyEntryRemovesTheDay) {
   insertRow("03-05-2005", QStringLiteral("remark"), "-1, 0, 0, 0");
   insertRow("03-06-2005", QStringLiteral("next day"), "0, 0, 0, 0");
-  diary.setReadDate(at(2005, 3, 5));
+  diary.openDay(at(2005, 3, 5));
   diary.clearEntry();
   EXPECT_TRUE(diary.saveEnabled());
   ASSERT_TRUE(diary.saveEntry());
   EXPECT_TRUE(rows("03-05-2005").isEmpty());
   EXPECT_EQ(rows("03-06-2005").size(), 1);
-  diary.setReadDate(at(2005, 3, 5));
+  diary.openDay(at(2005, 3, 5));
   expectEmpty();
 }
 
@@ -121,11 +121,11 @@ TEST_F(DayDiaryTest, LongAndOddRemarksRoundTrip) {
   for (int i = 0; i < 10000; ++i) tenThousand += QChar(u"O'B\"#&;-\r\n"[i % 10]);
   int day = 1;
   for (const QString& text : {everyByte, tenThousand, QStringLiteral("'"), QStringLiteral("Gewitter über München 🌧")}) {
-    diary.setReadDate(at(2005, 4, day++));
+    diary.openDay(at(2005, 4, day++));
     diary.setRemark(text);
     ASSERT_TRUE(diary.saveEntry());
     DayDiary back(t.env, [this] { return primary; });
-    back.setReadDate(diary.ReadDate());
+    back.openDay(diary.day());
     EXPECT_EQ(back.remark().size(), text.size());
     EXPECT_TRUE(back.remark() == text);
   }
@@ -136,7 +136,7 @@ TEST_F(DayDiaryTest, LongAndOddRemarksRoundTrip) {
 TEST_F(DayDiaryTest, FailedInsertKeepsThePreviousRow) {
   insertRow("03-05-2005", QStringLiteral("kept"), "-1, 0, 0, 0");
   exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON DayDiary BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
-  diary.setReadDate(at(2005, 3, 5));
+  diary.openDay(at(2005, 3, 5));
   diary.setRemark(QStringLiteral("replacement"));
   diary.save();
   EXPECT_TRUE(diary.saveEnabled());
@@ -152,10 +152,10 @@ TEST_F(DayDiaryTest, FailedInsertKeepsThePreviousRow) {
 
 TEST_F(DayDiaryTest, SteppingADayDropsUnsavedChanges) {
   insertRow("03-06-2005", QStringLiteral("sixth"), "0, 0, 1, 0");
-  diary.setReadDate(at(2005, 3, 5));
+  diary.openDay(at(2005, 3, 5));
   diary.setRemark(QStringLiteral("never saved"));
   diary.stepDay(+1);
-  EXPECT_EQ(diary.ReadDate(), at(2005, 3, 6));
+  EXPECT_EQ(diary.day(), at(2005, 3, 6));
   EXPECT_EQ(diary.remark(), QStringLiteral("sixth"));
   EXPECT_TRUE(diary.tick(DayDiary::Hail));
   EXPECT_FALSE(diary.saveEnabled());
@@ -167,7 +167,7 @@ TEST_F(DayDiaryTest, SteppingADayDropsUnsavedChanges) {
 
 TEST_F(DayDiaryTest, PickedDateKeepsTheFieldsAndSavesUnderIt) {
   insertRow("03-05-2005", QStringLiteral("fifth"), "-1, 0, 0, 0");
-  diary.setReadDate(at(2005, 3, 5));
+  diary.openDay(at(2005, 3, 5));
   diary.pickDate(at(2005, 3, 9, 18, 30));
   EXPECT_EQ(diary.remark(), QStringLiteral("fifth"));
   ASSERT_TRUE(diary.saveEntry());
@@ -176,20 +176,20 @@ TEST_F(DayDiaryTest, PickedDateKeepsTheFieldsAndSavesUnderIt) {
 }
 
 TEST_F(DayDiaryTest, DirtyFlagFollowsEveryChange) {
-  diary.setReadDate(at(2005, 3, 5));
+  diary.openDay(at(2005, 3, 5));
   EXPECT_FALSE(diary.saveEnabled());
   diary.setTick(DayDiary::Hail, false);  // no change
   diary.setRemark(QString());
   EXPECT_FALSE(diary.saveEnabled());
   diary.remarkKeyPressed();
   EXPECT_TRUE(diary.saveEnabled());
-  diary.setReadDate(at(2005, 3, 5));
+  diary.openDay(at(2005, 3, 5));
   diary.setTick(DayDiary::Hail, true);
   EXPECT_TRUE(diary.saveEnabled());
 }
 
 TEST_F(DayDiaryTest, CloseAsksOnlyWithUnsavedChanges) {
-  diary.setReadDate(at(2005, 3, 5));
+  diary.openDay(at(2005, 3, 5));
   EXPECT_TRUE(diary.confirmClose());
   EXPECT_TRUE(t.ui.messages.empty());
   diary.setRemark(QStringLiteral("pending"));
@@ -204,7 +204,7 @@ TEST_F(DayDiaryTest, CloseAsksOnlyWithUnsavedChanges) {
 
 TEST_F(DayDiaryTest, WithoutAPrimaryDatabaseNothingHappens) {
   primary.clear();
-  diary.setReadDate(at(2005, 3, 5));
+  diary.openDay(at(2005, 3, 5));
   expectEmpty();
   EXPECT_FALSE(diary.saveEnabled());
   diary.setRemark(QStringLiteral("typed"));
@@ -226,7 +226,7 @@ TEST_P(DiaryBadDatabaseTest, LoadAndSaveReportOnceEach) {
   const BadDiaryDb& c = GetParam();
   primary = c.bytes ? t.writeFile(QString::fromLatin1(c.name), QByteArray(c.bytes)) : t.path(QString::fromLatin1(c.name));
   diary.setRemark(QStringLiteral("typed before"));
-  diary.setReadDate(at(2005, 3, 5));
+  diary.openDay(at(2005, 3, 5));
   ASSERT_EQ(t.errors.reports.size(), 1u);
   EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Database Read Error: \r\n")));
   EXPECT_TRUE(t.errors.reports[0].contains(QString::fromLatin1(c.descriptionHas))) << t.errors.reports[0].toStdString();
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DiaryBadDatabaseTest,
 
 TEST_F(DayDiaryTest, NullFlagFailsTheLoadKeepingWhatWasRead) {
   exec(QStringLiteral("INSERT INTO DayDiary (DiaryDate, Details, Rain, Storm, Hail, Frost) VALUES (#03-05-2005#, 'partial', -1, NULL, 0, 0)"));
-  diary.setReadDate(at(2005, 3, 5));
+  diary.openDay(at(2005, 3, 5));
   EXPECT_EQ(t.errors.reports, std::vector<QString>{QStringLiteral("Database Read Error: \r\nInvalid use of Null (") + dbPath + u')'});
   EXPECT_EQ(diary.remark(), QStringLiteral("partial"));
   EXPECT_TRUE(diary.tick(DayDiary::Rain));

@@ -38,7 +38,7 @@ class DayDiaryWindowTest : public ::testing::Test {
   // A window as "Make Day Log Entry" opens it, shown without its own loop.
   void open() {
     window = std::make_unique<DayDiaryWindow>(t.env, [this] { return primary; });
-    window->setReadDate(t.clock.now().date());
+    window->openDay(t.clock.now().date());
     window->show();
   }
 

@@ -38,12 +38,12 @@ TEST_F(FavouritesTest, ARangeFavouriteKeepsItsLengthAndEndsAtTheToDate) {
   EXPECT_EQ(host.toDate(), at(2004, 3, 20));
   ASSERT_EQ(graph->traceCount(), 2);
   const TraceRecord& t1 = graph->trace(1);
-  EXPECT_EQ(t1.SourceName, QStringLiteral("Garden"));
-  EXPECT_EQ(t1.DataTypeName, QStringLiteral("Temperature Out"));
-  EXPECT_EQ(t1.Offset, -1);
-  EXPECT_EQ(t1.TraceColor, 4242);
+  EXPECT_EQ(t1.sourceName, QStringLiteral("Garden"));
+  EXPECT_EQ(t1.dataTypeName, QStringLiteral("Temperature Out"));
+  EXPECT_EQ(t1.offset, -1);
+  EXPECT_EQ(t1.colour, 4242);
   EXPECT_EQ(t1.sourceDatabase, dbPath);
-  EXPECT_EQ(graph->trace(2).DataType, kBarometer);
+  EXPECT_EQ(graph->trace(2).dataType, kBarometer);
 }
 
 TEST_F(FavouritesTest, ASingleDayFavouriteLeavesTheFromDateAlone) {
@@ -73,7 +73,7 @@ TEST_F(FavouritesTest, AFavouriteWhoseSourcesAreGoneChangesNothing) {
   graph->toggleSingleDayRange();
   EXPECT_TRUE(graph->loadFav(f));
   ASSERT_EQ(graph->traceCount(), 1);
-  EXPECT_EQ(graph->trace(1).DataType, kBarometer);
+  EXPECT_EQ(graph->trace(1).dataType, kBarometer);
   EXPECT_FALSE(graph->singleDayRange());
   EXPECT_TRUE(t.errors.reports.empty());
 }
@@ -91,8 +91,8 @@ TEST_F(FavouritesTest, ABadDataTypeEndsTheLoadAndKeepsTheEarlierTraces) {
   ASSERT_EQ(t.errors.reports.size(), 1u);
   EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Load Fav Error: \r\n")));
   ASSERT_EQ(graph->traceCount(), 2);
-  EXPECT_TRUE(graph->trace(1).ShowNotes);
-  EXPECT_EQ(graph->trace(2).TraceColor, 6);  // the entry being filled stays
+  EXPECT_TRUE(graph->trace(1).showNotes);
+  EXPECT_EQ(graph->trace(2).colour, 6);  // the entry being filled stays
   EXPECT_EQ(t.ui.busyDepth, 0);
   // The redraw that follows stops at the bad trace with a graph error.
   EXPECT_FALSE(graph->refreshGraph());
@@ -111,10 +111,10 @@ TEST_F(FavouritesTest, NamesDifferingInCaseAreTwoFavouritesWithTheirOwnTraces) {
   ASSERT_GT(lower, upper);
   ASSERT_TRUE(graph->loadFav(upper));
   ASSERT_EQ(graph->traceCount(), 1);
-  EXPECT_EQ(graph->trace(1).DataType, kTemperatureOut);
+  EXPECT_EQ(graph->trace(1).dataType, kTemperatureOut);
   ASSERT_TRUE(graph->loadFav(lower));
   ASSERT_EQ(graph->traceCount(), 1);
-  EXPECT_EQ(graph->trace(1).DataType, kBarometer);
+  EXPECT_EQ(graph->trace(1).dataType, kBarometer);
 }
 
 TEST_F(FavouritesTest, AddToFavouritesAsksForANameAndRefusesADuplicate) {

@@ -108,12 +108,12 @@ class GraphFixture : public DbFixture {
 
   TraceChoice choice(qint16 source, qint16 type, qint16 offset = 0, qint32 colour = 255) const {
     TraceChoice c;
-    c.SourceID = source;
-    c.SourceName = host.sources().find(source) ? host.sources().find(source)->sourceName : QStringLiteral("?");
-    c.DataType = type;
-    c.DataTypeName = dataType(type).value().displayName;
-    c.TraceColor = colour;
-    c.Offset = offset;
+    c.sourceID = source;
+    c.sourceName = host.sources().find(source) ? host.sources().find(source)->sourceName : QStringLiteral("?");
+    c.dataType = type;
+    c.dataTypeName = dataType(type).value().displayName;
+    c.colour = colour;
+    c.offset = offset;
     return c;
   }
 

@@ -7,6 +7,7 @@
 #include "graph/Palette.h"
 
 #include <QProcess>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace nephelon::testing {
@@ -331,27 +332,75 @@ TEST_F(HistoryGraphTest, AToDateBeforeTheFromDateIsRefusedOnceAndTheFromDayDrawn
 
 TEST_F(HistoryGraphTest, TheDateButtonsKeepFromNotAfterTo) {
   struct Case {
-    void (HistoryGraph::*press)(int);
-    int index;
+    void (HistoryGraph::*step)(int);
+    int days;
     DateTime from;
     DateTime to;
     DateTime fromAfter;
     DateTime toAfter;
   } cases[] = {
-      {&HistoryGraph::cmdDate, 0, at(2004, 3, 17), at(2004, 3, 17), at(2004, 3, 16), at(2004, 3, 17)},
-      {&HistoryGraph::cmdDate, 1, at(2004, 3, 17), at(2004, 3, 17), at(2004, 3, 18), at(2004, 3, 18)},
-      {&HistoryGraph::cmdDate2, 0, at(2004, 3, 17), at(2004, 3, 17), at(2004, 3, 16), at(2004, 3, 16)},
-      {&HistoryGraph::cmdDate2, 1, at(2004, 3, 15), at(2004, 3, 17), at(2004, 3, 15), at(2004, 3, 18)},
-      {&HistoryGraph::cmdDate3, 0, at(2004, 3, 15), at(2004, 3, 17), at(2004, 3, 14), at(2004, 3, 16)},
-      {&HistoryGraph::cmdDate3, 1, at(2004, 3, 15), at(2004, 3, 17), at(2004, 3, 16), at(2004, 3, 18)},
+      {&HistoryGraph::stepFrom, -1, at(2004, 3, 17), at(2004, 3, 17), at(2004, 3, 16), at(2004, 3, 17)},
+      {&HistoryGraph::stepFrom, 1, at(2004, 3, 17), at(2004, 3, 17), at(2004, 3, 18), at(2004, 3, 18)},
+      {&HistoryGraph::stepTo, -1, at(2004, 3, 17), at(2004, 3, 17), at(2004, 3, 16), at(2004, 3, 16)},
+      {&HistoryGraph::stepTo, 1, at(2004, 3, 15), at(2004, 3, 17), at(2004, 3, 15), at(2004, 3, 18)},
+      {&HistoryGraph::stepBoth, -1, at(2004, 3, 15), at(2004, 3, 17), at(2004, 3, 14), at(2004, 3, 16)},
+      {&HistoryGraph::stepBoth, 1, at(2004, 3, 15), at(2004, 3, 17), at(2004, 3, 16), at(2004, 3, 18)},
   };
   for (const Case& c : cases) {
     setDays(c.from, c.to);
-    (graph.get()->*c.press)(c.index);
+    (graph.get()->*c.step)(c.days);
     EXPECT_EQ(host.fromDate(), c.fromAfter);
     EXPECT_EQ(host.toDate(), c.toAfter);
   }
-  EXPECT_TRUE(graph->gridBound());  // each press redrew
+  EXPECT_TRUE(graph->gridBound());  // each step redrew
+}
+
+TEST_F(HistoryGraphTest, EachOperationAnnouncesWhatItChangedOnceWhenItEnds) {
+  addGarden();
+  addReadings(0, QStringLiteral("OutTemperature"), {{QStringLiteral("2004-03-17 01:00"), 1.0}});
+  graph->appendTrace(choice(0, kTemperatureOut));
+  int chart = 0;
+  int controls = 0;
+  int favourites = 0;
+  std::size_t seriesAtSignal = 0;
+  QObject::connect(graph.get(), &HistoryGraph::chartChanged, [&] {
+    ++chart;
+    seriesAtSignal = this->chart().series.size();
+  });
+  QObject::connect(graph.get(), &HistoryGraph::controlsChanged, [&] { ++controls; });
+  QObject::connect(graph.get(), &HistoryGraph::favouritesChanged, [&] { ++favourites; });
+  struct Case {
+    const char* operation;
+    std::function<void()> run;
+    int chart;
+    int controls;
+    int favourites;
+  } cases[] = {
+      {"refresh", [&] { graph->refresh(); }, 1, 0, 0},
+      {"stepBoth", [&] { graph->stepBoth(1); }, 1, 0, 0},
+      {"datePicked", [&] { graph->datePicked(1, at(2004, 3, 18)); }, 1, 0, 0},
+      {"toggleShowLegend", [&] { graph->toggleShowLegend(); }, 1, 1, 0},
+      {"toggleShowStability", [&] { graph->toggleShowStability(); }, 0, 1, 0},
+      {"toggleSingleDayRange", [&] { graph->toggleSingleDayRange(); }, 1, 1, 0},
+      {"addNewTrace", [&] { graph->addNewTrace(choice(0, kTemperatureOut, -1)); }, 1, 0, 0},
+      {"addNewTrace cancelled", [&] { graph->addNewTrace(std::nullopt); }, 0, 0, 0},
+      {"addFavouriteNamed", [&] { EXPECT_NE(graph->addFavouriteNamed(QStringLiteral("Two")), 0); }, 0, 0, 1},
+      {"chooseFavourite", [&] { graph->chooseFavourite(2); }, 1, 1, 0},
+      {"clearTraces", [&] { graph->clearTraces(); }, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    chart = controls = favourites = 0;
+    c.run();
+    EXPECT_EQ(chart, c.chart) << c.operation;
+    EXPECT_EQ(controls, c.controls) << c.operation;
+    EXPECT_EQ(favourites, c.favourites) << c.operation;
+    // Told once the drawing is whole, never halfway through it.
+    if (c.chart > 0) {
+      EXPECT_EQ(seriesAtSignal, this->chart().series.size()) << c.operation;
+    }
+  }
+  EXPECT_TRUE(t.ui.messages.empty());
+  EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(HistoryGraphTest, TheOptionsToggleAsTheMenuDoes) {

@@ -216,5 +216,15 @@ TEST(MaxMinSummaryStatement, GroupsByDayInCalendarOrder) {
                            " GROUP BY DateText order by 1"));
 }
 
+TEST_F(MaxMinSummaryTest, ADrawingAnnouncesItselfAndNoDrawingIsSilent) {
+  insert({temperatureRow(at(2004, 3, 1, 12), 1.0), temperatureRow(at(2004, 3, 2, 12), 2.0)});
+  int changed = 0;
+  QObject::connect(&summary, &MaxMinSummary::changed, [&] { ++changed; });
+  ASSERT_TRUE(draw(at(2004, 3, 1), at(2004, 3, 2)));
+  EXPECT_EQ(changed, 1);
+  EXPECT_FALSE(summary.drawMaxMinChart(sources, std::nullopt, kTemperatureOut, at(2004, 3, 1), at(2004, 3, 2)));
+  EXPECT_EQ(changed, 1);
+}
+
 }  // namespace
 }  // namespace nephelon

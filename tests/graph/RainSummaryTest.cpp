@@ -139,13 +139,13 @@ TEST_F(RainSummaryTest, NothingHappensWithoutASelectionOrADatabase) {
   EXPECT_EQ(title(), QStringLiteral("Rainfall for March 2004.    Total is 0mm")) << "the chart keeps its drawing";
 }
 
-TEST_F(RainSummaryTest, MonthButtonsAndFarMonths) {
+TEST_F(RainSummaryTest, SteppingMonthsAndFarMonths) {
   DateTime month = at(2004, 3, 31);
-  ASSERT_TRUE(rain.cmdDate5(0, month, sources, kSourceKey));
+  ASSERT_TRUE(rain.stepMonth(-1, month, sources, kSourceKey));
   EXPECT_EQ(month, at(2004, 2, 29));
   EXPECT_EQ(title(), QStringLiteral("Rainfall for February 2004.    Total is 0mm"));
   month = at(2004, 12, 10);
-  ASSERT_TRUE(rain.cmdDate5(1, month, sources, kSourceKey));
+  ASSERT_TRUE(rain.stepMonth(1, month, sources, kSourceKey));
   EXPECT_EQ(month, at(2005, 1, 10));
   EXPECT_EQ(title(), QStringLiteral("Rainfall for January 2005.    Total is 0mm"));
 
@@ -162,6 +162,19 @@ TEST(RainSummaryStatement, ReadsFromNineOnTheEveToEightFiftyNine) {
   EXPECT_EQ(RainSummary::statement(7, at(2004, 3, 1), at(2004, 4, 1)),
             QStringLiteral("SELECT * From History Where SourceID =7 AND DateRead BETWEEN #02-29-2004 09:00# AND "
                            "#04-01-2004 08:59# order by DateRead"));
+}
+
+TEST_F(RainSummaryTest, ADrawingAnnouncesItselfAndNoDrawingIsSilent) {
+  insert({counterRow(at(2004, 3, 2, 9), 1.0)});
+  int changed = 0;
+  QObject::connect(&rain, &RainSummary::changed, [&] { ++changed; });
+  ASSERT_TRUE(draw(at(2004, 3, 1)));
+  EXPECT_EQ(changed, 1);
+  EXPECT_FALSE(rain.drawRainChart(sources, std::nullopt, at(2004, 3, 1)));
+  EXPECT_EQ(changed, 1);
+  DateTime month = at(2004, 3, 1);
+  ASSERT_TRUE(rain.stepMonth(1, month, sources, kSourceKey));
+  EXPECT_EQ(changed, 2);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class TraceEditorTest : public DbFixture {
   TraceEditor& opened(int n = 1) {
     editor.load(dbPath);
     editor.clearForm();
-    editor.SetTraceColor(n);
+    editor.proposeTraceColour(n);
     return editor;
   }
 
@@ -39,7 +39,7 @@ TEST_F(TraceEditorTest, FirstUseListsTheSourcesAndTheTypesAndProposesTheFirstSou
   EXPECT_EQ(editor.dataTypes().items[0].text, QStringLiteral("Barometer"));
   EXPECT_EQ(editor.dataTypes().items[11].text, QStringLiteral("Wind Direction"));
   EXPECT_EQ(editor.dataTypeIndex(), -1);
-  EXPECT_TRUE(editor.Cancelled);
+  EXPECT_TRUE(editor.cancelled());
   EXPECT_EQ(editor.sampleColour(), colourNumber(0, 255, 255));
 }
 
@@ -66,7 +66,7 @@ TEST_F(TraceEditorTest, AddRefusesAMissingSourceOrTypeWithItsMessage) {
     EXPECT_EQ(local.ui.messages[0].title, QStringLiteral("Nephelon"));
     EXPECT_EQ(local.ui.messages[0].icon, MessageIcon::None);
     EXPECT_EQ(local.ui.messages[0].buttons, MessageButtons::Ok);
-    EXPECT_TRUE(e.Cancelled);
+    EXPECT_TRUE(e.cancelled());
     EXPECT_FALSE(e.result().has_value());
   }
 }
@@ -80,14 +80,14 @@ TEST_F(TraceEditorTest, AddBuildsTheTraceFromEveryField) {
   ASSERT_EQ(editor.add(), TraceEditor::AddOutcome::Added);
   const auto trace = editor.result();
   ASSERT_TRUE(trace.has_value());
-  EXPECT_EQ(trace->SourceID, 7);
-  EXPECT_EQ(trace->SourceName, QStringLiteral("Hill"));
-  EXPECT_EQ(trace->DataType, 1);
-  EXPECT_EQ(trace->DataTypeName, QStringLiteral("Temperature Out"));
-  EXPECT_EQ(trace->TraceColor, colourNumber(255, 0, 0));
-  EXPECT_TRUE(trace->ShowNotes);
-  EXPECT_EQ(trace->Offset, -2);
-  EXPECT_FALSE(editor.Cancelled);
+  EXPECT_EQ(trace->sourceID, 7);
+  EXPECT_EQ(trace->sourceName, QStringLiteral("Hill"));
+  EXPECT_EQ(trace->dataType, 1);
+  EXPECT_EQ(trace->dataTypeName, QStringLiteral("Temperature Out"));
+  EXPECT_EQ(trace->colour, colourNumber(255, 0, 0));
+  EXPECT_TRUE(trace->showNotes);
+  EXPECT_EQ(trace->offset, -2);
+  EXPECT_FALSE(editor.cancelled());
   EXPECT_TRUE(t.ui.messages.empty());
 
   editor.cancel();
@@ -112,7 +112,7 @@ TEST_F(TraceEditorTest, TheOffsetIsRoundedToTheEvenNeighbourAndRefusedBeyondSixt
     const TraceEditor::AddOutcome outcome = editor.add();
     if (c.offset) {
       ASSERT_EQ(outcome, TraceEditor::AddOutcome::Added) << c.typed;
-      EXPECT_EQ(editor.result()->Offset, *c.offset) << c.typed;
+      EXPECT_EQ(editor.result()->offset, *c.offset) << c.typed;
     } else {
       EXPECT_EQ(outcome, TraceEditor::AddOutcome::OffsetOutOfRange) << c.typed;
       EXPECT_FALSE(editor.result().has_value()) << c.typed;
@@ -125,18 +125,18 @@ TEST_F(TraceEditorTest, TheOffsetIsRoundedToTheEvenNeighbourAndRefusedBeyondSixt
 TEST_F(TraceEditorTest, TheDayButtonsStepTheTypedOffset) {
   struct Case {
     const char* typed;
-    int button;
+    int days;
     const char* shown;
   };
   const Case cases[] = {
-      {"0", 0, "-1"}, {"1.5", 1, "2.5"}, {"2", 0, "1"}, {"abc", 0, "-1"}, {"-1", 1, "0"},
+      {"0", -1, "-1"}, {"1.5", 1, "2.5"}, {"2", -1, "1"}, {"abc", -1, "-1"}, {"-1", 1, "0"},
       {"1e400", 1, "1e400"},  // too large to step: left for the user to correct
   };
   opened();
   for (const Case& c : cases) {
     editor.setOffsetText(QString::fromUtf8(c.typed));
-    editor.cmdDate3(c.button);
-    EXPECT_EQ(editor.offsetText(), QString::fromUtf8(c.shown)) << c.typed << " " << c.button;
+    editor.stepOffset(c.days);
+    EXPECT_EQ(editor.offsetText(), QString::fromUtf8(c.shown)) << c.typed << " " << c.days;
   }
 }
 
@@ -157,7 +157,7 @@ TEST_F(TraceEditorTest, ANewUseKeepsSelectionsAndSampleButClearsNotesAndOffset) 
   EXPECT_EQ(editor.dataTypeIndex(), 5);
   EXPECT_FALSE(editor.showNotes());
   EXPECT_EQ(editor.offsetText(), QStringLiteral("0"));
-  EXPECT_TRUE(editor.Cancelled);
+  EXPECT_TRUE(editor.cancelled());
   EXPECT_EQ(editor.sampleColour(), colourNumber(1, 2, 3));
 
   // The lists are read at the first use only.

@@ -145,15 +145,28 @@ TEST_F(WindSummaryTest, FailuresAndTheirReports) {
   EXPECT_EQ(t.ui.busyDepth, 0);
 }
 
-TEST_F(WindSummaryTest, DayButtonsMoveOneDay) {
+TEST_F(WindSummaryTest, SteppingMovesOneDay) {
   insert({windRow(at(2004, 2, 29, 10), 4.0, QStringLiteral("NNE"))});
   DateTime shown = at(2004, 3, 1);
-  ASSERT_TRUE(wind.cmdDate4(0, shown, sources, kSourceKey));
+  ASSERT_TRUE(wind.stepDay(-1, shown, sources, kSourceKey));
   EXPECT_EQ(shown, at(2004, 2, 29));
   EXPECT_DOUBLE_EQ(total(QStringLiteral("NNE")), 4);
-  ASSERT_TRUE(wind.cmdDate4(1, shown, sources, kSourceKey));
+  ASSERT_TRUE(wind.stepDay(1, shown, sources, kSourceKey));
   EXPECT_EQ(shown, at(2004, 3, 1));
   EXPECT_DOUBLE_EQ(total(QStringLiteral("NNE")), 0);
+}
+
+TEST_F(WindSummaryTest, EveryDrawingAnnouncesTheRoseAlsoAFailedOne) {
+  insert({windRow(day.addMinutes(60), 4.0, QStringLiteral("NNE"))});
+  int changed = 0;
+  QObject::connect(&wind, &WindSummary::changed, [&] { ++changed; });
+  ASSERT_TRUE(draw(day));
+  EXPECT_EQ(changed, 1);
+  EXPECT_FALSE(wind.drawWindSummary(sources, 99, day));  // reported; the rose is emptied
+  EXPECT_EQ(changed, 2);
+  DateTime shown = day;
+  ASSERT_TRUE(wind.stepDay(1, shown, sources, kSourceKey));
+  EXPECT_EQ(changed, 3);
 }
 
 }  // namespace

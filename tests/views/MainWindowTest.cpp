@@ -343,7 +343,7 @@ TEST_F(MainWindowTest, DateButtonsMoveTheGraphsDatesAndRedraw) {
     click(c.button);
     EXPECT_EQ(picked(0), QDate(2026, 12, 17).addDays(c.fromDays)) << c.button;
     EXPECT_EQ(picked(1), QDate(2026, 12, 18).addDays(c.toDays)) << c.button;
-    EXPECT_EQ(window->program().DPick(1).civil().day, 18 + c.toDays) << c.button;
+    EXPECT_EQ(window->program().graphTo().civil().day, 18 + c.toDays) << c.button;
   }
   // A To date a day earlier leaves only the 17th's readings drawn.
   click("cmdDate3_0");

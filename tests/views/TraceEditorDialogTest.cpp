@@ -138,13 +138,13 @@ TEST_F(TraceEditorDialogTest, AddWithoutATypeSaysSoAndStaysThenAddsWhatWasTyped)
     QTest::keyClick(offset, Qt::Key_Return);
   });
   ASSERT_TRUE(trace.has_value());
-  EXPECT_EQ(trace->SourceID, 7);
-  EXPECT_EQ(trace->SourceName, QStringLiteral("Hill"));
-  EXPECT_EQ(trace->DataType, 1);
-  EXPECT_EQ(trace->DataTypeName, QStringLiteral("Temperature Out"));
-  EXPECT_EQ(trace->Offset, 4);
-  EXPECT_TRUE(trace->ShowNotes);
-  EXPECT_EQ(trace->TraceColor, colourNumber(10, 20, 30));
+  EXPECT_EQ(trace->sourceID, 7);
+  EXPECT_EQ(trace->sourceName, QStringLiteral("Hill"));
+  EXPECT_EQ(trace->dataType, 1);
+  EXPECT_EQ(trace->dataTypeName, QStringLiteral("Temperature Out"));
+  EXPECT_EQ(trace->offset, 4);
+  EXPECT_TRUE(trace->showNotes);
+  EXPECT_EQ(trace->colour, colourNumber(10, 20, 30));
   EXPECT_FALSE(dialog->isVisible());
 }
 
@@ -189,9 +189,9 @@ TEST_F(TraceEditorDialogTest, TheNextUseKeepsTheListsAndSampleAndClearsNotesAndO
     QTest::mouseClick(child<QPushButton>("cmd_1"), Qt::LeftButton);
   });
   ASSERT_TRUE(trace.has_value());
-  EXPECT_EQ(trace->DataType, 4);
-  EXPECT_EQ(trace->Offset, 0);
-  EXPECT_FALSE(trace->ShowNotes);
+  EXPECT_EQ(trace->dataType, 4);
+  EXPECT_EQ(trace->offset, 0);
+  EXPECT_FALSE(trace->showNotes);
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+#include "graph/SeriesReader.h"
+
+#include "core/DataTypes.h"
+#include "core/DateFormat.h"
+#include "core/Numbers.h"
+#include "db/Database.h"
+#include "graph/CompassPoints.h"
+
+#include <utility>
+
+namespace nephelon {
+
+namespace {
+
+// History columns by position from 0, for the whole-row query.
+constexpr int kTimeTextColumn = 10;
+constexpr int kDateReadColumn = 12;
+constexpr int kStabilityColumn = 16;
+constexpr int kWindDirection = 11;
+
+// The hour and minute of a time text: the leading numbers of the text and
+// of its characters 4 and 5. The usual "hh:mm" is read directly, since a
+// series reads one per row.
+Result<std::pair<double, double>> hourAndMinute(const QString& time) {
+  const auto digit = [&](qsizetype i) { return time[i] >= u'0' && time[i] <= u'9'; };
+  if (time.size() == 5 && digit(0) && digit(1) && time[2] == u':' && digit(3) && digit(4)) {
+    const auto value = [&](qsizetype i) { return (time[i].unicode() - u'0') * 10 + (time[i + 1].unicode() - u'0'); };
+    return std::pair<double, double>(value(0), value(3));
+  }
+  auto h = leadingNumber(time);
+  if (!h) return h.failure();
+  auto m = leadingNumber(QStringView(time).mid(3, 2));
+  if (!m) return m.failure();
+  return std::pair<double, double>(h.value(), m.value());
+}
+
+// The rows of r into series, each as far as it could be read.
+Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields fields, Series& series) {
+  for (bool first = true; !r.atEnd(); first = false) {
+    double v = 0;
+    if (compass) {
+      auto text = r.text(valueColumn);
+      if (!text) return text.failure();
+      v = compassToNumber(text.value());
+    } else {
+      auto n = r.number(valueColumn);
+      if (!n) return n.failure();
+      v = n.value();
+    }
+    // A NULL time is an error; an empty or odd one reads by the
+    // leading-number rule like any other. TimeText is a text column, so its
+    // text is its value, without a variant made per row.
+    auto noTime = r.isNull(kTimeTextColumn);
+    if (!noTime) return noTime.failure();
+    if (noTime.value()) return Error(ErrorKind::InvalidInput, errors::invalidUseOfNull());
+    auto timeText = r.text(kTimeTextColumn);
+    if (!timeText) return timeText.failure();
+    QString time = timeText.value();
+
+    if (first || v > series.max) {
+      series.max = v;
+      series.maxTime = time;
+    }
+    if (first || v < series.min) {
+      series.min = v;
+      series.minTime = time;
+    }
+    auto hm = hourAndMinute(time);
+    if (!hm) return hm.failure();
+
+    SeriesPoint point{v, std::move(time), hm.value().first, hm.value().second, std::nullopt, std::nullopt};
+    if (fields.midnightDates && point.hour == 0 && point.minute == 0 && point.time == QLatin1String("00:00")) {
+      auto when = r.dateTime(kDateReadColumn);
+      if (!when) return when.failure();
+      point.midnightDate = when.value();
+    }
+    series.points.push_back(std::move(point));
+
+    if (fields.stability) {
+      auto code = r.integer(kStabilityColumn);
+      if (!code) return code.failure();
+      series.points.back().stability = code.value();
+    }
+    if (Status next = r.moveNext(); !next) return next;
+  }
+  return success();
+}
+
+}  // namespace
+
+QString seriesStatement(qint32 dataID, DateTime from, DateTime to) {
+  return QStringLiteral("SELECT * From History Where") + QStringLiteral(" SourceID =") + QString::number(dataID) +
+         QStringLiteral(" AND DateRead between #") + formatDateTime(from, u"mm-dd-yyyy") + QStringLiteral("# AND #") +
+         formatDateTime(to, u"mm-dd-yyyy") + QStringLiteral(" 23:59") + QStringLiteral("# order by DateRead");
+}
+
+SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from, DateTime to, SeriesFields fields) {
+  SeriesRead read;
+  const auto type = nephelon::dataType(dataType);
+  if (!type) {
+    read.status = type.failure();
+    return read;
+  }
+  if (source.database.isEmpty()) {
+    read.status = Error(ErrorKind::InvalidInput, QStringLiteral("No database path given."));
+    return read;
+  }
+  auto db = Database::open(source.database, Access::ReadOnly);
+  if (!db) {
+    read.status = db.failure();  // names the file already
+    return read;
+  }
+  const Status done = [&]() -> Status {
+    auto rows = db.value().query(seriesStatement(source.dataID, from, to));
+    if (!rows) return rows.failure();
+    return readRows(rows.value(), type.value().columnPosition - 1, dataType == kWindDirection, fields, read.series);
+  }();
+  if (!done) read.status = Error(done.errorKind(), databaseFailure(done.error(), source.database));
+  return read;
+}
+
+}  // namespace nephelon

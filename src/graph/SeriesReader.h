@@ -1,0 +1,71 @@
+#pragma once
+// One data type of one source over a run of days, read as plain data: the
+// rows in DateRead order with their values and time texts (and, when asked,
+// the date of each midnight row and each row's stability code), and the
+// highest and the lowest value with their times. It knows no chart: the
+// history graph draws from a series, and whatever else shows one reads it
+// the same way.
+//
+// The rows are the source's own under its data ID, from midnight of the
+// first day to 23:59 of the last, read on a read-only connection of the
+// read's own. A failed read keeps the rows read before the failure (the
+// graph shows them) and gives the reason worded as withDatabase words it;
+// reporting it is the caller's part. Nothing throws.
+
+#include "core/DateTime.h"
+#include "core/Result.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+#include <vector>
+
+namespace nephelon {
+
+// Where a source's readings are: its database and its data ID there.
+struct SeriesSource {
+  QString database;
+  qint32 dataID = 0;
+};
+
+// What is read besides value and time, since each costs a column per row.
+struct SeriesFields {
+  bool midnightDates = false;  // the DateRead of each row timed "00:00"
+  bool stability = false;      // the stability code of each row
+};
+
+struct SeriesPoint {
+  double value = 0;
+  QString time;  // the TimeText as stored
+  // The leading numbers of the time text and of its characters 4 and 5.
+  double hour = 0;
+  double minute = 0;
+  std::optional<DateTime> midnightDate;
+  // Missing when not asked for, and on a row whose code could not be read.
+  std::optional<qint32> stability;
+};
+
+struct Series {
+  std::vector<SeriesPoint> points;
+  // The first of the highest and of the lowest values, with its time text;
+  // zero and empty without rows.
+  double max = 0;
+  QString maxTime;
+  double min = 0;
+  QString minTime;
+};
+
+struct SeriesRead {
+  Series series;  // also what was read before a failure
+  Status status = success();
+};
+
+// The rows of dataType (a data type number, core/DataTypes.h) of source from
+// the day of from to the day of to.
+[[nodiscard]] SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from, DateTime to,
+                                    SeriesFields fields = {});
+
+// The statement readSeries runs, in the Jet dialect: whole History rows.
+[[nodiscard]] QString seriesStatement(qint32 dataID, DateTime from, DateTime to);
+
+}  // namespace nephelon

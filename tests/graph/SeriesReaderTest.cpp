@@ -1,0 +1,106 @@
+// Reading a trace's series without any chart: the rows of the days asked
+// for in time order, the first highest and lowest, the fields read only when
+// asked for, and what a failed read leaves and says.
+
+#include "GraphFixture.h"
+#include "db/DatabaseName.h"
+#include "graph/CompassPoints.h"
+#include "graph/SeriesReader.h"
+
+#include <gtest/gtest.h>
+
+namespace nephelon::testing {
+namespace {
+
+constexpr qint16 kTemperatureOut = 1;
+constexpr qint16 kWindDirection = 11;
+
+using SeriesReaderTest = GraphFixture;
+
+std::vector<double> valuesOf(const Series& s) {
+  std::vector<double> out;
+  for (const SeriesPoint& p : s.points) out.push_back(p.value);
+  return out;
+}
+
+TEST_F(SeriesReaderTest, TheDaysRowsInTimeOrderWithTheFirstHighestAndLowest) {
+  addReadings(0, QStringLiteral("OutTemperature"),
+              {{QStringLiteral("2004-03-16 23:50"), 9.0},  // the day before
+               {QStringLiteral("2004-03-17 12:00"), 5.0},
+               {QStringLiteral("2004-03-17 00:00"), 2.0},
+               {QStringLiteral("2004-03-17 06:30"), 5.0},
+               {QStringLiteral("2004-03-17 18:00"), 2.0},
+               {QStringLiteral("2004-03-18 00:00"), -3.0}});  // the day after
+  addReadings(1, QStringLiteral("OutTemperature"), {{QStringLiteral("2004-03-17 09:00"), 40.0}});
+  const SeriesRead read = readSeries({dbPath, 0}, kTemperatureOut, at(2004, 3, 17), at(2004, 3, 17));
+  ASSERT_TRUE(read.status.ok()) << read.status.error().toStdString();
+  const Series& s = read.series;
+  EXPECT_EQ(valuesOf(s), (std::vector<double>{2, 5, 5, 2}));
+  QStringList times;
+  std::vector<double> hours;
+  std::vector<double> minutes;
+  for (const SeriesPoint& p : s.points) {
+    times << p.time;
+    hours.push_back(p.hour);
+    minutes.push_back(p.minute);
+    EXPECT_FALSE(p.midnightDate);  // not asked for
+    EXPECT_FALSE(p.stability);
+  }
+  EXPECT_EQ(times, (QStringList{"00:00", "06:30", "12:00", "18:00"}));
+  EXPECT_EQ(hours, (std::vector<double>{0, 6, 12, 18}));
+  EXPECT_EQ(minutes, (std::vector<double>{0, 30, 0, 0}));
+  EXPECT_EQ(s.max, 5);
+  EXPECT_EQ(s.maxTime, QStringLiteral("06:30"));
+  EXPECT_EQ(s.min, 2);
+  EXPECT_EQ(s.minTime, QStringLiteral("00:00"));
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(SeriesReaderTest, MidnightDatesStabilityCodesAndCompassPointsWhenAskedFor) {
+  addReadings(0, QStringLiteral("OutTemperature"),
+              {{QStringLiteral("2004-03-16 00:00"), 1.0, std::nullopt, 1},
+               {QStringLiteral("2004-03-16 12:00"), 2.0, std::nullopt, 3},
+               {QStringLiteral("2004-03-17 00:00"), 3.0, std::nullopt, 0}});
+  const SeriesRead read = readSeries({dbPath, 0}, kTemperatureOut, at(2004, 3, 16), at(2004, 3, 17),
+                                     {.midnightDates = true, .stability = true});
+  ASSERT_TRUE(read.status.ok()) << read.status.error().toStdString();
+  ASSERT_EQ(read.series.points.size(), 3u);
+  EXPECT_EQ(read.series.points[0].midnightDate, at(2004, 3, 16));
+  EXPECT_FALSE(read.series.points[1].midnightDate);
+  EXPECT_EQ(read.series.points[2].midnightDate, at(2004, 3, 17));
+  std::vector<qint32> codes;
+  for (const SeriesPoint& p : read.series.points) codes.push_back(p.stability.value_or(-1));
+  EXPECT_EQ(codes, (std::vector<qint32>{1, 3, 0}));
+
+  // Directions are stored as compass names and read as their numbers.
+  addReadings(2, QStringLiteral("WindDir"),
+              {{QStringLiteral("2004-03-17 01:00"), QStringLiteral("NNE")},
+               {QStringLiteral("2004-03-17 02:00"), QStringLiteral("W")}});
+  const SeriesRead wind = readSeries({dbPath, 2}, kWindDirection, at(2004, 3, 17), at(2004, 3, 17));
+  ASSERT_TRUE(wind.status.ok()) << wind.status.error().toStdString();
+  EXPECT_EQ(valuesOf(wind.series),
+            (std::vector<double>{static_cast<double>(compassToNumber(u"NNE")),
+                                 static_cast<double>(compassToNumber(u"W"))}));
+}
+
+TEST_F(SeriesReaderTest, AFailedReadKeepsTheRowsBeforeItNamesTheDatabaseAndReportsNothing) {
+  addReadings(0, QStringLiteral("OutTemperature"),
+              {{QStringLiteral("2004-03-17 01:00"), 4.0}, {QStringLiteral("2004-03-17 02:00"), QVariant()},
+               {QStringLiteral("2004-03-17 03:00"), 6.0}});
+  const SeriesRead read = readSeries({dbPath, 0}, kTemperatureOut, at(2004, 3, 17), at(2004, 3, 17));
+  ASSERT_FALSE(read.status.ok());
+  EXPECT_TRUE(read.status.error().endsWith(QStringLiteral(" (") + shownDatabaseName(dbPath) + u')'))
+      << read.status.error().toStdString();
+  EXPECT_EQ(valuesOf(read.series), (std::vector<double>{4}));
+
+  const QString gone = t.path(QStringLiteral("gone.db"));
+  const SeriesRead missing = readSeries({gone, 0}, kTemperatureOut, at(2004, 3, 17), at(2004, 3, 17));
+  EXPECT_FALSE(missing.status.ok());
+  EXPECT_TRUE(missing.series.points.empty());
+  EXPECT_FALSE(QFile::exists(gone));
+  EXPECT_TRUE(reports().empty());
+  EXPECT_TRUE(t.ui.messages.empty());
+}
+
+}  // namespace
+}  // namespace nephelon::testing
