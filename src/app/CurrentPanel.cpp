@@ -17,49 +17,49 @@ CurrentPanel::CurrentPanel(QObject* parent)
 
 void CurrentPanel::showCurrent(const Reading& w) {
   const auto n = [](double v) { return generalNumber(v); };
-  lblCur_[0] = n(w.barometer);
+  values_[0] = n(w.barometer);
   panels_[Barometer].text = QStringLiteral("Bar: ") + n(w.barometer);
-  lblCur_[1] = n(w.temperatureOut);
+  values_[1] = n(w.temperatureOut);
   panels_[TempOut].text = QStringLiteral("Temp Out: ") + n(w.temperatureOut) + QStringLiteral(" C");
-  lblCur_[2] = n(w.humidityOut);
+  values_[2] = n(w.humidityOut);
   panels_[HumidOut].text = QStringLiteral("Humidity Out: ") + n(w.humidityOut) + QStringLiteral("%");
-  lblCur_[3] = n(w.temperatureIn);
+  values_[3] = n(w.temperatureIn);
   panels_[TempIn].text = QStringLiteral("Temp In: ") + n(w.temperatureIn) + QStringLiteral(" C");
-  lblCur_[4] = n(w.humidityIn);
-  lblCur_[5] = formatFixed(w.windSpeed, 1);
-  lblCur_[6] = w.windDirection;
-  lblCur_[8] = n(w.rain1hr);
-  lblCur_[9] = n(w.rain24hr);
+  values_[4] = n(w.humidityIn);
+  values_[5] = formatFixed(w.windSpeed, 1);
+  values_[6] = w.windDirection;
+  values_[8] = n(w.rain1hr);
+  values_[9] = n(w.rain24hr);
   panels_[Wind].text = QStringLiteral("Wind: ") + w.windDirection + QStringLiteral(" @ ") + n(w.windSpeed) +
                        QStringLiteral("knots ");
   panels_[Rain].text = QStringLiteral("Rain Last 1hr: ") + n(w.rain1hr) + QStringLiteral("  24hrs: ") +
                        n(w.rain24hr) + QStringLiteral("  Total: ") + n(w.rainTotal);
-  lblCur_[7] = formatDateTime(w.readDate, u"HH:nn dd-mmm-yyyy");
-  panels_[Time].text = QStringLiteral("Read @: ") + lblCur_[7];
+  values_[7] = formatDateTime(w.readDate, u"HH:nn dd-mmm-yyyy");
+  panels_[Time].text = QStringLiteral("Read @: ") + values_[7];
 
   if (w.trend.text == QLatin1String("Rising")) {
-    img_[0] = QStringLiteral("up");
+    tendencyPicture_ = QStringLiteral("up");
   } else if (w.trend.text == QLatin1String("Falling")) {
-    img_[0] = QStringLiteral("down");
+    tendencyPicture_ = QStringLiteral("down");
   } else {
-    img_[0].clear();
+    tendencyPicture_.clear();
   }
 
   const bool storm = w.stormWarning.text == QLatin1String("Storm Warning");
   if (storm) {
     panels_[Rain].picture = QStringLiteral("storm");
   } else if (w.stability.text == QLatin1String("Unstable")) {
-    img_[1] = QStringLiteral("rain");
+    weatherPicture_ = QStringLiteral("rain");
   } else if (w.stability.text == QLatin1String("Fluctuating")) {
-    img_[1] = QStringLiteral("cloud");
+    weatherPicture_ = QStringLiteral("cloud");
   } else if (w.stability.text == QLatin1String("Stable")) {
-    img_[1] = QStringLiteral("sun");
+    weatherPicture_ = QStringLiteral("sun");
   } else {
-    img_[1].clear();
+    weatherPicture_.clear();
   }
 
-  panels_[Barometer].picture = img_[0];
-  if (!storm) panels_[Rain].picture = img_[1];
+  panels_[Barometer].picture = tendencyPicture_;
+  if (!storm) panels_[Rain].picture = weatherPicture_;
   emit changed();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // What the Current Weather tab and the status bar show: the ten value
-// labels lblCur(0..9), the two pictures Img(0) (pressure tendency) and
-// Img(1) (weather picture), and the seven status-bar panels, each with a
-// text and a picture. Pictures are image keys ("up", "down", "rain",
+// texts (barometer, temperature out, humidity out, temperature in, humidity
+// in, wind speed, wind direction, time of the reading, rain in the last hour
+// and the last 24 hours, in that order), the pressure tendency's and the
+// weather's pictures, and the seven status-bar panels, each with a text and
+// a picture. Pictures are image keys ("up", "down", "rain",
 // "cloud", "sun", "storm"); the empty key is no picture.
 //
 // The window draws this model; showCurrent writes it.
@@ -31,8 +33,11 @@ class CurrentPanel : public QObject {
   // Writes reading into the labels, pictures and panels.
   void showCurrent(const Reading& reading);
 
-  [[nodiscard]] const QString& lblCur(int i) const { return lblCur_.at(static_cast<std::size_t>(i)); }
-  [[nodiscard]] const QString& Img(int i) const { return img_.at(static_cast<std::size_t>(i)); }
+  static constexpr int kValueCount = 10;
+  // Value i (0..9) in the order above.
+  [[nodiscard]] const QString& valueText(int i) const { return values_.at(static_cast<std::size_t>(i)); }
+  [[nodiscard]] const QString& tendencyPicture() const { return tendencyPicture_; }
+  [[nodiscard]] const QString& weatherPicture() const { return weatherPicture_; }
   [[nodiscard]] const StatusPanel& panel(Panel p) const { return panels_.at(static_cast<std::size_t>(p)); }
   [[nodiscard]] const std::array<StatusPanel, 7>& panels() const { return panels_; }
 
@@ -40,8 +45,9 @@ class CurrentPanel : public QObject {
   void changed();
 
  private:
-  std::array<QString, 10> lblCur_{};
-  std::array<QString, 2> img_{};
+  std::array<QString, kValueCount> values_{};
+  QString tendencyPicture_;
+  QString weatherPicture_;
   std::array<StatusPanel, 7> panels_;
 };
 

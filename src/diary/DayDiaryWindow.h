@@ -1,5 +1,5 @@
 #pragma once
-// The day diary's window (frmDayDiary): shows a DayDiary and forwards every
+// The day diary's window: shows a DayDiary and forwards every
 // edit to it; Save is enabled exactly while the diary has unsaved changes.
 // Close (and Esc) asks first when there are unsaved changes; closing by the
 // title bar does not ask. The day buttons drop unsaved changes; a date

@@ -1,5 +1,5 @@
 #pragma once
-// The preferences dialog frmOptions: the widgets of PreferencesDialog.ui over
+// The preferences dialog: the widgets of PreferencesDialog.ui over
 // the preferences presenter that the program keeps for the whole run. Every
 // widget shows a field of the presenter (the run's settings, the sources
 // editor, the exports list) and hands each edit to it at once, so an edit

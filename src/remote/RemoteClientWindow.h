@@ -1,5 +1,5 @@
 #pragma once
-// The remote data client's window (frmClient): shows the state of a
+// The remote data client's window: shows the state of a
 // RemoteClient and forwards the buttons, the fields, the ticks and the close
 // request to it. Nothing here waits for the server: the socket's events come
 // through the event loop, so a server that never answers leaves the window

@@ -1,5 +1,5 @@
 #pragma once
-// frmAbout, the about box "About Nephelon": title, version, description,
+// The about box "About Nephelon": title, version, description,
 // disclaimer, legal notice, two links and "System Info...".
 //
 // The links come in from the program's settings: an e-mail address (or a

@@ -235,9 +235,11 @@ void MainWindow::connectCurrentWeather() {
 
 void MainWindow::showPanel() {
   const CurrentPanel& panel = main_.panel();
-  for (int i = 0; i < 10; ++i) findChild<QLabel*>(QStringLiteral("lblCur_%1").arg(i))->setText(panel.lblCur(i));
-  ui_->Img_0->setPixmap(weatherPicture(panel.Img(0), kPictureSize));
-  ui_->Img_1->setPixmap(weatherPicture(panel.Img(1), kPictureSize));
+  for (int i = 0; i < CurrentPanel::kValueCount; ++i) {
+    findChild<QLabel*>(QStringLiteral("lblCur_%1").arg(i))->setText(panel.valueText(i));
+  }
+  ui_->Img_0->setPixmap(weatherPicture(panel.tendencyPicture(), kPictureSize));
+  ui_->Img_1->setPixmap(weatherPicture(panel.weatherPicture(), kPictureSize));
   for (std::size_t i = 0; i < panelTexts_.size(); ++i) {
     panelTexts_[i]->setText(panel.panels()[i].text);
     panelPictures_[i]->setPixmap(weatherPicture(panel.panels()[i].picture, kPanelPictureSize));

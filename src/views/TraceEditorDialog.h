@@ -1,5 +1,5 @@
 #pragma once
-// frmTrace, the trace editor "New Trace": the widgets over a TraceEditor.
+// The trace editor "New Trace": the widgets over a TraceEditor.
 // The window keeps one for the whole run and calls edit() for each "Add New
 // Trace"; the dialog loads its lists at the first call and keeps its
 // selections, offset and colour sample between calls.

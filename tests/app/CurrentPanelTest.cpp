@@ -61,7 +61,7 @@ TEST_F(CurrentPanelTest, ValuesAndStatusTexts) {
   panel.showCurrent(w);
 
   const char* labels[] = {"1013.25", "-3.2", "87", "21", "45.5", "8.1", "NNE", "09:05 07-Jan-2005", "0.3", "12"};
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(panel.lblCur(i), QLatin1String(labels[i])) << "lblCur(" << i << ")";
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(panel.valueText(i), QLatin1String(labels[i])) << "value " << i;
   EXPECT_EQ(text(Panel::Barometer), "Bar: 1013.25");
   EXPECT_EQ(text(Panel::TempOut), "Temp Out: -3.2 C");
   EXPECT_EQ(text(Panel::HumidOut), "Humidity Out: 87%");
@@ -75,21 +75,21 @@ TEST_F(CurrentPanelTest, WindSpeedRoundsInTheLabelOnly) {
   Reading w;
   w.windSpeed = 0.05;
   panel.showCurrent(w);
-  EXPECT_EQ(panel.lblCur(5), "0.1");
+  EXPECT_EQ(panel.valueText(5), "0.1");
   w.windSpeed = 12;
   panel.showCurrent(w);
-  EXPECT_EQ(panel.lblCur(5), "12.0");
+  EXPECT_EQ(panel.valueText(5), "12.0");
   EXPECT_EQ(text(Panel::Wind), "Wind:  @ 12knots ");
 }
 
 TEST_F(CurrentPanelTest, EmptyReadingShowsZerosAndTheFirstDay) {
   panel.showCurrent(Reading());
-  for (int i : {0, 1, 2, 3, 4, 8, 9}) EXPECT_EQ(panel.lblCur(i), "0") << i;
-  EXPECT_EQ(panel.lblCur(5), "0.0");
-  EXPECT_EQ(panel.lblCur(6), "");
-  EXPECT_EQ(panel.lblCur(7), "00:00 30-Dec-1899");
-  EXPECT_EQ(panel.Img(0), "");
-  EXPECT_EQ(panel.Img(1), "");
+  for (int i : {0, 1, 2, 3, 4, 8, 9}) EXPECT_EQ(panel.valueText(i), "0") << i;
+  EXPECT_EQ(panel.valueText(5), "0.0");
+  EXPECT_EQ(panel.valueText(6), "");
+  EXPECT_EQ(panel.valueText(7), "00:00 30-Dec-1899");
+  EXPECT_EQ(panel.tendencyPicture(), "");
+  EXPECT_EQ(panel.weatherPicture(), "");
 }
 
 struct PictureCase {
@@ -114,8 +114,8 @@ TEST_P(CurrentPictureTest, PicturesAndTheirPanels) {
   // Start from other pictures, so clearing shows.
   panel.showCurrent(reading("1", "1", "0"));
   panel.showCurrent(reading(c.stability, c.trend, "0"));
-  EXPECT_EQ(panel.Img(0), QLatin1String(c.tendencyImage));
-  EXPECT_EQ(panel.Img(1), QLatin1String(c.weatherImage));
+  EXPECT_EQ(panel.tendencyPicture(), QLatin1String(c.tendencyImage));
+  EXPECT_EQ(panel.weatherPicture(), QLatin1String(c.weatherImage));
   EXPECT_EQ(picture(Panel::Barometer), QLatin1String(c.tendencyImage));
   EXPECT_EQ(picture(Panel::Rain), QLatin1String(c.weatherImage));
 }
@@ -125,17 +125,17 @@ INSTANTIATE_TEST_SUITE_P(Pictures, CurrentPictureTest, ::testing::ValuesIn(kPict
 
 TEST_F(CurrentPanelTest, StormKeepsTheWeatherPictureAndShowsStormInTheRainPanel) {
   panel.showCurrent(reading("2", "1", "0"));
-  ASSERT_EQ(panel.Img(1), "sun");
+  ASSERT_EQ(panel.weatherPicture(), "sun");
 
   panel.showCurrent(reading("0", "2", "1"));
-  EXPECT_EQ(panel.Img(1), "sun");
+  EXPECT_EQ(panel.weatherPicture(), "sun");
   EXPECT_EQ(picture(Panel::Rain), "storm");
-  EXPECT_EQ(panel.Img(0), "down");
+  EXPECT_EQ(panel.tendencyPicture(), "down");
   EXPECT_EQ(picture(Panel::Barometer), "down");
 
   // The storm over, the rain panel follows the weather picture again.
   panel.showCurrent(reading("0", "0", "0"));
-  EXPECT_EQ(panel.Img(1), "rain");
+  EXPECT_EQ(panel.weatherPicture(), "rain");
   EXPECT_EQ(picture(Panel::Rain), "rain");
 }
 

@@ -41,7 +41,7 @@ TEST_F(CycleTest, EveryAutomaticSettingOffOnlyCountsTicksAndMovesTheCycleOn) {
   const QString file = station(QStringLiteral("garden.lst"), 12.5);
   addSource(0, QStringLiteral("Garden"), file);
   startMain();
-  ASSERT_EQ(main->panel().lblCur(1), "12.5");
+  ASSERT_EQ(main->panel().valueText(1), "12.5");
   (void)graph.take();
   tray.states.clear();
   station(QStringLiteral("garden.lst"), 30);
@@ -57,7 +57,7 @@ TEST_F(CycleTest, EveryAutomaticSettingOffOnlyCountsTicksAndMovesTheCycleOn) {
   EXPECT_TRUE(history().empty());
   EXPECT_TRUE(graph.take().isEmpty());
   EXPECT_TRUE(tray.states.empty());
-  EXPECT_EQ(main->panel().lblCur(1), "12.5");
+  EXPECT_EQ(main->panel().valueText(1), "12.5");
   EXPECT_TRUE(t.errors.reports.empty());
 }
 
@@ -383,14 +383,14 @@ TEST_F(CycleTest, ShownSourceIsReadEveryMinute) {
   station(QStringLiteral("garden.lst"), 14);
 
   tickOnce();
-  EXPECT_EQ(main->panel().lblCur(1), "14");
+  EXPECT_EQ(main->panel().valueText(1), "14");
   EXPECT_EQ(tray.states, std::vector<int>{1});
   tickOnce();  // the busy icon goes back one tick later
   EXPECT_EQ(tray.states, (std::vector<int>{1, 0}));
 
   QFile::remove(file);
   runMinutes(1);
-  EXPECT_EQ(main->panel().lblCur(1), "14");  // a failed re-read leaves the panel
+  EXPECT_EQ(main->panel().valueText(1), "14");  // a failed re-read leaves the panel
   EXPECT_EQ(reportsStartingWith(kReadError), 1);
   EXPECT_TRUE(history().empty());
 }

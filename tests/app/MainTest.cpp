@@ -53,7 +53,7 @@ TEST_F(MainTest, StartUpWithSourcesAndNoFavourites) {
   EXPECT_EQ(main->rainSourceSelector().selected, -1);
   EXPECT_EQ(main->maxMinSourceSelector().selected, 0);
   EXPECT_EQ(main->testSourceSelector().selected, 0);
-  EXPECT_EQ(main->panel().lblCur(1), "12.5");  // the first source, read at once
+  EXPECT_EQ(main->panel().valueText(1), "12.5");  // the first source, read at once
 
   EXPECT_EQ(graph.take(), (QStringList{QStringLiteral("menu"), QStringLiteral("colours 0 16777215"), QStringLiteral("prepare")}));
   EXPECT_EQ(tray.installed, 1);
@@ -102,7 +102,7 @@ TEST_F(MainTest, FirstRunShowsOneWelcomeAndStillStartsTheTimer) {
     EXPECT_EQ(s->selected, -1);
   }
   EXPECT_FALSE(graph.take().contains(QStringLiteral("loadFav 4")));
-  EXPECT_EQ(main->panel().lblCur(1), "");  // nothing shown
+  EXPECT_EQ(main->panel().valueText(1), "");  // nothing shown
   EXPECT_TRUE(main->timerEnabled());
   EXPECT_EQ(main->nextCycle(), at(2026, 12, 18, 12, 10));
 }
@@ -138,11 +138,11 @@ TEST_F(MainTest, RowWithNullLogMultipleIsListedButNotLoaded) {
 
   main->currentSourceClicked(1);  // must not end the program
   EXPECT_EQ(main->currentSourceSelector().selected, 1);
-  EXPECT_EQ(main->panel().lblCur(1), "0");
-  EXPECT_EQ(main->panel().lblCur(7), "00:00 30-Dec-1899");
+  EXPECT_EQ(main->panel().valueText(1), "0");
+  EXPECT_EQ(main->panel().valueText(7), "00:00 30-Dec-1899");
 
   runMinutes(11);  // the minute's work and a cycle with it selected
-  EXPECT_EQ(main->panel().lblCur(1), "0");
+  EXPECT_EQ(main->panel().valueText(1), "0");
   EXPECT_EQ(timesOf(0), QStringList{QStringLiteral("2026-12-18 12:10:00")});
   EXPECT_TRUE(timesOf(1).isEmpty());
   EXPECT_EQ(t.errors.reports.size(), 1U);
@@ -154,13 +154,13 @@ TEST_F(MainTest, ClickShowsTheFreshReadingOrAnEmptyOne) {
   startMain();
   station(QStringLiteral("garden.lst"), -4.5);
   main->currentSourceClicked(0);
-  EXPECT_EQ(main->panel().lblCur(1), "-4.5");
-  EXPECT_EQ(main->panel().lblCur(7), "11:58 18-Dec-2026");
+  EXPECT_EQ(main->panel().valueText(1), "-4.5");
+  EXPECT_EQ(main->panel().valueText(7), "11:58 18-Dec-2026");
 
   QFile::remove(file);
   main->currentSourceClicked(0);
-  EXPECT_EQ(main->panel().lblCur(1), "0");
-  EXPECT_EQ(main->panel().lblCur(6), "");
+  EXPECT_EQ(main->panel().valueText(1), "0");
+  EXPECT_EQ(main->panel().valueText(6), "");
   EXPECT_EQ(t.errors.reports.size(), 1U);
 }
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Fails when an #include goes up the layers of src/.
+
+Folders are ordered from the bottom up; a file may include files of its own
+folder and of folders below it. Besides, a file of the logic library may
+never include one of the widgets library, wherever that lives: the widgets
+are the files of render/, tray/ and views/, and those a folder's
+CMakeLists.txt adds to nephelon_widgets. cli/ is the executable over both
+libraries, so it may include either.
+
+    check_layers.py SRC_DIR
+"""
+import pathlib
+import re
+import sys
+
+ORDER = ["core", "db", "sources", "import", "prefs", "export", "diary", "remote",
+         "graph", "app", "render", "tray", "views", "cli"]
+WIDGET_FOLDERS = {"render", "tray", "views"}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/([^"]+)"', re.M)
+WIDGET_SOURCES = re.compile(r"target_sources\(\s*nephelon_widgets\s+PRIVATE([^)]*)\)", re.S)
+
+
+def widget_files(src):
+    files = set()
+    for cmake in src.glob("*/CMakeLists.txt"):
+        folder = cmake.parent.name
+        for block in WIDGET_SOURCES.findall(cmake.read_text()):
+            for name in block.split():
+                stem = pathlib.PurePosixPath(name).stem
+                files.update({f"{folder}/{stem}.h", f"{folder}/{stem}.cpp"})
+    return files
+
+
+def main():
+    src = pathlib.Path(sys.argv[1])
+    widgets = widget_files(src)
+    problems = []
+    for path in sorted(src.glob("*/*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        folder = path.parent.name
+        if folder not in ORDER:
+            problems.append(f"{path}: folder {folder} has no place in the layers")
+            continue
+        name = f"{folder}/{path.name}"
+        is_widget = folder in WIDGET_FOLDERS or name in widgets or folder == "cli"
+        for target_folder, target in INCLUDE.findall(path.read_text(errors="replace")):
+            included = f"{target_folder}/{target}"
+            if target_folder not in ORDER:
+                continue  # generated headers (ui_*.h) and the like
+            if ORDER.index(target_folder) > ORDER.index(folder):
+                problems.append(f"{name} includes {included}: {target_folder}/ lies above {folder}/")
+            elif not is_widget and (target_folder in WIDGET_FOLDERS or included in widgets):
+                problems.append(f"{name} is logic but includes the widget file {included}")
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
