@@ -43,8 +43,12 @@ class [[nodiscard]] Result {
 
   [[nodiscard]] bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
+  // Asking an error for its value is a fault of the caller's, in every
+  // build: it stops the program rather than read what is not there.
   [[nodiscard]] const T& value() const {
-    Q_ASSERT(value_.has_value());
+    if (!value_.has_value()) [[unlikely]] {
+      qFatal("Result::value() asked of an error: %s", qUtf8Printable(error_.description()));
+    }
     return *value_;
   }
   [[nodiscard]] T valueOr(T fallback) const { return value_ ? *value_ : std::move(fallback); }
