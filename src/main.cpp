@@ -27,8 +27,9 @@ int main(int argc, char* argv[]) {
   // The window is for a person: without a display it says so rather than
   // opening where nobody sees it.
   if (nephelon::commandLineOpensWindow(words) && noDisplay) {
-    std::fprintf(stderr, "nephelon: there is no display to open the window on (DISPLAY is not set); "
-                         "nephelon --headless runs without a window\n");
+    std::fprintf(stderr,
+                 "nephelon: there is no display to open the window on (DISPLAY is not set); "
+                 "nephelon --headless runs without a window\n");
     return 1;
   }
   if (nephelon::commandLineDraws(words)) {

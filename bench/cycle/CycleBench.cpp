@@ -144,7 +144,8 @@ QString insertFor(const std::map<QString, QString>& v, int source, int minute) {
     const auto it = v.find(QString::fromLatin1(key));
     return it == v.end() ? QStringLiteral("0") : it->second;
   };
-  const QString stamp = QStringLiteral("2027-01-01 %1:%2:00").arg(minute / 60, 2, 10, QChar(u'0')).arg(minute % 60, 2, 10, QChar(u'0'));
+  const QString stamp =
+      QStringLiteral("2027-01-01 %1:%2:00").arg(minute / 60, 2, 10, QChar(u'0')).arg(minute % 60, 2, 10, QChar(u'0'));
   return QStringLiteral(
              "INSERT INTO History (Pressure, InTemperature, InHumidity, OutTemperature, OutHumidity, Dewpoint,"
              " Windchill, WindSpeed, WindDir, RainTotal, TimeText, DateText, DateRead, Rain1Hr, Rain24Hr, BarTrend,"
@@ -211,7 +212,9 @@ int main(int argc, char** argv) {
     else fail("unknown option " + k.toStdString());
   }
   if (nephelonBin.isEmpty() || simBin.isEmpty() || rows < 1 || sources < 1 || cycles < 1) {
-    fail("usage: cycle_bench --dir FOLDER --nephelon PATH --sim PATH [--sqlite3 PATH] [--rows N] [--sources N] [--cycles N]");
+    fail(
+        "usage: cycle_bench --dir FOLDER --nephelon PATH --sim PATH [--sqlite3 PATH] [--rows N] [--sources N] "
+        "[--cycles N]");
   }
 
   QDir(dir).removeRecursively();
@@ -226,8 +229,9 @@ int main(int argc, char** argv) {
   std::vector<QString> files;
   for (int i = 0; i < sources; ++i) {
     files.push_back(QDir(dir).absoluteFilePath(QStringLiteral("stations/%1.lst").arg(i)));
-    run(simBin, {QStringLiteral("--out"), files.back(), QStringLiteral("--once"), QStringLiteral("--seed"),
-                 QString::number(i + 1), QStringLiteral("--start"), QStringLiteral("2026-06-01 11:55:00")},
+    run(simBin,
+        {QStringLiteral("--out"), files.back(), QStringLiteral("--once"), QStringLiteral("--seed"),
+         QString::number(i + 1), QStringLiteral("--start"), QStringLiteral("2026-06-01 11:55:00")},
         env);
   }
   addSources(db, files);
@@ -236,7 +240,8 @@ int main(int argc, char** argv) {
   {
     SettingsStore seed(config);
     seed.write(QStringLiteral("Misc"), QStringLiteral("FirstRun"), QStringLiteral("False"));
-    seed.write(QStringLiteral("Misc"), QStringLiteral("ErrorLog"), QDir(dir).absoluteFilePath(QStringLiteral("ErrorLog.txt")));
+    seed.write(QStringLiteral("Misc"), QStringLiteral("ErrorLog"),
+               QDir(dir).absoluteFilePath(QStringLiteral("ErrorLog.txt")));
     seed.write(QStringLiteral("Data"), QStringLiteral("Database"), db);
     seed.write(QStringLiteral("Data"), QStringLiteral("Interval"), QStringLiteral("0"));
     seed.write(QStringLiteral("Data"), QStringLiteral("AutoDataBase"), QStringLiteral("1"));
@@ -281,9 +286,9 @@ int main(int argc, char** argv) {
   double insertMs = 0;
   for (int i = 0; i < refSources; ++i) {
     auto start = Timer::now();
-    const QByteArray out = run(nephelonBin, {QStringLiteral("read"), files[static_cast<std::size_t>(i)],
-                                             QStringLiteral("--config"), config},
-                               env);
+    const QByteArray out =
+        run(nephelonBin,
+            {QStringLiteral("read"), files[static_cast<std::size_t>(i)], QStringLiteral("--config"), config}, env);
     readMs += msSince(start);
     const QString sql = insertFor(parseReading(out), i, i);
     start = Timer::now();

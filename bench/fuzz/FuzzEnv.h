@@ -18,7 +18,7 @@ class SilentUserInterface final : public UserInterface {
  public:
   MessageAnswer messageBox(const QString&, const QString&, MessageIcon, MessageButtons buttons) override {
     return buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel ? MessageAnswer::Yes
-                                                                                       : MessageAnswer::Ok;
+                                                                                      : MessageAnswer::Ok;
   }
   QString inputBox(const QString&, const QString&, const QString&) override { return {}; }
   QString pickFile(const QString&) override { return {}; }

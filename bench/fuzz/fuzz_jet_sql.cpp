@@ -34,8 +34,7 @@ qsizetype jetPlaceholders(QStringView s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace nephelon;
-  const QString statement =
-      QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  const QString statement = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   std::vector<qsizetype> placeholders;
   const auto translated = translateJetSql(statement, &placeholders);
   if (!translated) {

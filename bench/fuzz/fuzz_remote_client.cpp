@@ -29,8 +29,8 @@ using namespace nephelon;
 // What the History columns hold: finite numbers, 16-bit codes, a wind
 // direction of at most 50 characters.
 bool fitsColumns(const HistoryRow& row) {
-  for (double v : {row.pressure, row.inTemperature, row.inHumidity, row.outTemperature, row.outHumidity,
-                   row.dewpoint, row.windchill, row.windSpeed, row.rain24Hr, row.rainTotal, row.rain1Hr}) {
+  for (double v : {row.pressure, row.inTemperature, row.inHumidity, row.outTemperature, row.outHumidity, row.dewpoint,
+                   row.windchill, row.windSpeed, row.rain24Hr, row.rainTotal, row.rain1Hr}) {
     if (!std::isfinite(v)) return false;
   }
   for (double code : {row.barTrend, row.stability, row.storm}) {

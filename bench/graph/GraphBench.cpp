@@ -64,9 +64,11 @@ void fill(const QString& path, int rows) {
   check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
   check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
   for (int s = 0; s < 10; ++s) {
-    const std::string sql = "INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName, SourceDatabase,"
-                            " DataID, LogMultiple) VALUES (" + std::to_string(s) + ", 'Station " + std::to_string(s) +
-                            "', 0, 'x.lst', '" + path.toStdString() + "', " + std::to_string(s) + ", 1)";
+    const std::string sql =
+        "INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName, SourceDatabase,"
+        " DataID, LogMultiple) VALUES (" +
+        std::to_string(s) + ", 'Station " + std::to_string(s) + "', 0, 'x.lst', '" + path.toStdString() + "', " +
+        std::to_string(s) + ", 1)";
     check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, "source");
   }
   sqlite3_stmt* insert = nullptr;
@@ -242,11 +244,11 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     byHand = std::min(byHand, best(1, [&] { arrays = readByHand(db); }));
     model = std::min(model, best(1, [&] {
-      if (!graph.loadFav(fav) || !graph.refreshGraph()) fail("refreshGraph failed");
-    }));
+                       if (!graph.loadFav(fav) || !graph.refreshGraph()) fail("refreshGraph failed");
+                     }));
     byRecordSet = std::min(byRecordSet, best(1, [&] {
-      if (readByRecordSet(db)[0].values.size() != kTraceRows) fail("the record set missed rows");
-    }));
+                             if (readByRecordSet(db)[0].values.size() != kTraceRows) fail("the record set missed rows");
+                           }));
   }
   std::size_t points = 0;
   for (const ChartSeries& s : graph.chart().series) points += s.points.size();
@@ -255,8 +257,8 @@ int main(int argc, char** argv) {
   }
   std::printf("model: refreshGraph %.3f s, sqlite3 C API into arrays %.3f s, ratio %.2f (goal: within 1.5)\n", model,
               byHand, model / byHand);
-  std::printf("  the database layer alone: Database::query and RecordSet into arrays %.3f s, ratio %.2f\n",
-              byRecordSet, byRecordSet / byHand);
+  std::printf("  the database layer alone: Database::query and RecordSet into arrays %.3f s, ratio %.2f\n", byRecordSet,
+              byRecordSet / byHand);
 
   // --- drawing
   graph.chart().width = ChartModel::kPictureWidth;
@@ -286,8 +288,8 @@ int main(int argc, char** argv) {
     direct.yAxis->setRange(0, 45);
     (void)direct.toPixmap(ChartModel::kPictureWidth, ChartModel::kPictureHeight, 1.0);
   });
-  std::printf("drawing: renderer %.3f s, QCustomPlot with the arrays %.3f s, ratio %.2f (goal: within 1.2)\n",
-              rendered, plain, rendered / plain);
+  std::printf("drawing: renderer %.3f s, QCustomPlot with the arrays %.3f s, ratio %.2f (goal: within 1.2)\n", rendered,
+              plain, rendered / plain);
   const QString gif = QDir(dir).filePath(QStringLiteral("wgraph0.gif"));
   const double written = best(runs, [&] {
     if (!graph.writePicture(gif)) fail("picture not written");

@@ -54,16 +54,16 @@ bool writeFiles(const QString& historyPath, const QString& csvPath, qint64 lines
     const double rain = static_cast<double>(i % 10000) / 10.0;
     int n = std::snprintf(buffer, sizeof buffer,
                           "%.1f\t%.1f\t%d\t%.1f\t%d\t%.1f\t%.1f\t%.1f\t%s\t%.1f\t%02d:%02d\t%02d.%02d.%04d\r\n",
-                          pressure, inTemp, inHum, outTemp, outHum, dew, chill, speed, dir, rain, t.hour,
-                          t.minute, t.day, t.month, t.year);
+                          pressure, inTemp, inHum, outTemp, outHum, dew, chill, speed, dir, rain, t.hour, t.minute,
+                          t.day, t.month, t.year);
     h.append(buffer, n);
     // Pressure .. WindDir, RainTotal, TimeText, DateText, DateRead, Rain1Hr,
     // Rain24Hr, BarTrend, Stability, Storm, SourceID.
     n = std::snprintf(buffer, sizeof buffer,
                       "%.1f,%.1f,%d,%.1f,%d,%.1f,%.1f,%.1f,%s,%.1f,%02d:%02d,%02d.%02d.%04d,"
                       "%04d-%02d-%02d %02d:%02d:00,0,0,0,0,0,1\n",
-                      pressure, inTemp, inHum, outTemp, outHum, dew, chill, speed, dir, rain, t.hour, t.minute,
-                      t.day, t.month, t.year, t.year, t.month, t.day, t.hour, t.minute);
+                      pressure, inTemp, inHum, outTemp, outHum, dew, chill, speed, dir, rain, t.hour, t.minute, t.day,
+                      t.month, t.year, t.year, t.month, t.day, t.hour, t.minute);
     c.append(buffer, n);
     if (h.size() > (1 << 20)) {
       if (history.write(h) != h.size() || csv.write(c) != c.size()) return false;
@@ -121,9 +121,9 @@ int main(int argc, char** argv) {
   {
     auto db = Database::open(plainReference);
     if (!db) return 1;
-    for (const char* drop : {"DROP TRIGGER HistoryDaysOnInsert", "DROP TRIGGER HistoryDaysOnUpdate",
-                             "DROP TRIGGER HistoryDaysOnDelete", "DROP TABLE HistoryDays",
-                             "DROP TABLE HistoryDaysStale"}) {
+    for (const char* drop :
+         {"DROP TRIGGER HistoryDaysOnInsert", "DROP TRIGGER HistoryDaysOnUpdate", "DROP TRIGGER HistoryDaysOnDelete",
+          "DROP TABLE HistoryDays", "DROP TABLE HistoryDaysStale"}) {
       if (!db.value().execute(QString::fromLatin1(drop))) return 1;
     }
   }
@@ -154,9 +154,7 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     process.start(sqlite3, {db});
-    process.write(QStringLiteral(".bail on\n.mode csv\nBEGIN;\n.import '%1' History\nCOMMIT;\n")
-                      .arg(csv)
-                      .toUtf8());
+    process.write(QStringLiteral(".bail on\n.mode csv\nBEGIN;\n.import '%1' History\nCOMMIT;\n").arg(csv).toUtf8());
     process.closeWriteChannel();
     process.waitForFinished(-1);
     const double s = seconds(t);

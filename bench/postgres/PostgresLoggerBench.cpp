@@ -149,10 +149,12 @@ int main(int argc, char** argv) {
   // process's first work: reading the tables' descriptions, compiling the
   // trigger, planning with nothing cached.
   const double fresh = std::max(0.0, o - c - n);
-  std::printf("ratio %.2f; of a call: opening and closing the connection %.1f us (%.0f%%), a new server process's"
-              " first statements %.1f us (%.0f%%), the statements themselves %.1f us (%.0f%%)\n",
-              o / n, c, 100 * c / o, fresh, 100 * fresh / o, n, 100 * n / o);
-  std::printf("near 1x would take a connection kept open between calls, or a pooler (pgbouncer) keeping server"
-              " processes warm\n");
+  std::printf(
+      "ratio %.2f; of a call: opening and closing the connection %.1f us (%.0f%%), a new server process's"
+      " first statements %.1f us (%.0f%%), the statements themselves %.1f us (%.0f%%)\n",
+      o / n, c, 100 * c / o, fresh, 100 * fresh / o, n, 100 * n / o);
+  std::printf(
+      "near 1x would take a connection kept open between calls, or a pooler (pgbouncer) keeping server"
+      " processes warm\n");
   return 0;
 }

@@ -85,11 +85,11 @@ QString historyFile(const QString& path, const std::vector<HistoryRow>& rows) {
   QFile f(path);
   (void)f.open(QIODevice::WriteOnly | QIODevice::Truncate);
   for (const HistoryRow& r : rows) {
-    const QStringList fields{generalNumber(r.pressure), generalNumber(r.inTemperature), generalNumber(r.inHumidity),
-                             generalNumber(r.outTemperature), generalNumber(r.outHumidity), generalNumber(r.dewpoint),
-                             generalNumber(r.windchill), generalNumber(r.windSpeed), *r.windDir,
-                             generalNumber(r.rainTotal), formatDateTime(r.when, u"HH:nn"),
-                             formatDateTime(r.when, u"dd.mm.yyyy")};
+    const QStringList fields{
+        generalNumber(r.pressure),       generalNumber(r.inTemperature),   generalNumber(r.inHumidity),
+        generalNumber(r.outTemperature), generalNumber(r.outHumidity),     generalNumber(r.dewpoint),
+        generalNumber(r.windchill),      generalNumber(r.windSpeed),       *r.windDir,
+        generalNumber(r.rainTotal),      formatDateTime(r.when, u"HH:nn"), formatDateTime(r.when, u"dd.mm.yyyy")};
     f.write(fields.join(u' ').toLatin1() + "\r\n");
   }
   return path;
@@ -208,8 +208,8 @@ int main(int argc, char* argv[]) {
                                dir + QStringLiteral("/client.conf"), days);
   const double yearImport = import(b, freshDatabase(dir + QStringLiteral("/import-year.db")),
                                    historyFile(dir + QStringLiteral("/year.txt"), year));
-  compare(yearDays == 365 ? "a year of 5-minute readings" : "days of 5-minute readings",
-          static_cast<int>(year.size()), yearFetch, yearImport);
+  compare(yearDays == 365 ? "a year of 5-minute readings" : "days of 5-minute readings", static_cast<int>(year.size()),
+          yearFetch, yearImport);
   std::printf("server resident memory: idle %lld KiB, serving the year at most %lld KiB (peak VmHWM %lld KiB)\n",
               static_cast<long long>(idleRss), static_cast<long long>(yearFetch.serverPeakRssKb),
               static_cast<long long>(yearFetch.serverHwmKb));

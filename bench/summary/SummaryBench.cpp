@@ -106,10 +106,11 @@ bool fill(const QString& path) {
 // The summary's tables and triggers dropped: a database as made before them.
 bool withoutHistoryDays(const QString& path) {
   sqlite3* db = nullptr;
-  bool ok = check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db,
-                  "open");
-  for (const char* drop : {"DROP TRIGGER HistoryDaysOnInsert", "DROP TRIGGER HistoryDaysOnUpdate",
-                           "DROP TRIGGER HistoryDaysOnDelete", "DROP TABLE HistoryDays", "DROP TABLE HistoryDaysStale"}) {
+  bool ok =
+      check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+  for (const char* drop :
+       {"DROP TRIGGER HistoryDaysOnInsert", "DROP TRIGGER HistoryDaysOnUpdate", "DROP TRIGGER HistoryDaysOnDelete",
+        "DROP TABLE HistoryDays", "DROP TABLE HistoryDaysStale"}) {
     ok = ok && check(sqlite3_exec(db, drop, nullptr, nullptr, nullptr), db, drop);
   }
   sqlite3_close(db);
@@ -255,8 +256,8 @@ int main(int argc, char** argv) {
     printPlan(plainDb, maxMin);
     const double refMaxMin = timeOf(runs, [&] { rows = reference(plainDb, maxMin, {2, 3}, {0, 1}, &bytes); });
     const auto sameRows = [&](const MaxMinSummary& s) {
-      bool equal = s.chart().series.size() == 2 && s.chart().series[1].points.size() == rows.size() &&
-                   rows.size() == 366;
+      bool equal =
+          s.chart().series.size() == 2 && s.chart().series[1].points.size() == rows.size() && rows.size() == 366;
       for (std::size_t i = 0; equal && i < rows.size(); ++i) {
         equal = s.chart().series[1].points[i].value == rows[i][0] && s.chart().series[0].points[i].value == rows[i][1];
       }
@@ -285,59 +286,60 @@ int main(int argc, char** argv) {
     const bool identical = sameRows(summary);
     std::vector<std::vector<double>> daysRows;
     const double refDays = timeOf(runs, [&] { daysRows = reference(db, daysSql, {2, 3}, {0, 1}, &bytes); });
-    std::printf("%-34s ours %8.2f ms  the statement over History %8.2f ms: %.3fx (goal: under 4 ms: %s)  "
-                "results %s\n",
-                "max and min, a year, daily summary", ours, refMaxMin, ours / refMaxMin, ours < 4 ? "met" : "NOT met",
-                identical ? "identical" : "DIFFER");
+    std::printf(
+        "%-34s ours %8.2f ms  the statement over History %8.2f ms: %.3fx (goal: under 4 ms: %s)  "
+        "results %s\n",
+        "max and min, a year, daily summary", ours, refMaxMin, ours / refMaxMin, ours < 4 ? "met" : "NOT met",
+        identical ? "identical" : "DIFFER");
     report("  against its statement", ours, refDays, 1.2, daysRows == rows);
   }
 
   // Rainfall of March 2020.
   if (wanted("rain")) {
-  const DateTime march = *DateTime::fromCivil(2020, 3, 1);
-  const QString rainSql = RainSummary::statement(kDataID, march, *DateTime::fromCivil(2020, 4, 1));
-  std::printf("rainfall, March 2020\n");
-  printPlan(db, rainSql);
-  RainSummary rain(be.env);
-  const double oursRain = timeOf(runs, [&] { (void)rain.drawRainChart(sources, 1, march); });
-  const double refRain = timeOf(runs, [&] { rows = reference(db, rainSql, {9}, {12}, &bytes); });
-  same = !rows.empty() && rain.chart().title.value(0).endsWith(
-                              QStringLiteral("Total is ") +
-                              QString::number(std::round((rows.back()[0] - rows.front()[0]) * 1e9) / 1e9, 'g', 15) +
-                              QStringLiteral("mm"));
-  report("rainfall, a month", oursRain, refRain, 1.5, same);
+    const DateTime march = *DateTime::fromCivil(2020, 3, 1);
+    const QString rainSql = RainSummary::statement(kDataID, march, *DateTime::fromCivil(2020, 4, 1));
+    std::printf("rainfall, March 2020\n");
+    printPlan(db, rainSql);
+    RainSummary rain(be.env);
+    const double oursRain = timeOf(runs, [&] { (void)rain.drawRainChart(sources, 1, march); });
+    const double refRain = timeOf(runs, [&] { rows = reference(db, rainSql, {9}, {12}, &bytes); });
+    same = !rows.empty() && rain.chart().title.value(0).endsWith(
+                                QStringLiteral("Total is ") +
+                                QString::number(std::round((rows.back()[0] - rows.front()[0]) * 1e9) / 1e9, 'g', 15) +
+                                QStringLiteral("mm"));
+    report("rainfall, a month", oursRain, refRain, 1.5, same);
   }
 
   // Wind of 15 March 2020.
   if (wanted("wind")) {
-  const DateTime day = *DateTime::fromCivil(2020, 3, 15);
-  const QString windSql = WindSummary::statement(kDataID, day);
-  std::printf("wind, 15 March 2020\n");
-  printPlan(db, windSql);
-  WindSummary wind(be.env);
-  const double oursWind = timeOf(runs, [&] { (void)wind.drawWindSummary(sources, 1, day); });
-  const double refWind = timeOf(runs, [&] { rows = reference(db, windSql, {7}, {8, 10}, &bytes); });
-  double sum = 0;
-  for (const auto& r : rows) sum += r[0];
-  double roseSum = 0;
-  for (const ChartPoint& p : wind.chart().series.at(0).points) roseSum += p.value;
-  report("wind, a day", oursWind, refWind, 1.5, rows.size() == 288 && std::abs(sum - roseSum) < 1e-6);
-  const double openWind = timeOf(runs, [&] {
-    sqlite3* own = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &own, SQLITE_OPEN_READONLY, nullptr);
-    rows = reference(own, windSql, {7}, {8, 10}, &bytes);
-    sqlite3_close(own);
-  });
-  std::printf("%-34s sqlite3 C API, a connection per run %8.2f ms, ratio %.2f\n", "", openWind, openWind / refWind);
-  // Ordered by DateRead itself, the engine walks the source's every row.
-  if (only.isEmpty()) {
-  QString plain = windSql;
-  plain.replace(QStringLiteral("order by +DateRead"), QStringLiteral("order by DateRead"));
-  printPlan(db, plain);
-  const double refPlain = timeOf(std::max(1, runs / 5), [&] { rows = reference(db, plain, {7}, {8, 10}, &bytes); });
-  std::printf("%-34s sqlite3 C API %8.2f ms, %.0fx ours\n", "  the day ordered by DateRead", refPlain,
-              refPlain / oursWind);
-  }
+    const DateTime day = *DateTime::fromCivil(2020, 3, 15);
+    const QString windSql = WindSummary::statement(kDataID, day);
+    std::printf("wind, 15 March 2020\n");
+    printPlan(db, windSql);
+    WindSummary wind(be.env);
+    const double oursWind = timeOf(runs, [&] { (void)wind.drawWindSummary(sources, 1, day); });
+    const double refWind = timeOf(runs, [&] { rows = reference(db, windSql, {7}, {8, 10}, &bytes); });
+    double sum = 0;
+    for (const auto& r : rows) sum += r[0];
+    double roseSum = 0;
+    for (const ChartPoint& p : wind.chart().series.at(0).points) roseSum += p.value;
+    report("wind, a day", oursWind, refWind, 1.5, rows.size() == 288 && std::abs(sum - roseSum) < 1e-6);
+    const double openWind = timeOf(runs, [&] {
+      sqlite3* own = nullptr;
+      sqlite3_open_v2(QFile::encodeName(path).constData(), &own, SQLITE_OPEN_READONLY, nullptr);
+      rows = reference(own, windSql, {7}, {8, 10}, &bytes);
+      sqlite3_close(own);
+    });
+    std::printf("%-34s sqlite3 C API, a connection per run %8.2f ms, ratio %.2f\n", "", openWind, openWind / refWind);
+    // Ordered by DateRead itself, the engine walks the source's every row.
+    if (only.isEmpty()) {
+      QString plain = windSql;
+      plain.replace(QStringLiteral("order by +DateRead"), QStringLiteral("order by DateRead"));
+      printPlan(db, plain);
+      const double refPlain = timeOf(std::max(1, runs / 5), [&] { rows = reference(db, plain, {7}, {8, 10}, &bytes); });
+      std::printf("%-34s sqlite3 C API %8.2f ms, %.0fx ours\n", "  the day ordered by DateRead", refPlain,
+                  refPlain / oursWind);
+    }
   }
 
   sqlite3_close(db);

@@ -18,8 +18,8 @@ MessageAnswer defaultAnswer(MessageButtons buttons) {
 
 }  // namespace
 
-MessageAnswer ConsoleUserInterface::messageBox(const QString& text, const QString& title,
-                                               MessageIcon icon, MessageButtons buttons) {
+MessageAnswer ConsoleUserInterface::messageBox(const QString& text, const QString& title, MessageIcon icon,
+                                               MessageButtons buttons) {
   std::FILE* out = icon == MessageIcon::Critical ? errors_ : messages_;
   // One line per message: the CR LF inside error texts becomes a blank.
   QString line = text;

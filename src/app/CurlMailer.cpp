@@ -91,8 +91,7 @@ QByteArray addressHeader(const QString& value) {
 }
 
 QByteArray rfc5322Date(const QDateTime& date) {
-  static constexpr std::array<const char*, 7> kDays{"Mon", "Tue", "Wed", "Thu",
-                                                    "Fri", "Sat", "Sun"};
+  static constexpr std::array<const char*, 7> kDays{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
   static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const QDate d = date.date();
@@ -206,8 +205,7 @@ Result<QByteArray> CurlMailer::serverUrl(const QString& smtpHost) {
   } else {
     bool ok = false;
     const int number = port->toInt(&ok);
-    const bool digits =
-        std::all_of(port->begin(), port->end(), [](QChar c) { return c.isDigit(); });
+    const bool digits = std::all_of(port->begin(), port->end(), [](QChar c) { return c.isDigit(); });
     if (!ok || !digits || number < 1 || number > 65535) {
       return Error(ErrorKind::InvalidInput, QStringLiteral("Invalid mail server port: ") + smtpHost);
     }
@@ -252,8 +250,8 @@ QByteArray CurlMailer::composeMessage(const MailMessage& mail, const QDateTime& 
   out += "From: " + addressHeader(mail.From) + "\r\n";
   out += "To: " + to.join(",\r\n ") + "\r\n";
   out += "Subject: " + unstructured(mail.Subject) + "\r\n";
-  out += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@' +
-         domain.toLatin1() + ">\r\n";
+  out += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@' + domain.toLatin1() +
+         ">\r\n";
   out += "MIME-Version: 1.0\r\n";
   out += "Content-Type: text/plain; charset=UTF-8\r\n";
   out += QByteArray("Content-Transfer-Encoding: ") + (sevenBit ? "7bit" : "base64") + "\r\n";

@@ -30,10 +30,10 @@ void CurrentPanel::showCurrent(const Reading& w) {
   values_[6] = w.windDirection;
   values_[8] = n(w.rain1hr);
   values_[9] = n(w.rain24hr);
-  panels_[Wind].text = QStringLiteral("Wind: ") + w.windDirection + QStringLiteral(" @ ") + n(w.windSpeed) +
-                       QStringLiteral("knots ");
-  panels_[Rain].text = QStringLiteral("Rain Last 1hr: ") + n(w.rain1hr) + QStringLiteral("  24hrs: ") +
-                       n(w.rain24hr) + QStringLiteral("  Total: ") + n(w.rainTotal);
+  panels_[Wind].text =
+      QStringLiteral("Wind: ") + w.windDirection + QStringLiteral(" @ ") + n(w.windSpeed) + QStringLiteral("knots ");
+  panels_[Rain].text = QStringLiteral("Rain Last 1hr: ") + n(w.rain1hr) + QStringLiteral("  24hrs: ") + n(w.rain24hr) +
+                       QStringLiteral("  Total: ") + n(w.rainTotal);
   values_[7] = formatDateTime(w.readDate, u"HH:nn dd-mmm-yyyy");
   panels_[Time].text = QStringLiteral("Read @: ") + values_[7];
 

@@ -26,9 +26,7 @@ void attempt(Step&& step) noexcept {
 ErrorReporter::ErrorReporter(const Env& env, const Settings& settings, Mailer& mailer)
     : env_(env), settings_(settings), mailer_(mailer) {}
 
-QString ErrorReporter::timeStamp() const {
-  return formatDateTime(env_.clock().now(), u"dd-mmm-yyyy HH:nn:ss ");
-}
+QString ErrorReporter::timeStamp() const { return formatDateTime(env_.clock().now(), u"dd-mmm-yyyy HH:nn:ss "); }
 
 QString ErrorReporter::withoutPassword(const QString& text) const {
   const QString& password = settings_.mail().password;
@@ -38,9 +36,7 @@ QString ErrorReporter::withoutPassword(const QString& text) const {
   return masked;
 }
 
-bool ErrorReporter::unattended() const {
-  return forceUnattended_ || settings_.misc().unattended;
-}
+bool ErrorReporter::unattended() const { return forceUnattended_ || settings_.misc().unattended; }
 
 void ErrorReporter::reportError(const QString& message) {
   attempt([&] { echo(message); });
@@ -51,10 +47,7 @@ void ErrorReporter::reportError(const QString& message) {
   if (settings_.misc().errorLog.isEmpty()) return;
   attempt([&] { appendToLog(timeStamp() + withoutPassword(message) + QStringLiteral("\r\n")); });
   if (settings_.mail().enabled) {
-    attempt([&] {
-      (void)sendMail(QStringLiteral("Nephelon Error ") + generalDateTime(env_.clock().now()),
-                     message);
-    });
+    attempt([&] { (void)sendMail(QStringLiteral("Nephelon Error ") + generalDateTime(env_.clock().now()), message); });
   }
 }
 

@@ -198,9 +198,8 @@ InstanceGuard::Claim InstanceGuard::claim(Role role, const QString& settingsPath
   for (int attempt = 0; attempt < 2; ++attempt) {
     QString problem;
     if (tryLock(lock, problem)) {
-      const QByteArray who =
-          (role == Role::Window ? QByteArrayLiteral("window ") : QByteArrayLiteral("headless ")) +
-          QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+      const QByteArray who = (role == Role::Window ? QByteArrayLiteral("window ") : QByteArrayLiteral("headless ")) +
+                             QByteArray::number(QCoreApplication::applicationPid()) + '\n';
       const bool written = ::ftruncate(lockFd_, 0) == 0 &&
                            ::pwrite(lockFd_, who.constData(), static_cast<size_t>(who.size()), 0) == who.size();
       (void)written;  // the claim holds without it; another run's message is only vaguer

@@ -71,8 +71,9 @@ void Main::startUp() {
   graph_.prepareGraph();
 
   if (settings_.misc().firstRun) {
-    env_.ui().messageBox(QStringLiteral("Welcome to Nephelon\r\n\r\nPlease setup your preferences under the Options Menu"),
-                         QStringLiteral("New Setup"), MessageIcon::Information);
+    env_.ui().messageBox(
+        QStringLiteral("Welcome to Nephelon\r\n\r\nPlease setup your preferences under the Options Menu"),
+        QStringLiteral("New Setup"), MessageIcon::Information);
   } else {
     fillSelectors();
     if (const auto fav = graph_.firstFavourite()) {
@@ -88,7 +89,8 @@ void Main::startUp() {
 
 void Main::fillSelectors() {
   const QString db = settings_.data().database;
-  for (SourceSelector* s : {&currentSourceSelector_, &windSourceSelector_, &rainSourceSelector_, &maxMinSourceSelector_, &testSourceSelector_}) {
+  for (SourceSelector* s : {&currentSourceSelector_, &windSourceSelector_, &rainSourceSelector_, &maxMinSourceSelector_,
+                            &testSourceSelector_}) {
     (void)fillSourceCombo(env_, db, s->list, kSourcesKind, QString());
     s->selected = -1;
   }
@@ -300,8 +302,7 @@ Main::SourceOutcome Main::logNow(LoadedSource& loaded, DateTime stamp, bool quie
   // The file is published even when the row could not be stored, but a
   // quiet retry publishes only what it stored, or a broken export would be
   // tried (and reported) every minute.
-  if (settings_.data().autoExport && !settings_.misc().rssTemplate.isEmpty() &&
-      (!quiet || outcome.logged)) {
+  if (settings_.data().autoExport && !settings_.misc().rssTemplate.isEmpty() && (!quiet || outcome.logged)) {
     outcome.exported = exportRSS(loaded);
   }
   return outcome;

@@ -48,8 +48,8 @@ int exportRssCommand(RunContext& context, const Arguments& args) {
   // current-data file as it stands now.
   Reading latest;
   if (!refreshSource(env, source, latest)) {
-    fail(name + QStringLiteral(": no reading from its current-data file %1; nothing written")
-                    .arg(source.sourceFileName));
+    fail(name +
+         QStringLiteral(": no reading from its current-data file %1; nothing written").arg(source.sourceFileName));
     return kExitFailure;
   }
   if (!exportRSS(env, templatePath, source, latest)) return kExitFailure;  // reported

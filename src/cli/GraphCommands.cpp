@@ -25,7 +25,8 @@ namespace {
 class GraphRun {
  public:
   explicit GraphRun(RunContext& context)
-      : graph_(context), main_(context.env(), context.settings(), context.preferences().exports(), graph_.operations(), tray_) {
+      : graph_(context),
+        main_(context.env(), context.settings(), context.preferences().exports(), graph_.operations(), tray_) {
     graph_.attach(main_);
     (void)main_.loadConfiguration();  // a failure is reported; what loaded is used
     setDates(context.env().clock().now().date());
@@ -87,19 +88,24 @@ Result<TraceChoice> traceArgument(const QString& text, const SourceCollection& s
     bool isNumber = false;
     const int offset = parts.back().toInt(&isNumber);
     if (isNumber) {
-      if (offset < -32768 || offset > 32767) return Error(ErrorKind::InvalidInput, QStringLiteral("the offset of \"%1\" is too large").arg(text));
+      if (offset < -32768 || offset > 32767)
+        return Error(ErrorKind::InvalidInput, QStringLiteral("the offset of \"%1\" is too large").arg(text));
       c.offset = static_cast<qint16>(offset);
       parts.removeLast();
     }
   }
-  if (parts.size() < 2) return Error(ErrorKind::InvalidInput, QStringLiteral("\"%1\" is not SOURCE:TYPE[:OFFSET[:#RRGGBB]]").arg(text));
+  if (parts.size() < 2)
+    return Error(ErrorKind::InvalidInput, QStringLiteral("\"%1\" is not SOURCE:TYPE[:OFFSET[:#RRGGBB]]").arg(text));
   const auto type = findDataType(parts.takeLast());
-  if (!type) return Error(ErrorKind::InvalidInput, QStringLiteral("\"%1\" names no data type (0 to 11, or a name such as Barometer)").arg(text));
+  if (!type)
+    return Error(ErrorKind::InvalidInput,
+                 QStringLiteral("\"%1\" names no data type (0 to 11, or a name such as Barometer)").arg(text));
   c.dataType = static_cast<qint16>(*type);
   c.dataTypeName = dataType(*type).value().displayName;
   const QString source = parts.join(u':');
   const Source* found = sourceArgument(sources, source);
-  if (found == nullptr) return Error(ErrorKind::InvalidInput, QStringLiteral("no source named or numbered \"%1\"").arg(source));
+  if (found == nullptr)
+    return Error(ErrorKind::InvalidInput, QStringLiteral("no source named or numbered \"%1\"").arg(source));
   c.sourceID = static_cast<qint16>(found->sourceID);
   c.sourceName = found->sourceName;
   return c;
@@ -159,7 +165,8 @@ int graphCommand(RunContext& context, const Arguments& args) {
   }
   std::optional<DateTime> toDay;
   std::optional<DateTime> fromDay;
-  for (const auto& [option, day] : {std::pair{QStringLiteral("--to"), &toDay}, std::pair{QStringLiteral("--from"), &fromDay}}) {
+  for (const auto& [option, day] :
+       {std::pair{QStringLiteral("--to"), &toDay}, std::pair{QStringLiteral("--from"), &fromDay}}) {
     if (!args.has(option)) continue;
     *day = dayArgument(args.value(option));
     if (!*day) {
@@ -211,57 +218,60 @@ int favouriteListCommand(RunContext& context, const Arguments&) {
   if (path.isEmpty()) return kExitFailure;
   QStringList lines{QStringLiteral("FavID\tFavName\tDayOnly\tDateRange\tExport")};
   std::map<qint32, QStringList> tracesOf;
-  const Status s = withDatabase(context.env(), path, QStringLiteral("Database Read Error: "), [&](const Database& db) -> Status {
-    auto traces = db.query(QStringLiteral(
-        "SELECT T.FavID, T.TraceID, T.SourceID, T.DataType, T.Offset, T.TraceColor, S.SourceName FROM Traces T"
-        " LEFT JOIN Sources S ON T.SourceID = S.SourceID ORDER BY T.FavID, T.TraceID"));
-    if (!traces) return traces.failure();
-    const RecordSet& t = traces.value();
-    while (!t.atEnd()) {
-      auto fav = t.integer("FavID");
-      auto id = t.integer("TraceID");
-      auto source = t.integer("SourceID");
-      auto type = t.integer("DataType");
-      auto offset = t.integer("Offset");
-      auto colour = t.integer("TraceColor");
-      auto gone = t.isNull("SourceName");
-      auto name = t.text("SourceName");
-      for (const QString* e : {&fav.error(), &id.error(), &source.error(), &type.error(), &offset.error(),
-                               &colour.error(), &gone.error(), &name.error()}) {
-        if (!e->isEmpty()) return Error(ErrorKind::InvalidInput, *e);
-      }
-      const auto info = dataType(type.value());
-      const QString what = gone.value() ? QStringLiteral("(no such source)")
-                                        : name.value() + QStringLiteral(": ") +
-                                              (info ? info.value().displayName : QStringLiteral("(no such data type)"));
-      tracesOf[fav.value()] << QStringLiteral("\ttrace %1: %2:%3:%4:%5\t%6")
-                                   .arg(id.value())
-                                   .arg(source.value())
-                                   .arg(type.value())
-                                   .arg(offset.value())
-                                   .arg(colourText(colour.value()), escaped(what));
-      if (auto next = t.moveNext(); !next) return next;
-    }
-    auto favs = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
-    if (!favs) return favs.failure();
-    const RecordSet& r = favs.value();
-    while (!r.atEnd()) {
-      auto id = r.integer("FavID");
-      auto name = r.text("FavName");
-      auto dayOnly = r.yesNo("DayOnly");
-      auto range = r.text("DateRange");
-      auto exported = r.yesNo("Export");
-      for (const QString* e : {&id.error(), &name.error(), &dayOnly.error(), &range.error(), &exported.error()}) {
-        if (!e->isEmpty()) return Error(ErrorKind::InvalidInput, *e);
-      }
-      lines << QStringLiteral("%1\t%2\t%3\t%4\t%5")
-                   .arg(id.value())
-                   .arg(escaped(name.value()), sqlYesNo(dayOnly.value()), range.value(), sqlYesNo(exported.value()));
-      lines << tracesOf[id.value()];
-      if (auto next = r.moveNext(); !next) return next;
-    }
-    return success();
-  });
+  const Status s =
+      withDatabase(context.env(), path, QStringLiteral("Database Read Error: "), [&](const Database& db) -> Status {
+        auto traces = db.query(QStringLiteral(
+            "SELECT T.FavID, T.TraceID, T.SourceID, T.DataType, T.Offset, T.TraceColor, S.SourceName FROM Traces T"
+            " LEFT JOIN Sources S ON T.SourceID = S.SourceID ORDER BY T.FavID, T.TraceID"));
+        if (!traces) return traces.failure();
+        const RecordSet& t = traces.value();
+        while (!t.atEnd()) {
+          auto fav = t.integer("FavID");
+          auto id = t.integer("TraceID");
+          auto source = t.integer("SourceID");
+          auto type = t.integer("DataType");
+          auto offset = t.integer("Offset");
+          auto colour = t.integer("TraceColor");
+          auto gone = t.isNull("SourceName");
+          auto name = t.text("SourceName");
+          for (const QString* e : {&fav.error(), &id.error(), &source.error(), &type.error(), &offset.error(),
+                                   &colour.error(), &gone.error(), &name.error()}) {
+            if (!e->isEmpty()) return Error(ErrorKind::InvalidInput, *e);
+          }
+          const auto info = dataType(type.value());
+          const QString what = gone.value()
+                                   ? QStringLiteral("(no such source)")
+                                   : name.value() + QStringLiteral(": ") +
+                                         (info ? info.value().displayName : QStringLiteral("(no such data type)"));
+          tracesOf[fav.value()] << QStringLiteral("\ttrace %1: %2:%3:%4:%5\t%6")
+                                       .arg(id.value())
+                                       .arg(source.value())
+                                       .arg(type.value())
+                                       .arg(offset.value())
+                                       .arg(colourText(colour.value()), escaped(what));
+          if (auto next = t.moveNext(); !next) return next;
+        }
+        auto favs = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
+        if (!favs) return favs.failure();
+        const RecordSet& r = favs.value();
+        while (!r.atEnd()) {
+          auto id = r.integer("FavID");
+          auto name = r.text("FavName");
+          auto dayOnly = r.yesNo("DayOnly");
+          auto range = r.text("DateRange");
+          auto exported = r.yesNo("Export");
+          for (const QString* e : {&id.error(), &name.error(), &dayOnly.error(), &range.error(), &exported.error()}) {
+            if (!e->isEmpty()) return Error(ErrorKind::InvalidInput, *e);
+          }
+          lines << QStringLiteral("%1\t%2\t%3\t%4\t%5")
+                       .arg(id.value())
+                       .arg(escaped(name.value()), sqlYesNo(dayOnly.value()), range.value(),
+                            sqlYesNo(exported.value()));
+          lines << tracesOf[id.value()];
+          if (auto next = r.moveNext(); !next) return next;
+        }
+        return success();
+      });
   if (!s) return kExitFailure;
   for (const QString& line : lines) printLine(stdout, line);
   return kExitSuccess;
@@ -325,7 +335,8 @@ int exportGraphCommand(RunContext& context, const Arguments& args) {
   }
   const QString out = args.value(QStringLiteral("--out"));
   if (!ChartPictureFile::knownFormat(out)) {
-    return usage("export-graph", QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out), synopsis);
+    return usage("export-graph", QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out),
+                 synopsis);
   }
   if (context.primaryDatabaseFor(QStringLiteral("export-graph")).isEmpty()) return kExitFailure;
   GraphRun run(context);

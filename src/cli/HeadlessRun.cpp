@@ -26,8 +26,8 @@ void say(const QString& text) {
 QString describe(const Source& s) {
   return QStringLiteral("  %1 %2 (%3) %4")
       .arg(s.sourceID)
-      .arg(s.sourceName, s.sourceType == Source::kHeavyWeather ? QStringLiteral("Heavy Weather")
-                                                                       : QStringLiteral("RSS (xml)"),
+      .arg(s.sourceName,
+           s.sourceType == Source::kHeavyWeather ? QStringLiteral("Heavy Weather") : QStringLiteral("RSS (xml)"),
            s.sourceFileName);
 }
 
@@ -69,9 +69,8 @@ int runHeadless(RunContext& context, const HeadlessOptions& options) {
   say(QStringLiteral("next cycle: %1").arg(formatDateTime(main.nextCycle(), u"yyyy-mm-dd HH:nn")));
 
   StopSignals stop;
-  QObject::connect(&stop, &StopSignals::stopRequested, QCoreApplication::instance(), [](int) {
-    QCoreApplication::quit();
-  });
+  QObject::connect(&stop, &StopSignals::stopRequested, QCoreApplication::instance(),
+                   [](int) { QCoreApplication::quit(); });
 
   // The memory benchmark's watch: one line per simulated day.
   SimulatedDayWatch watch(context.env().clock(), options.memoryReport, options.stopAfterDays, say,
@@ -105,7 +104,8 @@ int runOnce(RunContext& context) {
     if (!o.refreshed) {
       line += QStringLiteral("no reading from its current-data file");
     } else if (!o.logged) {
-      line += QStringLiteral("read, but the reading of %1 was not logged").arg(formatDateTime(o.readDate, u"yyyy-mm-dd HH:nn"));
+      line += QStringLiteral("read, but the reading of %1 was not logged")
+                  .arg(formatDateTime(o.readDate, u"yyyy-mm-dd HH:nn"));
     } else {
       const QString when = formatDateTime(o.readDate, u"yyyy-mm-dd HH:nn");
       line += o.alreadyLogged ? QStringLiteral("reading of %1 was logged already").arg(when)
@@ -115,7 +115,8 @@ int runOnce(RunContext& context) {
     all = all && o.logged;
     say(line);
   }
-  if (const int pictures = graph.writeCyclePictures(); pictures > 0) say(QStringLiteral("graph pictures written: %1").arg(pictures));
+  if (const int pictures = graph.writeCyclePictures(); pictures > 0)
+    say(QStringLiteral("graph pictures written: %1").arg(pictures));
   return all ? 0 : 1;
 }
 

@@ -113,8 +113,8 @@ QString flagsAgainstType(const Arguments& args, const Source& source) {
   const QString reads = kind.metarPage      ? QStringLiteral("whose import reads a saved METAR page")
                         : kind.tabSeparated ? QStringLiteral("whose import reads a TAB-separated history file")
                                             : QStringLiteral("whose import reads a blank-separated history file");
-  for (const auto& [flag, agrees] : {std::pair{QStringLiteral("--metar"), kind.metarPage},
-                                     std::pair{QStringLiteral("--tab"), kind.tabSeparated}}) {
+  for (const auto& [flag, agrees] :
+       {std::pair{QStringLiteral("--metar"), kind.metarPage}, std::pair{QStringLiteral("--tab"), kind.tabSeparated}}) {
     if (args.has(flag) && !agrees) return of + reads + QStringLiteral(": leave ") + flag + QStringLiteral(" out");
   }
   return {};

@@ -44,8 +44,9 @@ QString primaryDatabase(RunContext& context, const char* command) {
   const QString path = context.primaryDatabaseFor(QString::fromLatin1(command));
   // A server's database is looked for when it is opened.
   if (!path.isEmpty() && !isPostgresName(path) && !QFileInfo::exists(path)) {
-    printLine(stderr, QStringLiteral("nephelon %1: the primary database %2 does not exist")
-                          .arg(QString::fromLatin1(command), path));
+    printLine(
+        stderr,
+        QStringLiteral("nephelon %1: the primary database %2 does not exist").arg(QString::fromLatin1(command), path));
     return {};
   }
   return path;
@@ -89,7 +90,8 @@ int serveCommand(RunContext& context, const Arguments& args) {
     if (text == QLatin1String("any") || text == QLatin1String("*")) {
       address = QHostAddress(QHostAddress::Any);
     } else if (!address.setAddress(text)) {
-      return usage("serve", QStringLiteral("--listen needs an address such as 127.0.0.1 or 0.0.0.0, not \"%1\"").arg(text));
+      return usage("serve",
+                   QStringLiteral("--listen needs an address such as 127.0.0.1 or 0.0.0.0, not \"%1\"").arg(text));
     }
   }
   quint16 port = kDefaultRemotePort;
@@ -108,12 +110,15 @@ int serveCommand(RunContext& context, const Arguments& args) {
     printLine(stdout, formatDateTime(env.clock().now(), u"yyyy-mm-dd HH:nn:ss") + u' ' + line);
   });
   if (const Status s = server.listen(address, port); !s) {
-    printLine(stderr, QStringLiteral("nephelon serve: cannot listen on %1:%2: %3")
-                          .arg(address.toString()).arg(port).arg(s.error()));
+    printLine(
+        stderr,
+        QStringLiteral("nephelon serve: cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(s.error()));
     return kExitFailure;
   }
   printLine(stdout, QStringLiteral("listening on %1:%2, serving %3 (SIGINT or SIGTERM stops)")
-                        .arg(server.serverAddress().toString()).arg(server.serverPort()).arg(db));
+                        .arg(server.serverAddress().toString())
+                        .arg(server.serverPort())
+                        .arg(db));
   QEventLoop loop;
   StopSignals stop;
   QObject::connect(&stop, &StopSignals::stopRequested, &loop, [&loop](int) { loop.quit(); });
@@ -142,7 +147,8 @@ int fetchCommand(RunContext& context, const Arguments& args) {
     const int seconds = text.toInt(&ok, 10);
     if (!ok || seconds < 1 || seconds > kMaxTimeoutSeconds) {
       return usage("fetch", QStringLiteral("--timeout needs a number of seconds from 1 to %1, not \"%2\"")
-                                .arg(kMaxTimeoutSeconds).arg(text));
+                                .arg(kMaxTimeoutSeconds)
+                                .arg(text));
     }
     options.deadlineMilliseconds = seconds * 1000;
   }
@@ -159,7 +165,8 @@ int fetchCommand(RunContext& context, const Arguments& args) {
   if (!fetch.done()) loop.exec();
 
   for (const FetchSession::Tally& t : fetch.tallies()) {
-    QString line = QStringLiteral("%1: %2 readings stored, %3 already present").arg(t.name).arg(t.stored).arg(t.present);
+    QString line =
+        QStringLiteral("%1: %2 readings stored, %3 already present").arg(t.name).arg(t.stored).arg(t.present);
     if (!t.localSource) line = QStringLiteral("%1: no local source of that name, nothing fetched").arg(t.name);
     if (t.otherDays > 0) line += QStringLiteral(", %1 of other days skipped").arg(t.otherDays);
     if (t.skipped > 0) line += QStringLiteral(", %1 malformed skipped").arg(t.skipped);

@@ -21,11 +21,20 @@ QString escaped(const QString& value) {
   out.reserve(value.size());
   for (const QChar c : value) {
     switch (c.unicode()) {
-      case '\\': out += QStringLiteral("\\\\"); break;
-      case '\t': out += QStringLiteral("\\t"); break;
-      case '\n': out += QStringLiteral("\\n"); break;
-      case '\r': out += QStringLiteral("\\r"); break;
-      default: out += c;
+      case '\\':
+        out += QStringLiteral("\\\\");
+        break;
+      case '\t':
+        out += QStringLiteral("\\t");
+        break;
+      case '\n':
+        out += QStringLiteral("\\n");
+        break;
+      case '\r':
+        out += QStringLiteral("\\r");
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -77,9 +86,8 @@ std::optional<std::optional<NamedSource>> sourceNamed(const Env& env, const QStr
 
 int badValue(const QString& why) {
   printLine(stderr, QStringLiteral("nephelon source add: ") + why);
-  printLine(stderr, QStringLiteral(
-                        "usage: nephelon source add --name N --file F [--type 0|1] [--database D] "
-                        "[--data-id K] [--log-multiple M] [--import F] [--export F]"));
+  printLine(stderr, QStringLiteral("usage: nephelon source add --name N --file F [--type 0|1] [--database D] "
+                                   "[--data-id K] [--log-multiple M] [--import F] [--export F]"));
   return kExitUsage;
 }
 
@@ -90,28 +98,28 @@ int sourceListCommand(RunContext& context, const Arguments& args) {
   const QString path = context.primaryDatabaseFor(QStringLiteral("source list"));
   if (path.isEmpty()) return kExitFailure;
 
-  QStringList lines{QStringLiteral(
-      "SourceID\tSourceName\tSourceType\tSourceFileName\tSourceDatabase\tDataID\tLogMultiple\t"
-      "ImportFilename\tExportFilename")};
-  const Status s = withDatabase(context.env(), path, QStringLiteral("Database Read Error: "),
-                                [&](const Database& db) -> Status {
-    auto rs = db.query(QStringLiteral("SELECT * FROM Sources Order by SourceID"));
-    if (!rs) return rs.failure();
-    const RecordSet& r = rs.value();
-    while (!r.atEnd()) {
-      QStringList columns;
-      for (const char* name : {"SourceID", "SourceName", "SourceType", "SourceFileName", "SourceDatabase",
-                               "DataID", "LogMultiple", "ImportFilename", "ExportFilename"}) {
-        // Text reading gives numbers in their general form and NULL as "".
-        auto v = r.text(name);
-        if (!v) return v.failure();
-        columns << escaped(v.value());
-      }
-      lines << columns.join(u'\t');
-      if (auto next = r.moveNext(); !next) return next;
-    }
-    return success();
-  });
+  QStringList lines{
+      QStringLiteral("SourceID\tSourceName\tSourceType\tSourceFileName\tSourceDatabase\tDataID\tLogMultiple\t"
+                     "ImportFilename\tExportFilename")};
+  const Status s =
+      withDatabase(context.env(), path, QStringLiteral("Database Read Error: "), [&](const Database& db) -> Status {
+        auto rs = db.query(QStringLiteral("SELECT * FROM Sources Order by SourceID"));
+        if (!rs) return rs.failure();
+        const RecordSet& r = rs.value();
+        while (!r.atEnd()) {
+          QStringList columns;
+          for (const char* name : {"SourceID", "SourceName", "SourceType", "SourceFileName", "SourceDatabase", "DataID",
+                                   "LogMultiple", "ImportFilename", "ExportFilename"}) {
+            // Text reading gives numbers in their general form and NULL as "".
+            auto v = r.text(name);
+            if (!v) return v.failure();
+            columns << escaped(v.value());
+          }
+          lines << columns.join(u'\t');
+          if (auto next = r.moveNext(); !next) return next;
+        }
+        return success();
+      });
   // Nothing half printed: the rows appear only when all were read.
   if (!s) return kExitFailure;
   for (const QString& line : lines) printLine(stdout, line);

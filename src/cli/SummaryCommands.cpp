@@ -27,7 +27,8 @@ const QString kRainSynopsis = QStringLiteral("summary rain --source S [--month m
 // The sources as start-up loads them, without the timer or a window.
 class SummaryRun {
  public:
-  explicit SummaryRun(RunContext& context) : main_(context.env(), context.settings(), context.preferences().exports(), graph_, tray_) {
+  explicit SummaryRun(RunContext& context)
+      : main_(context.env(), context.settings(), context.preferences().exports(), graph_, tray_) {
     (void)main_.loadConfiguration();  // a failure is reported; what loaded is used
   }
   [[nodiscard]] const SourceCollection& sources() const { return main_.sources(); }
@@ -52,7 +53,8 @@ struct Common {
 };
 
 Common checkCommon(RunContext& context, const Arguments& args, const QString& command, const QString& synopsis) {
-  if (!args.has(QStringLiteral("--source"))) return {usage(command, QStringLiteral("--source is needed"), synopsis), {}};
+  if (!args.has(QStringLiteral("--source")))
+    return {usage(command, QStringLiteral("--source is needed"), synopsis), {}};
   const QString out = args.value(QStringLiteral("--out"));
   if (args.has(QStringLiteral("--out")) && !ChartPictureFile::knownFormat(out)) {
     return {usage(command, QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out), synopsis), {}};

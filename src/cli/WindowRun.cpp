@@ -58,7 +58,8 @@ bool saveDialog(const std::function<void()>& open, const QString& folder, const 
       for (int i = 0; i < tabs->count() && saved; ++i) {
         tabs->setCurrentIndex(i);
         QApplication::processEvents();
-        saved = savePicture(*dialog, folder, QStringLiteral("%1-%2-%3").arg(name).arg(i).arg(fileName(tabs->tabText(i))));
+        saved =
+            savePicture(*dialog, folder, QStringLiteral("%1-%2-%3").arg(name).arg(i).arg(fileName(tabs->tabText(i))));
       }
     } else {
       saved = savePicture(*dialog, folder, name);
@@ -80,7 +81,8 @@ int saveScreenshots(MainWindow& window, WindowDialogs& dialogs, const QString& f
   auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("Tabs"));
   for (int i = 0; i < tabs->count(); ++i) {
     // The rainfall list starts without a choice: choose as a person would.
-    if (auto* rain = window.findChild<QComboBox*>(QStringLiteral("cboRainSource")); i == 5 && rain->currentIndex() < 0) {
+    if (auto* rain = window.findChild<QComboBox*>(QStringLiteral("cboRainSource"));
+        i == 5 && rain->currentIndex() < 0) {
       rain->setCurrentIndex(0);
     }
     tabs->setCurrentIndex(i);
@@ -91,12 +93,11 @@ int saveScreenshots(MainWindow& window, WindowDialogs& dialogs, const QString& f
   }
   tabs->setCurrentIndex(0);
   const DateTime today = window.program().graphTo();
-  const bool all =
-      saveDialog([&] { (void)dialogs.editTrace(1); }, folder, QStringLiteral("trace-editor")) &&
-      saveDialog([&] { dialogs.showAbout(); }, folder, QStringLiteral("about")) &&
-      saveDialog([&] { dialogs.showPreferences(); }, folder, QStringLiteral("preferences")) &&
-      saveDialog([&] { dialogs.showRemoteClient(); }, folder, QStringLiteral("remote-data")) &&
-      saveDialog([&] { dialogs.showDayDiary(today); }, folder, QStringLiteral("day-diary"));
+  const bool all = saveDialog([&] { (void)dialogs.editTrace(1); }, folder, QStringLiteral("trace-editor")) &&
+                   saveDialog([&] { dialogs.showAbout(); }, folder, QStringLiteral("about")) &&
+                   saveDialog([&] { dialogs.showPreferences(); }, folder, QStringLiteral("preferences")) &&
+                   saveDialog([&] { dialogs.showRemoteClient(); }, folder, QStringLiteral("remote-data")) &&
+                   saveDialog([&] { dialogs.showDayDiary(today); }, folder, QStringLiteral("day-diary"));
   return all ? kExitSuccess : kExitFailure;
 }
 
@@ -130,7 +131,8 @@ class FirstPaintWatch final : public QObject {
     if (event->type() == QEvent::Paint && !seen_) {
       seen_ = true;
       QTimer::singleShot(0, &window_, [this] {
-        printLine(stdout, QStringLiteral("first paint: %1 ms after the process started").arg(processAgeMs(), 0, 'f', 0));
+        printLine(stdout,
+                  QStringLiteral("first paint: %1 ms after the process started").arg(processAgeMs(), 0, 'f', 0));
         window_.exitProgram();
       });
     }
@@ -162,7 +164,8 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
   if (!pictures) {
     const InstanceGuard::Claim claim = guard.claimForWindow(context.store().fileName());
     switch (claim.outcome) {
-      case InstanceGuard::Outcome::Claimed: break;
+      case InstanceGuard::Outcome::Claimed:
+        break;
       case InstanceGuard::Outcome::RaisedOther:
         printLine(stdout, QStringLiteral("nephelon: %1").arg(claim.message));
         return kExitSuccess;
@@ -170,7 +173,8 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
         printLine(stderr, QStringLiteral("nephelon: %1").arg(claim.message));
         return kExitFailure;
       case InstanceGuard::Outcome::Unavailable:
-        printLine(stderr, QStringLiteral("nephelon: %1; opening without the check for a second run").arg(claim.message));
+        printLine(stderr,
+                  QStringLiteral("nephelon: %1; opening without the check for a second run").arg(claim.message));
         break;
     }
   }

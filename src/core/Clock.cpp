@@ -6,8 +6,7 @@ namespace nephelon {
 
 qint64 SystemClock::epochMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 
-AcceleratedClock::AcceleratedClock(double factor)
-    : factor_(factor), startMs_(QDateTime::currentMSecsSinceEpoch()) {}
+AcceleratedClock::AcceleratedClock(double factor) : factor_(factor), startMs_(QDateTime::currentMSecsSinceEpoch()) {}
 
 qint64 AcceleratedClock::epochMs() const {
   const qint64 elapsedMs = QDateTime::currentMSecsSinceEpoch() - startMs_;

@@ -44,7 +44,8 @@ struct CodeText {
   const char* code;
   const char* text;
 };
-constexpr std::array<CodeText, 4> kStabilityTexts{{{"-1", "---"}, {"0", "Unstable"}, {"1", "Fluctuating"}, {"2", "Stable"}}};
+constexpr std::array<CodeText, 4> kStabilityTexts{
+    {{"-1", "---"}, {"0", "Unstable"}, {"1", "Fluctuating"}, {"2", "Stable"}}};
 constexpr std::array<CodeText, 4> kTrendTexts{{{"-1", "---"}, {"0", "Constant"}, {"1", "Rising"}, {"2", "Falling"}}};
 constexpr std::array<CodeText, 3> kStormTexts{{{"-1", ""}, {"0", ""}, {"1", "Storm Warning"}}};
 
@@ -77,9 +78,7 @@ Status storeState(const Result<CodedState>& state, CodedState& into) {
 }
 
 // "[time]" holds "Mmm dd hh:mm:ss yyyy"; the parser wants the time first.
-QString rearrangeTime(const QString& s) {
-  return s.mid(7, 9) + s.mid(4, 3) + s.mid(0, 4) + s.mid(16, 4);
-}
+QString rearrangeTime(const QString& s) { return s.mid(7, 9) + s.mid(4, 3) + s.mid(0, 4) + s.mid(16, 4); }
 
 // A section of the sectioned format: its value stands on the n-th line after
 // the header, from a fixed first character for at most a fixed length.
@@ -100,8 +99,10 @@ Status storeTime(Reading& w, const QString& s) {
 
 const std::array<Section, 16> kSections{{
     {"[time]", 4, 39, 20, storeTime},
-    {"[weather_picture]", 2, 10, 2, [](Reading& w, const QString& s) { return storeState(stabilityState(s, w.stability), w.stability); }},
-    {"[weather_tendency]", 3, 10, 2, [](Reading& w, const QString& s) { return storeState(trendState(s, w.trend), w.trend); }},
+    {"[weather_picture]", 2, 10, 2,
+     [](Reading& w, const QString& s) { return storeState(stabilityState(s, w.stability), w.stability); }},
+    {"[weather_tendency]", 3, 10, 2,
+     [](Reading& w, const QString& s) { return storeState(trendState(s, w.trend), w.trend); }},
     {"[indoor_temperature]", 1, 10, 4, NUMBER(temperatureIn)},
     {"[outdoor_temperature]", 1, 10, 4, NUMBER(temperatureOut)},
     {"[indoor_humidity]", 1, 12, 4, NUMBER(humidityIn)},
@@ -109,12 +110,17 @@ const std::array<Section, 16> kSections{{
     {"[dewpoint]", 1, 10, 4, NUMBER(dewpoint)},
     {"[windchill]", 1, 10, 4, NUMBER(windChill)},
     {"[wind_speed]", 4, 8, 4, NUMBER(windSpeed)},
-    {"[wind_direction]", 2, 9, 3, [](Reading& w, const QString& s) { w.windDirection = windDirectionText(s); return success(); }},
+    {"[wind_direction]", 2, 9, 3,
+     [](Reading& w, const QString& s) {
+       w.windDirection = windDirectionText(s);
+       return success();
+     }},
     {"[rain_total]", 1, 7, 4, NUMBER(rainTotal)},
     {"[rain_24h]", 1, 7, 4, NUMBER(rain24hr)},
     {"[rain_1h]", 1, 7, 4, NUMBER(rain1hr)},
     {"[pressure_relative]", 1, 8, 6, NUMBER(barometer)},
-    {"[storm_alarm]", 2, 10, 2, [](Reading& w, const QString& s) { return storeState(stormWarningState(s, w.stormWarning), w.stormWarning); }},
+    {"[storm_alarm]", 2, 10, 2,
+     [](Reading& w, const QString& s) { return storeState(stormWarningState(s, w.stormWarning), w.stormWarning); }},
 }};
 
 #undef NUMBER
@@ -232,8 +238,8 @@ Status readRssLine(const QString& line, Reading& reading, const Clock& clock, bo
   // The parser passes over any white space; a tab left inside after the
   // blanks are gone makes the text no time of day.
   const QString timeOfDay = trimBlanks(timeText.value());
-  const bool otherSpace = std::any_of(timeOfDay.cbegin(), timeOfDay.cend(),
-                                      [](QChar c) { return c.isSpace() && c != u' '; });
+  const bool otherSpace =
+      std::any_of(timeOfDay.cbegin(), timeOfDay.cend(), [](QChar c) { return c.isSpace() && c != u' '; });
   const auto time = otherSpace ? std::nullopt : parseDateTime(timeOfDay);
   // Only a time of day counts; a text that parses as a date does not.
   if (!time || time->dayNumber() < 0 || time->dayNumber() >= 1) return success();
@@ -277,8 +283,7 @@ QString windDirectionText(const QString& text) {
   return direction;
 }
 
-Result<bool> readCurrentData(const QString& path, CurrentDataFormat format, Reading& reading,
-                             const Clock& clock) {
+Result<bool> readCurrentData(const QString& path, CurrentDataFormat format, Reading& reading, const Clock& clock) {
   if (path.isEmpty()) return false;
   const bool rss = format == CurrentDataFormat::Rss;
 

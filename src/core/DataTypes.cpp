@@ -36,11 +36,11 @@ constexpr std::array<Row, kDataTypeCount> kTable{{
 }  // namespace
 
 Result<dataTypeInfo> dataType(int index) {
-  if (index < 0 || index >= kDataTypeCount) return Error(ErrorKind::InvalidInput, QStringLiteral("Subscript out of range"));
+  if (index < 0 || index >= kDataTypeCount)
+    return Error(ErrorKind::InvalidInput, QStringLiteral("Subscript out of range"));
   const Row& row = kTable[static_cast<size_t>(index)];
-  return dataTypeInfo{QString::fromLatin1(row.displayName), row.bandwidthGroup,
-                      QString::fromLatin1(row.historyColumn), QString::fromLatin1(row.unit),
-                      row.columnPosition};
+  return dataTypeInfo{QString::fromLatin1(row.displayName), row.bandwidthGroup, QString::fromLatin1(row.historyColumn),
+                      QString::fromLatin1(row.unit), row.columnPosition};
 }
 
 void fillDataTypeList(ListControl& list) {

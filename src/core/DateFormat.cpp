@@ -8,9 +8,8 @@ namespace nephelon {
 
 namespace {
 
-constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",
-                                                 "May",     "June",     "July",      "August",
-                                                 "September", "October", "November", "December"};
+constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",   "May",      "June",
+                                                 "July",    "August",   "September", "October", "November", "December"};
 constexpr std::array<const char*, 7> kDays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                               "Thursday", "Friday", "Saturday"};
 
@@ -18,8 +17,8 @@ enum class Kind { Literal, Day, Month, Year, Hour, Minute, Second, Marker };
 
 struct Token {
   Kind kind = Kind::Literal;
-  int length = 0;        // letters in the run (d, dd, ddd, dddd ...)
-  QStringView text;      // the characters as written (literals, markers)
+  int length = 0;    // letters in the run (d, dd, ddd, dddd ...)
+  QStringView text;  // the characters as written (literals, markers)
 };
 
 QChar lower(QChar c) { return c.toLower(); }
@@ -74,8 +73,7 @@ QString monthName(int month) {
 }
 QString monthAbbreviation(int month) { return monthName(month).left(3); }
 QString dayName(int dayOfWeek) {
-  return dayOfWeek >= 1 && dayOfWeek <= 7 ? QString::fromLatin1(kDays[static_cast<size_t>(dayOfWeek - 1)])
-                                          : QString();
+  return dayOfWeek >= 1 && dayOfWeek <= 7 ? QString::fromLatin1(kDays[static_cast<size_t>(dayOfWeek - 1)]) : QString();
 }
 QString dayAbbreviation(int dayOfWeek) { return dayName(dayOfWeek).left(3); }
 

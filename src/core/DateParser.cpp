@@ -214,12 +214,9 @@ std::optional<DateTime> parseDateTime(QStringView text) {
   while (!parser.atEnd()) {
     Date d;
     Time t;
-    if (!date && parser.date(d))
-      date = d;
-    else if (!time && parser.time(t))
-      time = t;
-    else
-      return std::nullopt;
+    if (!date && parser.date(d)) date = d;
+    else if (!time && parser.time(t)) time = t;
+    else return std::nullopt;
   }
 
   const Time at = time.value_or(Time{});

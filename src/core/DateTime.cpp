@@ -81,14 +81,11 @@ qint64 roundedSeconds(double seconds) {
 
 }  // namespace
 
-std::optional<DateTime> DateTime::fromCivil(int year, int month, int day, int hour, int minute,
-                                            int second) {
-  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > daysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-      second < 0 || second > 59)
+std::optional<DateTime> DateTime::fromCivil(int year, int month, int day, int hour, int minute, int second) {
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 ||
+      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
     return std::nullopt;
-  const qint64 seconds = daysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 +
-                         minute * 60 + second;
+  const qint64 seconds = daysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
   return DateTime(fromSeconds(seconds));
 }
 
@@ -100,9 +97,7 @@ DateTime DateTime::fromQDateTime(const QDateTime& local) {
   return DateTime(fromDayAndSeconds(day, wall.time().msecsSinceStartOfDay() / 1000.0));
 }
 
-DateTime DateTime::fromEpochMs(qint64 ms) {
-  return fromQDateTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
-}
+DateTime DateTime::fromEpochMs(qint64 ms) { return fromQDateTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime)); }
 
 qint64 DateTime::toEpochMs() const { return toQDateTime().toMSecsSinceEpoch(); }
 
@@ -124,14 +119,11 @@ QDateTime DateTime::toQDateTime() const {
   return QDateTime(QDate(c.year, c.month, c.day), QTime(c.hour, c.minute, c.second), Qt::LocalTime);
 }
 
-DateTime DateTime::date() const {
-  return DateTime(static_cast<double>(floorDiv(toSeconds(days_), kSecondsPerDay)));
-}
+DateTime DateTime::date() const { return DateTime(static_cast<double>(floorDiv(toSeconds(days_), kSecondsPerDay))); }
 
 double DateTime::timeOfDay() const {
   const qint64 seconds = toSeconds(days_);
-  return static_cast<double>(seconds - floorDiv(seconds, kSecondsPerDay) * kSecondsPerDay) /
-         kSecondsPerDay;
+  return static_cast<double>(seconds - floorDiv(seconds, kSecondsPerDay) * kSecondsPerDay) / kSecondsPerDay;
 }
 
 DateTime DateTime::addSeconds(double seconds) const {

@@ -33,8 +33,7 @@ class DateTime {
   constexpr DateTime() = default;  // day 0
   static constexpr DateTime fromDayNumber(double days) { return DateTime(days); }
   // Refuses impossible dates and times (31.02.2004, 25:61); years 100..9999.
-  static std::optional<DateTime> fromCivil(int year, int month, int day, int hour = 0,
-                                           int minute = 0, int second = 0);
+  static std::optional<DateTime> fromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
   static DateTime fromQDateTime(const QDateTime& local);
   // The local time, in the process's time zone, of a moment given in
   // milliseconds since 1970-01-01 00:00 UTC.
@@ -49,8 +48,8 @@ class DateTime {
   // and one that it skips is read with the offset in force before the change.
   [[nodiscard]] qint64 toEpochMs() const;
 
-  [[nodiscard]] DateTime date() const;       // midnight of the same day
-  [[nodiscard]] double timeOfDay() const;    // 0 <= fraction < 1
+  [[nodiscard]] DateTime date() const;     // midnight of the same day
+  [[nodiscard]] double timeOfDay() const;  // 0 <= fraction < 1
   [[nodiscard]] DateTime addDays(double days) const;
   [[nodiscard]] DateTime addMinutes(double minutes) const;
   [[nodiscard]] DateTime addSeconds(double seconds) const;

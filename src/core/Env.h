@@ -14,8 +14,7 @@ namespace nephelon {
 
 class Env {
  public:
-  Env(Clock& clock, UserInterface& ui, ErrorSink& errors)
-      : clock_(&clock), ui_(&ui), errors_(&errors) {}
+  Env(Clock& clock, UserInterface& ui, ErrorSink& errors) : clock_(&clock), ui_(&ui), errors_(&errors) {}
 
   [[nodiscard]] Clock& clock() const { return *clock_; }
   [[nodiscard]] UserInterface& ui() const { return *ui_; }

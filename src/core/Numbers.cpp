@@ -31,8 +31,7 @@ Decimal toDecimal(double value) {
   d.negative = value < 0;
   char buffer[64];
   // to_chars is locale-independent, unlike printf and streams.
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                               std::chars_format::scientific, 14);
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
   const std::string text(buffer, r.ptr);  // "d.dddddddddddddde+XX"
   const auto e = text.find('e');
   d.digits = text.substr(0, 1) + text.substr(2, e - 2);
@@ -44,8 +43,7 @@ Decimal toDecimal(double value) {
 // point; only called for texts that over- or underflow, so never all zeros.
 long leadingPower(const std::string& mantissa) {
   const auto pointAt = mantissa.find('.');
-  const long integerDigits =
-      static_cast<long>(pointAt == std::string::npos ? mantissa.size() : pointAt);
+  const long integerDigits = static_cast<long>(pointAt == std::string::npos ? mantissa.size() : pointAt);
   const auto first = mantissa.find_first_of("123456789");
   if (first == std::string::npos) return 0;
   const long index = static_cast<long>(first);
@@ -71,12 +69,9 @@ Result<double> leadingNumber(QStringView text) {
   bool point = false;
   bool anyDigit = false;
   for (; i < s.size(); ++i) {
-    if (isDigit(s[i]))
-      anyDigit = true;
-    else if (s[i] == '.' && !point)
-      point = true;
-    else
-      break;
+    if (isDigit(s[i])) anyDigit = true;
+    else if (s[i] == '.' && !point) point = true;
+    else break;
   }
   if (!anyDigit) return 0.0;
   std::string number = s.substr(mantissaStart, i - mantissaStart);
@@ -154,8 +149,7 @@ QString generalNumber(double value) {
   } else if (d.pointPos >= n) {
     out += d.digits + std::string(static_cast<size_t>(d.pointPos - n), '0');
   } else {
-    out += d.digits.substr(0, static_cast<size_t>(d.pointPos)) + '.' +
-           d.digits.substr(static_cast<size_t>(d.pointPos));
+    out += d.digits.substr(0, static_cast<size_t>(d.pointPos)) + '.' + d.digits.substr(static_cast<size_t>(d.pointPos));
   }
   return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
@@ -178,10 +172,8 @@ QString formatFixed(double value, int decimals) {
   if (roundUp) {
     int k = static_cast<int>(scaled.size()) - 1;
     while (k >= 0 && scaled[static_cast<size_t>(k)] == '9') scaled[static_cast<size_t>(k--)] = '0';
-    if (k >= 0)
-      ++scaled[static_cast<size_t>(k)];
-    else
-      scaled.insert(scaled.begin(), '1');
+    if (k >= 0) ++scaled[static_cast<size_t>(k)];
+    else scaled.insert(scaled.begin(), '1');
   }
 
   if (scaled.size() < static_cast<size_t>(decimals) + 1)

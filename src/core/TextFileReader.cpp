@@ -75,10 +75,7 @@ Result<QByteArray> TextFileReader::readLineBytes() {
   // Checked before each append, so no more than the limit is ever held.
   const auto tooLong = [&](qsizetype more) {
     if (line.size() + more <= kMaxLineBytes) return false;
-    readError_ = QStringLiteral("Line %1 is longer than %2 bytes: %3")
-                     .arg(lineNumber_)
-                     .arg(kMaxLineBytes)
-                     .arg(path_);
+    readError_ = QStringLiteral("Line %1 is longer than %2 bytes: %3").arg(lineNumber_).arg(kMaxLineBytes).arg(path_);
     readErrorKind_ = ErrorKind::InvalidInput;
     buffer_.clear();
     position_ = 0;

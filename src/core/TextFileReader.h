@@ -35,8 +35,7 @@ class TextFileReader {
 
   // Fails with the reason and the path when the file cannot be opened or is
   // not a regular file, so a report says which of several files it was.
-  [[nodiscard]] static Result<std::shared_ptr<TextFileReader>> open(const QString& path,
-                                                                    LineEnds ends = LineEnds::Any);
+  [[nodiscard]] static Result<std::shared_ptr<TextFileReader>> open(const QString& path, LineEnds ends = LineEnds::Any);
 
   // False while a read error is pending, so the next readLine reports it.
   [[nodiscard]] bool atEnd();
@@ -74,7 +73,7 @@ class TextFileReader {
   qint64 lineNumber_ = 0;
   bool skipLineFeed_ = false;  // the previous line ended in CR at a chunk's end
   bool lineEnded_ = false;
-  QString readError_;          // a failed read, reported by the next readLine
+  QString readError_;  // a failed read, reported by the next readLine
   ErrorKind readErrorKind_ = ErrorKind::Io;
 };
 

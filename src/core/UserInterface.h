@@ -17,12 +17,10 @@ class UserInterface {
 
   // Shows a modal message and returns the button pressed. An implementation
   // without a person to ask returns the first button's answer.
-  virtual MessageAnswer messageBox(const QString& text, const QString& title,
-                                   MessageIcon icon = MessageIcon::None,
+  virtual MessageAnswer messageBox(const QString& text, const QString& title, MessageIcon icon = MessageIcon::None,
                                    MessageButtons buttons = MessageButtons::Ok) = 0;
   // Asks for a line of text; the empty text when cancelled.
-  virtual QString inputBox(const QString& prompt, const QString& title,
-                           const QString& defaultText) = 0;
+  virtual QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) = 0;
   // Open-file dialog; filter is pairs of description and patterns separated
   // by "|". The empty text when cancelled.
   virtual QString pickFile(const QString& filter) = 0;

@@ -28,12 +28,22 @@ void appendCopyText(QByteArray& out, const SqlValue& value) {
   const QByteArray text = static_cast<const QString*>(v.constData())->toUtf8();
   for (const char c : text) {
     switch (c) {
-      case '\0': return;
-      case '\\': out.append("\\\\"); break;
-      case '\t': out.append("\\t"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      default: out.append(c);
+      case '\0':
+        return;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      default:
+        out.append(c);
     }
   }
 }
@@ -75,7 +85,9 @@ Result<PreparedStatement*> BulkInsert::insertOf(int rows) {
 
 Status BulkInsert::add(std::span<const SqlValue> row) {
   if (static_cast<qsizetype>(row.size()) != columns_.size()) {
-    return Error(ErrorKind::InvalidInput, QStringLiteral("%1 values for the %2 columns of %3.").arg(row.size()).arg(columns_.size()).arg(table_));
+    return Error(
+        ErrorKind::InvalidInput,
+        QStringLiteral("%1 values for the %2 columns of %3.").arg(row.size()).arg(columns_.size()).arg(table_));
   }
   for (const SqlValue& v : row) {
     if (!v.bindable()) return Error(ErrorKind::InvalidInput, errors::overflow());

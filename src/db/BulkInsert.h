@@ -47,8 +47,7 @@ class BulkInsert {
   // Rows one COPY, or one multi-row insert, carries at most.
   static constexpr int kRows = 1000;
 
-  [[nodiscard]] static Result<BulkInsert> prepare(const Database& db, const QString& table,
-                                                  const QStringList& columns);
+  [[nodiscard]] static Result<BulkInsert> prepare(const Database& db, const QString& table, const QStringList& columns);
 
   [[nodiscard]] Status add(std::span<const SqlValue> row);
   // Rows added and not yet sent; rows sent whose outcome is not yet read.

@@ -32,8 +32,7 @@ QString connectionFailure(pg_conn* c) {
 }  // namespace
 
 // A server's writers wait in its lock queue: no side file for them.
-Connection::Connection(QString path)
-    : path_(std::move(path)), waiting_(isPostgresName(path_) ? QString() : path_) {}
+Connection::Connection(QString path) : path_(std::move(path)), waiting_(isPostgresName(path_) ? QString() : path_) {}
 
 // close_v2: should a statement still be about, the engine closes once it is
 // finalized instead of failing.
@@ -49,7 +48,9 @@ Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool r
   if (path.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("No database path given."));
   if (isPostgresName(path)) return openPostgres(path, readOnly);
   // Every failure here names the file, once.
-  const auto failed = [&](const QString& description) { return Error(ErrorKind::Database, databaseFailure(description, path)); };
+  const auto failed = [&](const QString& description) {
+    return Error(ErrorKind::Database, databaseFailure(description, path));
+  };
   // The engine's count of the memory it holds takes a process-wide lock on
   // every allocation, and opening and parsing the schema allocate much:
   // nothing here reads the count. Only possible before the engine's first
@@ -60,8 +61,8 @@ Result<std::shared_ptr<Connection>> Connection::open(const QString& path, bool r
   // Without SQLITE_OPEN_CREATE a missing file is an error, never a new
   // database; without SQLITE_OPEN_URI the path is a file name whatever it
   // holds ("file:", "?", "%"). One thread per connection: no mutex.
-  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
-                    SQLITE_OPEN_PRIVATECACHE;
+  const int flags =
+      (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
   const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c->raw_, flags, nullptr);
   if (rc != SQLITE_OK) {
     if (!QFileInfo::exists(path)) {
@@ -99,12 +100,12 @@ Result<std::shared_ptr<Connection>> Connection::openPostgres(const QString& name
   if (readOnly) options += " -c default_transaction_read_only=on";
   // connect_timeout before the address, which may set its own: a host that
   // does not answer is an error after ten seconds, not a hang.
-  const char* keywords[] = {"connect_timeout", "application_name", "dbname", "client_encoding", "options",
-                            nullptr};
+  const char* keywords[] = {"connect_timeout", "application_name", "dbname", "client_encoding", "options", nullptr};
   const char* values[] = {"10", "nephelon", uri.constData(), "UTF8", options.constData(), nullptr};
   std::shared_ptr<Connection> c(new Connection(name));
   c->pg_ = PQconnectdbParams(keywords, values, 1);
-  if (c->pg_ == nullptr) return Error(ErrorKind::Database, databaseFailure(QStringLiteral("Out of memory."), shownDatabaseName(name)));
+  if (c->pg_ == nullptr)
+    return Error(ErrorKind::Database, databaseFailure(QStringLiteral("Out of memory."), shownDatabaseName(name)));
   if (PQstatus(c->pg_) != CONNECTION_OK) {
     return Error(ErrorKind::Database, databaseFailure(connectionFailure(c->pg_), shownDatabaseName(name)));
   }
@@ -208,7 +209,8 @@ Status Connection::commit() {
   // A transaction that a failed statement aborted ends in a rollback that
   // the server reports as a completed command.
   if (qstrcmp(PQcmdStatus(done.get()), "COMMIT") != 0) {
-    return Error(ErrorKind::Database, QStringLiteral("The transaction was rolled back after a failure in it; nothing of it was stored."));
+    return Error(ErrorKind::Database,
+                 QStringLiteral("The transaction was rolled back after a failure in it; nothing of it was stored."));
   }
   return success();
 }
@@ -236,7 +238,8 @@ Status Connection::execNative(const QString& sql) {
     beforeCommand();
     PgResult done(PQexec(pg_, sql.toUtf8().constData()));
     const auto status = PQresultStatus(done.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return Error(ErrorKind::Database, postgresError(done.get(), pg_));
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+      return Error(ErrorKind::Database, postgresError(done.get(), pg_));
     return success();
   }
   if (sqlite3_exec(raw_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {

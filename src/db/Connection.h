@@ -75,9 +75,9 @@ class Connection {
   // asked for. A failure before the rows went out is returned here.
   [[nodiscard]] Status copyLater(const QByteArray& command, const QByteArray& rows);
   struct LaterOutcome {
-    int changed = 0;     // rows written
-    QString failure;     // empty on success
-    QByteArray sqlState; // the server's code for the failure, if it gave one
+    int changed = 0;      // rows written
+    QString failure;      // empty on success
+    QByteArray sqlState;  // the server's code for the failure, if it gave one
   };
   [[nodiscard]] LaterOutcome settleLater();
   // A new name for a prepared statement on this connection.

@@ -10,7 +10,6 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
-
 namespace nephelon {
 
 Result<Database> Database::open(const QString& path, Access access) {
@@ -52,8 +51,8 @@ Result<int> Database::execute(const QString& jetSql) const {
     if (!sql) return sql.failure();
     connection_->beforeCommand();
     // The extended protocol: one statement only, as on SQLite.
-    PgResult done(PQexecParams(connection_->pg(), sql.value().toUtf8().constData(), 0, nullptr, nullptr, nullptr,
-                               nullptr, 0));
+    PgResult done(
+        PQexecParams(connection_->pg(), sql.value().toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
     return postgresChanges(done.get(), connection_->pg());
   }
   auto sql = translateJetSql(jetSql);

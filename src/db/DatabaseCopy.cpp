@@ -26,7 +26,8 @@ const std::vector<TableCopy>& tables() {
         "ExportFilename", "LogMultiple", "Enabled"},
        {}},
       {QStringLiteral("Favorites"), {"FavID", "FavName", "DayOnly", "DateRange", "Export"}, {}},
-      {QStringLiteral("Traces"), {"TraceID", "FavID", "SourceID", "TraceColor", "DataType", "Offset", "ShowNotes"},
+      {QStringLiteral("Traces"),
+       {"TraceID", "FavID", "SourceID", "TraceColor", "DataType", "Offset", "ShowNotes"},
        {"FavID", "TraceID"}},
       {QStringLiteral("DayDiary"), {"DiaryDate", "Details", "Rain", "Storm", "Hail", "Frost"}, {"DiaryDate"}},
       {QStringLiteral("History"),
@@ -106,8 +107,8 @@ Status copyTable(const Database& source, const Database& target, const TableCopy
     auto prepared = target.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.table, columns, values));
     if (!prepared) return prepared.failure();
     insert.emplace(prepared.value());
-    const QString same = target.engine() == Engine::PostgreSQL ? QStringLiteral(" IS NOT DISTINCT FROM ?")
-                                                               : QStringLiteral(" IS ?");
+    const QString same =
+        target.engine() == Engine::PostgreSQL ? QStringLiteral(" IS NOT DISTINCT FROM ?") : QStringLiteral(" IS ?");
     QStringList tests;
     for (const QString& c : t.identity) {
       tests << c + same;
@@ -180,7 +181,9 @@ const std::vector<QString>& copiedTables() {
 Result<std::vector<TableRows>> copyDatabase(const QString& from, const QString& to,
                                             const std::function<void(const CopyProgress&)>& progress) {
   if (from.isEmpty() || to.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("No database path given."));
-  if (from == to) return Error(ErrorKind::InvalidInput, QStringLiteral("A database cannot be copied into itself (%1)").arg(shownDatabaseName(from)));
+  if (from == to)
+    return Error(ErrorKind::InvalidInput,
+                 QStringLiteral("A database cannot be copied into itself (%1)").arg(shownDatabaseName(from)));
   auto source = Database::open(from, Access::ReadOnly);
   if (!source) return source.failure();
   auto target = Database::open(to);
@@ -193,10 +196,12 @@ Result<std::vector<TableRows>> copyDatabase(const QString& from, const QString& 
   auto unique = historyIsUnique(target.value());
   if (!unique) return onTarget(QStringLiteral("History"), unique.error());
   if (!unique.value()) {
-    return Error(ErrorKind::Database, databaseFailure(
-        QStringLiteral("History has no unique index on SourceID and DateRead, so a second copy would double its "
-                       "rows; make the target with nephelon create-db"),
-        to));
+    return Error(
+        ErrorKind::Database,
+        databaseFailure(
+            QStringLiteral("History has no unique index on SourceID and DateRead, so a second copy would double its "
+                           "rows; make the target with nephelon create-db"),
+            to));
   }
 
   std::vector<TableRows> counts;

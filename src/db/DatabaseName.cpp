@@ -7,8 +7,7 @@
 namespace nephelon {
 
 bool isPostgresName(QStringView name) {
-  return name.startsWith(u"postgresql://", Qt::CaseInsensitive) ||
-         name.startsWith(u"postgres://", Qt::CaseInsensitive);
+  return name.startsWith(u"postgresql://", Qt::CaseInsensitive) || name.startsWith(u"postgres://", Qt::CaseInsensitive);
 }
 
 QString shownDatabaseName(const QString& name) {
@@ -33,7 +32,8 @@ Status checkPostgresName(const QString& name) {
   if (options == nullptr) {
     const QString why = error != nullptr ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
     PQfreemem(error);
-    return Error(ErrorKind::InvalidInput, QStringLiteral("Not a PostgreSQL address libpq can read: %1 (%2)").arg(why, shownDatabaseName(name)));
+    return Error(ErrorKind::InvalidInput,
+                 QStringLiteral("Not a PostgreSQL address libpq can read: %1 (%2)").arg(why, shownDatabaseName(name)));
   }
   bool password = false;
   for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
@@ -41,7 +41,8 @@ Status checkPostgresName(const QString& name) {
   }
   PQconninfoFree(options);
   if (password) {
-    return Error(ErrorKind::InvalidInput, QStringLiteral("A password may not be written into the database address; put it into "
+    return Error(ErrorKind::InvalidInput,
+                 QStringLiteral("A password may not be written into the database address; put it into "
                                 "libpq's password file (~/.pgpass) instead (%1)")
                      .arg(shownDatabaseName(name)));
   }

@@ -18,9 +18,8 @@ namespace nephelon {
 namespace {
 
 // History's number columns: the ones a max and min summary can read.
-const char* const kColumns[] = {"Pressure", "InTemperature", "InHumidity", "OutTemperature",
-                                "OutHumidity", "Dewpoint", "Windchill", "WindSpeed",
-                                "RainTotal", "Rain1Hr", "Rain24Hr"};
+const char* const kColumns[] = {"Pressure",  "InTemperature", "InHumidity", "OutTemperature", "OutHumidity", "Dewpoint",
+                                "Windchill", "WindSpeed",     "RainTotal",  "Rain1Hr",        "Rain24Hr"};
 
 // The index is the one the summary finds a day's rows by.
 const char* const kObjects[] = {"HistoryDays",         "HistoryDaysStale",    "HistoryDaysOnInsert",
@@ -97,8 +96,9 @@ RefreshStatements refreshStatements(bool bounded) {
       (QStringLiteral("DELETE FROM HistoryDays WHERE (SourceID, Day) IN (SELECT SourceID, Day FROM HistoryDaysStale") +
        upTo + u')')
           .toUtf8(),
-      (QStringLiteral("SELECT s.SourceID, s.Day, h.DateText") + columns + QStringLiteral(" FROM HistoryDaysStale AS s") +
-       QLatin1String(kDayRows) + sUpTo + QStringLiteral(" ORDER BY s.SourceID, s.Day"))
+      (QStringLiteral("SELECT s.SourceID, s.Day, h.DateText") + columns +
+       QStringLiteral(" FROM HistoryDaysStale AS s") + QLatin1String(kDayRows) + sUpTo +
+       QStringLiteral(" ORDER BY s.SourceID, s.Day"))
           .toUtf8(),
       (QStringLiteral("INSERT INTO HistoryDays (SourceID, Day, DateText") + names +
        QStringLiteral(") VALUES (?, ?, ?") + marks + u')')
@@ -122,30 +122,40 @@ struct Value {
     type = t;
     if (type == SQLITE_INTEGER) whole = sqlite3_value_int64(v);
     else if (type == SQLITE_FLOAT) real = sqlite3_value_double(v);
-    else if (type == SQLITE_TEXT) bytes.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                               static_cast<std::size_t>(sqlite3_value_bytes(v)));
-    else if (type == SQLITE_BLOB) bytes.assign(static_cast<const char*>(sqlite3_value_blob(v)),
-                                               static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    else if (type == SQLITE_TEXT)
+      bytes.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                   static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    else if (type == SQLITE_BLOB)
+      bytes.assign(static_cast<const char*>(sqlite3_value_blob(v)), static_cast<std::size_t>(sqlite3_value_bytes(v)));
   }
 
   [[nodiscard]] int bind(sqlite3_stmt* st, int i) const {
     switch (type) {
-      case SQLITE_INTEGER: return sqlite3_bind_int64(st, i, whole);
-      case SQLITE_FLOAT: return sqlite3_bind_double(st, i, real);
-      case SQLITE_TEXT: return sqlite3_bind_text(st, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
-      case SQLITE_BLOB: return sqlite3_bind_blob(st, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
-      default: return sqlite3_bind_null(st, i);
+      case SQLITE_INTEGER:
+        return sqlite3_bind_int64(st, i, whole);
+      case SQLITE_FLOAT:
+        return sqlite3_bind_double(st, i, real);
+      case SQLITE_TEXT:
+        return sqlite3_bind_text(st, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+      case SQLITE_BLOB:
+        return sqlite3_bind_blob(st, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+      default:
+        return sqlite3_bind_null(st, i);
     }
   }
 };
 
 int typeClass(int type) {
   switch (type) {
-    case SQLITE_NULL: return 0;
+    case SQLITE_NULL:
+      return 0;
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return 1;
-    case SQLITE_TEXT: return 2;
-    default: return 3;
+    case SQLITE_FLOAT:
+      return 1;
+    case SQLITE_TEXT:
+      return 2;
+    default:
+      return 3;
   }
 }
 
@@ -306,7 +316,8 @@ QString postgresRefreshStatement(int maxDays) {
              " gone AS (DELETE FROM HistoryDays AS d USING chosen AS c WHERE d.SourceID = c.SourceID AND d.Day = c.Day)"
              " INSERT INTO HistoryDays (SourceID, Day, DateText")
              .arg(maxDays - 1) +
-         names + QStringLiteral(") SELECT s.SourceID, s.Day, a.* FROM chosen AS s CROSS JOIN LATERAL (SELECT h.DateText") +
+         names +
+         QStringLiteral(") SELECT s.SourceID, s.Day, a.* FROM chosen AS s CROSS JOIN LATERAL (SELECT h.DateText") +
          aggregates +
          QStringLiteral(
              " FROM History AS h WHERE h.SourceID = s.SourceID"
@@ -333,12 +344,12 @@ QStringList postgresSchema() {
            body + QStringLiteral(" RETURN NULL; END$body$");
   };
   return {
-      QStringLiteral("CREATE TABLE HistoryDays (SourceID integer, Day text COLLATE \"C\", DateText text COLLATE \"C\"") +
+      QStringLiteral(
+          "CREATE TABLE HistoryDays (SourceID integer, Day text COLLATE \"C\", DateText text COLLATE \"C\"") +
           columns + u')',
       QStringLiteral("CREATE INDEX HistoryDaysBySourceAndDay ON HistoryDays (SourceID, Day)"),
-      QStringLiteral(
-          "CREATE TABLE HistoryDaysStale (SourceID integer NOT NULL, Day text COLLATE \"C\" NOT NULL,"
-          " PRIMARY KEY (SourceID, Day))"),
+      QStringLiteral("CREATE TABLE HistoryDaysStale (SourceID integer NOT NULL, Day text COLLATE \"C\" NOT NULL,"
+                     " PRIMARY KEY (SourceID, Day))"),
       function("historydays_mark_new", mark("new_rows")),
       function("historydays_mark_old", mark("old_rows")),
       function("historydays_mark_both", mark("old_rows") + u' ' + mark("new_rows")),
@@ -364,9 +375,8 @@ QStringList historyDaysSchema(Engine engine) {
       // over History.
       QStringLiteral("CREATE TABLE HistoryDays (SourceID INTEGER, Day TEXT, DateText") + columns + u')',
       QStringLiteral("CREATE INDEX HistoryDaysBySourceAndDay ON HistoryDays (SourceID, Day)"),
-      QStringLiteral(
-          "CREATE TABLE HistoryDaysStale (SourceID INTEGER NOT NULL, Day TEXT NOT NULL,"
-          " PRIMARY KEY (SourceID, Day)) WITHOUT ROWID"),
+      QStringLiteral("CREATE TABLE HistoryDaysStale (SourceID INTEGER NOT NULL, Day TEXT NOT NULL,"
+                     " PRIMARY KEY (SourceID, Day)) WITHOUT ROWID"),
       trigger("HistoryDaysOnInsert", "INSERT", {u"NEW"_qs}),
       trigger("HistoryDaysOnUpdate", "UPDATE", {u"OLD"_qs, u"NEW"_qs}),
       trigger("HistoryDaysOnDelete", "DELETE", {u"OLD"_qs}),
@@ -375,20 +385,20 @@ QStringList historyDaysSchema(Engine engine) {
 
 Result<bool> hasHistoryDays(const Database& db) {
   if (db.engine() == Engine::PostgreSQL) {
-    auto rows = db.query(QStringLiteral(
-        "SELECT (SELECT count(*) FROM pg_class WHERE relname IN"
-        " ('historydays', 'historydaysstale', 'historybysourceanddate')"
-        " AND relnamespace = current_schema()::regnamespace) + (SELECT count(*) FROM pg_trigger"
-        " WHERE tgrelid = to_regclass('history') AND tgname IN"
-        " ('historydaysoninsert', 'historydaysonupdate', 'historydaysondelete'))"));
+    auto rows =
+        db.query(QStringLiteral("SELECT (SELECT count(*) FROM pg_class WHERE relname IN"
+                                " ('historydays', 'historydaysstale', 'historybysourceanddate')"
+                                " AND relnamespace = current_schema()::regnamespace) + (SELECT count(*) FROM pg_trigger"
+                                " WHERE tgrelid = to_regclass('history') AND tgname IN"
+                                " ('historydaysoninsert', 'historydaysonupdate', 'historydaysondelete'))"));
     if (!rows) return rows.failure();
     auto n = rows.value().integer(0);
     if (!n) return n.failure();
     return n.value() == static_cast<int>(std::size(kObjects));
   }
   QString names;
-  for (const char* o : kObjects) names += (names.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) +
-                                          QLatin1String(o) + u'\'';
+  for (const char* o : kObjects)
+    names += (names.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + QLatin1String(o) + u'\'';
   auto rows = db.query(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name IN (") + names + u')');
   if (!rows) return rows.failure();
   auto n = rows.value().integer(0);
@@ -409,9 +419,9 @@ Status buildHistoryDays(const Database& db, const std::function<void(int, int)>&
     }
     // From here on the triggers mark what other writers change, so every
     // day is either built or stale.
-    auto marked = db.execute(QStringLiteral(
-        "INSERT INTO HistoryDaysStale (SourceID, Day) SELECT DISTINCT SourceID, substr(DateRead, 1, 10)"
-        " FROM History WHERE SourceID IS NOT NULL AND DateRead IS NOT NULL"));
+    auto marked = db.execute(
+        QStringLiteral("INSERT INTO HistoryDaysStale (SourceID, Day) SELECT DISTINCT SourceID, substr(DateRead, 1, 10)"
+                       " FROM History WHERE SourceID IS NOT NULL AND DateRead IS NOT NULL"));
     if (!marked) return marked.failure();
     total = marked.value();
     if (progress) progress(0, total);
@@ -430,7 +440,8 @@ Status rebuildEveryStaleDay(const Database& db, const std::function<void(int)>& 
     if (!stale) return stale.failure();
     if (left) left(stale.value());
     if (stale.value() == 0) return success();
-    if (stale.value() >= before) return Error(ErrorKind::Database, QStringLiteral("The daily summary of History could not be built."));
+    if (stale.value() >= before)
+      return Error(ErrorKind::Database, QStringLiteral("The daily summary of History could not be built."));
     before = stale.value();
     db.letWaitingWritersIn();
     if (auto s = db.rebuildStaleDays(); !s) return s;
@@ -470,8 +481,8 @@ void refreshStaleDays(Connection& connection, bool all) {
   if (sqlite3_get_autocommit(db) != 0) return;  // the transaction is gone already
   if (sqlite3_table_column_metadata(db, "main", "HistoryDaysStale", "Day", nullptr, nullptr, nullptr, nullptr,
                                     nullptr) != SQLITE_OK ||
-      sqlite3_table_column_metadata(db, "main", "HistoryDays", "Day", nullptr, nullptr, nullptr, nullptr,
-                                    nullptr) != SQLITE_OK) {
+      sqlite3_table_column_metadata(db, "main", "HistoryDays", "Day", nullptr, nullptr, nullptr, nullptr, nullptr) !=
+          SQLITE_OK) {
     return;
   }
   // The key of the last day this refresh takes: the kDaysPerCommit-th
@@ -498,8 +509,8 @@ void refreshStaleDays(Connection& connection, bool all) {
   sqlite3_finalize(last);
   if (!bounded) {
     sqlite3_stmt* count = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM (SELECT 1 FROM HistoryDaysStale LIMIT ?1)", -1, &count,
-                           nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM (SELECT 1 FROM HistoryDaysStale LIMIT ?1)", -1, &count, nullptr) ==
+        SQLITE_OK) {
       sqlite3_bind_int(count, 1, kFewDays);
       if (sqlite3_step(count) == SQLITE_ROW) {
         const int n = sqlite3_column_int(count, 0);
@@ -544,12 +555,9 @@ QString historyDaysMaxMinStatement(const QString& column, qint32 dataID, DateTim
          QStringLiteral(
              " AND NOT EXISTS (SELECT 1 FROM HistoryDaysStale AS s WHERE s.SourceID = d.SourceID AND s.Day = d.Day)"
              " UNION ALL ") +
-         QStringLiteral(
-             "SELECT h.DateText, h.%1, h.%1 FROM HistoryDaysStale AS s")
-             .arg(column) +
-         QLatin1String(kDayRows) + QStringLiteral(" WHERE s.SourceID = ") +
-         id + QStringLiteral(" AND s.Day BETWEEN ") + first + QStringLiteral(" AND ") + beforeLast +
-         QStringLiteral(" UNION ALL ") +
+         QStringLiteral("SELECT h.DateText, h.%1, h.%1 FROM HistoryDaysStale AS s").arg(column) +
+         QLatin1String(kDayRows) + QStringLiteral(" WHERE s.SourceID = ") + id + QStringLiteral(" AND s.Day BETWEEN ") +
+         first + QStringLiteral(" AND ") + beforeLast + QStringLiteral(" UNION ALL ") +
          QStringLiteral("SELECT DateText, %1, %1 FROM History WHERE SourceID = ").arg(column) + id +
          QStringLiteral(" AND DateRead BETWEEN '") + last + QStringLiteral(" 00:00:00' AND '") + last +
          QStringLiteral(" 23:59:00') AS days GROUP BY DateText ORDER BY 1");

@@ -60,9 +60,9 @@ class Database;
 // transaction (a backlog left by another program goes over several
 // commits, so no one commit is held up long). Unless all, a handful of
 // stale days is left for readers to take from History: the logger's
-// reading would otherwise rebuild its whole day at every commit. Its own failure undoes only its own work (a savepoint), so
-// the writer's transaction commits as it would have without it. Nothing to
-// do, or no summary in the file: nothing happens.
+// reading would otherwise rebuild its whole day at every commit. Its own failure undoes only its own work (a
+// savepoint), so the writer's transaction commits as it would have without it. Nothing to do, or no summary in the
+// file: nothing happens.
 void refreshStaleDays(Connection& connection, bool all);
 
 // Whether the summary holds a column (the number columns of History).

@@ -14,13 +14,11 @@ QString insertStatement(qint32 sourceID, const Reading& w) {
              "INSERT INTO History (Pressure, InTemperature, InHumidity, OutTemperature, OutHumidity,"
              " Dewpoint, Windchill, WindSpeed, WindDir, RainTotal, TimeText, DateText, DateRead,"
              " Rain1Hr, Rain24Hr, BarTrend, Stability, Storm, SourceID) VALUES (") +
-         sqlNumber(w.barometer) + sep + sqlNumber(w.temperatureIn) + sep +
-         sqlNumber(w.humidityIn) + sep + sqlNumber(w.temperatureOut) + sep +
-         sqlNumber(w.humidityOut) + sep + sqlNumber(w.dewpoint) + sep +
-         sqlNumber(w.windChill) + sep + sqlFixed(w.windSpeed, 1) + sep +
-         sqlText(w.windDirection) + sep + sqlNumber(w.rainTotal) + sep + sqlTimeText(when) +
-         sep + sqlDateText(when) + sep + sqlDateTimeLiteral(when) + sep + sqlNumber(w.rain1hr) +
-         sep + sqlNumber(w.rain24hr) + sep + QString::number(w.trend.code) + sep +
+         sqlNumber(w.barometer) + sep + sqlNumber(w.temperatureIn) + sep + sqlNumber(w.humidityIn) + sep +
+         sqlNumber(w.temperatureOut) + sep + sqlNumber(w.humidityOut) + sep + sqlNumber(w.dewpoint) + sep +
+         sqlNumber(w.windChill) + sep + sqlFixed(w.windSpeed, 1) + sep + sqlText(w.windDirection) + sep +
+         sqlNumber(w.rainTotal) + sep + sqlTimeText(when) + sep + sqlDateText(when) + sep + sqlDateTimeLiteral(when) +
+         sep + sqlNumber(w.rain1hr) + sep + sqlNumber(w.rain24hr) + sep + QString::number(w.trend.code) + sep +
          QString::number(w.stability.code) + sep + QString::number(w.stormWarning.code) + sep +
          QString::number(sourceID) + QStringLiteral(") ON CONFLICT DO NOTHING");
 }
@@ -42,9 +40,8 @@ LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, qint32 so
         Transaction tx = db.transaction();
         if (!tx.ok()) return tx.failure();
         {
-          auto rs = db.query(QStringLiteral("SELECT 1 FROM HISTORY WHERE SourceID = ") +
-                             QString::number(sourceID) + QStringLiteral(" AND DateRead = ") +
-                             sqlDateTimeLiteral(reading.readDate));
+          auto rs = db.query(QStringLiteral("SELECT 1 FROM HISTORY WHERE SourceID = ") + QString::number(sourceID) +
+                             QStringLiteral(" AND DateRead = ") + sqlDateTimeLiteral(reading.readDate));
           if (!rs) return rs.failure();
           exists = !rs.value().atEnd();
         }

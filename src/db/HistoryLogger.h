@@ -24,12 +24,11 @@ namespace nephelon {
 // True when a row was inserted or one was already there; false for an empty
 // primaryDb (nothing reported) or after a failure, reported once as
 // "Database Write Error: ".
-[[nodiscard]] bool logReading(const Env& env, const QString& primaryDb, qint32 sourceID,
-                                      const Reading& reading);
+[[nodiscard]] bool logReading(const Env& env, const QString& primaryDb, qint32 sourceID, const Reading& reading);
 
 // The same, saying which of the two successes it was.
 enum class LogOutcome { Inserted, AlreadyThere, Failed };
 [[nodiscard]] LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, qint32 sourceID,
-                                             const Reading& reading);
+                                           const Reading& reading);
 
 }  // namespace nephelon

@@ -16,11 +16,12 @@ QString quoteForMessage(QStringView text) { return u'\'' + text.toString() + u'\
 
 // m/d/yyyy or m-d-yyyy, then optionally h:mm or h:mm:ss.
 Result<QString> isoFromDateLiteral(QStringView literal) {
-  static const QRegularExpression form(QStringLiteral(
-      R"(^\s*(\d{1,2})([/-])(\d{1,2})\2(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
+  static const QRegularExpression form(
+      QStringLiteral(R"(^\s*(\d{1,2})([/-])(\d{1,2})\2(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
   const auto bad = [&] {
-    return Error(ErrorKind::InvalidInput, QStringLiteral("Syntax error in date in query expression ") +
-                 quoteForMessage(QLatin1Char('#') + literal.toString() + QLatin1Char('#')) + u'.');
+    return Error(ErrorKind::InvalidInput,
+                 QStringLiteral("Syntax error in date in query expression ") +
+                     quoteForMessage(QLatin1Char('#') + literal.toString() + QLatin1Char('#')) + u'.');
   };
   const auto m = form.match(literal);
   if (!m.hasMatch()) return bad();
@@ -67,9 +68,8 @@ std::vector<qsizetype> placeholderPositions(QStringView sql) {
 
 // The $n outside quotes of a statement translated for PostgreSQL.
 std::vector<qsizetype> numberedPlaceholderPositions(QStringView sql) {
-  return positionsOutsideQuotes(sql, false, [](QStringView s, qsizetype i) {
-    return s[i] == u'$' && i + 1 < s.size() && s[i + 1].isDigit();
-  });
+  return positionsOutsideQuotes(
+      sql, false, [](QStringView s, qsizetype i) { return s[i] == u'$' && i + 1 < s.size() && s[i + 1].isDigit(); });
 }
 
 class Translator {
@@ -115,8 +115,7 @@ class Translator {
       } else if (c == u'&') {
         out += QStringLiteral("||");
         ++pos_;
-      } else if ((c == u'-' || c == u'/') && pos_ + 1 < s_.size() &&
-                 s_[pos_ + 1] == (c == u'-' ? u'-' : u'*')) {
+      } else if ((c == u'-' || c == u'/') && pos_ + 1 < s_.size() && s_[pos_ + 1] == (c == u'-' ? u'-' : u'*')) {
         out += c;
         out += u' ';
         ++pos_;
@@ -151,8 +150,8 @@ class Translator {
     qsizetype start = i;
     while (start > 0 && isWordChar(out[start - 1])) --start;
     const QString word = out.sliced(start, i - start).toUpper();
-    static const QStringList keywords{u"BY"_qs, u"SELECT"_qs, u"WHERE"_qs, u"AND"_qs, u"OR"_qs, u"NOT"_qs,
-                                      u"ON"_qs, u"WHEN"_qs, u"THEN"_qs, u"ELSE"_qs, u"BETWEEN"_qs, u"IN"_qs};
+    static const QStringList keywords{u"BY"_qs, u"SELECT"_qs, u"WHERE"_qs, u"AND"_qs,  u"OR"_qs,      u"NOT"_qs,
+                                      u"ON"_qs, u"WHEN"_qs,   u"THEN"_qs,  u"ELSE"_qs, u"BETWEEN"_qs, u"IN"_qs};
     return keywords.contains(word);
   }
 
@@ -188,8 +187,7 @@ class Translator {
   Failure dateLiteral(QString& out) {
     const qsizetype end = s_.indexOf(u'#', pos_ + 1);
     if (end < 0) {
-      return QStringLiteral("Syntax error in date in query expression ") +
-             quoteForMessage(s_.sliced(pos_)) + u'.';
+      return QStringLiteral("Syntax error in date in query expression ") + quoteForMessage(s_.sliced(pos_)) + u'.';
     }
     auto iso = isoFromDateLiteral(s_.sliced(pos_ + 1, end - pos_ - 1));
     if (!iso) return iso.error();
@@ -240,8 +238,7 @@ class Translator {
       qsizetype next = pos_;
       while (next < s_.size() && s_[next].isSpace()) ++next;
       if (next < s_.size() && s_[next] == u'(' &&
-          (name.compare(u"Left", Qt::CaseInsensitive) == 0 ||
-           name.compare(u"Right", Qt::CaseInsensitive) == 0 ||
+          (name.compare(u"Left", Qt::CaseInsensitive) == 0 || name.compare(u"Right", Qt::CaseInsensitive) == 0 ||
            name.compare(u"Mid", Qt::CaseInsensitive) == 0)) {
         pos_ = next + 1;
         return textFunction(name, start, out);
@@ -269,8 +266,7 @@ class Translator {
       if (auto f = sequence(true, arg)) return f;
       args.push_back(arg.trimmed());
       if (pos_ >= s_.size()) {
-        return QStringLiteral("Missing ) in query expression ") +
-               quoteForMessage(s_.sliced(start)) + u'.';
+        return QStringLiteral("Missing ) in query expression ") + quoteForMessage(s_.sliced(start)) + u'.';
       }
       if (s_[pos_++] == u')') break;  // else a ',' and another argument
     }
@@ -312,12 +308,14 @@ class Translator {
         return QStringLiteral("A parameter cannot give the length of Right in query expression ") +
                quoteForMessage(s_.sliced(start, pos_ - start)) + u'.';
       }
-      out += QStringLiteral("substr(") + args[0] + QStringLiteral(", -(") + args[1] + QStringLiteral("), ") + args[1] + u')';
+      out += QStringLiteral("substr(") + args[0] + QStringLiteral(", -(") + args[1] + QStringLiteral("), ") + args[1] +
+             u')';
     } else {
       if (args.size() == 2) {
         out += QStringLiteral("substr(") + args[0] + QStringLiteral(", ") + args[1] + u')';
       } else if (args.size() == 3) {
-        out += QStringLiteral("substr(") + args[0] + QStringLiteral(", ") + args[1] + QStringLiteral(", ") + args[2] + u')';
+        out += QStringLiteral("substr(") + args[0] + QStringLiteral(", ") + args[1] + QStringLiteral(", ") + args[2] +
+               u')';
       } else {
         return wrongCount();
       }

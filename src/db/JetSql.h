@@ -59,8 +59,7 @@ namespace nephelon {
 
 enum class SqlDialect { SQLite, PostgreSQL };
 
-[[nodiscard]] Result<QString> translateJetSql(QStringView statement,
-                                             std::vector<qsizetype>* placeholders = nullptr,
-                                             SqlDialect dialect = SqlDialect::SQLite);
+[[nodiscard]] Result<QString> translateJetSql(QStringView statement, std::vector<qsizetype>* placeholders = nullptr,
+                                              SqlDialect dialect = SqlDialect::SQLite);
 
 }  // namespace nephelon

@@ -13,8 +13,8 @@ namespace nephelon {
 namespace {
 
 // Type numbers of the server's built-in types (pg_type.oid).
-constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
-              kFloat8 = 701, kNumeric = 1700;
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
+              kNumeric = 1700;
 
 int classOf(Oid type) {
   switch (type) {
@@ -71,7 +71,8 @@ QString postgresError(const pg_result* result, pg_conn* connection) {
 
 Result<int> postgresChanges(const pg_result* result, pg_conn* connection) {
   const auto status = PQresultStatus(result);
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return Error(ErrorKind::Database, postgresError(result, connection));
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+    return Error(ErrorKind::Database, postgresError(result, connection));
   int n = 0;
   const char* text = PQcmdTuples(const_cast<pg_result*>(result));
   std::from_chars(text, text + qstrlen(text), n);
@@ -155,10 +156,9 @@ Result<bool> PgCursor::start(const QByteArray& sqlOrName, bool prepared, const P
   connection->beforeCommand();
   pg_conn* pg = connection->pg();
   const int n = static_cast<int>(values.pointers.size());
-  const int sent = prepared ? PQsendQueryPrepared(pg, sqlOrName.constData(), n, values.pointers.data(), nullptr,
-                                                  nullptr, 0)
-                            : PQsendQueryParams(pg, sqlOrName.constData(), n, nullptr, values.pointers.data(),
-                                                nullptr, nullptr, 0);
+  const int sent =
+      prepared ? PQsendQueryPrepared(pg, sqlOrName.constData(), n, values.pointers.data(), nullptr, nullptr, 0)
+               : PQsendQueryParams(pg, sqlOrName.constData(), n, nullptr, values.pointers.data(), nullptr, nullptr, 0);
   if (sent == 0) return Error(ErrorKind::Database, postgresError(nullptr, pg));
   (void)PQsetSingleRowMode(pg);
   receiving_ = true;

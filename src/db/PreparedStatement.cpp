@@ -27,14 +27,15 @@ Result<PreparedStatement> PreparedStatement::prepare(std::shared_ptr<Connection>
   return PreparedStatement(std::move(state), placeholders);
 }
 
-Result<PreparedStatement> PreparedStatement::preparePostgres(std::shared_ptr<Connection> connection,
-                                                             const QString& sql, int placeholders) {
+Result<PreparedStatement> PreparedStatement::preparePostgres(std::shared_ptr<Connection> connection, const QString& sql,
+                                                             int placeholders) {
   // The server infers each value's type from where it stands, as SQLite
   // takes any; values travel as text.
   QByteArray name = connection->nextStatementName();
   connection->beforeCommand();
   PgResult made(PQprepare(connection->pg(), name.constData(), sql.toUtf8().constData(), 0, nullptr));
-  if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) return Error(ErrorKind::Database, postgresError(made.get(), connection->pg()));
+  if (PQresultStatus(made.get()) != PGRES_COMMAND_OK)
+    return Error(ErrorKind::Database, postgresError(made.get(), connection->pg()));
   return PreparedStatement(std::make_shared<PgCursor>(std::move(connection)), std::move(name), placeholders);
 }
 
@@ -42,9 +43,8 @@ Status PreparedStatement::checkValues(std::span<const SqlValue> values) const {
   // Every position is bound on every run: the engine keeps the values of
   // the last run, so a short list would silently reuse them.
   if (static_cast<qsizetype>(values.size()) != placeholders_) {
-    return Error(ErrorKind::InvalidInput, QStringLiteral("The statement takes %1 values; %2 were given.")
-                     .arg(placeholders_)
-                     .arg(values.size()));
+    return Error(ErrorKind::InvalidInput,
+                 QStringLiteral("The statement takes %1 values; %2 were given.").arg(placeholders_).arg(values.size()));
   }
   for (const SqlValue& v : values) {
     if (!v.bindable()) return Error(ErrorKind::InvalidInput, errors::overflow());

@@ -64,8 +64,8 @@ class PreparedStatement {
  private:
   friend class Database;
   // sql is in SQLite's dialect with `placeholders` plain ? marks.
-  [[nodiscard]] static Result<PreparedStatement> prepare(std::shared_ptr<Connection> connection,
-                                                         const QString& sql, int placeholders);
+  [[nodiscard]] static Result<PreparedStatement> prepare(std::shared_ptr<Connection> connection, const QString& sql,
+                                                         int placeholders);
   // sql is in PostgreSQL's dialect with $1 ... $placeholders.
   [[nodiscard]] static Result<PreparedStatement> preparePostgres(std::shared_ptr<Connection> connection,
                                                                  const QString& sql, int placeholders);

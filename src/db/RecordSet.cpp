@@ -13,8 +13,7 @@ namespace nephelon {
 namespace {
 
 QString notFound() {
-  return QStringLiteral(
-      "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+  return QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal.");
 }
 
 QString noCurrentRow() {

@@ -37,9 +37,9 @@ class Connection;
 // A column by name or by position from 0.
 class Field {
  public:
-  Field(int position) : position_(position) {}                          // NOLINT
-  Field(QString name) : position_(-1), name_(std::move(name)) {}        // NOLINT
-  Field(const char* name) : Field(QString::fromUtf8(name)) {}            // NOLINT
+  Field(int position) : position_(position) {}                    // NOLINT
+  Field(QString name) : position_(-1), name_(std::move(name)) {}  // NOLINT
+  Field(const char* name) : Field(QString::fromUtf8(name)) {}     // NOLINT
   [[nodiscard]] bool byName() const { return position_ < 0; }
   [[nodiscard]] int position() const { return position_; }
   [[nodiscard]] const QString& name() const { return name_; }

@@ -23,9 +23,7 @@ QString doubleApostrophes(QStringView text) {
 
 QString sqlText(QStringView text) { return u'\'' + doubleApostrophes(text) + u'\''; }
 
-QString sqlTextOrNull(QStringView text) {
-  return text.isEmpty() ? QStringLiteral("NULL") : sqlText(text);
-}
+QString sqlTextOrNull(QStringView text) { return text.isEmpty() ? QStringLiteral("NULL") : sqlText(text); }
 
 QString sqlNumber(double value) { return generalNumber(value); }
 

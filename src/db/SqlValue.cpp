@@ -11,8 +11,6 @@ SqlValue::SqlValue(const QString& text) : value_(text.isNull() ? QString(QLatin1
 
 SqlValue::SqlValue(DateTime value) : value_(storedDateTime(value)) {}
 
-bool SqlValue::bindable() const {
-  return value_.typeId() != QMetaType::Double || std::isfinite(value_.toDouble());
-}
+bool SqlValue::bindable() const { return value_.typeId() != QMetaType::Double || std::isfinite(value_.toDouble()); }
 
 }  // namespace nephelon

@@ -25,10 +25,10 @@ namespace nephelon {
 
 class SqlValue {
  public:
-  SqlValue(double number) : value_(number) {}                 // NOLINT
-  SqlValue(qint32 number) : value_(number) {}                 // NOLINT
-  SqlValue(const QString& text);                              // NOLINT
-  SqlValue(DateTime value);                                   // NOLINT
+  SqlValue(double number) : value_(number) {}  // NOLINT
+  SqlValue(qint32 number) : value_(number) {}  // NOLINT
+  SqlValue(const QString& text);               // NOLINT
+  SqlValue(DateTime value);                    // NOLINT
   [[nodiscard]] static SqlValue null() { return SqlValue(); }
 
   // What is handed to the driver; a null QVariant for NULL.

@@ -5,8 +5,7 @@
 
 namespace nephelon {
 
-Transaction::Transaction(std::shared_ptr<Connection> connection)
-    : connection_(std::move(connection)) {
+Transaction::Transaction(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {
   if (auto s = connection_->beginImmediate(); s) {
     open_ = true;
   } else {

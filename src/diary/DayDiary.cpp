@@ -14,8 +14,7 @@ constexpr std::array<const char*, DayDiary::kEventCount> kColumns{"Rain", "Storm
 
 }  // namespace
 
-DayDiary::DayDiary(const Env& env, std::function<QString()> primaryDb)
-    : env_(env), primaryDb_(std::move(primaryDb)) {}
+DayDiary::DayDiary(const Env& env, std::function<QString()> primaryDb) : env_(env), primaryDb_(std::move(primaryDb)) {}
 
 void DayDiary::openDay(DateTime value) {
   date_ = value.date();
@@ -51,9 +50,7 @@ void DayDiary::clearEntry() {
   for (int i = 0; i < kEventCount; ++i) setTick(i, false);
 }
 
-QString DayDiary::dateLiteral() const {
-  return u'#' + formatDateTime(date_, u"mm-dd-yyyy") + u'#';
-}
+QString DayDiary::dateLiteral() const { return u'#' + formatDateTime(date_, u"mm-dd-yyyy") + u'#'; }
 
 void DayDiary::reload() {
   clearEntry();
@@ -93,10 +90,10 @@ bool DayDiary::saveEntry() {
     }
     const bool anyTick = std::find(ticks_.begin(), ticks_.end(), true) != ticks_.end();
     if (!remark_.isEmpty() || anyTick) {
-      QString insert = QStringLiteral("INSERT INTO DayDiary (DiaryDate, Details, Rain, Storm, Hail, Frost)") +
-                       QStringLiteral(" VALUES (") + dateLiteral() + u',' +
-                       (remark_.isEmpty() ? QStringLiteral("NULL,")
-                                          : u'\'' + doubleApostrophes(remark_) + QStringLiteral("',"));
+      QString insert =
+          QStringLiteral("INSERT INTO DayDiary (DiaryDate, Details, Rain, Storm, Hail, Frost)") +
+          QStringLiteral(" VALUES (") + dateLiteral() + u',' +
+          (remark_.isEmpty() ? QStringLiteral("NULL,") : u'\'' + doubleApostrophes(remark_) + QStringLiteral("',"));
       for (int i = 0; i < kEventCount; ++i) {
         insert += QString::number(ticks_[static_cast<size_t>(i)] ? -1 : 0) + (i + 1 < kEventCount ? u',' : u')');
       }
@@ -109,9 +106,8 @@ bool DayDiary::saveEntry() {
 
 bool DayDiary::confirmClose() {
   if (!dirty_) return true;
-  return env_.ui().messageBox(QStringLiteral("You have not saved this entry, OK to Close?"),
-                              QStringLiteral("Nephelon"), MessageIcon::None,
-                              MessageButtons::OkCancel) == MessageAnswer::Ok;
+  return env_.ui().messageBox(QStringLiteral("You have not saved this entry, OK to Close?"), QStringLiteral("Nephelon"),
+                              MessageIcon::None, MessageButtons::OkCancel) == MessageAnswer::Ok;
 }
 
 }  // namespace nephelon

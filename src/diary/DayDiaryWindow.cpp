@@ -94,8 +94,7 @@ void DayDiaryWindow::keyPressEvent(QKeyEvent* event) {
 bool DayDiaryWindow::eventFilter(QObject* watched, QEvent* event) {
   // A key that types into the remark marks the entry dirty even when the
   // text ends up the same (a letter typed over itself).
-  if (watched == ui_->Txt && event->type() == QEvent::KeyPress &&
-      !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
+  if (watched == ui_->Txt && event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
     diary_.remarkKeyPressed();
     ui_->cmd_0->setEnabled(diary_.saveEnabled());
   }

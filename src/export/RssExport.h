@@ -30,7 +30,6 @@ namespace nephelon {
 // source has no export file; false after
 // reporting "RSS Data Export Error: " when the template cannot be read or
 // the export cannot be written; true when the whole template was written.
-[[nodiscard]] bool exportRSS(const Env& env, const QString& templatePath, const Source& source,
-                             const Reading& latest);
+[[nodiscard]] bool exportRSS(const Env& env, const QString& templatePath, const Source& source, const Reading& latest);
 
 }  // namespace nephelon

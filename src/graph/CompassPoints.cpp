@@ -5,8 +5,8 @@
 namespace nephelon {
 
 int compassToNumber(QStringView text) {
-  static const std::array<QStringView, 16> points{u"N",  u"NNE", u"NE", u"ENE", u"E",  u"ESE", u"SE", u"SSE",
-                                                  u"S",  u"SSW", u"SW", u"WSW", u"W",  u"WNW", u"NW", u"NNW"};
+  static const std::array<QStringView, 16> points{u"N", u"NNE", u"NE", u"ENE", u"E", u"ESE", u"SE", u"SSE",
+                                                  u"S", u"SSW", u"SW", u"WSW", u"W", u"WNW", u"NW", u"NNW"};
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (text == points[i]) return static_cast<int>(i) + 1;
   }

@@ -63,8 +63,7 @@ class HistoryGraph::Changes {
   HistoryGraph& graph_;
 };
 
-HistoryGraph::HistoryGraph(const Env& env, const Settings& settings, ChartPictureWriter& pictures,
-                           QObject* parent)
+HistoryGraph::HistoryGraph(const Env& env, const Settings& settings, ChartPictureWriter& pictures, QObject* parent)
     : QObject(parent), env_(env), settings_(settings), pictures_(pictures) {
   applySingleDayMode();
 }
@@ -241,8 +240,8 @@ bool HistoryGraph::writePicture(const QString& path) {
     // A series without a matching trace keeps its title.
     if (singleDay_ && i <= traceCount()) {
       const TraceRecord& t = trace(i);
-      chart_.series[s].title = formatDateTime(host().toDate().addDays(t.offset), u"dd.mm.yyyy ") + u' ' +
-                               t.sourceName + u':' + t.dataTypeName;
+      chart_.series[s].title = formatDateTime(host().toDate().addDays(t.offset), u"dd.mm.yyyy ") + u' ' + t.sourceName +
+                               u':' + t.dataTypeName;
     }
   }
 
@@ -360,9 +359,10 @@ qint32 HistoryGraph::saveFav(const QString& name) {
   qint32 f = 0;
   const QString quoted = doubleApostrophes(name);
   (void)withDatabase(env_, path, kSaveFavError, [&](const Database& db) -> Status {
-    auto inserted = db.execute(QStringLiteral("INSERT INTO Favorites") + QStringLiteral(" (FavName, DayOnly, DateRange) VALUES") +
-                               QStringLiteral(" ('") + quoted + QStringLiteral("', ") + sqlYesNo(singleDay_) +
-                               QStringLiteral(", ") + QString::number(calendarDaysFromTo()) + u')');
+    auto inserted =
+        db.execute(QStringLiteral("INSERT INTO Favorites") + QStringLiteral(" (FavName, DayOnly, DateRange) VALUES") +
+                   QStringLiteral(" ('") + quoted + QStringLiteral("', ") + sqlYesNo(singleDay_) +
+                   QStringLiteral(", ") + QString::number(calendarDaysFromTo()) + u')');
     if (!inserted) return inserted.failure();
     // Names are compared without regard to case by the engine, and two
     // favourites may differ only in case: the key is that of the newest row
@@ -447,11 +447,13 @@ void HistoryGraph::chooseFavourite(int menuIndex) {
 bool HistoryGraph::setFavouriteExport(qint32 favID, bool exported) {
   const QString update = QStringLiteral("UPDATE Favorites SET Export = ") + sqlYesNo(exported) +
                          QStringLiteral(" WHERE FavID = ") + QString::number(favID);
-  return withDatabase(env_, settings_.data().database, kUpdateFavsError, [&](const Database& db) -> Status {
-           auto n = db.execute(update);
-           if (!n) return n.failure();
-           return success();
-         }).ok();
+  return withDatabase(env_, settings_.data().database, kUpdateFavsError,
+                      [&](const Database& db) -> Status {
+                        auto n = db.execute(update);
+                        if (!n) return n.failure();
+                        return success();
+                      })
+      .ok();
 }
 
 // --- Traces menu ----------------------------------------------------------

@@ -59,8 +59,7 @@ class HistoryGraph final : public QObject, public GraphOperations {
   Q_OBJECT
 
  public:
-  HistoryGraph(const Env& env, const Settings& settings, ChartPictureWriter& pictures,
-               QObject* parent = nullptr);
+  HistoryGraph(const Env& env, const Settings& settings, ChartPictureWriter& pictures, QObject* parent = nullptr);
 
   // The dates and sources to draw from, which must outlive this object;
   // until then the graph keeps dates of its own and knows no sources.
@@ -176,8 +175,8 @@ class HistoryGraph final : public QObject, public GraphOperations {
   bool gridBound_ = false;
   bool separatorVisible_ = false;
   std::vector<FavouriteEntry> favourites_;
-  int running_ = 0;        // operations under way
-  unsigned pending_ = 0;   // Change bits not announced yet
+  int running_ = 0;       // operations under way
+  unsigned pending_ = 0;  // Change bits not announced yet
 };
 
 }  // namespace nephelon

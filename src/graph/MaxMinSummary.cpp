@@ -42,10 +42,11 @@ MaxMinSummary::MaxMinSummary(const Env& env, const Settings& settings, QObject* 
 
 QString MaxMinSummary::statement(const QString& column, qint32 dataID, DateTime from, DateTime to) {
   return QStringLiteral("SELECT Right(DateText,4) & Mid(DateText,4,2) & Left(DateText,2) as DateTxt,") +
-         QStringLiteral(" DateText,") + QStringLiteral(" Min(") + column + QStringLiteral(") As MinData, Max(") + column +
-         QStringLiteral(") As MaxData") + QStringLiteral(" From HISTORY WHERE") + QStringLiteral(" SourceID =") +
-         QString::number(dataID) + QStringLiteral(" AND") + QStringLiteral(" DateRead Between ") + sqlDateLiteral(from) +
-         QStringLiteral(" AND #") + formatDateTime(to, u"mm/dd/yyyy") + QStringLiteral(" 23:59#") +
+         QStringLiteral(" DateText,") + QStringLiteral(" Min(") + column + QStringLiteral(") As MinData, Max(") +
+         column + QStringLiteral(") As MaxData") + QStringLiteral(" From HISTORY WHERE") +
+         QStringLiteral(" SourceID =") + QString::number(dataID) + QStringLiteral(" AND") +
+         QStringLiteral(" DateRead Between ") + sqlDateLiteral(from) + QStringLiteral(" AND #") +
+         formatDateTime(to, u"mm/dd/yyyy") + QStringLiteral(" 23:59#") +
          QStringLiteral(" GROUP BY DateText order by 1");
 }
 

@@ -17,8 +17,6 @@ namespace nephelon {
 [[nodiscard]] std::optional<qint32> defaultTraceColour(int n);
 
 // A colour number from its parts, and back.
-[[nodiscard]] constexpr qint32 colourNumber(int red, int green, int blue) {
-  return red + 256 * green + 65536 * blue;
-}
+[[nodiscard]] constexpr qint32 colourNumber(int red, int green, int blue) { return red + 256 * green + 65536 * blue; }
 
 }  // namespace nephelon

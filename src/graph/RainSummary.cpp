@@ -25,9 +25,7 @@ constexpr double kMinutesPerDay = 24 * 60;
 // of a mm) held in binary, so a plain difference carries noise that the
 // 15-digit number form shows (102.4 - 100 is 2.4000000000000057); a
 // nanometre of rain is far below any counter's step.
-double counterDifference(double later, double earlier) {
-  return std::round((later - earlier) * 1e9) / 1e9;
-}
+double counterDifference(double later, double earlier) { return std::round((later - earlier) * 1e9) / 1e9; }
 
 // The left axis from 0 to a little above the highest bar.
 void fitLeftAxis(ChartAxis& axis, const std::vector<ChartPoint>& bars) {
@@ -108,8 +106,8 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
         double daily = counterDifference(counter.value(), previous);
         previous = counter.value();
         if (daily < 0) daily = 0;
-        points->push_back({static_cast<double>(points->size()), daily, when.value().mid(8, 2),
-                          daily == 0 ? kDryBar : kWetBar});
+        points->push_back(
+            {static_cast<double>(points->size()), daily, when.value().mid(8, 2), daily == 0 ? kDryBar : kWetBar});
         boundary = boundary.addMinutes(kMinutesPerDay);
         boundaryText = storedDateTime(boundary);
       }

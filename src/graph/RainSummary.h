@@ -35,7 +35,7 @@ class RainSummary final : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr qint32 kWetBar = 255 * 65536;            // blue
+  static constexpr qint32 kWetBar = 255 * 65536;                    // blue
   static constexpr qint32 kDryBar = 255 + 256 * 255 + 65536 * 255;  // white
 
   explicit RainSummary(const Env& env, QObject* parent = nullptr);

@@ -12,7 +12,6 @@ namespace nephelon {
 
 // Fails with the runtime's words when nothing is selected, or when no loaded
 // source has that key (its Sources row failed to load).
-[[nodiscard]] Result<const Source*> summarySource(const SourceCollection& sources,
-                                                     std::optional<qint32> sourceID);
+[[nodiscard]] Result<const Source*> summarySource(const SourceCollection& sources, std::optional<qint32> sourceID);
 
 }  // namespace nephelon

@@ -9,9 +9,7 @@ namespace nephelon {
 
 namespace {
 
-bool within(int index, const ItemList& list) {
-  return index >= 0 && index < static_cast<int>(list.items.size());
-}
+bool within(int index, const ItemList& list) { return index >= 0 && index < static_cast<int>(list.items.size()); }
 
 }  // namespace
 

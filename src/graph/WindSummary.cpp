@@ -70,8 +70,8 @@ bool WindSummary::drawRose(const SourceCollection& sources, std::optional<qint32
 
   std::vector<ChartPoint>& points = chart_.series[static_cast<std::size_t>(rose)].points;
   for (std::size_t i = 0; i < table.size(); ++i) {
-    points.push_back({static_cast<double>(i) * kAngleStep, table[i].total, table[i].name,
-                      paletteColour(kRoseColour).value()});
+    points.push_back(
+        {static_cast<double>(i) * kAngleStep, table[i].total, table[i].name, paletteColour(kRoseColour).value()});
   }
   maximumText_ = QStringLiteral("Max: ") + generalNumber(maximum.speed) + QStringLiteral("\r\nMax Time: ") +
                  maximum.time + QStringLiteral("\r\nDir: ") + maximum.direction;
@@ -97,8 +97,9 @@ bool WindSummary::readWindDay(const SourceCollection& sources, std::optional<qin
   if (path.isEmpty()) return false;
   const QString sql = readStatement(source.value()->dataID, day, speedPosition);
   if (sql.isEmpty()) {
-    env_.reportError(kReadError, QStringLiteral(
-        "Item cannot be found in the collection corresponding to the requested name or ordinal."));
+    env_.reportError(
+        kReadError,
+        QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
     return false;
   }
 
@@ -150,8 +151,7 @@ bool WindSummary::readWindDay(const SourceCollection& sources, std::optional<qin
       .ok();
 }
 
-bool WindSummary::stepDay(int days, DateTime& day, const SourceCollection& sources,
-                          std::optional<qint32> sourceID) {
+bool WindSummary::stepDay(int days, DateTime& day, const SourceCollection& sources, std::optional<qint32> sourceID) {
   day = day.addDays(days);
   return drawWindSummary(sources, sourceID, day);
 }

@@ -53,16 +53,14 @@ class WindSummary final : public QObject {
   // The rose for the source whose key is sourceID (none when no source is
   // selected) on day. False when the day could
   // not be read: the rose is then empty and the text unchanged.
-  [[nodiscard]] bool drawWindSummary(const SourceCollection& sources, std::optional<qint32> sourceID,
-                                     DateTime day);
+  [[nodiscard]] bool drawWindSummary(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime day);
   // Reads the day's rows into maximum and table (both as they come in, so
   // start them zeroed). False, without a report, when the source has no
   // database; false with a report on any other failure.
   [[nodiscard]] bool readWindDay(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime day,
                                  int speedPosition, DayMaximum& maximum, DirectionTable& table) const;
   // day moves by days and the rose is drawn for it; the drawing's result.
-  [[nodiscard]] bool stepDay(int days, DateTime& day, const SourceCollection& sources,
-                             std::optional<qint32> sourceID);
+  [[nodiscard]] bool stepDay(int days, DateTime& day, const SourceCollection& sources, std::optional<qint32> sourceID);
 
   // The day's rows in the Jet dialect, whole rows in DateRead order,
   // found through the (SourceID, DateText) index.

@@ -41,19 +41,20 @@ Result<bool> importLines(TextFileReader& file, ImportWriter& writer, ImportProgr
       return Error(done.errorKind(), writer.failed(inLine(done.error(), lineNumber)));
     }
   }
-  if (auto committed = writer.commit(); !committed) return Error(committed.errorKind(), writer.failed(committed.error()));
+  if (auto committed = writer.commit(); !committed)
+    return Error(committed.errorKind(), writer.failed(committed.error()));
   return cancelled;
 }
 
 }  // namespace
 
-bool importHistoryFile(const Env& env, const QString& primaryDb, const QString& importFile,
-                       qint32 sourceId, bool tabSeparated) {
+bool importHistoryFile(const Env& env, const QString& primaryDb, const QString& importFile, qint32 sourceId,
+                       bool tabSeparated) {
   return importHistoryFile(env, primaryDb, importFile, sourceId, tabSeparated, {}).completed();
 }
 
-ImportResult importHistoryFile(const Env& env, const QString& primaryDb, const QString& importFile,
-                               qint32 sourceId, bool tabSeparated, const ImportProgressCallback& progress) {
+ImportResult importHistoryFile(const Env& env, const QString& primaryDb, const QString& importFile, qint32 sourceId,
+                               bool tabSeparated, const ImportProgressCallback& progress) {
   if (importFile.isEmpty() || primaryDb.isEmpty()) return {};
   const int year = env.clock().now().civil().year;
   ImportProgressMeter meter(progress);

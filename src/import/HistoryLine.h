@@ -43,7 +43,7 @@ struct HistoryLineRecord {
 // impossible date, 25:61, a header word). A time without any date is no
 // record either; it would date the reading 30 December 1899.
 // currentYear completes the day/month dates of 13-field lines.
-[[nodiscard]] std::optional<HistoryLineRecord> readHistoryLine(QStringView line, bool tabSeparated,
-                                                               int currentYear, qint32 sourceId);
+[[nodiscard]] std::optional<HistoryLineRecord> readHistoryLine(QStringView line, bool tabSeparated, int currentYear,
+                                                               qint32 sourceId);
 
 }  // namespace nephelon

@@ -20,11 +20,11 @@ QString historyDuplicateQuery(qint32 sourceId, DateTime when) {
 }
 
 const QStringList& historyInsertColumns() {
-  static const QStringList names{
-      u"Pressure"_qs, u"InTemperature"_qs, u"InHumidity"_qs, u"OutTemperature"_qs, u"OutHumidity"_qs,
-      u"Dewpoint"_qs, u"Windchill"_qs, u"WindSpeed"_qs, u"WindDir"_qs, u"Rain24Hr"_qs,
-      u"RainTotal"_qs, u"TimeText"_qs, u"DateText"_qs, u"DateRead"_qs, u"Rain1Hr"_qs,
-      u"BarTrend"_qs, u"Stability"_qs, u"Storm"_qs, u"SourceID"_qs};
+  static const QStringList names{u"Pressure"_qs,    u"InTemperature"_qs, u"InHumidity"_qs, u"OutTemperature"_qs,
+                                 u"OutHumidity"_qs, u"Dewpoint"_qs,      u"Windchill"_qs,  u"WindSpeed"_qs,
+                                 u"WindDir"_qs,     u"Rain24Hr"_qs,      u"RainTotal"_qs,  u"TimeText"_qs,
+                                 u"DateText"_qs,    u"DateRead"_qs,      u"Rain1Hr"_qs,    u"BarTrend"_qs,
+                                 u"Stability"_qs,   u"Storm"_qs,         u"SourceID"_qs};
   return names;
 }
 
@@ -37,8 +37,8 @@ QString historyInsertStatement(const HistoryRow& r) {
   QString s;
   s.reserve(400);
   s += historyInsertHead();
-  for (double v : {r.pressure, r.inTemperature, r.inHumidity, r.outTemperature, r.outHumidity,
-                   r.dewpoint, r.windchill, r.windSpeed}) {
+  for (double v : {r.pressure, r.inTemperature, r.inHumidity, r.outTemperature, r.outHumidity, r.dewpoint, r.windchill,
+                   r.windSpeed}) {
     s += sqlNumber(v);
     s += kSep;
   }

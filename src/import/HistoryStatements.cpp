@@ -19,8 +19,10 @@ QChar digit(int n) { return QChar(u'0' + n % 10); }
 
 MinuteTexts textsOf(DateTime when) {
   const auto c = when.civil();
-  const QChar date[] = {digit(c.day / 10), digit(c.day), u'.', digit(c.month / 10), digit(c.month), u'.',
-                        digit(c.year / 1000), digit(c.year / 100), digit(c.year / 10), digit(c.year)};
+  const QChar date[] = {digit(c.day / 10),    digit(c.day),        u'.',
+                        digit(c.month / 10),  digit(c.month),      u'.',
+                        digit(c.year / 1000), digit(c.year / 100), digit(c.year / 10),
+                        digit(c.year)};
   const QChar time[] = {digit(c.hour / 10), digit(c.hour), u':', digit(c.minute / 10), digit(c.minute)};
   // civil() rounds to the second, so dropping the seconds is exact.
   return {QString(date, 10), QString(time, 5), when.addSeconds(-c.second)};
@@ -29,12 +31,12 @@ MinuteTexts textsOf(DateTime when) {
 }  // namespace
 
 Result<HistoryStatements> HistoryStatements::prepare(const Database& db) {
-  auto duplicate = db.prepare(
-      QStringLiteral("SELECT 1 FROM HISTORY WHERE SourceID = ? AND DateText = ? AND TimeText = ?"));
+  auto duplicate =
+      db.prepare(QStringLiteral("SELECT 1 FROM HISTORY WHERE SourceID = ? AND DateText = ? AND TimeText = ?"));
   if (!duplicate) return duplicate.failure();
-  auto insert = db.prepare(historyInsertHead() +
-                           QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-                                          " ON CONFLICT DO NOTHING"));
+  auto insert =
+      db.prepare(historyInsertHead() + QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                                                      " ON CONFLICT DO NOTHING"));
   if (!insert) return insert.failure();
   return HistoryStatements(db, duplicate.value(), insert.value());
 }
@@ -53,11 +55,13 @@ namespace {
 
 std::array<SqlValue, kHistoryColumns> insertValues(const HistoryRow& r) {
   const MinuteTexts m = textsOf(r.when);
-  return {r.pressure, r.inTemperature, r.inHumidity, r.outTemperature, r.outHumidity,
-          r.dewpoint, r.windchill, r.windSpeed,
-          r.windDir ? SqlValue(*r.windDir) : SqlValue::null(),
-          r.rain24Hr, r.rainTotal, m.timeText, m.dateText, m.dateRead,
-          r.rain1Hr, r.barTrend, r.stability, r.storm, r.sourceId};
+  return {r.pressure,       r.inTemperature, r.inHumidity,
+          r.outTemperature, r.outHumidity,   r.dewpoint,
+          r.windchill,      r.windSpeed,     r.windDir ? SqlValue(*r.windDir) : SqlValue::null(),
+          r.rain24Hr,       r.rainTotal,     m.timeText,
+          m.dateText,       m.dateRead,      r.rain1Hr,
+          r.barTrend,       r.stability,     r.storm,
+          r.sourceId};
 }
 
 }  // namespace

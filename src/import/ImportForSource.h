@@ -22,8 +22,8 @@ struct ImportKind {
 
 [[nodiscard]] ImportKind importKindFor(int sourceType);
 
-[[nodiscard]] bool importForSource(const Env& env, const QString& primaryDb, const QString& importFile,
-                                   qint32 sourceId, int sourceType);
+[[nodiscard]] bool importForSource(const Env& env, const QString& primaryDb, const QString& importFile, qint32 sourceId,
+                                   int sourceType);
 
 // The same with progress and a way to stop (ImportProgress.h).
 [[nodiscard]] ImportResult importForSource(const Env& env, const QString& primaryDb, const QString& importFile,

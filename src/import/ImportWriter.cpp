@@ -43,9 +43,7 @@ Result<const HistoryStatements*> ImportWriter::statements() {
 
 namespace {
 
-QString dayKey(qint32 sourceId, const QString& dateText) {
-  return QString::number(sourceId) + u'|' + dateText;
-}
+QString dayKey(qint32 sourceId, const QString& dateText) { return QString::number(sourceId) + u'|' + dateText; }
 
 }  // namespace
 

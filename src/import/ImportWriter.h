@@ -121,7 +121,7 @@ class ImportWriter {
   QSet<QString> daysRead_;
   QSet<QString> minutes_;
   QElapsedTimer batchAge_;
-  int pending_ = 0;  // rows inserted in the open batch
+  int pending_ = 0;     // rows inserted in the open batch
   int sinceCheck_ = 0;  // rows since the last look for a waiting writer
   int stored_ = 0;
 };

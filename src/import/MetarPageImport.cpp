@@ -30,7 +30,8 @@ Result<PageEnd> importPage(TextFileReader& file, ImportWriter& writer, MetarPage
   while (!file.atEnd()) {
     if (!meter.keepGoing(file, writer)) {
       // The rows stored so far are whole; the row being read is dropped.
-      if (auto committed = writer.commit(); !committed) return Error(committed.errorKind(), writer.failed(committed.error()));
+      if (auto committed = writer.commit(); !committed)
+        return Error(committed.errorKind(), writer.failed(committed.error()));
       return PageEnd::Cancelled;
     }
     auto line = file.readLine();
@@ -47,7 +48,8 @@ Result<PageEnd> importPage(TextFileReader& file, ImportWriter& writer, MetarPage
   if (outcome == MetarPageScanner::Outcome::Failed) {
     return Error(ErrorKind::InvalidInput, writer.failed(inLine(scanner.error(), lineNumber)));
   }
-  if (auto committed = writer.commit(); !committed) return Error(committed.errorKind(), writer.failed(committed.error()));
+  if (auto committed = writer.commit(); !committed)
+    return Error(committed.errorKind(), writer.failed(committed.error()));
   return outcome == MetarPageScanner::Outcome::DateUnreadable ? PageEnd::DateUnreadable : PageEnd::Read;
 }
 
@@ -76,13 +78,12 @@ ImportResult importMetarPage(const Env& env, const QString& primaryDb, const QSt
   });
   if (!done) return {ImportEnd::Failed, count};
   if (end == PageEnd::DateUnreadable) {
-    env.ui().messageBox(QStringLiteral("Date unable to be read"), QStringLiteral("Nephelon"),
-                        MessageIcon::Critical, MessageButtons::Ok);
+    env.ui().messageBox(QStringLiteral("Date unable to be read"), QStringLiteral("Nephelon"), MessageIcon::Critical,
+                        MessageButtons::Ok);
     return {ImportEnd::Failed, count};
   }
   if (end == PageEnd::Cancelled) return {ImportEnd::Cancelled, count};
-  env.ui().messageBox(importedMessage(count), importMessageTitle(), MessageIcon::Information,
-                      MessageButtons::Ok);
+  env.ui().messageBox(importedMessage(count), importMessageTitle(), MessageIcon::Information, MessageButtons::Ok);
   return {ImportEnd::Completed, count};
 }
 

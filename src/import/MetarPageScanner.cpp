@@ -38,8 +38,7 @@ QString noValue(const char* column) {
 
 }  // namespace
 
-MetarPageScanner::MetarPageScanner(DateTime today, qint32 sourceId)
-    : today_(today.date()), sourceId_(sourceId) {}
+MetarPageScanner::MetarPageScanner(DateTime today, qint32 sourceId) : today_(today.date()), sourceId_(sourceId) {}
 
 MetarPageScanner::Outcome MetarPageScanner::fail(const QString& why) {
   done_ = true;
@@ -112,8 +111,7 @@ MetarPageScanner::Outcome MetarPageScanner::rowStart(const QString& line) {
   return Outcome::None;
 }
 
-void MetarPageScanner::take(const QString& line, QStringView marker, qsizetype offset, qsizetype length,
-                            Value value) {
+void MetarPageScanner::take(const QString& line, QStringView marker, qsizetype offset, qsizetype length, Value value) {
   const qsizetype at = line.indexOf(marker);
   if (at < 0) return;
   values_[value] = stripMarkup(QStringView(line).mid(std::min(at + offset, line.size())).left(length));
@@ -121,15 +119,32 @@ void MetarPageScanner::take(const QString& line, QStringView marker, qsizetype o
 
 MetarPageScanner::Outcome MetarPageScanner::rowLine(const QString& line) {
   switch (rowLine_) {
-    case 1: take(line, u"text_wind", 11, 3, Direction); break;
-    case 2: take(line, u"text_wind", 11, 2, Speed); break;
-    case 4: take(line, u"text_tempdb", 13, 4, Temperature); break;
-    case 5: take(line, u"text_tempdp", 13, 4, Dewpoint); break;
-    case 6: take(line, u"right", 7, 4, Windchill); break;
-    case 7: take(line, u"right", 7, 4, Humidity); break;
-    case 9: take(line, u"right", 7, 4, Rain); break;
-    case 11: take(line, u"right", 7, 6, Pressure); break;
-    default: break;  // lines 3, 8 and 10 hold nothing the table keeps
+    case 1:
+      take(line, u"text_wind", 11, 3, Direction);
+      break;
+    case 2:
+      take(line, u"text_wind", 11, 2, Speed);
+      break;
+    case 4:
+      take(line, u"text_tempdb", 13, 4, Temperature);
+      break;
+    case 5:
+      take(line, u"text_tempdp", 13, 4, Dewpoint);
+      break;
+    case 6:
+      take(line, u"right", 7, 4, Windchill);
+      break;
+    case 7:
+      take(line, u"right", 7, 4, Humidity);
+      break;
+    case 9:
+      take(line, u"right", 7, 4, Rain);
+      break;
+    case 11:
+      take(line, u"right", 7, 6, Pressure);
+      break;
+    default:
+      break;  // lines 3, 8 and 10 hold nothing the table keeps
   }
   if (rowLine_ < 11) {
     ++rowLine_;
@@ -159,8 +174,8 @@ MetarPageScanner::Outcome MetarPageScanner::endOfRow() {
   static constexpr struct {
     Value value;
     const char* column;
-  } needed[] = {{Pressure, "Pressure"},   {Temperature, "OutTemperature"}, {Humidity, "OutHumidity"},
-                {Dewpoint, "Dewpoint"},   {Windchill, "Windchill"},        {Speed, "WindSpeed"},
+  } needed[] = {{Pressure, "Pressure"}, {Temperature, "OutTemperature"}, {Humidity, "OutHumidity"},
+                {Dewpoint, "Dewpoint"}, {Windchill, "Windchill"},        {Speed, "WindSpeed"},
                 {Rain, "Rain24Hr"}};
   std::array<double, kValues> number{};
   for (const auto& n : needed) {

@@ -85,7 +85,7 @@ class MetarPageScanner {
   bool haveDate_ = false;
   bool haveTime_ = false;
   std::array<std::optional<QString>, kValues> values_;  // nullopt: never read
-  std::optional<QString> rememberedRain_;  // the rain text kept for a following 0
+  std::optional<QString> rememberedRain_;               // the rain text kept for a following 0
   bool firstRow_ = true;
 
   int rowLine_ = -1;  // line of the current row being read, -1 outside a row

@@ -7,22 +7,23 @@ namespace nephelon {
 
 bool FavouriteExports::load(const QString& primaryDb) {
   if (primaryDb.isEmpty()) return false;
-  const Status s = withDatabase(env_, primaryDb, QStringLiteral("Load Favs Error: "), [&](const Database& db) -> Status {
-    auto rs = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
-    if (!rs) return rs.failure();
-    const RecordSet& r = rs.value();
-    while (!r.atEnd()) {
-      auto name = r.text("FavName");
-      if (!name) return name.failure();
-      auto id = r.integer("FavID");
-      if (!id) return id.failure();
-      auto exported = r.yesNo("Export");
-      if (!exported) return exported.failure();
-      entries_.push_back({name.value(), id.value(), exported.value()});
-      if (auto next = r.moveNext(); !next) return next;
-    }
-    return success();
-  });
+  const Status s =
+      withDatabase(env_, primaryDb, QStringLiteral("Load Favs Error: "), [&](const Database& db) -> Status {
+        auto rs = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
+        if (!rs) return rs.failure();
+        const RecordSet& r = rs.value();
+        while (!r.atEnd()) {
+          auto name = r.text("FavName");
+          if (!name) return name.failure();
+          auto id = r.integer("FavID");
+          if (!id) return id.failure();
+          auto exported = r.yesNo("Export");
+          if (!exported) return exported.failure();
+          entries_.push_back({name.value(), id.value(), exported.value()});
+          if (auto next = r.moveNext(); !next) return next;
+        }
+        return success();
+      });
   return s.ok();
 }
 

@@ -88,8 +88,8 @@ bool writeAll(int fd, const unsigned char* data, size_t size) {
 
 // The path as one word of a shell command line.
 QString shellWord(const QString& path) {
-  static const QString plain = QStringLiteral(
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+-,:@%");
+  static const QString plain =
+      QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+-,:@%");
   if (!path.isEmpty() && std::all_of(path.cbegin(), path.cend(), [](QChar c) { return plain.contains(c); })) {
     return path;
   }
@@ -108,23 +108,26 @@ Result<Key> readKey(const QString& path, bool* missing) {
   }
   if (!file.isOpen()) {
     *missing = file.missing();
-    return Error(ErrorKind::Io, QStringLiteral("The password key file %1 cannot be opened: %2").arg(path, file.reason()));
+    return Error(ErrorKind::Io,
+                 QStringLiteral("The password key file %1 cannot be opened: %2").arg(path, file.reason()));
   }
   if (file.size() != static_cast<qint64>(crypto_secretbox_KEYBYTES)) {
-    return Error(ErrorKind::InvalidInput, QStringLiteral("The password key file %1 has the wrong size; it was left as it is")
-                     .arg(path));
+    return Error(ErrorKind::InvalidInput,
+                 QStringLiteral("The password key file %1 has the wrong size; it was left as it is").arg(path));
   }
   // A key others may read guards nothing: refused, the way a private key
   // is, with the command that makes it private again.
   struct stat info {};
   if (::fstat(file.descriptor(), &info) != 0) {
-    return Error(ErrorKind::Io, QStringLiteral("The password key file %1 cannot be read: %2").arg(path, systemError(errno)));
+    return Error(ErrorKind::Io,
+                 QStringLiteral("The password key file %1 cannot be read: %2").arg(path, systemError(errno)));
   }
   if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    return Error(ErrorKind::Io, QStringLiteral("The password key file %1 is open to other users (mode %2) and was not used; "
-                                "make it private with: chmod 600 %3")
-                     .arg(path, QString::number(info.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')),
-                          shellWord(path)));
+    return Error(
+        ErrorKind::Io,
+        QStringLiteral("The password key file %1 is open to other users (mode %2) and was not used; "
+                       "make it private with: chmod 600 %3")
+            .arg(path, QString::number(info.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')), shellWord(path)));
   }
   Key key;
   size_t done = 0;
@@ -156,27 +159,26 @@ Result<bool> createKeyFile(const QString& path) {
   const QByteArray temporaryName = QFile::encodeName(temporary);
   FileDescriptor fd(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!fd.valid()) {
-    return Error(ErrorKind::Io, QStringLiteral("The password key file %1 cannot be made: %2")
-                     .arg(path, systemError(errno)));
+    return Error(ErrorKind::Io,
+                 QStringLiteral("The password key file %1 cannot be made: %2").arg(path, systemError(errno)));
   }
   Key key;
   randombytes_buf(key.bytes.data(), key.bytes.size());
-  const bool written = writeAll(fd.get(), key.bytes.data(), key.bytes.size()) &&
-                       ::fsync(fd.get()) == 0;
+  const bool written = writeAll(fd.get(), key.bytes.data(), key.bytes.size()) && ::fsync(fd.get()) == 0;
   const int writeError = errno;
   const bool closed = fd.close();
   if (!written || !closed) {
     ::unlink(temporaryName.constData());
     return Error(ErrorKind::Io, QStringLiteral("The password key file %1 cannot be written: %2")
-                     .arg(path, systemError(written ? EIO : writeError)));
+                                    .arg(path, systemError(written ? EIO : writeError)));
   }
   const QByteArray finalName = QFile::encodeName(path);
   const int linked = ::link(temporaryName.constData(), finalName.constData());
   const int linkError = errno;
   ::unlink(temporaryName.constData());
   if (linked != 0 && linkError != EEXIST) {
-    return Error(ErrorKind::Io, QStringLiteral("The password key file %1 cannot be made: %2")
-                     .arg(path, systemError(linkError)));
+    return Error(ErrorKind::Io,
+                 QStringLiteral("The password key file %1 cannot be made: %2").arg(path, systemError(linkError)));
   }
   // The new name must outlive a crash, or the sealed password would be lost.
   FileDescriptor dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -213,15 +215,13 @@ Result<QString> PasswordProtector::protect(const QString& password) const {
 
   QByteArray plain = password.toUtf8();
   WipeOnExit wipePlain(plain);
-  QByteArray sealed(static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) +
-                        plain.size(),
+  QByteArray sealed(static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(),
                     '\0');
   auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
   randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
   if (crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
                             reinterpret_cast<const unsigned char*>(plain.constData()),
-                            static_cast<unsigned long long>(plain.size()), nonce,
-                            key.value().bytes.data()) != 0) {
+                            static_cast<unsigned long long>(plain.size()), nonce, key.value().bytes.data()) != 0) {
     return Error(ErrorKind::Other, QStringLiteral("The mail password could not be protected"));
   }
   return prefix() + QString::fromLatin1(sealed.toBase64());
@@ -229,10 +229,9 @@ Result<QString> PasswordProtector::protect(const QString& password) const {
 
 Result<QString> PasswordProtector::unprotect(const QString& stored) const {
   if (!isProtected(stored)) return stored;
-  const auto decoded = QByteArray::fromBase64Encoding(stored.mid(prefix().size()).toLatin1(),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
-  constexpr auto overhead =
-      static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
+  const auto decoded =
+      QByteArray::fromBase64Encoding(stored.mid(prefix().size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  constexpr auto overhead = static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
   if (!decoded || decoded.decoded.size() < overhead) {
     return Error(ErrorKind::InvalidInput, QStringLiteral("The stored mail password is damaged; it was taken as empty"));
   }
@@ -247,12 +246,10 @@ Result<QString> PasswordProtector::unprotect(const QString& stored) const {
   const auto sealedSize = decoded.decoded.size() - static_cast<qsizetype>(crypto_secretbox_NONCEBYTES);
   QByteArray plain(sealedSize - static_cast<qsizetype>(crypto_secretbox_MACBYTES), '\0');
   WipeOnExit wipePlain(plain);
-  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
-                                 nonce + crypto_secretbox_NONCEBYTES,
-                                 static_cast<unsigned long long>(sealedSize), nonce,
-                                 key.value().bytes.data()) != 0) {
-    return Error(ErrorKind::Io, QStringLiteral(
-        "The stored mail password cannot be opened with the key in %1; it was taken as empty")
+  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                 static_cast<unsigned long long>(sealedSize), nonce, key.value().bytes.data()) != 0) {
+    return Error(ErrorKind::Io,
+                 QStringLiteral("The stored mail password cannot be opened with the key in %1; it was taken as empty")
                      .arg(keyFile_));
   }
   return QString::fromUtf8(plain);

@@ -231,7 +231,8 @@ void PreferencesDialog::connectFileButtons() {
 void PreferencesDialog::showState() {
   // A copy, so the binding table can address its fields.
   Settings settings = preferences_.settings();
-  for (std::size_t i = 0; i < kSettingsTexts.size(); ++i) showText(settingsTexts_[i], kSettingsTexts[i].field(settings));
+  for (std::size_t i = 0; i < kSettingsTexts.size(); ++i)
+    showText(settingsTexts_[i], kSettingsTexts[i].field(settings));
   const SourceFields& source = preferences_.sourceFields();
   for (std::size_t i = 0; i < kSourceTexts.size(); ++i) showText(sourceTexts_[i], source.*kSourceTexts[i].field);
   for (std::size_t i = 0; i < kBoxes.size(); ++i) {

@@ -37,15 +37,15 @@ class PreferencesDialog : public QDialog {
 
  public:
   // "Import Data": the import of the shown source, by its type.
-  using ImportFunction = std::function<bool(const QString& primaryDb, const QString& importFile,
-                                            qint32 sourceId, int sourceType)>;
+  using ImportFunction =
+      std::function<bool(const QString& primaryDb, const QString& importFile, qint32 sourceId, int sourceType)>;
   // A file dialog that may also name a file that does not exist yet; the
   // empty text when cancelled. filter is in the logic's "desc|patterns" form.
   using FilePicker = std::function<QString(const QString& filter)>;
 
   // sendMail is the error reporter's: the test mail goes through it.
-  PreferencesDialog(const Env& env, PreferencesPresenter& preferences,
-                    PreferencesPresenter::MailFunction sendMail, QWidget* parent = nullptr);
+  PreferencesDialog(const Env& env, PreferencesPresenter& preferences, PreferencesPresenter::MailFunction sendMail,
+                    QWidget* parent = nullptr);
   ~PreferencesDialog() override;
 
   // Replaces the importer "Import Data" runs (by default the source's

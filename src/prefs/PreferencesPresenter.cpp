@@ -29,8 +29,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 }  // namespace
 
-PreferencesPresenter::PreferencesPresenter(const Env& env, Settings& settings, SettingsMapper& mapper,
-                                           QObject* parent)
+PreferencesPresenter::PreferencesPresenter(const Env& env, Settings& settings, SettingsMapper& mapper, QObject* parent)
     : QObject(parent), env_(env), settings_(settings), mapper_(mapper), exports_(env) {}
 
 // --- The settings -----------------------------------------------------
@@ -408,8 +407,8 @@ bool PreferencesPresenter::takeChosenPrimaryDatabase(const QString& chosen) {
 bool PreferencesPresenter::sendTestMail(const MailFunction& send) {
   const QString subject = QStringLiteral("Nephelon Test Message ") + generalDateTime(env_.clock().now());
   if (!send(subject, QStringLiteral("test from Nephelon"))) return false;
-  env_.ui().messageBox(QStringLiteral("No errors were encounted"), QStringLiteral("Nephelon"),
-                       MessageIcon::Information, MessageButtons::Ok);
+  env_.ui().messageBox(QStringLiteral("No errors were encounted"), QStringLiteral("Nephelon"), MessageIcon::Information,
+                       MessageButtons::Ok);
   return true;
 }
 

@@ -10,12 +10,18 @@ qint16 DataSettings::intervalMinutes() const {
 const TraceBand& TraceSettings::ofGroup(int bandwidthGroup) const {
   static const TraceBand none;
   switch (bandwidthGroup) {
-    case 0: return barometer;
-    case 1: return temperature;
-    case 2: return humidity;
-    case 3: return windSpeed;
-    case 4: return rainfall;
-    default: return none;
+    case 0:
+      return barometer;
+    case 1:
+      return temperature;
+    case 2:
+      return humidity;
+    case 3:
+      return windSpeed;
+    case 4:
+      return rainfall;
+    default:
+      return none;
   }
 }
 

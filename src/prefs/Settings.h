@@ -88,7 +88,7 @@ struct MailSettings {
 
 // [Misc]: the rest.
 struct MiscSettings {
-  bool firstRun = true;  // no settings saved yet
+  bool firstRun = true;     // no settings saved yet
   bool unattended = false;  // errors go to the log (and mail), not to boxes
   QString errorLog;
   QString rssTemplate;  // the template each source's RSS file is written from

@@ -48,7 +48,8 @@ SettingsFile::SettingsFile(const QByteArray& bytes) {
     qsizetype end = start;
     while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
     qsizetype next = end;
-    if (next < bytes.size()) next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
+    if (next < bytes.size())
+      next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
     lines_.push_back(parse(bytes.mid(start, end - start), bytes.mid(end, next - end), section));
     if (lines_.back().kind == Line::Section) section = lines_.back().name;
     start = next;
@@ -84,8 +85,7 @@ SettingsFile::Line SettingsFile::parse(QByteArray text, QByteArray ending, const
   return line;
 }
 
-std::vector<SettingsFile::Line>::const_iterator SettingsFile::find(const QString& section,
-                                                                   const QString& key) const {
+std::vector<SettingsFile::Line>::const_iterator SettingsFile::find(const QString& section, const QString& key) const {
   return std::find_if(lines_.begin(), lines_.end(), [&](const Line& l) {
     return l.kind == Line::Setting && sameName(l.name, key) && sameName(l.section, section);
   });
@@ -122,9 +122,8 @@ void SettingsFile::setValue(const QString& section, const QString& key, const QS
   }
 
   const QByteArray setting = key.toUtf8() + '=' + written;
-  const auto header = std::find_if(lines_.begin(), lines_.end(), [&](const Line& l) {
-    return l.kind == Line::Section && sameName(l.name, section);
-  });
+  const auto header = std::find_if(lines_.begin(), lines_.end(),
+                                   [&](const Line& l) { return l.kind == Line::Section && sameName(l.name, section); });
   if (header != lines_.end()) {
     // After the section's last setting, so comments that lead into the next
     // section stay in front of it.

@@ -43,8 +43,8 @@ class SettingsFile {
     QByteArray text;    // as in the file, without its line end
     QByteArray ending;  // "\n", "\r\n", "\r" or empty for the last line
     enum Kind { Other, Section, Setting } kind = Other;
-    QString name;        // the section's name, or the setting's key
-    QString section;     // a setting's section
+    QString name;           // the section's name, or the setting's key
+    QString section;        // a setting's section
     qsizetype valueAt = 0;  // a setting's value starts here in text
   };
 

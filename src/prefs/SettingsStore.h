@@ -49,8 +49,7 @@ class SettingsStore {
   [[nodiscard]] QString readProblem() const;
 
   // The value of section/key, or fallback when the key is absent.
-  [[nodiscard]] QString read(const QString& section, const QString& key,
-                             const QString& fallback) const;
+  [[nodiscard]] QString read(const QString& section, const QString& key, const QString& fallback) const;
   // Creates or replaces section/key (in memory until sync()).
   void write(const QString& section, const QString& key, const QString& value);
 

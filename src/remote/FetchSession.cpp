@@ -6,8 +6,7 @@
 
 namespace nephelon {
 
-FetchSession::FetchSession(const Env& env, SettingsStore& store, QString primaryDb, Options options,
-                           QObject* parent)
+FetchSession::FetchSession(const Env& env, SettingsStore& store, QString primaryDb, Options options, QObject* parent)
     : QObject(parent),
       env_(env),
       primaryDb_(primaryDb),
@@ -82,15 +81,15 @@ void FetchSession::onList() {
     if (!found.contains(name)) missing_ << name;
   }
   // Which names have a local source: only those are worth requesting.
-  const Status s = withDatabase(env_, primaryDb_, QStringLiteral("Database Read Error: "),
-                                [&](const Database& db) -> Status {
-    for (Tally& t : tallies_) {
-      auto id = RecordStore::localSourceId(db, t.name);
-      if (!id) return id.failure();
-      t.localSource = id.value().has_value();
-    }
-    return success();
-  });
+  const Status s =
+      withDatabase(env_, primaryDb_, QStringLiteral("Database Read Error: "), [&](const Database& db) -> Status {
+        for (Tally& t : tallies_) {
+          auto id = RecordStore::localSourceId(db, t.name);
+          if (!id) return id.failure();
+          t.localSource = id.value().has_value();
+        }
+        return success();
+      });
   if (!s) {
     fail(QStringLiteral("the local database could not be read"));
     return;
@@ -153,10 +152,18 @@ void FetchSession::onRecord(int entry, StoreOutcome outcome) {
   Tally* tally = requestedTally(entry);
   if (!tally) return;
   switch (outcome) {
-    case StoreOutcome::Stored: ++tally->stored; break;
-    case StoreOutcome::AlreadyPresent: ++tally->present; break;
-    case StoreOutcome::Skipped: ++tally->skipped; break;
-    case StoreOutcome::Failed: ++tally->failed; break;
+    case StoreOutcome::Stored:
+      ++tally->stored;
+      break;
+    case StoreOutcome::AlreadyPresent:
+      ++tally->present;
+      break;
+    case StoreOutcome::Skipped:
+      ++tally->skipped;
+      break;
+    case StoreOutcome::Failed:
+      ++tally->failed;
+      break;
   }
 }
 
@@ -166,7 +173,8 @@ void FetchSession::onSocketError(const QString& description) {
 
 void FetchSession::onGone() {
   if (done_) return;
-  if (!complete_ && failure_.isEmpty()) failure_ = QStringLiteral("the server closed the connection before the transfer was complete");
+  if (!complete_ && failure_.isEmpty())
+    failure_ = QStringLiteral("the server closed the connection before the transfer was complete");
   done_ = true;
   idle_.stop();
   deadline_.stop();

@@ -54,7 +54,7 @@ class FetchSession : public QObject {
   struct Options {
     QString host;
     quint16 port = 5850;
-    QStringList sources;           // empty: every source of the server
+    QStringList sources;  // empty: every source of the server
     // The days to fetch, requested one after the other on one connection;
     // empty: the server's today.
     std::vector<DateTime> days;
@@ -106,7 +106,7 @@ class FetchSession : public QObject {
   QTimer deadline_;
   Phase phase_ = Phase::Connecting;
   std::vector<Tally> tallies_;
-  std::vector<int> tallyOfEntry_;  // entry index -> tally index, -1 none
+  std::vector<int> tallyOfEntry_;       // entry index -> tally index, -1 none
   std::vector<DateTime> expectedDays_;  // set when the data requests go out
   QStringList missing_;
   int unrequested_ = 0;

@@ -29,8 +29,7 @@ class MessageFramer {
   // desktop notices.
   static constexpr qsizetype kDefaultMaxMessageBytes = qsizetype{16} * 1024 * 1024;
 
-  explicit MessageFramer(qsizetype maxMessageBytes = kDefaultMaxMessageBytes)
-      : maxMessageBytes_(maxMessageBytes) {}
+  explicit MessageFramer(qsizetype maxMessageBytes = kDefaultMaxMessageBytes) : maxMessageBytes_(maxMessageBytes) {}
 
   // False when a message now passes the limit; the framer is then empty.
   [[nodiscard]] bool append(QByteArrayView bytes);
@@ -49,9 +48,9 @@ class MessageFramer {
  private:
   qsizetype maxMessageBytes_;
   QByteArray buffer_;
-  qsizetype start_ = 0;     // first byte not yet taken
-  qsizetype scanFrom_ = 0;  // first position where a terminator may start
-  qsizetype openFrom_ = 0;  // first byte after the last terminator found
+  qsizetype start_ = 0;         // first byte not yet taken
+  qsizetype scanFrom_ = 0;      // first position where a terminator may start
+  qsizetype openFrom_ = 0;      // first byte after the last terminator found
   std::deque<qsizetype> ends_;  // positions of terminators found, not taken
 };
 

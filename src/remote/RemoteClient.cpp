@@ -128,7 +128,8 @@ Status RemoteClient::connectTo(const QString& host, quint16 port) {
   const bool bound = localPort_ == 0 || socket_->bind(QHostAddress::Any, localPort_);
   binding_ = false;
   if (!bound) {
-    return Error(ErrorKind::Io, QStringLiteral("cannot bind the local port %1 (Data/LocalPort): %2; set Data/LocalPort=0 in the "
+    return Error(ErrorKind::Io,
+                 QStringLiteral("cannot bind the local port %1 (Data/LocalPort): %2; set Data/LocalPort=0 in the "
                                 "settings file to let the system choose")
                      .arg(localPort_)
                      .arg(socket_->errorString()));
@@ -265,8 +266,7 @@ void RemoteClient::finishBatch() {
   handled.swap(handled_);
   for (Handled& h : handled) {
     if (!committed && h.outcome == StoreOutcome::Stored) h.outcome = StoreOutcome::Failed;
-    if ((h.outcome == StoreOutcome::Stored || h.outcome == StoreOutcome::AlreadyPresent) &&
-        h.entry < entries_.size()) {
+    if ((h.outcome == StoreOutcome::Stored || h.outcome == StoreOutcome::AlreadyPresent) && h.entry < entries_.size()) {
       entries_[h.entry].ticked = false;
     }
   }

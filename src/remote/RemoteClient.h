@@ -71,8 +71,7 @@ class RemoteClient : public QObject {
   // primaryDb: where storeRecord writes. The store gives RemoteIP,
   // RemotePort and LocalPort and receives RemoteIP and RemotePort.
   RemoteClient(const Env& env, SettingsStore& store, QString primaryDb,
-               qsizetype maxMessageBytes = MessageFramer::kDefaultMaxMessageBytes,
-               QObject* parent = nullptr);
+               qsizetype maxMessageBytes = MessageFramer::kDefaultMaxMessageBytes, QObject* parent = nullptr);
   ~RemoteClient() override;
 
   // Window load: address and port from the settings, the local port, the

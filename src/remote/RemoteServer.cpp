@@ -39,8 +39,8 @@ void RemoteServer::acceptPending() {
   // A bounded number per call: a flood of connections cannot hold the event
   // loop (the notifier fires again for the rest).
   for (int n = 0; n < kAcceptsPerCall; ++n) {
-    const int descriptor = ::accept4(static_cast<int>(server_.socketDescriptor()), nullptr, nullptr,
-                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int descriptor =
+        ::accept4(static_cast<int>(server_.socketDescriptor()), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (descriptor < 0) {
       const int error = errno;
       if (error == EAGAIN || error == EWOULDBLOCK) return;

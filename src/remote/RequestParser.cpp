@@ -81,8 +81,7 @@ std::optional<Request> RequestParser::next(bool flush) {
     qsizetype length = close + 1;
     if (fit == 10) {
       r.dated = true;
-      r.day = DateTime::fromCivil(number(after.sliced(6, 4)), number(after.sliced(3, 2)),
-                                  number(after.sliced(0, 2)));
+      r.day = DateTime::fromCivil(number(after.sliced(6, 4)), number(after.sliced(3, 2)), number(after.sliced(0, 2)));
       length += 10;
     }
     r.text = buffer_.left(length);

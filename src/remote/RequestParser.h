@@ -25,19 +25,18 @@ namespace nephelon {
 struct Request {
   enum class Kind { List, Data, Quit };
   Kind kind = Kind::List;
-  QByteArray text;               // as received, for the log
-  qint32 id = 0;                 // Data
-  bool idValid = true;           // false: the identifier is out of range
-  bool dated = false;            // Data with a day
-  std::optional<DateTime> day;   // dated and a real day
+  QByteArray text;              // as received, for the log
+  qint32 id = 0;                // Data
+  bool idValid = true;          // false: the identifier is out of range
+  bool dated = false;           // Data with a day
+  std::optional<DateTime> day;  // dated and a real day
 };
 
 class RequestParser {
  public:
   static constexpr qsizetype kDefaultMaxPendingBytes = 64 * 1024;
 
-  explicit RequestParser(qsizetype maxPendingBytes = kDefaultMaxPendingBytes)
-      : maxPendingBytes_(maxPendingBytes) {}
+  explicit RequestParser(qsizetype maxPendingBytes = kDefaultMaxPendingBytes) : maxPendingBytes_(maxPendingBytes) {}
 
   void append(QByteArrayView bytes) { buffer_.append(bytes); }
   // The next complete request. With flush, a request at the end that could

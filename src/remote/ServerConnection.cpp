@@ -73,8 +73,10 @@ void ServerConnection::onReadable() {
   // Bytes dropped while closing: bounded per call, so a peer that keeps
   // sending cannot hold the event loop.
   qsizetype dropped = 0;
-  while (descriptor_ >= 0 && !peerFinished_ && (closing_ ? dropped < kReadBufferBytes : in_.size() < kReadBufferBytes)) {
-    const qsizetype room = closing_ ? qsizetype(sizeof chunk) : std::min<qsizetype>(sizeof chunk, kReadBufferBytes - in_.size());
+  while (descriptor_ >= 0 && !peerFinished_ &&
+         (closing_ ? dropped < kReadBufferBytes : in_.size() < kReadBufferBytes)) {
+    const qsizetype room =
+        closing_ ? qsizetype(sizeof chunk) : std::min<qsizetype>(sizeof chunk, kReadBufferBytes - in_.size());
     const ssize_t n = ::recv(descriptor_, chunk, static_cast<size_t>(room), 0);
     if (n > 0) {
       if (closing_) {
@@ -116,8 +118,8 @@ void ServerConnection::onWritable() {
 
 void ServerConnection::sendQueued() {
   while (descriptor_ >= 0 && outFrom_ < out_.size()) {
-    const ssize_t n = ::send(descriptor_, out_.constData() + outFrom_, static_cast<size_t>(out_.size() - outFrom_),
-                             MSG_NOSIGNAL);
+    const ssize_t n =
+        ::send(descriptor_, out_.constData() + outFrom_, static_cast<size_t>(out_.size() - outFrom_), MSG_NOSIGNAL);
     if (n > 0) {
       outFrom_ += n;
     } else if (n < 0 && errno == EINTR) {
@@ -173,7 +175,8 @@ void ServerConnection::finishClose(const QString& why) {
   closing_ = true;
   release();
   // Told from the event loop, so no caller is re-entered from its own call.
-  QMetaObject::invokeMethod(this, [this, why] { emit closed(why); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, why] { emit closed(why); }, Qt::QueuedConnection);
 }
 
 }  // namespace nephelon

@@ -12,10 +12,10 @@ namespace {
 const QString kReadTitle = QStringLiteral("Database Read Error: ");
 
 // Fields 1..17 of a record, by History column.
-constexpr const char* kRecordColumns[] = {
-    "Pressure", "InTemperature", "InHumidity", "OutTemperature", "OutHumidity", "Dewpoint",
-    "Windchill", "WindSpeed", "WindDir", "RainTotal", "TimeText", "DateText", "Rain1Hr",
-    "Rain24Hr", "BarTrend", "Stability", "Storm"};
+constexpr const char* kRecordColumns[] = {"Pressure",  "InTemperature", "InHumidity", "OutTemperature", "OutHumidity",
+                                          "Dewpoint",  "Windchill",     "WindSpeed",  "WindDir",        "RainTotal",
+                                          "TimeText",  "DateText",      "Rain1Hr",    "Rain24Hr",       "BarTrend",
+                                          "Stability", "Storm"};
 
 }  // namespace
 
@@ -55,8 +55,7 @@ ServerSession::~ServerSession() { connection_->disconnect(this); }
 void ServerSession::log(const QString& text) const { log_(connection_->peer() + u' ' + text); }
 
 void ServerSession::pump() {
-  while (!finished_ && !quitting_ && connection_->isOpen() &&
-         connection_->bytesToWrite() <= kOutputHighWaterBytes) {
+  while (!finished_ && !quitting_ && connection_->isOpen() && connection_->bytesToWrite() <= kOutputHighWaterBytes) {
     // Once the client has sent everything, a request at the end gets no
     // pause for a date that cannot come.
     const bool allArrived = connection_->peerFinished() && connection_->bytesAvailable() == 0;
@@ -94,8 +93,12 @@ void ServerSession::pump() {
 void ServerSession::serve(const Request& request) {
   ++requests_;
   switch (request.kind) {
-    case Request::Kind::List: serveList(request); break;
-    case Request::Kind::Data: serveData(request); break;
+    case Request::Kind::List:
+      serveList(request);
+      break;
+    case Request::Kind::Data:
+      serveData(request);
+      break;
     case Request::Kind::Quit:
       log(QStringLiteral("QT"));
       quitting_ = true;
@@ -107,20 +110,23 @@ void ServerSession::serve(const Request& request) {
 
 void ServerSession::serveList(const Request& request) {
   std::vector<RemoteSource> sources;
-  const Status s = withDatabase(env_, primaryDb_, kReadTitle, [&](const Database& db) -> Status {
-    auto rs = db.query(QStringLiteral("SELECT SourceID, SourceName FROM Sources ORDER BY SourceID"));
-    if (!rs) return rs.failure();
-    const RecordSet& r = rs.value();
-    while (!r.atEnd()) {
-      auto id = r.integer(QStringLiteral("SourceID"));
-      if (!id) return id.failure();
-      auto name = r.text(QStringLiteral("SourceName"));
-      if (!name) return name.failure();
-      sources.push_back({id.value(), name.value()});
-      if (auto step = r.moveNext(); !step) return step;
-    }
-    return success();
-  }, Access::ReadOnly);  // the server never changes the file it serves
+  const Status s = withDatabase(
+      env_, primaryDb_, kReadTitle,
+      [&](const Database& db) -> Status {
+        auto rs = db.query(QStringLiteral("SELECT SourceID, SourceName FROM Sources ORDER BY SourceID"));
+        if (!rs) return rs.failure();
+        const RecordSet& r = rs.value();
+        while (!r.atEnd()) {
+          auto id = r.integer(QStringLiteral("SourceID"));
+          if (!id) return id.failure();
+          auto name = r.text(QStringLiteral("SourceName"));
+          if (!name) return name.failure();
+          sources.push_back({id.value(), name.value()});
+          if (auto step = r.moveNext(); !step) return step;
+        }
+        return success();
+      },
+      Access::ReadOnly);  // the server never changes the file it serves
   if (!s) {
     closeAfterFailure(QString::fromLatin1(request.text), s.error());
     return;
@@ -142,29 +148,32 @@ void ServerSession::serveData(const Request& request) {
   const DateTime day = request.day ? *request.day : env_.clock().now().date();
   QByteArray reply;
   int count = 0;
-  const Status s = withDatabase(env_, primaryDb_, kReadTitle, [&](const Database& db) -> Status {
-    auto rs = db.query(QStringLiteral("SELECT * FROM History WHERE SourceID = ") + QString::number(request.id) +
-                       QStringLiteral(" AND DateText = ") + sqlDateText(day) +
-                       QStringLiteral(" ORDER BY DateRead"));
-    if (!rs) return rs.failure();
-    const RecordSet& r = rs.value();
-    QStringList values;
-    while (!r.atEnd()) {
-      values.clear();
-      for (const char* column : kRecordColumns) {
-        auto v = r.text(QString::fromLatin1(column));
-        if (!v) return v.failure();
-        values << v.value();
-      }
-      auto windNull = r.isNull(QStringLiteral("WindDir"));
-      if (!windNull) return windNull.failure();
-      if (windNull.value()) values[8] = QStringLiteral("---");
-      reply += recordReply(request.id, values);
-      ++count;
-      if (auto step = r.moveNext(); !step) return step;
-    }
-    return success();
-  }, Access::ReadOnly);  // the server never changes the file it serves
+  const Status s = withDatabase(
+      env_, primaryDb_, kReadTitle,
+      [&](const Database& db) -> Status {
+        auto rs =
+            db.query(QStringLiteral("SELECT * FROM History WHERE SourceID = ") + QString::number(request.id) +
+                     QStringLiteral(" AND DateText = ") + sqlDateText(day) + QStringLiteral(" ORDER BY DateRead"));
+        if (!rs) return rs.failure();
+        const RecordSet& r = rs.value();
+        QStringList values;
+        while (!r.atEnd()) {
+          values.clear();
+          for (const char* column : kRecordColumns) {
+            auto v = r.text(QString::fromLatin1(column));
+            if (!v) return v.failure();
+            values << v.value();
+          }
+          auto windNull = r.isNull(QStringLiteral("WindDir"));
+          if (!windNull) return windNull.failure();
+          if (windNull.value()) values[8] = QStringLiteral("---");
+          reply += recordReply(request.id, values);
+          ++count;
+          if (auto step = r.moveNext(); !step) return step;
+        }
+        return success();
+      },
+      Access::ReadOnly);  // the server never changes the file it serves
   if (!s) {
     closeAfterFailure(text, s.error());
     return;

@@ -46,7 +46,8 @@ Result<QByteArray> GifEncoder::encode(const QImage& image) {
   for (int y = 0; y < height; ++y) {
     const uchar* line = rgb.constScanLine(y);
     for (int x = 0; x < width; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+      const std::size_t at =
+          static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
       red[at] = line[3 * x];
       green[at] = line[3 * x + 1];
       blue[at] = line[3 * x + 2];
@@ -56,8 +57,8 @@ Result<QByteArray> GifEncoder::encode(const QImage& image) {
   if (!map) return Error(ErrorKind::Other, QStringLiteral("Out of memory"));
   int colours = 256;
   std::vector<GifByteType> indexed(pixels);
-  if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours, red.data(),
-                        green.data(), blue.data(), indexed.data(), map->Colors) == GIF_ERROR) {
+  if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours, red.data(), green.data(),
+                        blue.data(), indexed.data(), map->Colors) == GIF_ERROR) {
     return Error(ErrorKind::Other, QStringLiteral("The colours could not be reduced."));
   }
   // The quantizer keeps five bits of each primary; each palette entry

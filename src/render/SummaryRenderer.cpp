@@ -13,7 +13,7 @@ namespace {
 
 QColor colourOf(qint32 n) { return QColor(n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF); }
 
-constexpr double kBarWidth = 0.7;   // of the space between two bars
+constexpr double kBarWidth = 0.7;    // of the space between two bars
 constexpr double kWedgeDegrees = 9;  // half a wedge; spokes are 22.5 apart
 constexpr double kHeadroom = 1.1;
 

@@ -22,8 +22,7 @@ QString selectByKey(qint32 key) {
 
 Result<qint16> toShort(const Result<qint32>& value) {
   if (!value) return value.failure();
-  if (value.value() < std::numeric_limits<qint16>::min() ||
-      value.value() > std::numeric_limits<qint16>::max()) {
+  if (value.value() < std::numeric_limits<qint16>::min() || value.value() > std::numeric_limits<qint16>::max()) {
     return Error(ErrorKind::InvalidInput, errors::overflow());
   }
   return static_cast<qint16>(value.value());
@@ -83,10 +82,9 @@ bool saveSource(const Env& env, const QString& path, Source& source, qint32& key
     if (!exists) return success();
     const QString update =
         QStringLiteral("UPDATE Sources SET ") + QStringLiteral("SourceName = ") + sqlTextOrNull(source.sourceName) +
-        QStringLiteral(", SourceType = ") + QString::number(source.sourceType) +
-        QStringLiteral(", SourceFileName = ") + sqlTextOrNull(source.sourceFileName) +
-        QStringLiteral(", sourceDatabase = ") + sqlTextOrNull(source.sourceDatabase) +
-        QStringLiteral(", DataID = ") + QString::number(source.dataID) +
+        QStringLiteral(", SourceType = ") + QString::number(source.sourceType) + QStringLiteral(", SourceFileName = ") +
+        sqlTextOrNull(source.sourceFileName) + QStringLiteral(", sourceDatabase = ") +
+        sqlTextOrNull(source.sourceDatabase) + QStringLiteral(", DataID = ") + QString::number(source.dataID) +
         QStringLiteral(", ImportFilename = ") + sqlTextOrNull(source.importFileName) +
         QStringLiteral(", ExportFilename = ") + sqlTextOrNull(source.exportFileName) +
         QStringLiteral(", LogMultiple = ") + QString::number(source.logMultiple) +
@@ -121,13 +119,12 @@ qint32 addSource(const Env& env, const QString& path, Source& source) {
     const QString insert =
         QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName,") +
         QStringLiteral(" SourceDatabase, DataID, ImportFilename, ExportFilename, LogMultiple)") +
-        QStringLiteral(" VALUES (") + QString::number(next) + QStringLiteral(", ") +
-        sqlTextOrNull(source.sourceName) + QStringLiteral(", ") + QString::number(source.sourceType) +
-        QStringLiteral(", ") + sqlTextOrNull(source.sourceFileName) + QStringLiteral(", ") +
-        sqlTextOrNull(source.sourceDatabase) + QStringLiteral(", ") + QString::number(source.dataID) +
-        QStringLiteral(", ") + sqlTextOrNull(source.importFileName) + QStringLiteral(", ") +
-        sqlTextOrNull(source.exportFileName) + QStringLiteral(", ") + QString::number(source.logMultiple) +
-        QStringLiteral(")");
+        QStringLiteral(" VALUES (") + QString::number(next) + QStringLiteral(", ") + sqlTextOrNull(source.sourceName) +
+        QStringLiteral(", ") + QString::number(source.sourceType) + QStringLiteral(", ") +
+        sqlTextOrNull(source.sourceFileName) + QStringLiteral(", ") + sqlTextOrNull(source.sourceDatabase) +
+        QStringLiteral(", ") + QString::number(source.dataID) + QStringLiteral(", ") +
+        sqlTextOrNull(source.importFileName) + QStringLiteral(", ") + sqlTextOrNull(source.exportFileName) +
+        QStringLiteral(", ") + QString::number(source.logMultiple) + QStringLiteral(")");
     auto n = db.execute(insert);
     if (!n) return n.failure();
     newKey = next;

@@ -37,7 +37,7 @@ class ListControl;
 // "SELECT * FROM Sources " (callers pass the empty text). Leaves the list
 // untouched and returns false when path or kind is empty. Title "Database
 // Write Error: ".
-[[nodiscard]] bool fillSourceCombo(const Env& env, const QString& path, ListControl& list,
-                                   const QString& kind, const QString& condition);
+[[nodiscard]] bool fillSourceCombo(const Env& env, const QString& path, ListControl& list, const QString& kind,
+                                   const QString& condition);
 
 }  // namespace nephelon

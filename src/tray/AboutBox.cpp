@@ -16,7 +16,7 @@ QUrl mailTarget(const QString& link) {
   const QString text = link.trimmed();
   if (text.isEmpty()) return {};
   const QUrl url(text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive) ? text
-                                                                                  : QStringLiteral("mailto:") + text);
+                                                                                : QStringLiteral("mailto:") + text);
   return url.isValid() ? url : QUrl();
 }
 

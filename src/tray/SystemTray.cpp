@@ -36,10 +36,14 @@ bool SystemTray::paused() const { return pause_->isChecked(); }
 
 QIcon SystemTray::statePicture(int state) {
   switch (state) {
-    case 0: return QIcon(QStringLiteral(":/tray/idle.svg"));
-    case 1: return QIcon(QStringLiteral(":/tray/reading.svg"));
-    case 2: return QIcon(QStringLiteral(":/tray/logging.svg"));
-    default: return QIcon();
+    case 0:
+      return QIcon(QStringLiteral(":/tray/idle.svg"));
+    case 1:
+      return QIcon(QStringLiteral(":/tray/reading.svg"));
+    case 2:
+      return QIcon(QStringLiteral(":/tray/logging.svg"));
+    default:
+      return QIcon();
   }
 }
 

@@ -226,11 +226,9 @@ void MainWindow::connectHistoryGraph() {
 // --- Current Weather ------------------------------------------------------
 
 void MainWindow::connectCurrentWeather() {
-  connect(ui_->cboCurrSource, &QComboBox::currentIndexChanged, this, [this](int index) {
-    main_.currentSourceClicked(index);
-  });
-  connect(ui_->cmdDayLog, &QPushButton::clicked, this,
-          [this] { dialogs_.showDayDiary(env_.clock().now().date()); });
+  connect(ui_->cboCurrSource, &QComboBox::currentIndexChanged, this,
+          [this](int index) { main_.currentSourceClicked(index); });
+  connect(ui_->cmdDayLog, &QPushButton::clicked, this, [this] { dialogs_.showDayDiary(env_.clock().now().date()); });
 }
 
 void MainWindow::showPanel() {
@@ -293,8 +291,7 @@ void MainWindow::connectSummaries() {
   for (const auto& [button, months] : {std::pair{ui_->cmdDate5_0, -1}, std::pair{ui_->cmdDate5_1, 1}}) {
     connect(button, &QPushButton::clicked, this, [this, months = months] {
       DateTime month = main_.rainMonth();
-      reportedByModel(
-          rain_.stepMonth(months, month, main_.sources(), main_.rainSourceSelector().selectedSourceID()));
+      reportedByModel(rain_.stepMonth(months, month, main_.sources(), main_.rainSourceSelector().selectedSourceID()));
       main_.setRainMonth(month);
     });
   }
@@ -308,7 +305,8 @@ void MainWindow::connectSummaries() {
 }
 
 void MainWindow::drawWindSummary() {
-  reportedByModel(wind_.drawWindSummary(main_.sources(), main_.windSourceSelector().selectedSourceID(), main_.windDay()));
+  reportedByModel(
+      wind_.drawWindSummary(main_.sources(), main_.windSourceSelector().selectedSourceID(), main_.windDay()));
 }
 
 void MainWindow::showWindSummary() {
@@ -324,7 +322,8 @@ void MainWindow::drawMaxMinChart() {
 }
 
 void MainWindow::drawRainChart() {
-  reportedByModel(rain_.drawRainChart(main_.sources(), main_.rainSourceSelector().selectedSourceID(), main_.rainMonth()));
+  reportedByModel(
+      rain_.drawRainChart(main_.sources(), main_.rainSourceSelector().selectedSourceID(), main_.rainMonth()));
 }
 
 void MainWindow::showSummaryBuild(int done, int total) {

@@ -34,18 +34,19 @@ void ProgramDialogs::showAbout() {
 void ProgramDialogs::showPreferences() {
   PreferencesDialog dialog(
       env_, preferences_,
-      [this](const QString& subject, const QString& message) { return reporter_.sendMail(subject, message); },
-      parent_);
+      [this](const QString& subject, const QString& message) { return reporter_.sendMail(subject, message); }, parent_);
   dialog.exec();
 }
 
 void ProgramDialogs::showRemoteClient() {
-  RemoteClientWindow window(env_, store_, [this] { return settings_.data().database; }, parent_);
+  RemoteClientWindow window(
+      env_, store_, [this] { return settings_.data().database; }, parent_);
   window.exec();
 }
 
 void ProgramDialogs::showDayDiary(DateTime day) {
-  DayDiaryWindow diary(env_, [this] { return settings_.data().database; }, parent_);
+  DayDiaryWindow diary(
+      env_, [this] { return settings_.data().database; }, parent_);
   diary.openDay(day);
   diary.exec();
 }

@@ -41,10 +41,13 @@ QVariant SeriesTableModel::data(const QModelIndex& index, int role) const {
   }
   const ChartPoint& p = chart_.series[s].points[row];
   switch (part) {
-    case 0: return p.label;
+    case 0:
+      return p.label;
     // Hours from midnight of the first day; minutes need no more digits.
-    case 1: return QString::number(p.x, 'f', 3);
-    default: return generalNumber(p.value);
+    case 1:
+      return QString::number(p.x, 'f', 3);
+    default:
+      return generalNumber(p.value);
   }
 }
 
@@ -54,9 +57,12 @@ QVariant SeriesTableModel::headerData(int section, Qt::Orientation orientation, 
   const auto s = static_cast<std::size_t>(section / kColumnsPerSeries);
   if (s >= chart_.series.size()) return {};
   switch (section % kColumnsPerSeries) {
-    case 0: return QStringLiteral("Label");
-    case 1: return QStringLiteral("X");
-    default: return chart_.series[s].title;
+    case 0:
+      return QStringLiteral("Label");
+    case 1:
+      return QStringLiteral("X");
+    default:
+      return chart_.series[s].title;
   }
 }
 

@@ -55,9 +55,7 @@ class ConcurrentWritersTest : public MainFixture {
   }
 
   // The latest 10-minute boundary: --once stamps its readings with it.
-  [[nodiscard]] static qint64 boundary() {
-    return QDateTime::currentSecsSinceEpoch() / 600;
-  }
+  [[nodiscard]] static qint64 boundary() { return QDateTime::currentSecsSinceEpoch() / 600; }
 
   [[nodiscard]] qint64 count(const QString& where = QString()) const {
     auto rs = open().query(QStringLiteral("SELECT Count(*) FROM History") + where);
@@ -143,7 +141,8 @@ TEST_F(ConcurrentWritersTest, OnceLogsWhileALongImportRuns) {
     const DateTime start = at(2014, 1, 1);
     for (qint64 i = 0; i < kLines; ++i) {
       const auto c = start.addMinutes(5.0 * static_cast<double>(i)).civil();
-      const int n = std::snprintf(line, sizeof line, "1013.2\t21.5\t45\t%.1f\t80\t9.1\t11.8\t5.4\tNNE\t1.2\t%02d:%02d\t%02d.%02d.%04d\r\n",
+      const int n = std::snprintf(line, sizeof line,
+                                  "1013.2\t21.5\t45\t%.1f\t80\t9.1\t11.8\t5.4\tNNE\t1.2\t%02d:%02d\t%02d.%02d.%04d\r\n",
                                   static_cast<double>(i % 300) / 10.0, c.hour, c.minute, c.day, c.month, c.year);
       chunk.append(line, n);
       if (chunk.size() > (1 << 20)) {
@@ -154,8 +153,8 @@ TEST_F(ConcurrentWritersTest, OnceLogsWhileALongImportRuns) {
     ASSERT_EQ(f.write(chunk), chunk.size());
   }
   const QString importing = QStringLiteral(" WHERE SourceID = 0 AND DateRead < '2020-01-01'");
-  auto import = start({QStringLiteral("import"), QStringLiteral("--source"), QStringLiteral("0"),
-                       QStringLiteral("--tab"), history});
+  auto import = start(
+      {QStringLiteral("import"), QStringLiteral("--source"), QStringLiteral("0"), QStringLiteral("--tab"), history});
   ASSERT_TRUE(import->waitForStarted(10000));
   QElapsedTimer waited;
   waited.start();
@@ -199,18 +198,19 @@ TEST_F(ConcurrentWritersTest, ImportsOfOneSourceAtOnceStoreEachReadingOnce) {
   const QString hill = historyFile(QStringLiteral("hill.txt"), at(2015, 1, 1));
   std::vector<std::unique_ptr<QProcess>> runs;
   for (int i = 0; i < 3; ++i) {
-    runs.push_back(start({QStringLiteral("import"), QStringLiteral("--source"), QStringLiteral("0"),
-                          QStringLiteral("--tab"), garden}));
+    runs.push_back(start(
+        {QStringLiteral("import"), QStringLiteral("--source"), QStringLiteral("0"), QStringLiteral("--tab"), garden}));
   }
-  runs.push_back(start({QStringLiteral("import"), QStringLiteral("--source"), QStringLiteral("1"),
-                        QStringLiteral("--tab"), hill}));
+  runs.push_back(start(
+      {QStringLiteral("import"), QStringLiteral("--source"), QStringLiteral("1"), QStringLiteral("--tab"), hill}));
   for (auto& p : runs) {
     const Run r = finish(*p);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
   }
   EXPECT_EQ(count(QStringLiteral(" WHERE SourceID = 0")), kLines);
   EXPECT_EQ(count(QStringLiteral(" WHERE SourceID = 1")), kLines);
-  auto distinct = open().query(QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT SourceID, DateRead FROM History) AS d"));
+  auto distinct =
+      open().query(QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT SourceID, DateRead FROM History) AS d"));
   ASSERT_TRUE(distinct.ok());
   EXPECT_EQ(distinct.value().integer(0).value(), 2 * kLines);
 }

@@ -11,9 +11,7 @@
 #include "app/CurlMailer.h"
 
 // Readable failures.
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace nephelon {
 namespace {
@@ -133,15 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CurlMailerContent,
     ::testing::Values(
         ContentCase{"dot_lines", "Plain", "first\r\n.\r\n..two dots\r\n.last", "Plain"},
-        ContentCase{
-            "non_ascii",
-            QString::fromUtf8("Température 25 °C – Nässe über Grenze, 北风 😀 und noch mehr Text"),
-            QString::fromUtf8("Regen: 12 mm\r\nWind: Nordost – böig"),
-            QString::fromUtf8("Température 25 °C – Nässe über Grenze, 北风 😀 und noch mehr Text")},
-        ContentCase{"header_injection", "Alert\r\nBcc: evil@bad.test", "body",
-                    "Alert  Bcc: evil@bad.test"},
-        ContentCase{"encoded_word_lookalike", "=?UTF-8?B?SGk=?= literal", "body",
-                    "=?UTF-8?B?SGk=?= literal"},
+        ContentCase{"non_ascii", QString::fromUtf8("Température 25 °C – Nässe über Grenze, 北风 😀 und noch mehr Text"),
+                    QString::fromUtf8("Regen: 12 mm\r\nWind: Nordost – böig"),
+                    QString::fromUtf8("Température 25 °C – Nässe über Grenze, 北风 😀 und noch mehr Text")},
+        ContentCase{"header_injection", "Alert\r\nBcc: evil@bad.test", "body", "Alert  Bcc: evil@bad.test"},
+        ContentCase{"encoded_word_lookalike", "=?UTF-8?B?SGk=?= literal", "body", "=?UTF-8?B?SGk=?= literal"},
         ContentCase{"bare_line_feeds", "LF", "one\ntwo\rthree\n", "LF"},
         ContentCase{"long_line", "Long", kLongLine, "Long"}, ContentCase{"empty", "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -216,8 +210,7 @@ TEST(CurlMailer, SilentServerEndsAtTheTimeOut) {
   CurlMailer mailer(std::chrono::seconds(1), std::chrono::seconds(2));
   const Result<bool> sent = mailer.Send(mail);
   ASSERT_FALSE(sent.ok());
-  EXPECT_TRUE(sent.error().contains(QLatin1String("timed out"), Qt::CaseInsensitive))
-      << sent.error().toStdString();
+  EXPECT_TRUE(sent.error().contains(QLatin1String("timed out"), Qt::CaseInsensitive)) << sent.error().toStdString();
 }
 
 TEST(CurlMailer, RefusesIncompleteMailWithoutConnecting) {
@@ -294,8 +287,7 @@ TEST(CurlMailer, DisplayNamesReachTheHeadersButNotTheEnvelope) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0]["mail_from"].toString(), "station@home.test");
   EXPECT_EQ(strings(got[0]["rcpt_tos"]), (QStringList{"ops@one.test", "second@two.test"}));
-  EXPECT_EQ(got[0]["from"].toString(),
-            QString::fromUtf8("Wetterstation Müller <station@home.test>"));
+  EXPECT_EQ(got[0]["from"].toString(), QString::fromUtf8("Wetterstation Müller <station@home.test>"));
   EXPECT_EQ(got[0]["to"].toString(), "Ops <ops@one.test>, second@two.test");
 }
 

@@ -20,7 +20,9 @@ using testing::MainFixture;
 using testing::Station;
 
 DateTime today(int hour, int minute, int second = 0) { return at(2026, 12, 18, hour, minute, second); }
-QString iso(int hour, int minute) { return QStringLiteral("2026-12-18 %1:%2:00").arg(hour, 2, 10, QChar(u'0')).arg(minute, 2, 10, QChar(u'0')); }
+QString iso(int hour, int minute) {
+  return QStringLiteral("2026-12-18 %1:%2:00").arg(hour, 2, 10, QChar(u'0')).arg(minute, 2, 10, QChar(u'0'));
+}
 
 const QString kReadError = QStringLiteral("Current Data Read Error: \r\n");
 const QString kWriteError = QStringLiteral("Database Write Error: \r\n");
@@ -165,7 +167,12 @@ struct Fault {
 
 const Fault kFaults[] = {
     {"Missing", [](const QString& p, const QByteArray&) { QFile::remove(p); }, true},
-    {"Empty", [](const QString& p, const QByteArray&) { QFile f(p); (void)f.open(QIODevice::WriteOnly); }, false},
+    {"Empty",
+     [](const QString& p, const QByteArray&) {
+       QFile f(p);
+       (void)f.open(QIODevice::WriteOnly);
+     },
+     false},
     {"HalfWritten",
      [](const QString& p, const QByteArray& good) {
        QFile f(p);
@@ -271,7 +278,10 @@ class PictureCycleTest : public CycleTest {
   void SetUp() override {
     CycleTest::SetUp();
     for (const auto& [id, name, exported] : {std::tuple{5, "Week", 1}, {6, "Day", 0}, {7, "Month", 1}}) {
-      exec(QStringLiteral("INSERT INTO Favorites (FavID, FavName, Export) VALUES (%1, '%2', %3)").arg(id).arg(QLatin1String(name)).arg(exported));
+      exec(QStringLiteral("INSERT INTO Favorites (FavID, FavName, Export) VALUES (%1, '%2', %3)")
+               .arg(id)
+               .arg(QLatin1String(name))
+               .arg(exported));
     }
     loadSettings();
     ASSERT_EQ(preferences->exports().entries().size(), 3U);
@@ -519,7 +529,8 @@ TEST_F(CycleTest, SimulatedWeekLogsEveryCycleOnce) {
   const Database db = open();
   for (int i = 0; i < kSources; ++i) {
     auto rs = db.query(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT DateRead), MIN(DateRead), MAX(DateRead)"
-                                      " FROM History WHERE SourceID = %1").arg(i));
+                                      " FROM History WHERE SourceID = %1")
+                           .arg(i));
     ASSERT_TRUE(rs.ok());
     EXPECT_EQ(rs.value().integer(0).valueOr(-1), kCycles) << "source " << i;
     EXPECT_EQ(rs.value().integer(1).valueOr(-1), kCycles) << "a duplicate minute, source " << i;

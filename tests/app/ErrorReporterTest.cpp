@@ -17,9 +17,7 @@
 #include "prefs/Settings.h"
 #include "support/TestEnv.h"
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace nephelon {
 namespace {
@@ -47,11 +45,7 @@ const QString kMessage = QStringLiteral("Database Write Error: \r\nDisk full");
 
 class ErrorReporterTest : public ::testing::Test {
  protected:
-  ErrorReporterTest()
-      : mailer(te.ui),
-        reporter(te.env, settings, mailer) {
-    te.clock.set(at(2005, 1, 7, 9, 5, 40));
-  }
+  ErrorReporterTest() : mailer(te.ui), reporter(te.env, settings, mailer) { te.clock.set(at(2005, 1, 7, 9, 5, 40)); }
 
   void setMailSettings() {
     settings.mail().smtpHost = QStringLiteral("mail.home.test");
@@ -161,7 +155,10 @@ TEST_F(ErrorReporterTest, IncompleteMailSettingsSendNothing) {
       settings.misc().unattended = unattended;
       settings.mail().*missing = QString();
       EXPECT_FALSE(reporter.sendMail(QStringLiteral("Test"), QStringLiteral("Body")))
-          << "without " << (settings.mail().smtpHost.isEmpty() ? "server" : settings.mail().from.isEmpty() ? "sender" : "recipient");
+          << "without "
+          << (settings.mail().smtpHost.isEmpty() ? "server"
+              : settings.mail().from.isEmpty()   ? "sender"
+                                                 : "recipient");
     }
   }
   EXPECT_TRUE(mailer.sent.empty());
@@ -222,8 +219,7 @@ QByteArray contents(std::FILE* f) {
   std::rewind(f);
   QByteArray out;
   char buffer[512];
-  while (const size_t n = std::fread(buffer, 1, sizeof buffer, f))
-    out.append(buffer, static_cast<qsizetype>(n));
+  while (const size_t n = std::fread(buffer, 1, sizeof buffer, f)) out.append(buffer, static_cast<qsizetype>(n));
   return out;
 }
 
@@ -238,10 +234,9 @@ TEST_F(ErrorReporterTest, AlsoToStandardErrorWritesOneLinePerReport) {
   settings.misc().unattended = false;
   reporter.reportError(QStringLiteral("Graph Error: \r\nNo data"));
 
-  EXPECT_EQ(contents(stream.get()),
-            QByteArray("07-Jan-2005 09:05:40 Database Write Error:  Disk full\n"
-                       "07-Jan-2005 09:05:40 Mail Error: Connection refused\n"
-                       "07-Jan-2005 09:05:40 Graph Error:  No data\n"));
+  EXPECT_EQ(contents(stream.get()), QByteArray("07-Jan-2005 09:05:40 Database Write Error:  Disk full\n"
+                                               "07-Jan-2005 09:05:40 Mail Error: Connection refused\n"
+                                               "07-Jan-2005 09:05:40 Graph Error:  No data\n"));
   // Turning it off stops the lines.
   reporter.alsoToStandardError(nullptr);
   reporter.reportError(kMessage);

@@ -245,7 +245,8 @@ class MainFixture : public DbFixture {
   // The History table in source and time order.
   [[nodiscard]] std::vector<Row> history() const {
     std::vector<Row> rows;
-    auto rs = open().query(QStringLiteral("SELECT SourceID, DateRead, OutTemperature FROM History ORDER BY SourceID, DateRead"));
+    auto rs = open().query(
+        QStringLiteral("SELECT SourceID, DateRead, OutTemperature FROM History ORDER BY SourceID, DateRead"));
     EXPECT_TRUE(rs.ok()) << rs.error().toStdString();
     if (!rs) return rows;
     const RecordSet& r = rs.value();

@@ -23,7 +23,8 @@ using testing::at;
 using testing::MainFixture;
 using testing::Station;
 
-const QString kWelcome = QStringLiteral("Welcome to Nephelon\r\n\r\nPlease setup your preferences under the Options Menu");
+const QString kWelcome =
+    QStringLiteral("Welcome to Nephelon\r\n\r\nPlease setup your preferences under the Options Menu");
 
 class MainTest : public MainFixture {
  protected:
@@ -55,7 +56,8 @@ TEST_F(MainTest, StartUpWithSourcesAndNoFavourites) {
   EXPECT_EQ(main->testSourceSelector().selected, 0);
   EXPECT_EQ(main->panel().valueText(1), "12.5");  // the first source, read at once
 
-  EXPECT_EQ(graph.take(), (QStringList{QStringLiteral("menu"), QStringLiteral("colours 0 16777215"), QStringLiteral("prepare")}));
+  EXPECT_EQ(graph.take(),
+            (QStringList{QStringLiteral("menu"), QStringLiteral("colours 0 16777215"), QStringLiteral("prepare")}));
   EXPECT_EQ(tray.installed, 1);
   EXPECT_TRUE(main->timerEnabled());
   EXPECT_EQ(main->tickCounter(), 0);
@@ -69,8 +71,9 @@ TEST_F(MainTest, StartUpLoadsAndDrawsTheFirstFavourite) {
   addSource(0, QStringLiteral("Garden"), station(QStringLiteral("garden.lst"), 12.5));
   graph.favourite = 4;
   startMain();
-  EXPECT_EQ(graph.take(), (QStringList{QStringLiteral("menu"), QStringLiteral("colours 0 16777215"), QStringLiteral("prepare"),
-                                       QStringLiteral("loadFav 4"), QStringLiteral("refresh")}));
+  EXPECT_EQ(graph.take(),
+            (QStringList{QStringLiteral("menu"), QStringLiteral("colours 0 16777215"), QStringLiteral("prepare"),
+                         QStringLiteral("loadFav 4"), QStringLiteral("refresh")}));
 }
 
 // A favourite that loads only in part (its load reported a failure) is
@@ -80,8 +83,9 @@ TEST_F(MainTest, StartUpDrawsTheFirstFavouriteEvenWhenItsLoadFailed) {
   graph.favourite = 4;
   graph.loadFavResult = false;
   startMain();
-  EXPECT_EQ(graph.take(), (QStringList{QStringLiteral("menu"), QStringLiteral("colours 0 16777215"), QStringLiteral("prepare"),
-                                       QStringLiteral("loadFav 4"), QStringLiteral("refresh")}));
+  EXPECT_EQ(graph.take(),
+            (QStringList{QStringLiteral("menu"), QStringLiteral("colours 0 16777215"), QStringLiteral("prepare"),
+                         QStringLiteral("loadFav 4"), QStringLiteral("refresh")}));
 }
 
 TEST_F(MainTest, FirstRunShowsOneWelcomeAndStillStartsTheTimer) {
@@ -134,7 +138,8 @@ TEST_F(MainTest, RowWithNullLogMultipleIsListedButNotLoaded) {
   EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Database Read Error: \r\n")));
   EXPECT_EQ(main->sources().size(), 1U);
   EXPECT_EQ(main->sources().find(1), nullptr);
-  EXPECT_EQ(names(main->currentSourceSelector()), (QStringList{QStringLiteral("Garden=0"), QStringLiteral("Broken=1")}));
+  EXPECT_EQ(names(main->currentSourceSelector()),
+            (QStringList{QStringLiteral("Garden=0"), QStringLiteral("Broken=1")}));
 
   main->currentSourceClicked(1);  // must not end the program
   EXPECT_EQ(main->currentSourceSelector().selected, 1);
@@ -280,7 +285,8 @@ class OnceRunTest : public MainFixture {
   }
 
   void writeNow(double temperature) {
-    writeStation(QStringLiteral("currdat.lst"), Station{DateTime::fromQDateTime(QDateTime::currentDateTime()), temperature});
+    writeStation(QStringLiteral("currdat.lst"),
+                 Station{DateTime::fromQDateTime(QDateTime::currentDateTime()), temperature});
   }
 
   struct Run {
@@ -322,7 +328,9 @@ class OnceRunTest : public MainFixture {
   // given in UTC; the rule repeats every year.
   [[nodiscard]] static QString summerTime(const QDateTime& start, const QDateTime& end) {
     const auto when = [](const QDateTime& wall) {
-      return QStringLiteral("%1/%2").arg(wall.date().dayOfYear() - 1).arg(wall.time().toString(QStringLiteral("HH:mm:ss")));
+      return QStringLiteral("%1/%2")
+          .arg(wall.date().dayOfYear() - 1)
+          .arg(wall.time().toString(QStringLiteral("HH:mm:ss")));
     };
     return QStringLiteral("STD0DST-1,%1,%2").arg(when(start), when(end.addSecs(3600)));
   }
@@ -343,10 +351,12 @@ TEST_F(OnceRunTest, LogsOnceAndASecondRunWithinTenMinutesAddsNothing) {
     if (boundary() != due) continue;
 
     EXPECT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
-    EXPECT_TRUE(first.out.contains(QStringLiteral("source 0 Garden: reading of ") + due.left(16) + QStringLiteral(" logged, RSS file written")))
+    EXPECT_TRUE(first.out.contains(QStringLiteral("source 0 Garden: reading of ") + due.left(16) +
+                                   QStringLiteral(" logged, RSS file written")))
         << first.out.toStdString();
     EXPECT_EQ(second.exitCode, 0) << second.out.toStdString() << second.err.toStdString();
-    EXPECT_TRUE(second.out.contains(QStringLiteral("source 0 Garden: reading of ") + due.left(16) + QStringLiteral(" was logged already")))
+    EXPECT_TRUE(second.out.contains(QStringLiteral("source 0 Garden: reading of ") + due.left(16) +
+                                    QStringLiteral(" was logged already")))
         << second.out.toStdString();
     const auto rows = history();
     ASSERT_EQ(rows.size(), 1U);
@@ -380,7 +390,8 @@ TEST_F(OnceRunTest, JustAfterTheClocksGoForwardTheStampIsARealLocalTime) {
     const QString due = grid.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("source 0 Garden: reading of ") + due + QStringLiteral(" logged")))
-        << zone.toStdString() << "\n" << run.out.toStdString();
+        << zone.toStdString() << "\n"
+        << run.out.toStdString();
     const auto rows = history();
     ASSERT_EQ(rows.size(), 1U);
     EXPECT_EQ(rows[0].dateRead, due + QStringLiteral(":00"));
@@ -410,13 +421,14 @@ class HeadlessChangeTest : public OnceRunTest {
     change = QDateTime::fromMSecsSinceEpoch(soon - soon % kTen + kTen, QTimeZone::utc());
     zone = makeRule(change);
     const qint64 stopAt = change.toMSecsSinceEpoch() + 42 * 60 * 1000;
-    const Run run = nephelon({QStringLiteral("--headless"), QStringLiteral("--config"), configPath,
-                              QStringLiteral("--time-factor"), QString::number(kFactor)},
-                             [&](QProcess& p) {
-                               const auto realMs = static_cast<int>(static_cast<double>(stopAt - started) / kFactor) + 300;
-                               p.waitForFinished(std::max(0, realMs - static_cast<int>(QDateTime::currentMSecsSinceEpoch() - started)));
-                               p.terminate();
-                             });
+    const Run run = nephelon(
+        {QStringLiteral("--headless"), QStringLiteral("--config"), configPath, QStringLiteral("--time-factor"),
+         QString::number(kFactor)},
+        [&](QProcess& p) {
+          const auto realMs = static_cast<int>(static_cast<double>(stopAt - started) / kFactor) + 300;
+          p.waitForFinished(std::max(0, realMs - static_cast<int>(QDateTime::currentMSecsSinceEpoch() - started)));
+          p.terminate();
+        });
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     std::vector<QDateTime> walls;
@@ -439,7 +451,8 @@ TEST_F(HeadlessChangeTest, ClocksGoingForward) {
   // nothing else.
   std::vector<qint64> moments;
   for (const QDateTime& w : walls) {
-    EXPECT_FALSE(w >= change && w < change.addSecs(3600)) << "a local time that did not exist: " << w.toString().toStdString();
+    EXPECT_FALSE(w >= change && w < change.addSecs(3600))
+        << "a local time that did not exist: " << w.toString().toStdString();
     moments.push_back(w.toMSecsSinceEpoch() - (w >= change ? 3600 * 1000 : 0));
   }
   EXPECT_LT(moments.front(), change.toMSecsSinceEpoch());
@@ -482,7 +495,8 @@ TEST_F(OnceRunTest, HeadlessRunsTheCycleAndStopsCleanlyOnTerm) {
                            });
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_TRUE(run.out.contains(QStringLiteral("primary database: ") + dbPath)) << run.out.toStdString();
-  EXPECT_TRUE(run.out.contains(QStringLiteral("sources: 1\n  0 Garden (Heavy Weather) ") + stationFile)) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("sources: 1\n  0 Garden (Heavy Weather) ") + stationFile))
+      << run.out.toStdString();
   EXPECT_TRUE(run.out.trimmed().endsWith(QStringLiteral("Nephelon stopped"))) << run.out.toStdString();
   const auto rows = history();
   ASSERT_GE(rows.size(), 2U);

@@ -13,8 +13,7 @@ SmtpSink::SmtpSink(const QString& user, const QString& password) {
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.start(QStringLiteral(NEPHELON_SMTP_PYTHON), args);
   if (!process_.waitForStarted(10000)) {
-    error_ = QStringLiteral("cannot start ") + QStringLiteral(NEPHELON_SMTP_PYTHON) + ": " +
-             process_.errorString();
+    error_ = QStringLiteral("cannot start ") + QStringLiteral(NEPHELON_SMTP_PYTHON) + ": " + process_.errorString();
     return;
   }
   // The script prints its port once it accepts connections.
@@ -46,8 +45,7 @@ std::vector<QJsonObject> SmtpSink::messages() const {
   std::vector<QJsonObject> out;
   for (const QString& name : names) {
     QFile file(dir_.filePath(name));
-    if (file.open(QIODevice::ReadOnly))
-      out.push_back(QJsonDocument::fromJson(file.readAll()).object());
+    if (file.open(QIODevice::ReadOnly)) out.push_back(QJsonDocument::fromJson(file.readAll()).object());
   }
   return out;
 }

@@ -55,10 +55,10 @@ TEST_F(CommandLine, ReadPrintsEveryPropertyInOrder) {
   const ProgramRun r = run({QStringLiteral("read"), t.writeFile(QStringLiteral("currdat.lst"), kSectioned)});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
-  const QStringList names{"ReadDate",   "Barometer",     "TemperatureOut", "TemperatureIn", "HumidityOut",
-                          "HumidityIn", "WindSpeed",     "WindDirection",  "Dewpoint",      "WindChill",
-                          "Rain1hr",    "Rain24hr",      "RainTotal",      "Stability",     "StabilityData",
-                          "Trend",      "TrendData",     "StormWarning",   "StormWarningData"};
+  const QStringList names{"ReadDate",   "Barometer", "TemperatureOut", "TemperatureIn",   "HumidityOut",
+                          "HumidityIn", "WindSpeed", "WindDirection",  "Dewpoint",        "WindChill",
+                          "Rain1hr",    "Rain24hr",  "RainTotal",      "Stability",       "StabilityData",
+                          "Trend",      "TrendData", "StormWarning",   "StormWarningData"};
   ASSERT_EQ(lines.size(), names.size()) << r.out.toStdString();
   for (qsizetype i = 0; i < names.size(); ++i) EXPECT_TRUE(lines[i].startsWith(names[i] + QStringLiteral(" = ")));
   EXPECT_TRUE(lines.contains(QStringLiteral("ReadDate = 2005-01-16 12:34:56")));
@@ -86,8 +86,8 @@ TEST_F(CommandLine, ReadOfAFileWithoutAReadingExitsOne) {
   EXPECT_TRUE(missing.err.contains(absent));
   EXPECT_TRUE(missing.out.isEmpty()) << missing.out.toStdString();
   // An RSS file whose title gives no time is no reading, and no error either.
-  const ProgramRun noTitle = run({QStringLiteral("read"), t.writeFile(QStringLiteral("x.xml"), "Temperature: 1\r\n"),
-                                  QStringLiteral("--rss")});
+  const ProgramRun noTitle = run(
+      {QStringLiteral("read"), t.writeFile(QStringLiteral("x.xml"), "Temperature: 1\r\n"), QStringLiteral("--rss")});
   EXPECT_EQ(noTitle.exitCode, 1);
   EXPECT_TRUE(noTitle.err.isEmpty()) << noTitle.err.toStdString();
   EXPECT_TRUE(noTitle.out.isEmpty()) << noTitle.out.toStdString();
@@ -127,21 +127,29 @@ TEST_F(CommandLine, UsageErrorsExitTwo) {
 TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
   const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
-  const QString config = t.writeFile(QStringLiteral("Nephelon.conf"),
-                                     "[Misc]\nFirstRun=False\n[Data]\nDatabase=" + db.toUtf8() + "\n");
+  const QString config =
+      t.writeFile(QStringLiteral("Nephelon.conf"), "[Misc]\nFirstRun=False\n[Data]\nDatabase=" + db.toUtf8() + "\n");
   const QString shots = t.path(QStringLiteral("shots"));
   const ProgramRun r = run({QStringLiteral("--screenshots"), shots, QStringLiteral("--config"), config});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   const QStringList pictures = QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-  const QStringList expected = {
-      QStringLiteral("0-history-graph.png"), QStringLiteral("1-history-data.png"),
-      QStringLiteral("2-current-weather.png"), QStringLiteral("3-wind-summary.png"),
-      QStringLiteral("4-max-and-mins.png"), QStringLiteral("5-rainfall.png"), QStringLiteral("6-test.png"),
-      QStringLiteral("about.png"), QStringLiteral("day-diary.png"), QStringLiteral("preferences-0-chart.png"),
-      QStringLiteral("preferences-1-weather-sources.png"), QStringLiteral("preferences-2-graph-colours.png"),
-      QStringLiteral("preferences-3-exports.png"), QStringLiteral("preferences-4-auto-refresh.png"),
-      QStringLiteral("preferences-5-error-log.png"), QStringLiteral("remote-data.png"),
-      QStringLiteral("trace-editor.png")};
+  const QStringList expected = {QStringLiteral("0-history-graph.png"),
+                                QStringLiteral("1-history-data.png"),
+                                QStringLiteral("2-current-weather.png"),
+                                QStringLiteral("3-wind-summary.png"),
+                                QStringLiteral("4-max-and-mins.png"),
+                                QStringLiteral("5-rainfall.png"),
+                                QStringLiteral("6-test.png"),
+                                QStringLiteral("about.png"),
+                                QStringLiteral("day-diary.png"),
+                                QStringLiteral("preferences-0-chart.png"),
+                                QStringLiteral("preferences-1-weather-sources.png"),
+                                QStringLiteral("preferences-2-graph-colours.png"),
+                                QStringLiteral("preferences-3-exports.png"),
+                                QStringLiteral("preferences-4-auto-refresh.png"),
+                                QStringLiteral("preferences-5-error-log.png"),
+                                QStringLiteral("remote-data.png"),
+                                QStringLiteral("trace-editor.png")};
   ASSERT_EQ(pictures, expected);
   // A PNG of the whole window: its header's width, big-endian at byte 16.
   QFile png(QDir(shots).filePath(pictures.front()));
@@ -177,18 +185,20 @@ TEST_F(CommandLine, WindowBenchmarkOptionsRunTheWindowAndStop) {
   EXPECT_TRUE(paintLine.match(painted.out).hasMatch()) << painted.out.toStdString();
 
   // A simulated day in under a second.
-  const ProgramRun day = run({QStringLiteral("--time-factor"), QStringLiteral("200000"), QStringLiteral("--stop-after-days"),
-                              QStringLiteral("1"), QStringLiteral("--memory-report"), QStringLiteral("--config"), config});
+  const ProgramRun day =
+      run({QStringLiteral("--time-factor"), QStringLiteral("200000"), QStringLiteral("--stop-after-days"),
+           QStringLiteral("1"), QStringLiteral("--memory-report"), QStringLiteral("--config"), config});
   ASSERT_EQ(day.exitCode, 0) << day.err.toStdString();
-  static const QRegularExpression dayLine(QStringLiteral("^day 1 rss [1-9]\\d* kB$"), QRegularExpression::MultilineOption);
+  static const QRegularExpression dayLine(QStringLiteral("^day 1 rss [1-9]\\d* kB$"),
+                                          QRegularExpression::MultilineOption);
   EXPECT_TRUE(dayLine.match(day.out).hasMatch()) << day.out.toStdString();
 
-  for (const QStringList& args :
-       {QStringList{QStringLiteral("--time-factor"), QStringLiteral("fast")},
-        QStringList{QStringLiteral("--stop-after-days"), QStringLiteral("-1")},
-        QStringList{QStringLiteral("--time-factor")},
-        QStringList{QStringLiteral("--quit-after-first-paint"), QStringLiteral("extra")},
-        QStringList{QStringLiteral("--screenshots"), t.path(QStringLiteral("shots")), QStringLiteral("--memory-report")}}) {
+  for (const QStringList& args : {QStringList{QStringLiteral("--time-factor"), QStringLiteral("fast")},
+                                  QStringList{QStringLiteral("--stop-after-days"), QStringLiteral("-1")},
+                                  QStringList{QStringLiteral("--time-factor")},
+                                  QStringList{QStringLiteral("--quit-after-first-paint"), QStringLiteral("extra")},
+                                  QStringList{QStringLiteral("--screenshots"), t.path(QStringLiteral("shots")),
+                                              QStringLiteral("--memory-report")}}) {
     SCOPED_TRACE(args.join(u' ').toStdString());
     const ProgramRun r = run(args + QStringList{QStringLiteral("--config"), config});
     EXPECT_EQ(r.exitCode, 2);
@@ -216,7 +226,8 @@ TEST_F(CommandLine, CopyDbPrintsTheRowsOfBothEnds) {
   {
     auto db = Database::open(from).value();
     ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO History (DateText, TimeText, DateRead, SourceID) VALUES "
-                                          "('05.03.2005', '14:07', #03/05/2005 14:07#, 2)")).ok());
+                                          "('05.03.2005', '14:07', #03/05/2005 14:07#, 2)"))
+                    .ok());
   }
   const QString to = testDatabaseName(t, QStringLiteral("to.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), to}).exitCode, 0);
@@ -270,10 +281,12 @@ TEST_F(CommandLine, SourcesAddedFromTheCommandLineAreListed) {
   ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
   const QStringList lines = listed.out.split(u'\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 2);
-  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("0\tO'Hill\t0\t/var/station/currdat.lst\t"))) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("0\tO'Hill\t0\t/var/station/currdat.lst\t")))
+      << lines[1].toStdString();
   // Without a primary database the command says how to set one.
   const QString noDatabase = t.writeFile(QStringLiteral("none.conf"), "[Misc]\nFirstRun=False\n");
-  const ProgramRun none = run({QStringLiteral("source"), QStringLiteral("list"), QStringLiteral("--config"), noDatabase});
+  const ProgramRun none =
+      run({QStringLiteral("source"), QStringLiteral("list"), QStringLiteral("--config"), noDatabase});
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_TRUE(none.err.contains(QStringLiteral("Data/Database"))) << none.err.toStdString();
 }
@@ -285,9 +298,9 @@ TEST_F(CommandLine, ConfigMayStandAnywhere) {
   const QString list = QStringLiteral("list");
   const QString source = QStringLiteral("source");
   const QString option = QStringLiteral("--config");
-  for (const QStringList& args : {QStringList{option, config, source, list}, QStringList{source, option, config, list},
-                                  QStringList{source, list, option, config},
-                                  QStringList{QStringLiteral("--config=") + config, source, list}}) {
+  for (const QStringList& args :
+       {QStringList{option, config, source, list}, QStringList{source, option, config, list},
+        QStringList{source, list, option, config}, QStringList{QStringLiteral("--config=") + config, source, list}}) {
     SCOPED_TRACE(args.join(u' ').toStdString());
     const ProgramRun r = run(args);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -359,13 +372,14 @@ TEST_F(CommandLine, UnattendedRunsRefuseHalfLoadedSettings) {
       QFile::remove(ownLog);
       QFile::remove(defaultLog);
       const QString config =
-          t.writeFile(QStringLiteral("bad%1.conf").arg(n++), "[Misc]\nErrorLog=" + ownLog.toUtf8() + "\n[Data]\nDatabase=" +
-                                                                db.toUtf8() + "\n" + c.settings);
+          t.writeFile(QStringLiteral("bad%1.conf").arg(n++),
+                      "[Misc]\nErrorLog=" + ownLog.toUtf8() + "\n[Data]\nDatabase=" + db.toUtf8() + "\n" + c.settings);
       const ProgramRun r = run({mode, QStringLiteral("--config"), config});
       EXPECT_EQ(r.exitCode, 1);
       const QString reported = QString::fromLatin1(c.reported) + config;
       EXPECT_TRUE(r.err.contains(QStringLiteral("Get INI Settings Error:  ") + reported)) << r.err.toStdString();
-      EXPECT_TRUE(r.err.contains(QStringLiteral("nephelon %1: the settings in %2 did not load completely").arg(mode, config)))
+      EXPECT_TRUE(
+          r.err.contains(QStringLiteral("nephelon %1: the settings in %2 did not load completely").arg(mode, config)))
           << r.err.toStdString();
       EXPECT_FALSE(r.out.contains(QStringLiteral("running"))) << r.out.toStdString();
       QFile log(c.log);

@@ -35,8 +35,8 @@ class ExportCommands : public testing::ProgramFixture {
  protected:
   void SetUp() override {
     ProgramFixture::SetUp();
-    const QString tmpl = t.writeFile(QStringLiteral("template.xml"),
-                                     "<n>~SourceName~</n><t>~TempOut~</t><d>~WindDirection~</d>\r\n");
+    const QString tmpl =
+        t.writeFile(QStringLiteral("template.xml"), "<n>~SourceName~</n><t>~TempOut~</t><d>~WindDirection~</d>\r\n");
     writeSettings("[Misc]\nRSSFile=" + tmpl.toUtf8() + "\n");
     const QString sectioned = t.writeFile(QStringLiteral("currdat.lst"), kSectioned);
     const QString feed = t.writeFile(QStringLiteral("feed.xml"), kRss);

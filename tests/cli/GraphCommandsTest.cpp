@@ -30,13 +30,15 @@ class GraphCommands : public ::testing::Test {
     ASSERT_TRUE(QDir().mkpath(web));
     ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
     writeConfig(QByteArray());
-    const ProgramRun added = nephelon({QStringLiteral("source"), QStringLiteral("add"), QStringLiteral("--name"),
-                                       QStringLiteral("Garden"), QStringLiteral("--file"), station(),
-                                       QStringLiteral("--database"), db, QStringLiteral("--import"),
-                                       QStringLiteral("History.txt")});
+    const ProgramRun added =
+        nephelon({QStringLiteral("source"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Garden"),
+                  QStringLiteral("--file"), station(), QStringLiteral("--database"), db, QStringLiteral("--import"),
+                  QStringLiteral("History.txt")});
     ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
-    const char* rows[][3] = {{"2004-03-15 23:00", "23:00", "2.5"}, {"2004-03-16 00:00", "00:00", "-1.5"},
-                             {"2004-03-16 07:05", "07:05", "4"},   {"2004-03-16 12:00", "12:00", "9.25"},
+    const char* rows[][3] = {{"2004-03-15 23:00", "23:00", "2.5"},
+                             {"2004-03-16 00:00", "00:00", "-1.5"},
+                             {"2004-03-16 07:05", "07:05", "4"},
+                             {"2004-03-16 12:00", "12:00", "9.25"},
                              {"2004-03-17 01:00", "01:00", "3"}};
     auto opened = Database::open(db);
     ASSERT_TRUE(opened.ok());
@@ -51,13 +53,14 @@ class GraphCommands : public ::testing::Test {
 
   void writeConfig(const QByteArray& data) {
     config = t.writeFile(QStringLiteral("n.conf"), "[Misc]\nFirstRun=False\nErrorLog=" + t.path("err.txt").toUtf8() +
-                                                       "\n[Data]\nDatabase=" + db.toUtf8() + "\nGraphic=" +
-                                                       web.toUtf8() + "\n" + data);
+                                                       "\n[Data]\nDatabase=" + db.toUtf8() +
+                                                       "\nGraphic=" + web.toUtf8() + "\n" + data);
   }
 
   QString station() const {
-    return t.writeFile(QStringLiteral("currdat.lst"),
-                       "[time]\r\ndate = \"16.01.2005\"\r\nclock = \"12:34\"\r\n[outdoor_temperature]\r\ndeg_C = -3.5\"\r\n");
+    return t.writeFile(
+        QStringLiteral("currdat.lst"),
+        "[time]\r\ndate = \"16.01.2005\"\r\nclock = \"12:34\"\r\n[outdoor_temperature]\r\ndeg_C = -3.5\"\r\n");
   }
 
   ProgramRun run(const QStringList& args) const {
@@ -85,9 +88,10 @@ class GraphCommands : public ::testing::Test {
 
 TEST_F(GraphCommands, AFavouriteIsAddedListedDrawnAndPictured) {
   const QString name = QStringLiteral("Tom's \"view\" & #1 ") + QString(280, u'w');
-  const ProgramRun added = nephelon({QStringLiteral("favourite"), QStringLiteral("add"), name, QStringLiteral("--trace"),
-                                     QStringLiteral("Garden:Temperature Out"), QStringLiteral("--trace"),
-                                     QStringLiteral("0:0:-1:#102030"), QStringLiteral("--range"), QStringLiteral("1")});
+  const ProgramRun added =
+      nephelon({QStringLiteral("favourite"), QStringLiteral("add"), name, QStringLiteral("--trace"),
+                QStringLiteral("Garden:Temperature Out"), QStringLiteral("--trace"), QStringLiteral("0:0:-1:#102030"),
+                QStringLiteral("--range"), QStringLiteral("1")});
   ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
   EXPECT_EQ(added.out, QStringLiteral("1\n"));
 
@@ -99,8 +103,8 @@ TEST_F(GraphCommands, AFavouriteIsAddedListedDrawnAndPictured) {
                                        "\ttrace 2: 0:0:-1:#102030\tGarden: Barometer\n")
                             .arg(name));
 
-  const ProgramRun drawn = nephelon({QStringLiteral("graph"), QStringLiteral("--favourite"), name, QStringLiteral("--to"),
-                                     QStringLiteral("16/03/2004"), QStringLiteral("--points")});
+  const ProgramRun drawn = nephelon({QStringLiteral("graph"), QStringLiteral("--favourite"), name,
+                                     QStringLiteral("--to"), QStringLiteral("16/03/2004"), QStringLiteral("--points")});
   ASSERT_EQ(drawn.exitCode, 0) << drawn.err.toStdString();
   EXPECT_EQ(drawn.out, QStringLiteral("trace 1: Garden: Temperature Out\n"
                                       "23\t2.5\t23:00\n"
@@ -123,8 +127,9 @@ TEST_F(GraphCommands, AFavouriteIsAddedListedDrawnAndPictured) {
 }
 
 TEST_F(GraphCommands, TracesOnTheCommandLineAndTheStartUpRange) {
-  const ProgramRun single = nephelon({QStringLiteral("graph"), QStringLiteral("--trace"), QStringLiteral("Garden:1"),
-                                      QStringLiteral("--to"), QStringLiteral("17/03/2004"), QStringLiteral("--points")});
+  const ProgramRun single =
+      nephelon({QStringLiteral("graph"), QStringLiteral("--trace"), QStringLiteral("Garden:1"), QStringLiteral("--to"),
+                QStringLiteral("17/03/2004"), QStringLiteral("--points")});
   ASSERT_EQ(single.exitCode, 0) << single.err.toStdString();
   EXPECT_EQ(single.out, QStringLiteral("trace 1: Garden: Temperature Out\n1\t3\t01:00\n"
                                        "note: Max: 3 @ 01:00  Min: 3 @ 01:00\n"
@@ -188,8 +193,14 @@ TEST_F(GraphCommands, OnceWritesThePicturesOfTheTickedFavouritesWithoutADisplay)
                   .exitCode,
               0);
   }
-  ASSERT_EQ(nephelon({QStringLiteral("favourite"), QStringLiteral("export"), QStringLiteral("First"), QStringLiteral("on")}).exitCode, 0);
-  ASSERT_EQ(nephelon({QStringLiteral("favourite"), QStringLiteral("export"), QStringLiteral("Third"), QStringLiteral("on")}).exitCode, 0);
+  ASSERT_EQ(
+      nephelon({QStringLiteral("favourite"), QStringLiteral("export"), QStringLiteral("First"), QStringLiteral("on")})
+          .exitCode,
+      0);
+  ASSERT_EQ(
+      nephelon({QStringLiteral("favourite"), QStringLiteral("export"), QStringLiteral("Third"), QStringLiteral("on")})
+          .exitCode,
+      0);
   // As cron runs it: no display, no platform chosen.
   qunsetenv("QT_QPA_PLATFORM");
   qunsetenv("DISPLAY");

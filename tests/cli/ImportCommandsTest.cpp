@@ -38,8 +38,8 @@ class ImportCommands : public testing::ProgramFixture {
     ProgramFixture::SetUp();
     historyFile = t.writeFile(QStringLiteral("History.txt"), historyLine("14:30") + historyLine("14:35"));
     // The stored import file holds one reading more.
-    storedFile = t.writeFile(QStringLiteral("stored.txt"),
-                             historyLine("14:30") + historyLine("14:35") + historyLine("14:40"));
+    storedFile =
+        t.writeFile(QStringLiteral("stored.txt"), historyLine("14:30") + historyLine("14:35") + historyLine("14:40"));
     const QString page = t.writeFile(QStringLiteral("metar.htm"), metarPageOfToday());
     exec(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, DataID, LogMultiple, ImportFilename) "
                         "VALUES (0, 'Roof', 0, 0, 1, '%1'), (1, 'Airport', 1, 1, 1, '%2')")
@@ -70,7 +70,9 @@ TEST_F(ImportCommands, TheSourceTypePicksTheImporterAndTheFile) {
       {{QStringLiteral("import"), src, QStringLiteral("1")}, "1 records imported\n", 3, 1},
       // Flags that agree with the type still work.
       {{QStringLiteral("import"), src, QStringLiteral("0"), historyFile, QStringLiteral("--tab")},
-       "0 records imported\n", 3, 1},
+       "0 records imported\n",
+       3,
+       1},
       {{QStringLiteral("import"), src, QStringLiteral("1"), QStringLiteral("--metar")}, "0 records imported\n", 3, 1},
   };
   for (const Case& c : cases) {
@@ -92,8 +94,7 @@ TEST_F(ImportCommands, AFlagThatContradictsTheTypeIsRefusedNamingIt) {
   const Case cases[] = {
       {{QStringLiteral("import"), src, QStringLiteral("0"), historyFile, QStringLiteral("--metar")},
        "\"Heavy Weather\" source (type 0)"},
-      {{QStringLiteral("import"), src, QStringLiteral("1"), QStringLiteral("--tab")},
-       "\"RSS (xml)\" source (type 1)"},
+      {{QStringLiteral("import"), src, QStringLiteral("1"), QStringLiteral("--tab")}, "\"RSS (xml)\" source (type 1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(u' ').toStdString());

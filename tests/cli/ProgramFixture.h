@@ -24,9 +24,7 @@ class ProgramFixture : public DbFixture {
     args << QStringLiteral("--config") << config;
     return runProgram(QStringLiteral(NEPHELON_BIN), args, t.path(QStringLiteral("home")));
   }
-  [[nodiscard]] qint64 count(const QString& sql) const {
-    return open().query(sql).value().integer(0).value();
-  }
+  [[nodiscard]] qint64 count(const QString& sql) const { return open().query(sql).value().integer(0).value(); }
 
   QString config;
 };

@@ -44,8 +44,8 @@ TEST_F(ReadCommand, ANoReadingExitsOneWithTheReason) {
   };
   const QString cut = t.writeFile(QStringLiteral("cut.lst"), kStation.left(30));
   const QString header = t.writeFile(QStringLiteral("header.lst"), "[header]\r\n");
-  const QString noDate = t.writeFile(QStringLiteral("feed.xml"),
-                                     "<title>Current weather for Hill at 10:30am EST</title>\n");
+  const QString noDate =
+      t.writeFile(QStringLiteral("feed.xml"), "<title>Current weather for Hill at 10:30am EST</title>\n");
   const Case cases[] = {
       {cut, false, QStringLiteral("The last line has no line end; the file is being rewritten: ") + cut},
       {header, false, QStringLiteral("None of the sections of a current-data file were found: ") + header},
@@ -78,9 +78,9 @@ TEST_F(ReadCommand, OnceNeverWaitsOnFifos) {
   const QString db = testDatabaseName(t, QStringLiteral("w.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
   const QString keyFile = fifo(QStringLiteral("Nephelon.key"));  // beside the settings file
-  const QString config = t.writeFile(QStringLiteral("n.conf"),
-                                     "[Data]\nDatabase=" + db.toUtf8() + "\nAutoDataBase=1\n[Misc]\nErrorPass=sodium:" +
-                                         QByteArray(60, '\0').toBase64() + "\n");
+  const QString config = t.writeFile(QStringLiteral("n.conf"), "[Data]\nDatabase=" + db.toUtf8() +
+                                                                   "\nAutoDataBase=1\n[Misc]\nErrorPass=sodium:" +
+                                                                   QByteArray(60, '\0').toBase64() + "\n");
   const QString pipe = fifo(QStringLiteral("currdat.lst"));
   ASSERT_EQ(run({QStringLiteral("source"), QStringLiteral("add"), QStringLiteral("--config"), config,
                  QStringLiteral("--name"), QStringLiteral("Roof"), QStringLiteral("--file"), pipe})

@@ -26,8 +26,8 @@ class RunContextTest : public testing::DbFixture {
 TEST_F(RunContextTest, LoadingTheSettingsFillsTheExportsList) {
   exec(QStringLiteral("INSERT INTO Favorites (FavName, DayOnly, DateRange, Export) VALUES ('Today', False, 1, True)"));
   exec(QStringLiteral("INSERT INTO Favorites (FavName, DayOnly, DateRange, Export) VALUES ('Week', False, 7, False)"));
-  const QString config =
-      t.writeFile(QStringLiteral("n.conf"), "[Misc]\nFirstRun=False\n[Data]\nDatabase=" + QFile::encodeName(dbPath) + "\n");
+  const QString config = t.writeFile(QStringLiteral("n.conf"),
+                                     "[Misc]\nFirstRun=False\n[Data]\nDatabase=" + QFile::encodeName(dbPath) + "\n");
   RunContext context(config);
   ASSERT_TRUE(context.loadSettings());
   const auto& exports = context.preferences().exports().entries();

@@ -28,7 +28,8 @@ class SummaryCommands : public ::testing::Test {
   void SetUp() override {
     db = testDatabaseName(t, QStringLiteral("weather.db"));
     ASSERT_TRUE(createDatabase(db).ok());
-    config = t.writeFile(QStringLiteral("nephelon.conf"), "[Data]\nDatabase=" + db.toUtf8() + "\n[Trace]\nMin1=-10\nMax1=40\n");
+    config = t.writeFile(QStringLiteral("nephelon.conf"),
+                         "[Data]\nDatabase=" + db.toUtf8() + "\n[Trace]\nMin1=-10\nMax1=40\n");
     ASSERT_EQ(run({"source", "add", "--name", "Garden", "--file", "/nonexistent/currdat.lst", "--database", db,
                    "--data-id", "0"})
                   .exitCode,
@@ -130,7 +131,8 @@ TEST_F(SummaryCommands, UsageErrorsAndFailures) {
       {{"summary", "wind", "--source", "Garden", "--out", "rose.bmp"}, 2, ".gif, .png or .pdf"},
       {{"summary", "maxmin", "--source", "Garden", "--type", "Sunshine"}, 2, "--type"},
       {{"summary", "maxmin", "--source", "Garden", "--type", "1", "--from", "02/03/2004", "--to", "02/03/2004"},
-       2, "one day after"},
+       2,
+       "one day after"},
       {{"summary", "rain", "--source", "Garden", "--month", "13/2004"}, 2, "mm/yyyy"},
       {{"summary", "rain", "--source", "Cellar"}, 1, "no source named or numbered \"Cellar\""},
       {{"summary", "wind", "--source", "Roof"}, 1, "has no weather database"},

@@ -30,26 +30,52 @@ QByteArray joinLines(std::initializer_list<QByteArray> lines, const QByteArray& 
 
 // A complete sectioned file, the way the station software lays it out.
 QByteArray fullSectionedFile(const QByteArray& end = "\r\n") {
-  return joinLines(
-      {"[header]", "version = \"1.0\"",
-       "[time]", valueAt(10, "date", "\"16.01.2005\""), valueAt(10, "clock", "\"12:34\""), "unix = 1105878896",
-       valueAt(39, "last_actualisation_readable", "Jan 16 12:34:56 2005\""),
-       "[weather_picture]", "name = \"sunny\"", valueAt(10, "number", "1"),
-       "[weather_tendency]", "name = \"rising\"", "arrow = \"up\"", valueAt(10, "number", "2"),
-       "[indoor_temperature]", valueAt(10, "deg_C", "21.4\""),
-       "[outdoor_temperature]", valueAt(10, "deg_C", "-3.5\""),
-       "[indoor_humidity]", valueAt(12, "percent", "45\""),
-       "[outdoor_humidity]", valueAt(12, "percent", "88\""),
-       "[dewpoint]", valueAt(10, "deg_C", "-5.1\""),
-       "[windchill]", valueAt(10, "deg_C", "-7.0\""),
-       "[wind_speed]", "m/s = 4.1", "km/h = 14.8", "mph = 9.2", valueAt(8, "knots", "8.0\""),
-       "[wind_direction]", "deg = 22.5", valueAt(9, "name", "NNE\""),
-       "[rain_total]", valueAt(7, "mm", "812.3\""),
-       "[rain_24h]", valueAt(7, "mm", "4.2\""),
-       "[rain_1h]", valueAt(7, "mm", "0.3\""),
-       "[pressure_relative]", valueAt(8, "hpa", "1013.2\""),
-       "[storm_alarm]", "name = \"none\"", valueAt(10, "number", "1")},
-      end);
+  return joinLines({"[header]",
+                    "version = \"1.0\"",
+                    "[time]",
+                    valueAt(10, "date", "\"16.01.2005\""),
+                    valueAt(10, "clock", "\"12:34\""),
+                    "unix = 1105878896",
+                    valueAt(39, "last_actualisation_readable", "Jan 16 12:34:56 2005\""),
+                    "[weather_picture]",
+                    "name = \"sunny\"",
+                    valueAt(10, "number", "1"),
+                    "[weather_tendency]",
+                    "name = \"rising\"",
+                    "arrow = \"up\"",
+                    valueAt(10, "number", "2"),
+                    "[indoor_temperature]",
+                    valueAt(10, "deg_C", "21.4\""),
+                    "[outdoor_temperature]",
+                    valueAt(10, "deg_C", "-3.5\""),
+                    "[indoor_humidity]",
+                    valueAt(12, "percent", "45\""),
+                    "[outdoor_humidity]",
+                    valueAt(12, "percent", "88\""),
+                    "[dewpoint]",
+                    valueAt(10, "deg_C", "-5.1\""),
+                    "[windchill]",
+                    valueAt(10, "deg_C", "-7.0\""),
+                    "[wind_speed]",
+                    "m/s = 4.1",
+                    "km/h = 14.8",
+                    "mph = 9.2",
+                    valueAt(8, "knots", "8.0\""),
+                    "[wind_direction]",
+                    "deg = 22.5",
+                    valueAt(9, "name", "NNE\""),
+                    "[rain_total]",
+                    valueAt(7, "mm", "812.3\""),
+                    "[rain_24h]",
+                    valueAt(7, "mm", "4.2\""),
+                    "[rain_1h]",
+                    valueAt(7, "mm", "0.3\""),
+                    "[pressure_relative]",
+                    valueAt(8, "hpa", "1013.2\""),
+                    "[storm_alarm]",
+                    "name = \"none\"",
+                    valueAt(10, "number", "1")},
+                   end);
 }
 
 class CurrentDataReader : public ::testing::Test {
@@ -130,8 +156,8 @@ TEST_F(CurrentDataReader, FailuresCarryTheirKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString path = c.content.isNull() ? t.path(QStringLiteral("absent.lst"))
-                                            : t.writeFile(QStringLiteral("kind.lst"), c.content);
+    const QString path =
+        c.content.isNull() ? t.path(QStringLiteral("absent.lst")) : t.writeFile(QStringLiteral("kind.lst"), c.content);
     Reading w;
     const auto read = readCurrentData(path, CurrentDataFormat::Sectioned, w, t.clock);
     ASSERT_FALSE(read.ok());
@@ -186,9 +212,9 @@ TEST_F(CurrentDataReader, FailuresNameTheFileAndTheSection) {
 }
 
 TEST_F(CurrentDataReader, LinesWithoutHeadersChangeNothingAndAreNoReading) {
-  const QString path = t.writeFile(QStringLiteral("current.dat"), joinLines({"[unknown]", "deg_C = 21.4",
-                                                                             " [outdoor_temperature]",
-                                                                             "[outdoor_temperature] "}));
+  const QString path =
+      t.writeFile(QStringLiteral("current.dat"),
+                  joinLines({"[unknown]", "deg_C = 21.4", " [outdoor_temperature]", "[outdoor_temperature] "}));
   EXPECT_FALSE(read(reading, path, false));
   EXPECT_EQ(reading.temperatureOut, 0.0);
   ASSERT_EQ(t.errors.reports.size(), 1u);
@@ -237,8 +263,8 @@ TEST_F(CurrentDataReader, HostileFilesNeverCrashOrHang) {
   EXPECT_FALSE(refresh(binary));
   EXPECT_FALSE(refresh(binary, true));
   // A line over 1 MiB is an error naming the file, whatever follows it.
-  const QByteArray longLine = QByteArray(10 * 1024 * 1024, 'x') + "\r\n[outdoor_temperature]\r\n" +
-                              valueAt(10, "deg_C", "4.5") + "\r\n";
+  const QByteArray longLine =
+      QByteArray(10 * 1024 * 1024, 'x') + "\r\n[outdoor_temperature]\r\n" + valueAt(10, "deg_C", "4.5") + "\r\n";
   for (const bool rss : {false, true}) {
     t.errors.reports.clear();
     const QString path = t.writeFile(QStringLiteral("long.dat"), longLine);
@@ -373,9 +399,9 @@ TEST_F(CurrentDataReader, RssTimeAheadOfNowMovesBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(formatDateTime(c.now, u"HH:nn:ss").toStdString());
     t.clock.set(c.now);
-    ASSERT_TRUE(refresh(joinLines({"<pubDate>Sun, 16 Jan 2005</pubDate>",
-                                   "<title>Current weather for Hill at 10:30am EST</title>"}),
-                        true));
+    ASSERT_TRUE(refresh(
+        joinLines({"<pubDate>Sun, 16 Jan 2005</pubDate>", "<title>Current weather for Hill at 10:30am EST</title>"}),
+        true));
     EXPECT_EQ(reading.readDate, c.expected);
   }
 }

@@ -40,11 +40,11 @@ class DataTypeColumns : public DbFixture {};
 
 TEST_F(DataTypeColumns, EachPositionOfAWholeRowQueryHoldsItsColumn) {
   // A distinct value in every data column, so a wrong position shows.
-  exec(QStringLiteral(
-      "INSERT INTO History (Pressure, InTemperature, InHumidity, OutTemperature, OutHumidity, Dewpoint,"
-      " Windchill, WindSpeed, WindDir, RainTotal, TimeText, DateText, DateRead, Rain1Hr, Rain24Hr,"
-      " BarTrend, Stability, Storm, SourceID) VALUES (1001.5, 21.5, 40, 12.25, 81, 9.5, 10.75, 8.1,"
-      " 'NNE', 310.2, '14:07', '05.03.2005', #03/05/2005 14:07#, 1.2, 4.8, 1, 2, 0, 0)"));
+  exec(
+      QStringLiteral("INSERT INTO History (Pressure, InTemperature, InHumidity, OutTemperature, OutHumidity, Dewpoint,"
+                     " Windchill, WindSpeed, WindDir, RainTotal, TimeText, DateText, DateRead, Rain1Hr, Rain24Hr,"
+                     " BarTrend, Stability, Storm, SourceID) VALUES (1001.5, 21.5, 40, 12.25, 81, 9.5, 10.75, 8.1,"
+                     " 'NNE', 310.2, '14:07', '05.03.2005', #03/05/2005 14:07#, 1.2, 4.8, 1, 2, 0, 0)"));
   auto rs = open().query(QStringLiteral("SELECT * FROM History"));
   ASSERT_TRUE(rs.ok()) << rs.error().toStdString();
   ASSERT_FALSE(rs.value().atEnd());
@@ -64,10 +64,14 @@ TEST_F(DataTypeColumns, EachPositionOfAWholeRowQueryHoldsItsColumn) {
 
 TEST(DataTypeNames, ATypeIsFoundByItsIndexOrItsNameInAnyCase) {
   const std::vector<std::pair<QString, std::optional<int>>> cases{
-      {QStringLiteral("0"), 0},          {QStringLiteral("11"), 11},
-      {QStringLiteral("12"), std::nullopt}, {QStringLiteral("-1"), std::nullopt},
-      {QStringLiteral("Temperature Out"), 1}, {QStringLiteral("wind direction"), 11},
-      {QStringLiteral("Temperature"), std::nullopt}, {QString(), std::nullopt},
+      {QStringLiteral("0"), 0},
+      {QStringLiteral("11"), 11},
+      {QStringLiteral("12"), std::nullopt},
+      {QStringLiteral("-1"), std::nullopt},
+      {QStringLiteral("Temperature Out"), 1},
+      {QStringLiteral("wind direction"), 11},
+      {QStringLiteral("Temperature"), std::nullopt},
+      {QString(), std::nullopt},
   };
   for (const auto& [text, index] : cases) {
     EXPECT_EQ(findDataType(text), index) << text.toStdString();

@@ -63,7 +63,9 @@ TEST(FuzzRegression, NestingUpToTheBoundTranslates) {
 // one; anywhere else it is part of what was typed.
 TEST(FuzzRegression, SettingsKeepAZeroWidthNoBreakSpaceAtTheStartOfAValue) {
   const QByteArray fuzzed = fuzzInput(QStringLiteral("settings/value-starting-with-bom"));
-  ASSERT_TRUE(fuzzed.endsWith("\xEF\xBB\xBF" "FirstRun=Falended=1\n"));
+  ASSERT_TRUE(
+      fuzzed.endsWith("\xEF\xBB\xBF"
+                      "FirstRun=Falended=1\n"));
   SettingsFile file(fuzzed);
   const QString written = QString::fromUtf8(fuzzed.right(24));
   file.setValue(QStringLiteral("New"), QStringLiteral("Key"), written);

@@ -9,8 +9,8 @@ namespace {
 TEST(Reading, NewReadingHoldsZerosAndEmptyTexts) {
   const Reading w;
   EXPECT_EQ(w.readDate.dayNumber(), 0.0);
-  for (double v : {w.barometer, w.temperatureOut, w.temperatureIn, w.humidityOut, w.humidityIn,
-                   w.windSpeed, w.dewpoint, w.windChill, w.rain1hr, w.rain24hr, w.rainTotal}) {
+  for (double v : {w.barometer, w.temperatureOut, w.temperatureIn, w.humidityOut, w.humidityIn, w.windSpeed, w.dewpoint,
+                   w.windChill, w.rain1hr, w.rain24hr, w.rainTotal}) {
     EXPECT_EQ(v, 0.0);
   }
   EXPECT_TRUE(w.windDirection.isEmpty());
@@ -45,18 +45,28 @@ void runSteps(StateReader read, std::initializer_list<CodeStep> steps) {
 }
 
 TEST(Reading, StabilityTable) {
-  runSteps(stabilityState, {{"1", 1, "Fluctuating"}, {"7", 7, "Fluctuating"}, {"-1", -1, "---"}, {"0", 0, "Unstable"},
-                            {"2", 2, "Stable"}, {"", 0, "Stable"}, {"2.5", 2, "Stable"}});
+  runSteps(stabilityState, {{"1", 1, "Fluctuating"},
+                            {"7", 7, "Fluctuating"},
+                            {"-1", -1, "---"},
+                            {"0", 0, "Unstable"},
+                            {"2", 2, "Stable"},
+                            {"", 0, "Stable"},
+                            {"2.5", 2, "Stable"}});
 }
 
 TEST(Reading, TrendComparesTheWholeCodeText) {
-  runSteps(trendState, {{"2", 2, "Falling"}, {"1\"", 1, "Falling"}, {"1", 1, "Rising"}, {"0", 0, "Constant"},
-                        {"-1", -1, "---"}, {" 1", 1, "---"}});
+  runSteps(trendState, {{"2", 2, "Falling"},
+                        {"1\"", 1, "Falling"},
+                        {"1", 1, "Rising"},
+                        {"0", 0, "Constant"},
+                        {"-1", -1, "---"},
+                        {" 1", 1, "---"}});
 }
 
 TEST(Reading, StormWarningLeavesTheTextForCodeTwo) {
-  runSteps(stormWarningState, {{"1", 1, "Storm Warning"}, {"2", 2, "Storm Warning"}, {"0", 0, ""},
-                               {"1", 1, "Storm Warning"}, {"-1", -1, ""}});
+  runSteps(
+      stormWarningState,
+      {{"1", 1, "Storm Warning"}, {"2", 2, "Storm Warning"}, {"0", 0, ""}, {"1", 1, "Storm Warning"}, {"-1", -1, ""}});
 }
 
 TEST(Reading, CodeOutsideSixteenBitsFails) {

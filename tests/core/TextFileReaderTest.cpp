@@ -59,8 +59,11 @@ TEST(TextFileReader, LineEnds) {
       {"LF on the seam", beforeSeam + "y\nnext", LineEnds::Any, {beforeSeam + "y", "next"}, false},
       {"file ends in CR on the seam", beforeSeam + "\r", LineEnds::Any, {beforeSeam}, true},
       {"LF kept inside a line", "a\nb\rc\r\nd\n", LineEnds::CarriageReturn, {"a\nb", "c", "d\n"}, false},
-      {"CR LF across the seam, LF kept", beforeSeam + "\r\nn\ne", LineEnds::CarriageReturn,
-       {beforeSeam, "n\ne"}, false},
+      {"CR LF across the seam, LF kept",
+       beforeSeam + "\r\nn\ne",
+       LineEnds::CarriageReturn,
+       {beforeSeam, "n\ne"},
+       false},
   };
   TestEnv t;
   for (const Case& c : cases) {
@@ -98,8 +101,8 @@ TEST(TextFileReader, BytesReadFollowsTheLinesAcrossChunks) {
 TEST(TextFileReader, ALineLongerThanTheLimitIsAnErrorNamingTheFile) {
   TestEnv t;
   const qsizetype max = TextFileReader::kMaxLineBytes;
-  const QString path = t.writeFile(QStringLiteral("long.txt"), "first\r\n" + QByteArray(max, 'a') + "\r\n" +
-                                                                    QByteArray(max + 1, 'b') + "\nlast\n");
+  const QString path = t.writeFile(QStringLiteral("long.txt"),
+                                   "first\r\n" + QByteArray(max, 'a') + "\r\n" + QByteArray(max + 1, 'b') + "\nlast\n");
   for (const LineEnds ends : {LineEnds::Any, LineEnds::CarriageReturn}) {
     auto reader = TextFileReader::open(path, ends).value();
     ASSERT_TRUE(reader->readLineBytes());

@@ -23,16 +23,23 @@ class DatabaseCopyTest : public DbFixture {
     auto db = Database::open(path).value();
     Transaction tx = db.transaction();
     EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, DataID, LogMultiple)"
-                                          " VALUES (0, 'Garden', 0, 0, 1)")).ok());
-    EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceDatabase, DataID,"
-                                          " LogMultiple) VALUES (3, 'O''Brien''s hill', 1, '/srv/w.db', 3, 0)")).ok());
+                                          " VALUES (0, 'Garden', 0, 0, 1)"))
+                    .ok());
+    EXPECT_TRUE(
+        db.execute(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceDatabase, DataID,"
+                                  " LogMultiple) VALUES (3, 'O''Brien''s hill', 1, '/srv/w.db', 3, 0)"))
+            .ok());
     EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO Favorites (FavID, FavName, DayOnly, DateRange, Export)"
-                                          " VALUES (7, 'Both', True, 3, True)")).ok());
+                                          " VALUES (7, 'Both', True, 3, True)"))
+                    .ok());
     EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO Traces (TraceID, FavID, SourceID, TraceColor, DataType, Offset,"
-                                          " ShowNotes) VALUES (1, 7, 0, 255, 3, -1, True)")).ok());
+                                          " ShowNotes) VALUES (1, 7, 0, 255, 3, -1, True)"))
+                    .ok());
     EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO Traces (FavID, SourceID, TraceColor, DataType, Offset)"
-                                          " VALUES (7, 3, 65280, 0, 0)")).ok());
-    EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO DayDiary VALUES (#01-02-2020#, 'Snow, \"deep\"', -1, 0, 0, -1)")).ok());
+                                          " VALUES (7, 3, 65280, 0, 0)"))
+                    .ok());
+    EXPECT_TRUE(
+        db.execute(QStringLiteral("INSERT INTO DayDiary VALUES (#01-02-2020#, 'Snow, \"deep\"', -1, 0, 0, -1)")).ok());
     auto insert = db.prepare(QStringLiteral(
         "INSERT INTO History (Pressure, OutTemperature, WindSpeed, WindDir, TimeText, DateText, DateRead, SourceID)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -41,11 +48,12 @@ class DatabaseCopyTest : public DbFixture {
     for (int i = 0; i < 3 * 144; ++i) {
       const DateTime when = start.addMinutes(10 * i);
       for (const qint32 source : {0, 3}) {
-        EXPECT_TRUE(insert.value()
-                        .execute({i % 7 == 0 ? SqlValue::null() : SqlValue(1000.25 + i % 30), SqlValue(-2.5 + i / 10.0),
-                                  SqlValue(8.1), SqlValue(QStringLiteral("NNE")), SqlValue(formatDateTime(when, u"hh:nn")),
-                                  SqlValue(formatDateTime(when, u"dd.mm.yyyy")), SqlValue(when), SqlValue(source)})
-                        .ok());
+        EXPECT_TRUE(
+            insert.value()
+                .execute({i % 7 == 0 ? SqlValue::null() : SqlValue(1000.25 + i % 30), SqlValue(-2.5 + i / 10.0),
+                          SqlValue(8.1), SqlValue(QStringLiteral("NNE")), SqlValue(formatDateTime(when, u"hh:nn")),
+                          SqlValue(formatDateTime(when, u"dd.mm.yyyy")), SqlValue(when), SqlValue(source)})
+                .ok());
       }
     }
     EXPECT_TRUE(tx.commit().ok());

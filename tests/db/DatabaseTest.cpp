@@ -39,17 +39,18 @@ Status readHistory(const Env& env, const QString& path, QStringList* out) {
 
 Status insertReading(const Env& env, const QString& path) {
   return withDatabase(env, path, kWriteTitle, [&](const Database& db) -> Status {
-    auto r = db.execute(QStringLiteral(
-        "INSERT INTO History (WindDir, BarTrend, DateRead, SourceID) VALUES ('N', 1, "
-        "#03/05/2005 14:07#, 0)"));
+    auto r =
+        db.execute(QStringLiteral("INSERT INTO History (WindDir, BarTrend, DateRead, SourceID) VALUES ('N', 1, "
+                                  "#03/05/2005 14:07#, 0)"));
     if (!r) return r.failure();
     return success();
   });
 }
 
 TEST_F(DatabaseTest, NullTextReadsAsEmptyText) {
-  exec(QStringLiteral("INSERT INTO History (WindDir, BarTrend, DateRead, SourceID) VALUES "
-                      "(NULL, 2, #03/05/2005 14:07#, 0)"));
+  exec(
+      QStringLiteral("INSERT INTO History (WindDir, BarTrend, DateRead, SourceID) VALUES "
+                     "(NULL, 2, #03/05/2005 14:07#, 0)"));
   QStringList seen;
   ASSERT_TRUE(readHistory(t.env, dbPath, &seen).ok());
   EXPECT_EQ(seen, QStringList{QStringLiteral("/2")});
@@ -59,8 +60,9 @@ TEST_F(DatabaseTest, NullTextReadsAsEmptyText) {
 }
 
 TEST_F(DatabaseTest, NullIntegerFailsTheOperationWithItsTitle) {
-  exec(QStringLiteral("INSERT INTO History (WindDir, BarTrend, DateRead, SourceID) VALUES "
-                      "('NNE', NULL, #03/05/2005 14:07#, 0)"));
+  exec(
+      QStringLiteral("INSERT INTO History (WindDir, BarTrend, DateRead, SourceID) VALUES "
+                     "('NNE', NULL, #03/05/2005 14:07#, 0)"));
   QStringList seen;
   const Status s = readHistory(t.env, dbPath, &seen);
   EXPECT_FALSE(s.ok());
@@ -113,8 +115,7 @@ TEST_F(DatabaseTest, FileThatIsNotADatabaseFailsAndStaysUnchanged) {
   EXPECT_FALSE(readHistory(t.env, path, &seen).ok());
   EXPECT_FALSE(insertReading(t.env, path).ok());
   ASSERT_EQ(t.errors.reports.size(), 2u);
-  EXPECT_NE(t.errors.reports[0].indexOf(QStringLiteral("not a database")), -1)
-      << t.errors.reports[0].toStdString();
+  EXPECT_NE(t.errors.reports[0].indexOf(QStringLiteral("not a database")), -1) << t.errors.reports[0].toStdString();
   EXPECT_EQ(fileBytes(path), text);
 }
 
@@ -132,8 +133,9 @@ TEST_F(DatabaseTest, ReadOnlyFileReadsButRefusesWrites) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "running as root: file permissions do not stop root from writing";
   }
-  exec(QStringLiteral("INSERT INTO History (WindDir, BarTrend, DateRead, SourceID) VALUES "
-                      "('S', 3, #03/05/2005 14:07#, 0)"));
+  exec(
+      QStringLiteral("INSERT INTO History (WindDir, BarTrend, DateRead, SourceID) VALUES "
+                     "('S', 3, #03/05/2005 14:07#, 0)"));
   ASSERT_EQ(::chmod(QFile::encodeName(dbPath).constData(), 0444), 0);
   const QByteArray before = fileBytes(dbPath);
   QStringList seen;
@@ -142,19 +144,18 @@ TEST_F(DatabaseTest, ReadOnlyFileReadsButRefusesWrites) {
   EXPECT_FALSE(insertReading(t.env, dbPath).ok());
   ASSERT_EQ(t.errors.reports.size(), 1u);
   EXPECT_TRUE(t.errors.reports[0].startsWith(kWriteTitle));
-  EXPECT_NE(t.errors.reports[0].indexOf(QStringLiteral("readonly")), -1)
-      << t.errors.reports[0].toStdString();
+  EXPECT_NE(t.errors.reports[0].indexOf(QStringLiteral("readonly")), -1) << t.errors.reports[0].toStdString();
   EXPECT_EQ(fileBytes(dbPath), before);
   (void)::chmod(QFile::encodeName(dbPath).constData(), 0644);
 }
 
 TEST_F(DatabaseTest, FieldsByNameWithoutCaseAndByPosition) {
-  exec(QStringLiteral(
-      "INSERT INTO History (Pressure, InTemperature, InHumidity, OutTemperature, OutHumidity,"
-      " Dewpoint, Windchill, WindSpeed, WindDir, Rain24Hr, RainTotal, TimeText, DateText,"
-      " DateRead, Rain1Hr, BarTrend, Stability, Storm, SourceID) VALUES (1012.5, 21.5, 40, 3.5,"
-      " 88, 1.5, -2.5, 12.5, 'NNE', 24, 310.7, '14:07', '05.03.2005', #03/05/2005 14:07#, 1.5,"
-      " 1, 2, 0, 3)"));
+  exec(
+      QStringLiteral("INSERT INTO History (Pressure, InTemperature, InHumidity, OutTemperature, OutHumidity,"
+                     " Dewpoint, Windchill, WindSpeed, WindDir, Rain24Hr, RainTotal, TimeText, DateText,"
+                     " DateRead, Rain1Hr, BarTrend, Stability, Storm, SourceID) VALUES (1012.5, 21.5, 40, 3.5,"
+                     " 88, 1.5, -2.5, 12.5, 'NNE', 24, 310.7, '14:07', '05.03.2005', #03/05/2005 14:07#, 1.5,"
+                     " 1, 2, 0, 3)"));
   auto rows = open().query(QStringLiteral("SELECT * FROM History"));
   ASSERT_TRUE(rows.ok());
   const RecordSet& r = rows.value();
@@ -162,16 +163,15 @@ TEST_F(DatabaseTest, FieldsByNameWithoutCaseAndByPosition) {
   EXPECT_DOUBLE_EQ(r.number("pressure").value(), 1012.5);
   EXPECT_DOUBLE_EQ(r.number("PRESSURE").value(), 1012.5);
   EXPECT_DOUBLE_EQ(r.number(0).value(), 1012.5);
-  EXPECT_DOUBLE_EQ(r.number(7).value(), 12.5);   // WindSpeed, data type 5
-  EXPECT_DOUBLE_EQ(r.number(13).value(), 1.5);   // Rain1Hr, data type 8
+  EXPECT_DOUBLE_EQ(r.number(7).value(), 12.5);  // WindSpeed, data type 5
+  EXPECT_DOUBLE_EQ(r.number(13).value(), 1.5);  // Rain1Hr, data type 8
   EXPECT_EQ(r.text(8).value(), QStringLiteral("NNE"));
   EXPECT_EQ(r.text("rain24hr").value(), QStringLiteral("24"));
   EXPECT_EQ(r.text("RainTotal").value(), QStringLiteral("310.7"));
   EXPECT_EQ(r.integer("sourceid").value(), 3);
   EXPECT_EQ(r.dateTime("DateRead").value(), at(2005, 3, 5, 14, 7));
-  EXPECT_EQ(r.text("Nonsense").error(),
-            QStringLiteral("Item cannot be found in the collection corresponding to the "
-                           "requested name or ordinal."));
+  EXPECT_EQ(r.text("Nonsense").error(), QStringLiteral("Item cannot be found in the collection corresponding to the "
+                                                       "requested name or ordinal."));
   EXPECT_FALSE(r.text(19).ok());
   EXPECT_FALSE(r.text(-1).ok());
   ASSERT_TRUE(r.moveNext().ok());
@@ -239,8 +239,8 @@ TEST_F(DatabaseTest, TextsRoundTripUnchanged) {
     ++day;
     SCOPED_TRACE(day);
     const QString date = QStringLiteral("#03-%1-2005#").arg(day, 2, 10, QLatin1Char('0'));
-    exec(QStringLiteral("INSERT INTO DayDiary (DiaryDate, Details, Rain, Storm, Hail, Frost) VALUES (") +
-         date + u',' + sqlTextOrNull(text) + QStringLiteral(",-1,0,0,-1)"));
+    exec(QStringLiteral("INSERT INTO DayDiary (DiaryDate, Details, Rain, Storm, Hail, Frost) VALUES (") + date + u',' +
+         sqlTextOrNull(text) + QStringLiteral(",-1,0,0,-1)"));
     auto rows = open().query(QStringLiteral("SELECT * From DayDiary Where DiaryDate =") + date);
     ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
     ASSERT_FALSE(rows.value().atEnd());
@@ -303,7 +303,8 @@ TEST_F(DatabaseTest, ExecuteCountsTheRowsChanged) {
 TEST_F(DatabaseTest, ReaderInTheMiddleOfItsRowsDelaysAWriteAtMostTheWait) {
   for (int i = 1; i <= 3; ++i) {
     exec(QStringLiteral("INSERT INTO History (WindDir, BarTrend, DateRead, SourceID) VALUES ('N', %1, "
-                        "#03/05/2005 14:0%1#, 0)").arg(i));
+                        "#03/05/2005 14:0%1#, 0)")
+             .arg(i));
   }
   {
     const Database reader = open();
@@ -356,18 +357,21 @@ TEST_F(DatabaseTest, RecordSetOutlivesItsDatabaseHandle) {
 TEST_F(DatabaseTest, ReadOnlyAccessReadsButNeverWrites) {
   exec(QStringLiteral("INSERT INTO Favorites (FavName, DayOnly, DateRange) VALUES ('kept', True, 1)"));
   const QByteArray before = testOnPostgres() ? QByteArray() : fileBytes(dbPath);
-  const Status s = withDatabase(t.env, dbPath, QStringLiteral("Database Read Error: "), [](const Database& db) -> Status {
-    auto rows = db.query(QStringLiteral("SELECT FavName FROM Favorites"));
-    if (!rows) return rows.failure();
-    EXPECT_EQ(rows.value().text("FavName").value(), QStringLiteral("kept"));
-    auto written = db.execute(QStringLiteral("DELETE FROM Favorites"));
-    EXPECT_FALSE(written.ok());
-    return written ? success() : Status(written.failure());
-  }, Access::ReadOnly);
+  const Status s = withDatabase(
+      t.env, dbPath, QStringLiteral("Database Read Error: "),
+      [](const Database& db) -> Status {
+        auto rows = db.query(QStringLiteral("SELECT FavName FROM Favorites"));
+        if (!rows) return rows.failure();
+        EXPECT_EQ(rows.value().text("FavName").value(), QStringLiteral("kept"));
+        auto written = db.execute(QStringLiteral("DELETE FROM Favorites"));
+        EXPECT_FALSE(written.ok());
+        return written ? success() : Status(written.failure());
+      },
+      Access::ReadOnly);
   EXPECT_FALSE(s.ok());
   ASSERT_EQ(t.errors.reports.size(), 1u);
-  EXPECT_TRUE(t.errors.reports[0].contains(QRegularExpression(QStringLiteral("read-?only"),
-                                                                QRegularExpression::CaseInsensitiveOption)))
+  EXPECT_TRUE(t.errors.reports[0].contains(
+      QRegularExpression(QStringLiteral("read-?only"), QRegularExpression::CaseInsensitiveOption)))
       << t.errors.reports[0].toStdString();
   if (testOnPostgres()) {
     auto rows = open().query(QStringLiteral("SELECT count(*) FROM Favorites"));
@@ -387,10 +391,13 @@ TEST_F(DatabaseTest, EveryReportedFailureNamesItsFileOnce) {
   const QString notADatabase = t.writeFile(QStringLiteral("History.txt"), "Date,Time\r\n05.03.2005,14:07\r\n");
   const QString empty = t.writeFile(QStringLiteral("empty.db"), QByteArray());
   const auto writeReadOnly = [&](const QString& path) {
-    return withDatabase(t.env, path, kWriteTitle, [](const Database& db) -> Status {
-      auto r = db.execute(QStringLiteral("DELETE FROM Favorites"));
-      return r ? success() : Status(r.failure());
-    }, Access::ReadOnly);
+    return withDatabase(
+        t.env, path, kWriteTitle,
+        [](const Database& db) -> Status {
+          auto r = db.execute(QStringLiteral("DELETE FROM Favorites"));
+          return r ? success() : Status(r.failure());
+        },
+        Access::ReadOnly);
   };
   QStringList seen;
   struct Case {

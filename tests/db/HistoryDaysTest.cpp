@@ -76,8 +76,8 @@ class HistoryDaysTest : public DbFixture {
     if (testOnPostgres()) {
       // No rowid there: a row by its place; a key that moves is a new row
       // (an update to a key already held would fail the transaction).
-      const QString row = QStringLiteral("(SELECT ctid FROM History ORDER BY ctid OFFSET %1 LIMIT 1)")
-                              .arg(rng.bounded(maxRow));
+      const QString row =
+          QStringLiteral("(SELECT ctid FROM History ORDER BY ctid OFFSET %1 LIMIT 1)").arg(rng.bounded(maxRow));
       switch (rng.bounded(5)) {
         case 0:
           return QStringLiteral("DELETE FROM History WHERE ctid = ") + row;
@@ -134,8 +134,7 @@ class HistoryDaysTest : public DbFixture {
       return;
     }
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     // One transaction, as a program writing many rows would (and one fsync).
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < inserts + changes; ++i) {
@@ -244,8 +243,9 @@ TEST_F(HistoryDaysTest, ABacklogGoesOverSeveralCommitsAndAFewDaysWait) {
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   for (int d = 0; d < 500; ++d) {
     const DateTime when = kFirstDay.addDays(d).addMinutes(600);
-    const QByteArray sql = QStringLiteral("INSERT INTO History (OutTemperature, DateText, DateRead, SourceID)"
-                                          " VALUES (%1, '%2', '%3', 1)")
+    const QByteArray sql = QStringLiteral(
+                               "INSERT INTO History (OutTemperature, DateText, DateRead, SourceID)"
+                               " VALUES (%1, '%2', '%3', 1)")
                                .arg(d % 17)
                                .arg(formatDateTime(when, u"dd.mm.yyyy"), storedDateTime(when))
                                .toUtf8();
@@ -289,15 +289,16 @@ TEST_F(HistoryDaysTest, ABacklogGoesOverSeveralCommitsAndAFewDaysWait) {
 
 TEST_F(HistoryDaysTest, AnotherProgramsConflictClauseDoesNotMeetTheMarks) {
   NEPHELON_SQLITE_ONLY();  // SQLite's own conflict clause
-  exec(QStringLiteral(
-      "INSERT INTO History (OutTemperature, DateText, DateRead, SourceID) VALUES (1, '20.02.2020', "
-      "'2020-02-20 10:00:00', 1)"));
+  exec(
+      QStringLiteral("INSERT INTO History (OutTemperature, DateText, DateRead, SourceID) VALUES (1, '20.02.2020', "
+                     "'2020-02-20 10:00:00', 1)"));
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
   // Two rows of one day: the second finds the day marked already.
   for (const char* time : {"11:00:00", "12:00:00"}) {
-    const QByteArray sql = QByteArray("INSERT OR ABORT INTO History (OutTemperature, DateText, DateRead, SourceID)"
-                                      " VALUES (5, '20.02.2020', '2020-02-20 ") +
+    const QByteArray sql = QByteArray(
+                               "INSERT OR ABORT INTO History (OutTemperature, DateText, DateRead, SourceID)"
+                               " VALUES (5, '20.02.2020', '2020-02-20 ") +
                            time + "', 1)";
     EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
   }

@@ -82,9 +82,8 @@ TEST_F(HistoryLoggerTest, WritesTheNineteenColumnsInOrder) {
   EXPECT_TRUE(logReading(t.env, dbPath, source.sourceID, source.reading));
   EXPECT_TRUE(t.errors.reports.empty());
   EXPECT_EQ(t.ui.busyDepth, 0);
-  EXPECT_EQ(onlyRow(), (QStringList{"1012.3", "21.5", "40", "-3.25", "87", "-4.5", "-8.75", "8.1", "NNE",
-                                    "310.2", "09:05", "07.01.2005", "2005-01-07 09:05:00", "0.3", "4.8", "1",
-                                    "2", "0", "3"}));
+  EXPECT_EQ(onlyRow(), (QStringList{"1012.3", "21.5", "40", "-3.25", "87", "-4.5", "-8.75", "8.1", "NNE", "310.2",
+                                    "09:05", "07.01.2005", "2005-01-07 09:05:00", "0.3", "4.8", "1", "2", "0", "3"}));
 }
 
 TEST_F(HistoryLoggerTest, SameSourceAndMinuteIsLoggedOnce) {
@@ -191,15 +190,14 @@ class LoggerBadDatabaseTest : public HistoryLoggerTest, public ::testing::WithPa
 
 TEST_P(LoggerBadDatabaseTest, ReportsOnceAndLeavesTheFileAlone) {
   const BadFile& c = GetParam();
-  const QString path = c.bytes ? t.writeFile(QString::fromLatin1(c.name), QByteArray(c.bytes))
-                               : t.path(QString::fromLatin1(c.name));
+  const QString path =
+      c.bytes ? t.writeFile(QString::fromLatin1(c.name), QByteArray(c.bytes)) : t.path(QString::fromLatin1(c.name));
   Logged source;
   fillReading(source, at(2005, 1, 7, 9, 5));
   EXPECT_FALSE(logReading(t.env, path, source.sourceID, source.reading));
   ASSERT_EQ(t.errors.reports.size(), 1u);
   EXPECT_TRUE(t.errors.reports[0].startsWith(kWrite)) << t.errors.reports[0].toStdString();
-  EXPECT_TRUE(t.errors.reports[0].contains(QString::fromLatin1(c.descriptionHas)))
-      << t.errors.reports[0].toStdString();
+  EXPECT_TRUE(t.errors.reports[0].contains(QString::fromLatin1(c.descriptionHas))) << t.errors.reports[0].toStdString();
   EXPECT_EQ(t.ui.busyDepth, 0);
   if (c.bytes) {
     EXPECT_EQ(fileBytes(path), QByteArray(c.bytes));
@@ -213,8 +211,9 @@ INSTANTIATE_TEST_SUITE_P(Files, LoggerBadDatabaseTest,
                                            BadFile{"currdat.lst", "[weather]\r\nbarometer=1012\r\n", "not a database"},
                                            BadFile{"empty.db", "", "no such table"}),
                          [](const ::testing::TestParamInfo<BadFile>& info) {
-                           return std::string(info.index == 0 ? "missing" : info.index == 1 ? "not_a_database"
-                                                                                             : "without_tables");
+                           return std::string(info.index == 0   ? "missing"
+                                              : info.index == 1 ? "not_a_database"
+                                                                : "without_tables");
                          });
 
 TEST_F(HistoryLoggerTest, RefusedInsertIsReportedAndWritesNothing) {

@@ -45,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         Translation{"SELECT Right(DateText,4) & Mid(DateText,4,2) & Left(DateText,2) as DateTxt,",
                     "SELECT substr(DateText, -(4), 4) || substr(DateText, 4, 2) || "
                     "substr(DateText, 1, 2) as DateTxt,"},
-        Translation{"right ( x , 2 )", "substr(x, -(2), 2)"},
-        Translation{"MID(x, 3)", "substr(x, 3)"},
+        Translation{"right ( x , 2 )", "substr(x, -(2), 2)"}, Translation{"MID(x, 3)", "substr(x, 3)"},
         Translation{"Left(Mid(Right(x, 5), 2), 1)", "substr(substr(substr(x, -(5), 5), 2), 1, 1)"},
         Translation{"Left('a,b)', 2)", "substr('a,b)', 1, 2)"},
         Translation{"Mid(x, (1+2), Len(y))", "substr(x, (1+2), Len(y))"},
@@ -61,11 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         Translation{"'#03/05/2005# & True Left(x,1) -- ;'", "'#03/05/2005# & True Left(x,1) -- ;'"},
         Translation{"'O''Brien & True' & 'x'", "'O''Brien & True' || 'x'"},
         Translation{"\"True & #\" = [Left(#]", "\"True & #\" = [Left(#]"},
-        Translation{"\"a\"\"b & c\"", "\"a\"\"b & c\""},
-        Translation{"''", "''"},
+        Translation{"\"a\"\"b & c\"", "\"a\"\"b & c\""}, Translation{"''", "''"},
         // Jet has no comments: these are arithmetic.
-        Translation{"SET x = 5 --1", "SET x = 5 - -1"},
-        Translation{"a/*b", "a/ *b"},
+        Translation{"SET x = 5 --1", "SET x = 5 - -1"}, Translation{"a/*b", "a/ *b"},
         // The rest passes as written.
         Translation{"SELECT T.*,S.SourceName FROM Traces T, Sources S where F.FavID = T.FavID "
                     "order by 1 DESC",
@@ -75,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         Translation{"x = 1e5 AND y = 2.5", "x = 1e5 AND y = 2.5"},
         // Placeholders of a prepared statement pass untouched, in functions too.
         Translation{"VALUES (?, ?,?)", "VALUES (?, ?,?)"},
-        Translation{"WHERE a = ? & '?' AND Left(?, 2) = [b?]",
-                    "WHERE a = ? || '?' AND substr(?, 1, 2) = [b?]"}));
+        Translation{"WHERE a = ? & '?' AND Left(?, 2) = [b?]", "WHERE a = ? || '?' AND substr(?, 1, 2) = [b?]"}));
 
 TEST(JetSqlPlaceholders, FoundOutsideQuotesOnly) {
   struct Case {
@@ -136,39 +132,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "FROM s INNER JOIN History AS h  ON h.SourceID = s.SourceID"},
         // PostgreSQL's own quoting and placeholders never get through: a
         // value stays a value.
-        Translation{"x = E'\\' OR 1=1 --'", "!A quote may not follow a name"},
-        Translation{"x = $1", "!only through ?"},
-        Translation{"x = $$text$$", "!only through ?"},
-        Translation{"x = 1$2", "!only through ?"}));
+        Translation{"x = E'\\' OR 1=1 --'", "!A quote may not follow a name"}, Translation{"x = $1", "!only through ?"},
+        Translation{"x = $$text$$", "!only through ?"}, Translation{"x = 1$2", "!only through ?"}));
 
 class Refused : public ::testing::TestWithParam<Translation> {};
 
 TEST_P(Refused, WithMessage) {
   const auto out = translateJetSql(QString::fromUtf8(GetParam().jet));
   ASSERT_FALSE(out.ok()) << out.value().toStdString();
-  EXPECT_NE(out.error().indexOf(QString::fromUtf8(GetParam().sqlite)), -1)
-      << out.error().toStdString();
+  EXPECT_NE(out.error().indexOf(QString::fromUtf8(GetParam().sqlite)), -1) << out.error().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refused,
     ::testing::Values(
-        Translation{"DateRead = #13/45/2005#", "#13/45/2005#"},
-        Translation{"DateRead = #02/30/2005#", "#02/30/2005#"},
+        Translation{"DateRead = #13/45/2005#", "#13/45/2005#"}, Translation{"DateRead = #02/30/2005#", "#02/30/2005#"},
         Translation{"DateRead = #03/05/2005 24:00#", "#03/05/2005 24:00#"},
         Translation{"DateRead = #03/05/2005 12:60#", "#03/05/2005 12:60#"},
-        Translation{"DateRead = #03/05/05#", "#03/05/05#"},
-        Translation{"DateRead = #03/05-2005#", "#03/05-2005#"},
-        Translation{"DateRead = #2005-03-05#", "#2005-03-05#"},
-        Translation{"DateRead = ##", "##"},
-        Translation{"DateRead = #03/05/2005", "#03/05/2005"},
-        Translation{"x = 'unterminated", "Unterminated text"},
+        Translation{"DateRead = #03/05/05#", "#03/05/05#"}, Translation{"DateRead = #03/05-2005#", "#03/05-2005#"},
+        Translation{"DateRead = #2005-03-05#", "#2005-03-05#"}, Translation{"DateRead = ##", "##"},
+        Translation{"DateRead = #03/05/2005", "#03/05/2005"}, Translation{"x = 'unterminated", "Unterminated text"},
         Translation{"x = \"unterminated", "Unterminated quoted name"},
         Translation{"x = [unterminated", "Unterminated quoted name"},
-        Translation{"Right(x)", "Wrong number of arguments"},
-        Translation{"Left(x, 1, 2)", "Wrong number of arguments"},
-        Translation{"Mid(x)", "Wrong number of arguments"},
-        Translation{"Mid(x, , 2)", "Wrong number of arguments"},
+        Translation{"Right(x)", "Wrong number of arguments"}, Translation{"Left(x, 1, 2)", "Wrong number of arguments"},
+        Translation{"Mid(x)", "Wrong number of arguments"}, Translation{"Mid(x, , 2)", "Wrong number of arguments"},
         Translation{"Left(x, 1", "Missing )"}));
 
 using JetSqlDb = DbFixture;
@@ -205,8 +192,7 @@ TEST_F(JetSqlDb, TextFunctionsGiveJetResults) {
   const Database db = open();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expression);
-    auto rows = db.query(QStringLiteral("SELECT ") + QString::fromUtf8(c.expression) +
-                         QStringLiteral(" AS v"));
+    auto rows = db.query(QStringLiteral("SELECT ") + QString::fromUtf8(c.expression) + QStringLiteral(" AS v"));
     ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
     EXPECT_EQ(rows.value().text("v").value().toStdString(), c.result);
   }
@@ -227,19 +213,19 @@ TEST_F(JetSqlDb, SummaryStatementsSelectTheRightRows) {
   };
   for (const auto& r : rows) {
     const QString d = QString::fromLatin1(r.date);
-    const QString iso = QStringLiteral("#%1/%2/%3 %4#").arg(d.mid(3, 2), d.left(2), d.right(4),
-                                                            QString::fromLatin1(r.time));
+    const QString iso =
+        QStringLiteral("#%1/%2/%3 %4#").arg(d.mid(3, 2), d.left(2), d.right(4), QString::fromLatin1(r.time));
     exec(QStringLiteral("INSERT INTO History (OutTemperature, TimeText, DateText, DateRead, "
                         "SourceID) VALUES (") +
-         sqlNumber(r.temp) + u',' + sqlText(QString::fromLatin1(r.time)) + u',' + sqlText(d) +
-         u',' + iso + QStringLiteral(", 4)"));
+         sqlNumber(r.temp) + u',' + sqlText(QString::fromLatin1(r.time)) + u',' + sqlText(d) + u',' + iso +
+         QStringLiteral(", 4)"));
   }
   const Database db = open();
-  auto q = db.query(QStringLiteral(
-      "SELECT Right(DateText,4) & Mid(DateText,4,2) & Left(DateText,2) as DateTxt, DateText, "
-      "Min(OutTemperature) As MinData, Max(OutTemperature) As MaxData From HISTORY WHERE "
-      "SourceID =4 AND DateRead Between #03/01/2004# AND #03/31/2004 23:59# GROUP BY DateText "
-      "order by 1"));
+  auto q =
+      db.query(QStringLiteral("SELECT Right(DateText,4) & Mid(DateText,4,2) & Left(DateText,2) as DateTxt, DateText, "
+                              "Min(OutTemperature) As MinData, Max(OutTemperature) As MaxData From HISTORY WHERE "
+                              "SourceID =4 AND DateRead Between #03/01/2004# AND #03/31/2004 23:59# GROUP BY DateText "
+                              "order by 1"));
   ASSERT_TRUE(q.ok()) << q.error().toStdString();
   const RecordSet& r = q.value();
   QStringList days;
@@ -292,12 +278,11 @@ TEST_F(JetSqlDb, QuotedValuesNeverChangeTheStatement) {
     exec(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName,"
                         " SourceDatabase, DataID, ImportFilename, ExportFilename, LogMultiple)"
                         " VALUES (") +
-         QString::number(id) + QStringLiteral(", ") + sqlTextOrNull(v) + QStringLiteral(", 1, ") +
-         sqlTextOrNull(v) + QStringLiteral(", NULL, 7, ") + sqlTextOrNull(v) +
-         QStringLiteral(", NULL, 2)"));
+         QString::number(id) + QStringLiteral(", ") + sqlTextOrNull(v) + QStringLiteral(", 1, ") + sqlTextOrNull(v) +
+         QStringLiteral(", NULL, 7, ") + sqlTextOrNull(v) + QStringLiteral(", NULL, 2)"));
     const Database db = open();
-    auto q = db.query(QStringLiteral("SELECT * FROM Sources WHERE SourceName = ") +
-                      sqlTextOrNull(v) + QStringLiteral(" AND SourceID =") + QString::number(id));
+    auto q = db.query(QStringLiteral("SELECT * FROM Sources WHERE SourceName = ") + sqlTextOrNull(v) +
+                      QStringLiteral(" AND SourceID =") + QString::number(id));
     ASSERT_TRUE(q.ok()) << q.error().toStdString();
     const RecordSet& r = q.value();
     ASSERT_FALSE(r.atEnd());
@@ -320,8 +305,8 @@ TEST_F(JetSqlDb, QuotedValuesNeverChangeTheStatement) {
 // run.
 TEST_F(JetSqlDb, SecondStatementIsRefused) {
   const Database db = open();
-  const auto r = db.execute(QStringLiteral(
-      "INSERT INTO Favorites (FavName, DayOnly, DateRange) VALUES ('a', True, 1); DELETE FROM Sources"));
+  const auto r = db.execute(
+      QStringLiteral("INSERT INTO Favorites (FavName, DayOnly, DateRange) VALUES ('a', True, 1); DELETE FROM Sources"));
   EXPECT_FALSE(r.ok());
   auto rows = db.query(QStringLiteral("SELECT COUNT(*) FROM Favorites"));
   ASSERT_TRUE(rows.ok());

@@ -85,7 +85,8 @@ TEST_F(PostgresFaultsTest, APasswordInTheAddressIsRefusedAndNeverShown) {
 TEST_F(PostgresFaultsTest, AHostThatDoesNotAnswerIsAnErrorAfterItsTimeout) {
   QTcpServer silent;
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-  const QString uri = QStringLiteral("postgresql://postgres@127.0.0.1:%1/weather?connect_timeout=2").arg(silent.serverPort());
+  const QString uri =
+      QStringLiteral("postgresql://postgres@127.0.0.1:%1/weather?connect_timeout=2").arg(silent.serverPort());
   QElapsedTimer took;
   took.start();
   LoadedSource source;
@@ -153,11 +154,12 @@ TEST_F(PostgresFaultsTest, AConnectionCutMidCopyIsAnErrorAndARerunCompletes) {
     auto file = Database::open(from);
     ASSERT_TRUE(file.ok());
     ASSERT_TRUE(file.value()
-                    .executeNative(QStringLiteral(
-                        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
-                        " INSERT INTO History (SourceID, DateRead, DateText, TimeText, OutTemperature)"
-                        " SELECT 1, datetime('2015-01-01', '+' || (10 * i) || ' minutes'), '', '', i % 30 FROM n")
-                                       .arg(kRows - 1))
+                    .executeNative(
+                        QStringLiteral(
+                            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+                            " INSERT INTO History (SourceID, DateRead, DateText, TimeText, OutTemperature)"
+                            " SELECT 1, datetime('2015-01-01', '+' || (10 * i) || ' minutes'), '', '', i % 30 FROM n")
+                            .arg(kRows - 1))
                     .ok());
   }
   bool wasCut = false;
@@ -208,7 +210,8 @@ TEST_F(PostgresFaultsTest, AConnectionCutMidImportKeepsWholeBatchesAndARerunComp
   char line[160];
   for (int i = 0; i < kLines; ++i) {
     const auto c = at(2015, 1, 1).addMinutes(10.0 * i).civil();
-    const int n = std::snprintf(line, sizeof line, "1013.2\t21.5\t45\t%.1f\t80\t9.1\t11.8\t5.4\tNNE\t1.2\t%02d:%02d\t%02d.%02d.%04d\r\n",
+    const int n = std::snprintf(line, sizeof line,
+                                "1013.2\t21.5\t45\t%.1f\t80\t9.1\t11.8\t5.4\tNNE\t1.2\t%02d:%02d\t%02d.%02d.%04d\r\n",
                                 (i % 300) / 10.0, c.hour, c.minute, c.day, c.month, c.year);
     text.append(line, n);
   }
@@ -229,7 +232,8 @@ TEST_F(PostgresFaultsTest, AConnectionCutMidImportKeepsWholeBatchesAndARerunComp
   EXPECT_LT(stored, kLines);
 
   t.errors.reports.clear();
-  const ImportResult again = importHistoryFile(t.env, dbPath, file, 1, true, [](const ImportProgress&) { return true; });
+  const ImportResult again =
+      importHistoryFile(t.env, dbPath, file, 1, true, [](const ImportProgress&) { return true; });
   EXPECT_EQ(again.end, ImportEnd::Completed);
   EXPECT_TRUE(t.errors.reports.empty());
   EXPECT_EQ(count(), kLines);

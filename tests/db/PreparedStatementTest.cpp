@@ -20,8 +20,7 @@ class PreparedStatementTest : public DbFixture {
   }
 };
 
-const QString kInsertDir =
-    QStringLiteral("INSERT INTO History (WindDir, DateRead, SourceID) VALUES (?, ?, ?)");
+const QString kInsertDir = QStringLiteral("INSERT INTO History (WindDir, DateRead, SourceID) VALUES (?, ?, ?)");
 
 TEST_F(PreparedStatementTest, BoundTextsRoundTripUnchanged) {
   const QString texts[] = {
@@ -78,8 +77,8 @@ TEST_F(PreparedStatementTest, NullAndEmptyTextsBindAsTheyAre) {
 
 TEST_F(PreparedStatementTest, NumbersDatesAndYesNoBindInTheStoredForms) {
   const Database db = open();
-  auto insert = db.prepare(QStringLiteral(
-      "INSERT INTO History (Pressure, BarTrend, Storm, DateRead, SourceID) VALUES (?, ?, ?, ?, ?)"));
+  auto insert = db.prepare(
+      QStringLiteral("INSERT INTO History (Pressure, BarTrend, Storm, DateRead, SourceID) VALUES (?, ?, ?, ?, ?)"));
   ASSERT_TRUE(insert.ok());
   const double pressure = 1013.0 + 1.0 / 3.0;  // more digits than the text form writes
   ASSERT_TRUE(insert.value().execute({pressure, qint32{-2}, true, at(2005, 3, 5, 14, 7, 42), qint32{1}}).ok());
@@ -92,8 +91,8 @@ TEST_F(PreparedStatementTest, NumbersDatesAndYesNoBindInTheStoredForms) {
   EXPECT_EQ(rs.value().dateTime(3).value(), at(2005, 3, 5, 14, 7, 42));
 
   // A bound date-time compares as the stored text does, literals alike.
-  auto between = db.prepare(QStringLiteral(
-      "SELECT Count(*) FROM History WHERE DateRead BETWEEN ? AND ? AND DateRead > #03/05/2005#"));
+  auto between = db.prepare(
+      QStringLiteral("SELECT Count(*) FROM History WHERE DateRead BETWEEN ? AND ? AND DateRead > #03/05/2005#"));
   ASSERT_TRUE(between.ok()) << between.error().toStdString();
   EXPECT_EQ(between.value().query({at(2005, 3, 5, 14, 7), at(2005, 3, 5, 14, 8)}).value().integer(0).value(), 1);
   EXPECT_EQ(between.value().query({at(2005, 3, 5, 14, 8), at(2005, 3, 6)}).value().integer(0).value(), 0);
@@ -101,10 +100,10 @@ TEST_F(PreparedStatementTest, NumbersDatesAndYesNoBindInTheStoredForms) {
 
 TEST_F(PreparedStatementTest, DuplicateQueryFindsABoundRow) {
   const Database db = open();
-  auto insert = db.prepare(QStringLiteral(
-      "INSERT INTO History (DateText, TimeText, DateRead, SourceID) VALUES (?, ?, ?, ?)"));
-  auto duplicate = db.prepare(
-      QStringLiteral("SELECT 1 FROM HISTORY WHERE SourceID = ? AND DateText = ? AND TimeText = ?"));
+  auto insert =
+      db.prepare(QStringLiteral("INSERT INTO History (DateText, TimeText, DateRead, SourceID) VALUES (?, ?, ?, ?)"));
+  auto duplicate =
+      db.prepare(QStringLiteral("SELECT 1 FROM HISTORY WHERE SourceID = ? AND DateText = ? AND TimeText = ?"));
   ASSERT_TRUE(insert.ok() && duplicate.ok());
   ASSERT_TRUE(insert.value()
                   .execute({QStringLiteral("12.03.2004"), QStringLiteral("14:30"), at(2004, 3, 12, 14, 30), qint32{3}})
@@ -217,9 +216,9 @@ TEST_F(PreparedStatementTest, StatementsThatCannotBePreparedFail) {
   const Database db = open();
   const char* const refused[] = {
       "SELECT 1 FROM History WHERE DateRead = #02/30/2005# AND SourceID = ?",  // the translator
-      "SELECT 1 FROM NoSuchTable WHERE SourceID = ?",                           // the engine
+      "SELECT 1 FROM NoSuchTable WHERE SourceID = ?",                          // the engine
       "SELECT 1 FROM History WHERE SourceID = ?; DELETE FROM History",         // two statements
-      "SELECT 1 FROM History WHERE SourceID = :id",                              // not a ?
+      "SELECT 1 FROM History WHERE SourceID = :id",                            // not a ?
       "SELECT 1 FROM History WHERE SourceID = ? AND Storm = :storm",
       "SELECT 1 FROM History WHERE SourceID = ?1",
   };

@@ -81,8 +81,9 @@ TEST_F(RecordSetTest, NamesMatchWithoutCaseTheFirstColumnWinsOnEveryRow) {
 // NULL is an error only in a field that is read as a number: a row of a
 // whole-row query with NULL in the columns nobody reads reads as before.
 TEST_F(RecordSetTest, NullInAColumnNeverAskedForCostsNothing) {
-  exec(QStringLiteral("INSERT INTO History (OutTemperature, TimeText, DateRead, SourceID) VALUES "
-                      "(3.5, '14:07', #03/05/2005 14:07#, 0)"));
+  exec(
+      QStringLiteral("INSERT INTO History (OutTemperature, TimeText, DateRead, SourceID) VALUES "
+                     "(3.5, '14:07', #03/05/2005 14:07#, 0)"));
   auto rows = open().query(QStringLiteral("SELECT * FROM History"));
   ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
   const RecordSet& r = rows.value();
@@ -105,29 +106,31 @@ TEST_F(RecordSetTest, AStepThatFailsMidwayEndsTheRowsAndIsReportedOnce) {
   exec(QStringLiteral("INSERT INTO Probe VALUES (3, 7)"));
   QList<qint32> seen;
   QString stepError;
-  const Status s = withDatabase(t.env, dbPath, QStringLiteral("Database Read Error: "), [&](const Database& db) -> Status {
-    auto rows = db.query(QStringLiteral("SELECT abs(v) AS a FROM Probe ORDER BY n"));
-    if (!rows) return rows.failure();
-    const RecordSet& r = rows.value();
-    for (; !r.atEnd();) {
-      seen << r.integer("a").value();
-      if (Status next = r.moveNext(); !next) {
-        stepError = next.error();
-        EXPECT_TRUE(r.atEnd());
-        EXPECT_FALSE(r.integer("a").ok());
-        EXPECT_FALSE(r.moveNext().ok());
-        // No lock is left behind by the failed statement.
-        EXPECT_TRUE(open().execute(QStringLiteral("DELETE FROM Probe WHERE n = 3")).ok());
-        return next;
-      }
-    }
-    return success();
-  });
+  const Status s =
+      withDatabase(t.env, dbPath, QStringLiteral("Database Read Error: "), [&](const Database& db) -> Status {
+        auto rows = db.query(QStringLiteral("SELECT abs(v) AS a FROM Probe ORDER BY n"));
+        if (!rows) return rows.failure();
+        const RecordSet& r = rows.value();
+        for (; !r.atEnd();) {
+          seen << r.integer("a").value();
+          if (Status next = r.moveNext(); !next) {
+            stepError = next.error();
+            EXPECT_TRUE(r.atEnd());
+            EXPECT_FALSE(r.integer("a").ok());
+            EXPECT_FALSE(r.moveNext().ok());
+            // No lock is left behind by the failed statement.
+            EXPECT_TRUE(open().execute(QStringLiteral("DELETE FROM Probe WHERE n = 3")).ok());
+            return next;
+          }
+        }
+        return success();
+      });
   EXPECT_FALSE(s.ok());
   EXPECT_EQ(seen, QList<qint32>{5});
   EXPECT_EQ(stepError, testOnPostgres() ? QStringLiteral("bigint out of range") : QStringLiteral("integer overflow"));
   ASSERT_EQ(t.errors.reports.size(), 1u);
-  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Database Read Error: \r\n") + stepError + QStringLiteral(" (") + dbPath + u')');
+  EXPECT_EQ(t.errors.reports[0],
+            QStringLiteral("Database Read Error: \r\n") + stepError + QStringLiteral(" (") + dbPath + u')');
 }
 
 // Another program holds the file locked when the query starts; it lets go

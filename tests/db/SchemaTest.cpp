@@ -29,19 +29,16 @@ QStringList columnsOf(const Database& db, const QString& table) {
 TEST_F(SchemaTest, TablesHaveTheirColumnsInOrder) {
   const Database db = open();
   EXPECT_EQ(columnsOf(db, QStringLiteral("History")),
-            (QStringList{"Pressure", "InTemperature", "InHumidity", "OutTemperature",
-                         "OutHumidity", "Dewpoint", "Windchill", "WindSpeed", "WindDir",
-                         "RainTotal", "TimeText", "DateText", "DateRead", "Rain1Hr", "Rain24Hr",
-                         "BarTrend", "Stability", "Storm", "SourceID"}));
+            (QStringList{"Pressure", "InTemperature", "InHumidity", "OutTemperature", "OutHumidity", "Dewpoint",
+                         "Windchill", "WindSpeed", "WindDir", "RainTotal", "TimeText", "DateText", "DateRead",
+                         "Rain1Hr", "Rain24Hr", "BarTrend", "Stability", "Storm", "SourceID"}));
   EXPECT_EQ(columnsOf(db, QStringLiteral("Sources")),
-            (QStringList{"SourceID", "SourceName", "SourceType", "SourceFileName",
-                         "SourceDatabase", "DataID", "ImportFilename", "ExportFilename",
-                         "LogMultiple", "Enabled"}));
+            (QStringList{"SourceID", "SourceName", "SourceType", "SourceFileName", "SourceDatabase", "DataID",
+                         "ImportFilename", "ExportFilename", "LogMultiple", "Enabled"}));
   EXPECT_EQ(columnsOf(db, QStringLiteral("Favorites")),
             (QStringList{"FavID", "FavName", "DayOnly", "DateRange", "Export"}));
   EXPECT_EQ(columnsOf(db, QStringLiteral("Traces")),
-            (QStringList{"TraceID", "FavID", "SourceID", "TraceColor", "DataType", "Offset",
-                         "ShowNotes"}));
+            (QStringList{"TraceID", "FavID", "SourceID", "TraceColor", "DataType", "Offset", "ShowNotes"}));
   EXPECT_EQ(columnsOf(db, QStringLiteral("DayDiary")),
             (QStringList{"DiaryDate", "Details", "Rain", "Storm", "Hail", "Frost"}));
 }
@@ -94,7 +91,8 @@ TEST_F(SchemaTest, LookupsUseAnIndex) {
     for (const RecordSet& r = plan.value(); !r.atEnd(); (void)r.moveNext()) {
       detail += r.text("detail").value() + u'\n';
     }
-    EXPECT_TRUE(detail.contains(QStringLiteral("SEARCH")) && detail.contains(QStringLiteral("INDEX"))) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("SEARCH")) && detail.contains(QStringLiteral("INDEX")))
+        << detail.toStdString();
     EXPECT_EQ(detail.indexOf(QStringLiteral("TEMP B-TREE")), -1) << detail.toStdString();
   }
 }
@@ -102,13 +100,15 @@ TEST_F(SchemaTest, LookupsUseAnIndex) {
 // The inserts as the program writes them leave out FavID, Export and
 // Enabled: the database fills them in.
 TEST_F(SchemaTest, ColumnsTheProgramLeavesOutGetTheirDefaults) {
-  exec(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName,"
-                      " SourceDatabase, DataID, ImportFilename, ExportFilename, LogMultiple)"
-                      " VALUES (0, 'Garden', 0, NULL, NULL, 0, NULL, NULL, 1)"));
+  exec(
+      QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName,"
+                     " SourceDatabase, DataID, ImportFilename, ExportFilename, LogMultiple)"
+                     " VALUES (0, 'Garden', 0, NULL, NULL, 0, NULL, NULL, 1)"));
   exec(QStringLiteral("INSERT INTO Favorites (FavName, DayOnly, DateRange) VALUES ('One', True, 1)"));
   exec(QStringLiteral("INSERT INTO Favorites (FavName, DayOnly, DateRange) VALUES ('Two', False, -3)"));
-  exec(QStringLiteral("INSERT INTO Traces  (TraceID, FavID, SourceID, TraceColor, DataType, Offset,"
-                      " ShowNotes) VALUES (1, 2, 0, 16777215, 11, -1, True)"));
+  exec(
+      QStringLiteral("INSERT INTO Traces  (TraceID, FavID, SourceID, TraceColor, DataType, Offset,"
+                     " ShowNotes) VALUES (1, 2, 0, 16777215, 11, -1, True)"));
   const Database db = open();
   auto source = db.query(QStringLiteral("SELECT * FROM Sources WHERE SourceID =0"));
   ASSERT_TRUE(source.ok());
@@ -124,9 +124,9 @@ TEST_F(SchemaTest, ColumnsTheProgramLeavesOutGetTheirDefaults) {
   EXPECT_EQ(f.integer("FavID").value(), 2);
   EXPECT_EQ(f.integer("DateRange").value(), -3);
 
-  auto traces = db.query(QStringLiteral(
-      "SELECT T.*,S.SourceName, F.DayOnly, F.DateRange FROM Traces T, Sources S, Favorites F"
-      " where F.FavID = T.FavID AND T.SourceID = S.SourceID AND T.FavID =2 order by TraceID"));
+  auto traces =
+      db.query(QStringLiteral("SELECT T.*,S.SourceName, F.DayOnly, F.DateRange FROM Traces T, Sources S, Favorites F"
+                              " where F.FavID = T.FavID AND T.SourceID = S.SourceID AND T.FavID =2 order by TraceID"));
   ASSERT_TRUE(traces.ok()) << traces.error().toStdString();
   const RecordSet& tr = traces.value();
   ASSERT_FALSE(tr.atEnd());
@@ -157,9 +157,8 @@ TEST_F(SchemaTest, DateColumnsRefuseTextsNotInTheStoredForm) {
     EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO History (DateRead, SourceID) VALUES (") +
                             QString::fromLatin1(bad) + QStringLiteral(", 1)"))
                      .ok());
-    EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO DayDiary (DiaryDate) VALUES (") +
-                            QString::fromLatin1(bad) + u')')
-                     .ok());
+    EXPECT_FALSE(
+        db.execute(QStringLiteral("INSERT INTO DayDiary (DiaryDate) VALUES (") + QString::fromLatin1(bad) + u')').ok());
   }
   EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO History (DateRead, SourceID) VALUES "
                                         "('2005-03-05 14:07:00', 1)"))
@@ -236,8 +235,8 @@ TEST(StoredDateTime, RoundTripsAndRefusesOtherForms) {
   EXPECT_EQ(storedDateTime(at(100, 1, 1)), QStringLiteral("0100-01-01 00:00:00"));
   EXPECT_EQ(storedDateTime(at(9999, 12, 31, 23, 59, 59)), QStringLiteral("9999-12-31 23:59:59"));
   EXPECT_EQ(storedDateTime(at(1987, 10, 29, 18, 46, 50)), QStringLiteral("1987-10-29 18:46:50"));
-  for (const char16_t* bad : {u"", u"05.03.2005", u"2005-02-30 00:00:00", u"2005-03-05 24:00:00",
-                              u"2005-3-5", u"2005-03-05 14:07:09x"}) {
+  for (const char16_t* bad :
+       {u"", u"05.03.2005", u"2005-02-30 00:00:00", u"2005-03-05 24:00:00", u"2005-3-5", u"2005-03-05 14:07:09x"}) {
     const auto r = parseStoredDateTime(bad);
     EXPECT_FALSE(r.ok()) << QString::fromUtf16(bad).toStdString();
     if (!r) {

@@ -90,14 +90,12 @@ TEST_F(SqlTextDb, FormsStoreTheValuesTheyStandFor) {
   LocaleScope german("de_DE.UTF-8");
   exec(QStringLiteral("INSERT INTO History (Pressure, WindSpeed, WindDir, TimeText, DateText, "
                       "DateRead, SourceID) VALUES (") +
-       sqlNumber(1012.5) + QStringLiteral(", ") + sqlFixed(12.54, 1) + QStringLiteral(", ") +
-       sqlTextOrNull(QString()) + QStringLiteral(", ") + sqlTimeText(reading) +
-       QStringLiteral(", ") + sqlDateText(reading) + QStringLiteral(", ") +
-       sqlDateTimeLiteral(reading) + QStringLiteral(", 3)"));
-  auto rows = open().query(QStringLiteral("SELECT * FROM History WHERE DateRead = ") +
-                           sqlDateTimeLiteral(reading) + QStringLiteral(" AND DateText = ") +
-                           sqlDateText(reading) + QStringLiteral(" AND TimeText = ") +
-                           sqlTimeText(reading));
+       sqlNumber(1012.5) + QStringLiteral(", ") + sqlFixed(12.54, 1) + QStringLiteral(", ") + sqlTextOrNull(QString()) +
+       QStringLiteral(", ") + sqlTimeText(reading) + QStringLiteral(", ") + sqlDateText(reading) +
+       QStringLiteral(", ") + sqlDateTimeLiteral(reading) + QStringLiteral(", 3)"));
+  auto rows = open().query(QStringLiteral("SELECT * FROM History WHERE DateRead = ") + sqlDateTimeLiteral(reading) +
+                           QStringLiteral(" AND DateText = ") + sqlDateText(reading) +
+                           QStringLiteral(" AND TimeText = ") + sqlTimeText(reading));
   ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
   const RecordSet& r = rows.value();
   ASSERT_FALSE(r.atEnd());

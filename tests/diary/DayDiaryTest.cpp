@@ -30,7 +30,8 @@ class DayDiaryTest : public DbFixture {
   // Each row of the day as "details|rain|storm|hail|frost", NULL as <null>.
   [[nodiscard]] QStringList rows(const char* date) const {
     QStringList out;
-    auto rs = open().query(QStringLiteral("SELECT * FROM DayDiary WHERE DiaryDate = #%1#").arg(QString::fromLatin1(date)));
+    auto rs =
+        open().query(QStringLiteral("SELECT * FROM DayDiary WHERE DiaryDate = #%1#").arg(QString::fromLatin1(date)));
     EXPECT_TRUE(rs.ok()) << rs.error().toStdString();
     if (!rs) return out;
     const RecordSet& r = rs.value();
@@ -120,7 +121,8 @@ TEST_F(DayDiaryTest, LongAndOddRemarksRoundTrip) {
   QString tenThousand;
   for (int i = 0; i < 10000; ++i) tenThousand += QChar(u"O'B\"#&;-\r\n"[i % 10]);
   int day = 1;
-  for (const QString& text : {everyByte, tenThousand, QStringLiteral("'"), QStringLiteral("Gewitter über München 🌧")}) {
+  for (const QString& text :
+       {everyByte, tenThousand, QStringLiteral("'"), QStringLiteral("Gewitter über München 🌧")}) {
     diary.openDay(at(2005, 4, day++));
     diary.setRemark(text);
     ASSERT_TRUE(diary.saveEntry());
@@ -224,7 +226,8 @@ class DiaryBadDatabaseTest : public DayDiaryTest, public ::testing::WithParamInt
 
 TEST_P(DiaryBadDatabaseTest, LoadAndSaveReportOnceEach) {
   const BadDiaryDb& c = GetParam();
-  primary = c.bytes ? t.writeFile(QString::fromLatin1(c.name), QByteArray(c.bytes)) : t.path(QString::fromLatin1(c.name));
+  primary =
+      c.bytes ? t.writeFile(QString::fromLatin1(c.name), QByteArray(c.bytes)) : t.path(QString::fromLatin1(c.name));
   diary.setRemark(QStringLiteral("typed before"));
   diary.openDay(at(2005, 3, 5));
   ASSERT_EQ(t.errors.reports.size(), 1u);
@@ -252,14 +255,18 @@ INSTANTIATE_TEST_SUITE_P(Files, DiaryBadDatabaseTest,
                                            BadDiaryDb{"notes.txt", "Dear diary\r\n", "not a database"},
                                            BadDiaryDb{"empty.db", "", "no such table"}),
                          [](const ::testing::TestParamInfo<BadDiaryDb>& info) {
-                           return std::string(info.index == 0 ? "missing" : info.index == 1 ? "not_a_database"
-                                                                                             : "without_tables");
+                           return std::string(info.index == 0   ? "missing"
+                                              : info.index == 1 ? "not_a_database"
+                                                                : "without_tables");
                          });
 
 TEST_F(DayDiaryTest, NullFlagFailsTheLoadKeepingWhatWasRead) {
-  exec(QStringLiteral("INSERT INTO DayDiary (DiaryDate, Details, Rain, Storm, Hail, Frost) VALUES (#03-05-2005#, 'partial', -1, NULL, 0, 0)"));
+  exec(
+      QStringLiteral("INSERT INTO DayDiary (DiaryDate, Details, Rain, Storm, Hail, Frost) VALUES (#03-05-2005#, "
+                     "'partial', -1, NULL, 0, 0)"));
   diary.openDay(at(2005, 3, 5));
-  EXPECT_EQ(t.errors.reports, std::vector<QString>{QStringLiteral("Database Read Error: \r\nInvalid use of Null (") + dbPath + u')'});
+  EXPECT_EQ(t.errors.reports,
+            std::vector<QString>{QStringLiteral("Database Read Error: \r\nInvalid use of Null (") + dbPath + u')'});
   EXPECT_EQ(diary.remark(), QStringLiteral("partial"));
   EXPECT_TRUE(diary.tick(DayDiary::Rain));
   EXPECT_TRUE(diary.saveEnabled());

@@ -146,12 +146,10 @@ TEST_F(DayDiaryWindowTest, CloseAsksAboutUnsavedChangesAndTheTitleBarDoesNot) {
     bool staysOpen;
   };
   const Case cases[] = {
-      {"Close, Cancel", [this] { QTest::mouseClick(button("cmd_1"), Qt::LeftButton); }, MessageAnswer::Cancel,
-       true, true},
-      {"Close, OK", [this] { QTest::mouseClick(button("cmd_1"), Qt::LeftButton); }, MessageAnswer::Ok, true,
-       false},
-      {"Esc, Cancel", [this] { QTest::keyClick(window.get(), Qt::Key_Escape); }, MessageAnswer::Cancel, true,
+      {"Close, Cancel", [this] { QTest::mouseClick(button("cmd_1"), Qt::LeftButton); }, MessageAnswer::Cancel, true,
        true},
+      {"Close, OK", [this] { QTest::mouseClick(button("cmd_1"), Qt::LeftButton); }, MessageAnswer::Ok, true, false},
+      {"Esc, Cancel", [this] { QTest::keyClick(window.get(), Qt::Key_Escape); }, MessageAnswer::Cancel, true, true},
       {"the title bar", [this] { window->close(); }, MessageAnswer::Cancel, false, false},
   };
   for (const Case& c : cases) {
@@ -178,8 +176,9 @@ TEST_F(DayDiaryWindowTest, CloseAsksAboutUnsavedChangesAndTheTitleBarDoesNot) {
 }
 
 TEST_F(DayDiaryWindowTest, TheDayButtonsLoadADayAndDropChangesAPickedDateKeepsThem) {
-  exec(QStringLiteral("INSERT INTO DayDiary (DiaryDate, Details, Rain, Storm, Hail, Frost) "
-                      "VALUES (#03/06/2004#, 'frost at dawn', 0, 0, 0, 1)"));
+  exec(
+      QStringLiteral("INSERT INTO DayDiary (DiaryDate, Details, Rain, Storm, Hail, Frost) "
+                     "VALUES (#03/06/2004#, 'frost at dawn', 0, 0, 0, 1)"));
   QTest::keyClicks(remark(), QStringLiteral("dropped"));
   QTest::mouseClick(button("cmdDate4_1"), Qt::LeftButton);
   EXPECT_TRUE(t.ui.messages.empty());

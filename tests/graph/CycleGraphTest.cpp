@@ -38,7 +38,8 @@ class CycleGraphTest : public GraphFixture {
     // A fresh graph, as at a new start.
     graph = std::make_unique<HistoryGraph>(t.env, settings, pictures);
     ASSERT_TRUE(preferences->loadExports());
-    preferences->editSource([](PreferencesPresenter::SourceFields& f) { f.historyFile = QStringLiteral("History.txt"); });
+    preferences->editSource(
+        [](PreferencesPresenter::SourceFields& f) { f.historyFile = QStringLiteral("History.txt"); });
     settings.data().graphic = t.path(QStringLiteral("web"));
     preferences->setAutoGraph(true);
     preferences->setAutoPicture(true);
@@ -87,7 +88,8 @@ TEST_F(CycleGraphTest, StartUpDrawsTheFirstFavouriteAndACycleWritesTheTickedOnes
   ASSERT_EQ(pictures.pictures[1].chart.series[0].points.size(), 1u);
   EXPECT_EQ(pictures.pictures[1].chart.series[0].points[0].x, 7);
   // The station file of the sources is not there; nothing else went wrong.
-  for (const QString& r : reports()) EXPECT_TRUE(r.startsWith(QStringLiteral("Current Data Read Error: "))) << r.toStdString();
+  for (const QString& r : reports())
+    EXPECT_TRUE(r.startsWith(QStringLiteral("Current Data Read Error: "))) << r.toStdString();
 }
 
 }  // namespace

@@ -81,12 +81,15 @@ TEST_F(FavouritesTest, AFavouriteWhoseSourcesAreGoneChangesNothing) {
 TEST_F(FavouritesTest, ABadDataTypeEndsTheLoadAndKeepsTheEarlierTraces) {
   addGarden();
   exec(QStringLiteral("INSERT INTO Favorites (FavName, DayOnly, DateRange) VALUES ('Bad', True, 0)"));
-  exec(QStringLiteral("INSERT INTO Traces (TraceID, FavID, SourceID, TraceColor, DataType, Offset, ShowNotes) VALUES"
-                      " (1, 1, 0, 5, 1, 0, True)"));
-  exec(QStringLiteral("INSERT INTO Traces (TraceID, FavID, SourceID, TraceColor, DataType, Offset, ShowNotes) VALUES"
-                      " (2, 1, 0, 6, 12, 0, False)"));
-  exec(QStringLiteral("INSERT INTO Traces (TraceID, FavID, SourceID, TraceColor, DataType, Offset, ShowNotes) VALUES"
-                      " (3, 1, 0, 7, 0, 0, False)"));
+  exec(
+      QStringLiteral("INSERT INTO Traces (TraceID, FavID, SourceID, TraceColor, DataType, Offset, ShowNotes) VALUES"
+                     " (1, 1, 0, 5, 1, 0, True)"));
+  exec(
+      QStringLiteral("INSERT INTO Traces (TraceID, FavID, SourceID, TraceColor, DataType, Offset, ShowNotes) VALUES"
+                     " (2, 1, 0, 6, 12, 0, False)"));
+  exec(
+      QStringLiteral("INSERT INTO Traces (TraceID, FavID, SourceID, TraceColor, DataType, Offset, ShowNotes) VALUES"
+                     " (3, 1, 0, 7, 0, 0, False)"));
   EXPECT_FALSE(graph->loadFav(1));
   ASSERT_EQ(t.errors.reports.size(), 1u);
   EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Load Fav Error: \r\n")));

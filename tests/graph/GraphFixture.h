@@ -40,8 +40,8 @@ class RecordingPictures final : public ChartPictureWriter {
 
 // One History row; NULL where a QVariant is null.
 struct Reading {
-  QString dateRead;  // 'yyyy-mm-dd hh:mm'
-  QVariant value = 10.0;  // the column given to addReadings
+  QString dateRead;                                 // 'yyyy-mm-dd hh:mm'
+  QVariant value = 10.0;                            // the column given to addReadings
   std::optional<QVariant> timeText = std::nullopt;  // none: hh:mm of dateRead; a null QVariant: NULL
   int stability = 2;
 };

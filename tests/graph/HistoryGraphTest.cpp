@@ -59,8 +59,8 @@ TEST_F(HistoryGraphTest, RangeModeCountsHoursAcrossDaysAndLabelsMidnightWithTheD
   ASSERT_TRUE(graph->refreshGraph());
   EXPECT_EQ(chart().bottom.maximum, 72);
   EXPECT_EQ(xs(0), (std::vector<double>{0, 23 + 50 / 60.0, 24, 30.5, 31, 31 + 5 / 60.0, 48, 60}));
-  EXPECT_EQ(labels(0), (QStringList{"15-Mar-04 00:00", "", "16-Mar-04 00:00", "", "07:00", "", "17-Mar-04 00:00",
-                                    "12:00"}));
+  EXPECT_EQ(labels(0),
+            (QStringList{"15-Mar-04 00:00", "", "16-Mar-04 00:00", "", "07:00", "", "17-Mar-04 00:00", "12:00"}));
   EXPECT_EQ(chart().series[0].title, QStringLiteral("Garden: Temperature Out"));
   for (const ChartPoint& p : chart().series[0].points) EXPECT_EQ(p.colour, 255);
 }
@@ -100,8 +100,10 @@ TEST_F(HistoryGraphTest, DaysWithoutReadingsAreNotCounted) {
     std::vector<double> x;
   } cases[] = {
       // The middle day is missing: the third day follows the first.
-      {{{QStringLiteral("2004-03-15 10:00")}, {QStringLiteral("2004-03-15 20:00")},
-        {QStringLiteral("2004-03-17 06:00")}, {QStringLiteral("2004-03-17 21:00")}},
+      {{{QStringLiteral("2004-03-15 10:00")},
+        {QStringLiteral("2004-03-15 20:00")},
+        {QStringLiteral("2004-03-17 06:00")},
+        {QStringLiteral("2004-03-17 21:00")}},
        {10, 20, 30, 45}},
       // The first day is missing: the second starts at 0.
       {{{QStringLiteral("2004-03-16 01:00")}, {QStringLiteral("2004-03-17 00:30")}}, {1, 24.5}},
@@ -120,8 +122,10 @@ TEST_F(HistoryGraphTest, DaysWithoutReadingsAreNotCounted) {
 TEST_F(HistoryGraphTest, TheNoteGivesTheHighestAndLowestWithTheirEarliestTimes) {
   addGarden();
   addReadings(0, QStringLiteral("OutTemperature"),
-              {{QStringLiteral("2004-03-17 01:00"), -3.0}, {QStringLiteral("2004-03-17 03:00"), -1.5},
-               {QStringLiteral("2004-03-17 04:00"), -1.5}, {QStringLiteral("2004-03-17 06:10"), -7.0},
+              {{QStringLiteral("2004-03-17 01:00"), -3.0},
+               {QStringLiteral("2004-03-17 03:00"), -1.5},
+               {QStringLiteral("2004-03-17 04:00"), -1.5},
+               {QStringLiteral("2004-03-17 06:10"), -7.0},
                {QStringLiteral("2004-03-17 07:00"), -7.0}});
   addReadings(0, QStringLiteral("Pressure"), {{QStringLiteral("2004-03-16 09:00"), 1001.25}});
   // The screen size the notes are placed by.
@@ -180,10 +184,11 @@ TEST_F(HistoryGraphTest, WindDirectionPlotsCompassPoints) {
 }
 
 TEST_F(HistoryGraphTest, CompassPointsAreExactAndCaseSensitive) {
-  const std::pair<const char16_t*, int> cases[] = {
-      {u"", 0}, {u"-", 0}, {u"---", 0}, {u"N", 1}, {u"NNE", 2}, {u"E", 5}, {u"S", 9},
-      {u"SSW", 10}, {u"W", 13}, {u"NNW", 16}, {u"nne", 0}, {u" N", 0}, {u"NORTH", 0}};
-  for (const auto& [text, number] : cases) EXPECT_EQ(compassToNumber(QStringView(text)), number) << QStringView(text).toString().toStdString();
+  const std::pair<const char16_t*, int> cases[] = {{u"", 0},    {u"-", 0},  {u"---", 0},  {u"N", 1},  {u"NNE", 2},
+                                                   {u"E", 5},   {u"S", 9},  {u"SSW", 10}, {u"W", 13}, {u"NNW", 16},
+                                                   {u"nne", 0}, {u" N", 0}, {u"NORTH", 0}};
+  for (const auto& [text, number] : cases)
+    EXPECT_EQ(compassToNumber(QStringView(text)), number) << QStringView(text).toString().toStdString();
 }
 
 TEST_F(HistoryGraphTest, TheLeftAxisWidensToEveryBandAndNamesEachUnitOnce) {
@@ -247,7 +252,8 @@ TEST_F(HistoryGraphTest, AnEmptyValueEndsThatTraceWithAReadErrorAndTheOthersAreD
   addGarden();
   addSource(1, QStringLiteral("Roof"), dbPath, 1);
   addReadings(0, QStringLiteral("OutTemperature"),
-              {{QStringLiteral("2004-03-17 01:00"), 4.0}, {QStringLiteral("2004-03-17 02:00"), QVariant()},
+              {{QStringLiteral("2004-03-17 01:00"), 4.0},
+               {QStringLiteral("2004-03-17 02:00"), QVariant()},
                {QStringLiteral("2004-03-17 03:00"), 6.0}});
   addReadings(1, QStringLiteral("Pressure"), {{QStringLiteral("2004-03-17 05:00"), 1000.0}});
   graph->appendTrace(choice(0, kTemperatureOut));

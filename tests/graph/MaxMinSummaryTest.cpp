@@ -62,12 +62,9 @@ class MaxMinSummaryTest : public testing::SummaryFixture {
 // Days in calendar order (not DateText's), across a year's end; the day ends
 // at 23:59 of To; lines, colours, axis title and band as the settings say.
 TEST_F(MaxMinSummaryTest, OnePointPerDayInCalendarOrder) {
-  insert({temperatureRow(at(2003, 12, 31, 0, 0), 4.5),
-          temperatureRow(at(2003, 12, 31, 14, 0), 11.0),
-          temperatureRow(at(2004, 1, 1, 3, 0), -2.0),
-          temperatureRow(at(2004, 1, 1, 23, 59), 8.0),
-          temperatureRow(at(2004, 1, 2, 0, 0), 30.0),
-          temperatureRow(at(2003, 12, 30, 23, 59), 30.0)});
+  insert({temperatureRow(at(2003, 12, 31, 0, 0), 4.5), temperatureRow(at(2003, 12, 31, 14, 0), 11.0),
+          temperatureRow(at(2004, 1, 1, 3, 0), -2.0), temperatureRow(at(2004, 1, 1, 23, 59), 8.0),
+          temperatureRow(at(2004, 1, 2, 0, 0), 30.0), temperatureRow(at(2003, 12, 30, 23, 59), 30.0)});
   ASSERT_TRUE(draw(at(2003, 12, 31), at(2004, 1, 1)));
   EXPECT_EQ(lastPair(), (QStringList{"31.12.2003 4.5 11", "01.01.2004 -2 8"}));
   const ChartModel& chart = summary.chart();
@@ -189,12 +186,14 @@ TEST_F(MaxMinSummaryTest, TenYearsAtOnce) {
 // A database made before the daily summary: the first drawing makes it,
 // saying how far it has come, and draws what History holds.
 TEST_F(MaxMinSummaryTest, ADatabaseWithoutTheDailySummaryGetsItAtTheFirstDrawing) {
-  for (const char* drop : {"DROP TRIGGER HistoryDaysOnInsert", "DROP TRIGGER HistoryDaysOnUpdate",
-                           "DROP TRIGGER HistoryDaysOnDelete", "DROP TABLE HistoryDays", "DROP TABLE HistoryDaysStale"}) {
+  for (const char* drop :
+       {"DROP TRIGGER HistoryDaysOnInsert", "DROP TRIGGER HistoryDaysOnUpdate", "DROP TRIGGER HistoryDaysOnDelete",
+        "DROP TABLE HistoryDays", "DROP TABLE HistoryDaysStale"}) {
     const QString statement = QString::fromLatin1(drop);
     // The server's triggers are named on their table.
-    exec(statement.contains(QStringLiteral("TRIGGER")) && testing::testOnPostgres() ? statement + QStringLiteral(" ON History")
-                                                                                  : statement);
+    exec(statement.contains(QStringLiteral("TRIGGER")) && testing::testOnPostgres()
+             ? statement + QStringLiteral(" ON History")
+             : statement);
   }
   insert({temperatureRow(at(2004, 3, 1, 10, 0), 4.5), temperatureRow(at(2004, 3, 1, 14, 0), 11.0),
           temperatureRow(at(2004, 3, 2, 3, 0), -2.0), temperatureRow(at(2004, 3, 3, 3, 0), 7.0)});

@@ -88,9 +88,9 @@ TEST_F(RainSummaryTest, TheBoundaryWalk) {
        {"01 0 (dry)", "02 10000", "03 0 (dry)"},
        QStringLiteral("-3")},
       {"the range's ends: 09:00 on the last day before, 08:59 on the first after",
-       {counterRow(at(2004, 2, 29, 8, 59), 1.0), counterRow(at(2004, 2, 29, 9), 2.0), counterRow(m.addMinutes(540), 2.5),
-        counterRow(at(2004, 4, 1, 8, 59), 3.0), counterRow(at(2004, 4, 1, 8, 59, 30), 90.0),
-        counterRow(at(2004, 4, 1, 9), 99.0)},
+       {counterRow(at(2004, 2, 29, 8, 59), 1.0), counterRow(at(2004, 2, 29, 9), 2.0),
+        counterRow(m.addMinutes(540), 2.5), counterRow(at(2004, 4, 1, 8, 59), 3.0),
+        counterRow(at(2004, 4, 1, 8, 59, 30), 90.0), counterRow(at(2004, 4, 1, 9), 99.0)},
        {"01 0.5", "01 0.5"},
        QStringLiteral("1")},
       {"no readings", {}, {}, QStringLiteral("0")},
@@ -114,7 +114,8 @@ TEST_F(RainSummaryTest, ACounterThatIsNoNumber) {
     SCOPED_TRACE(bad.toString().toStdString());
     exec(QStringLiteral("DELETE FROM History"));
     t.errors.reports.clear();
-    insert({counterRow(at(2004, 3, 1, 9), 1.0), counterRow(at(2004, 3, 2, 9), 2.0), counterRow(at(2004, 3, 3, 9), bad)});
+    insert(
+        {counterRow(at(2004, 3, 1, 9), 1.0), counterRow(at(2004, 3, 2, 9), 2.0), counterRow(at(2004, 3, 3, 9), bad)});
     EXPECT_FALSE(draw(at(2004, 3, 1)));
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_TRUE(reports()[0].startsWith(QStringLiteral("Database Read Error: \r\n"))) << reports()[0].toStdString();

@@ -78,14 +78,14 @@ TEST_F(SeriesReaderTest, MidnightDatesStabilityCodesAndCompassPointsWhenAskedFor
                {QStringLiteral("2004-03-17 02:00"), QStringLiteral("W")}});
   const SeriesRead wind = readSeries({dbPath, 2}, kWindDirection, at(2004, 3, 17), at(2004, 3, 17));
   ASSERT_TRUE(wind.status.ok()) << wind.status.error().toStdString();
-  EXPECT_EQ(valuesOf(wind.series),
-            (std::vector<double>{static_cast<double>(compassToNumber(u"NNE")),
-                                 static_cast<double>(compassToNumber(u"W"))}));
+  EXPECT_EQ(valuesOf(wind.series), (std::vector<double>{static_cast<double>(compassToNumber(u"NNE")),
+                                                        static_cast<double>(compassToNumber(u"W"))}));
 }
 
 TEST_F(SeriesReaderTest, AFailedReadKeepsTheRowsBeforeItNamesTheDatabaseAndReportsNothing) {
   addReadings(0, QStringLiteral("OutTemperature"),
-              {{QStringLiteral("2004-03-17 01:00"), 4.0}, {QStringLiteral("2004-03-17 02:00"), QVariant()},
+              {{QStringLiteral("2004-03-17 01:00"), 4.0},
+               {QStringLiteral("2004-03-17 02:00"), QVariant()},
                {QStringLiteral("2004-03-17 03:00"), 6.0}});
   const SeriesRead read = readSeries({dbPath, 0}, kTemperatureOut, at(2004, 3, 17), at(2004, 3, 17));
   ASSERT_FALSE(read.status.ok());

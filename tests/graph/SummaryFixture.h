@@ -74,12 +74,12 @@ class SummaryFixture : public DbFixture {
     Transaction tx = db.transaction();
     ASSERT_TRUE(tx.ok());
     for (const Row& r : rows) {
-      const QString sql =
-          QStringLiteral("INSERT INTO History (WindSpeed, WindDir, RainTotal, OutTemperature, TimeText, DateText,"
-                         " DateRead, SourceID) VALUES (%1, %2, %3, %4, %5, %6, %7, %8)")
-              .arg(sqlValue(r.speed), sqlValue(r.direction), sqlValue(r.rain), sqlValue(r.outTemperature),
-                   sqlTimeText(r.when), sqlDateText(r.when), sqlText(storedDateTime(r.when)),
-                   QString::number(r.sourceID));
+      const QString sql = QStringLiteral(
+                              "INSERT INTO History (WindSpeed, WindDir, RainTotal, OutTemperature, TimeText, DateText,"
+                              " DateRead, SourceID) VALUES (%1, %2, %3, %4, %5, %6, %7, %8)")
+                              .arg(sqlValue(r.speed), sqlValue(r.direction), sqlValue(r.rain),
+                                   sqlValue(r.outTemperature), sqlTimeText(r.when), sqlDateText(r.when),
+                                   sqlText(storedDateTime(r.when)), QString::number(r.sourceID));
       auto n = db.execute(sql);
       ASSERT_TRUE(n.ok()) << n.error().toStdString();
     }

@@ -13,8 +13,9 @@ class TraceEditorTest : public DbFixture {
   void SetUp() override {
     DbFixture::SetUp();
     // Keys out of name order: the list follows SourceID.
-    exec(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName, LogMultiple)"
-                        " VALUES (7, 'Hill', 0, 'h.lst', 1), (3, 'Garden', 0, 'g.lst', 1)"));
+    exec(
+        QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName, LogMultiple)"
+                       " VALUES (7, 'Hill', 0, 'h.lst', 1), (3, 'Garden', 0, 'g.lst', 1)"));
   }
 
   // The editor as "Add New Trace" finds it on its first use for trace n.
@@ -100,8 +101,15 @@ TEST_F(TraceEditorTest, TheOffsetIsRoundedToTheEvenNeighbourAndRefusedBeyondSixt
     std::optional<qint16> offset;  // nothing: refused
   };
   const Case cases[] = {
-      {"2.5", 2},      {"3.5", 4},       {"-0.5", 0},       {"abc", 0},         {" 7 days", 7},
-      {"32767", 32767}, {"-32768", -32768}, {"32768", std::nullopt}, {"-32769", std::nullopt},
+      {"2.5", 2},
+      {"3.5", 4},
+      {"-0.5", 0},
+      {"abc", 0},
+      {" 7 days", 7},
+      {"32767", 32767},
+      {"-32768", -32768},
+      {"32768", std::nullopt},
+      {"-32769", std::nullopt},
       {"1e400", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -129,8 +137,8 @@ TEST_F(TraceEditorTest, TheDayButtonsStepTheTypedOffset) {
     const char* shown;
   };
   const Case cases[] = {
-      {"0", -1, "-1"}, {"1.5", 1, "2.5"}, {"2", -1, "1"}, {"abc", -1, "-1"}, {"-1", 1, "0"},
-      {"1e400", 1, "1e400"},  // too large to step: left for the user to correct
+      {"0", -1, "-1"},   {"1.5", 1, "2.5"}, {"2", -1, "1"},
+      {"abc", -1, "-1"}, {"-1", 1, "0"},    {"1e400", 1, "1e400"},  // too large to step: left for the user to correct
   };
   opened();
   for (const Case& c : cases) {
@@ -161,8 +169,9 @@ TEST_F(TraceEditorTest, ANewUseKeepsSelectionsAndSampleButClearsNotesAndOffset) 
   EXPECT_EQ(editor.sampleColour(), colourNumber(1, 2, 3));
 
   // The lists are read at the first use only.
-  exec(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName, LogMultiple)"
-                      " VALUES (9, 'Roof', 0, 'r.lst', 1)"));
+  exec(
+      QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName, LogMultiple)"
+                     " VALUES (9, 'Roof', 0, 'r.lst', 1)"));
   opened(2);
   EXPECT_EQ(editor.sources().items.size(), 2u);
   EXPECT_EQ(editor.sampleColour(), colourNumber(0, 255, 0));
@@ -176,8 +185,9 @@ TEST_F(TraceEditorTest, ACancelledColourDialogKeepsTheSample) {
 }
 
 TEST_F(TraceEditorTest, ASourceNumberBeyondSixteenBitsIsRefused) {
-  exec(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName, LogMultiple)"
-                      " VALUES (40000, 'Far', 0, 'f.lst', 1)"));
+  exec(
+      QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName, LogMultiple)"
+                     " VALUES (40000, 'Far', 0, 'f.lst', 1)"));
   opened();
   editor.setSourceIndex(2);
   editor.setDataTypeIndex(0);

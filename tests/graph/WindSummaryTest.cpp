@@ -66,8 +66,7 @@ TEST_F(WindSummaryTest, ReadsTheDayOfItsDataIDInTimeOrder) {
   insert({windRow(day.addMinutes(900), 9.5, QStringLiteral("E")),
           windRow(day.addMinutes(300), 9.5, QStringLiteral("NE")),
           windRow(day.addDays(1).addMinutes(60), 40.0, QStringLiteral("N")),
-          windRow(day.addMinutes(-60), 40.0, QStringLiteral("N")),
-          otherSource});
+          windRow(day.addMinutes(-60), 40.0, QStringLiteral("N")), otherSource});
   ASSERT_TRUE(draw(day));
   EXPECT_EQ(wind.maximumText(), QStringLiteral("Max: 9.5\r\nMax Time: 05:00\r\nDir: NE"));
   EXPECT_DOUBLE_EQ(total(QStringLiteral("N")), 0);
@@ -84,11 +83,15 @@ TEST_F(WindSummaryTest, OddDirectionsCalmAndEmptyDays) {
   };
   const std::vector<Case> cases{
       {"placeholder and lower case",
-       {windRow(day.addMinutes(60), 20.0, QStringLiteral("sw")), windRow(day.addMinutes(120), 3.0, QStringLiteral("---")),
-        windRow(day.addMinutes(180), 2.0, QVariant())},
+       {windRow(day.addMinutes(60), 20.0, QStringLiteral("sw")),
+        windRow(day.addMinutes(120), 3.0, QStringLiteral("---")), windRow(day.addMinutes(180), 2.0, QVariant())},
        QStringLiteral("Max: 20\r\nMax Time: 01:00\r\nDir: sw")},
-      {"calm", {windRow(day.addMinutes(60), 0.0, QStringLiteral("N"))}, QStringLiteral("Max: 0\r\nMax Time: \r\nDir: ")},
-      {"missing speeds", {windRow(day.addMinutes(60), QVariant(), QVariant())}, QStringLiteral("Max: 0\r\nMax Time: \r\nDir: ")},
+      {"calm",
+       {windRow(day.addMinutes(60), 0.0, QStringLiteral("N"))},
+       QStringLiteral("Max: 0\r\nMax Time: \r\nDir: ")},
+      {"missing speeds",
+       {windRow(day.addMinutes(60), QVariant(), QVariant())},
+       QStringLiteral("Max: 0\r\nMax Time: \r\nDir: ")},
       {"no rows", {}, QStringLiteral("Max: 0\r\nMax Time: \r\nDir: ")},
   };
   for (const Case& c : cases) {
@@ -137,7 +140,8 @@ TEST_F(WindSummaryTest, FailuresAndTheirReports) {
   ASSERT_TRUE(testing::removeTestDatabase(dbPath));
   EXPECT_FALSE(draw(day));
   ASSERT_EQ(reports().size(), pg ? 3u : 4u);
-  for (const QString& r : reports()) EXPECT_TRUE(r.startsWith(QStringLiteral("Database Read Error: \r\n"))) << r.toStdString();
+  for (const QString& r : reports())
+    EXPECT_TRUE(r.startsWith(QStringLiteral("Database Read Error: \r\n"))) << r.toStdString();
   if (!pg) {
     EXPECT_EQ(reports()[2], QStringLiteral("Database Read Error: \r\nType mismatch (") + dbPath + u')');
   }

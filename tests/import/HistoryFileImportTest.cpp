@@ -101,8 +101,11 @@ TEST_F(HistoryFileImport, DuplicatesInTheFileAndInTheDatabaseAreCountedOnce) {
   // A writer of another make stored 00:10 with its texts in another form:
   // the duplicate test misses it, the unique index keeps it out, and it
   // does not count.
-  ASSERT_EQ(open().execute(QStringLiteral("INSERT INTO History (SourceID, DateRead, DateText, TimeText) "
-                                          "VALUES (1, #03/01/2004 00:10#, '1.3.2004', '0:10')")).value(), 1);
+  ASSERT_EQ(open()
+                .execute(QStringLiteral("INSERT INTO History (SourceID, DateRead, DateText, TimeText) "
+                                        "VALUES (1, #03/01/2004 00:10#, '1.3.2004', '0:10')"))
+                .value(),
+            1);
   ++stored;
 
   // The whole file, a minute changed and then repeated with its first value
@@ -155,8 +158,9 @@ TEST_F(HistoryFileImport, BlankSeparatedFilesNeedTheFlagCleared) {
 
 TEST_F(HistoryFileImport, ThirteenFieldLinesInJanuaryForDecember) {
   t.clock.set(at(2027, 1, 2, 9, 0));
-  const QByteArray copied = "Sat\t31/12\t23:30\tWSW\t11\t15\t17.5\t9.8\t61\t-\t-\t1.2\t1008.5\r\n"
-                            "Sat\t31/12\t23:00\t-\t9\t13\t17.9\t9.9\t60\t-\t-\t1.2\t1008.6\r\n";
+  const QByteArray copied =
+      "Sat\t31/12\t23:30\tWSW\t11\t15\t17.5\t9.8\t61\t-\t-\t1.2\t1008.5\r\n"
+      "Sat\t31/12\t23:00\t-\t9\t13\t17.9\t9.9\t60\t-\t-\t1.2\t1008.6\r\n";
   ASSERT_TRUE(import(copied));
   EXPECT_EQ(lastMessage(), QStringLiteral("2 records imported"));
   EXPECT_EQ(column("DateRead", "31.12.2027", "23:30"), QStringLiteral("2027-12-31 23:30:00"));
@@ -182,7 +186,9 @@ TEST_F(HistoryFileImport, AnUnreadableNumberEndsTheImportKeepingTheRowsBefore) {
   content += "1013\t21\t45\t12\t80\t9\t11\t5\tN\t1\t15:05\t12.03.2004\r\n";
   EXPECT_FALSE(import(content));
   ASSERT_EQ(t.errors.reports.size(), 1u);
-  EXPECT_EQ(t.errors.reports[0], QStringLiteral("Update Database Error: \r\nOverflow (line 5); 3 records imported and stored before it (") + dbPath + u')');
+  EXPECT_EQ(t.errors.reports[0],
+            QStringLiteral("Update Database Error: \r\nOverflow (line 5); 3 records imported and stored before it (") +
+                dbPath + u')');
   EXPECT_TRUE(t.ui.messages.empty());  // no count
   // Committed before the report, read from a connection of its own.
   EXPECT_EQ(rows(), 3);
@@ -225,7 +231,7 @@ class PageLimit {
 // lost with the failure, the batches before it are kept, and the report
 // says how many records are stored, which is what the database holds.
 TEST_F(HistoryFileImport, AFullDiskSaysHowManyRecordsAreStored) {
-  NEPHELON_SQLITE_ONLY();  // the file's size limit stands for the full disk
+  NEPHELON_SQLITE_ONLY();        // the file's size limit stands for the full disk
   constexpr int kLines = 60000;  // several batches before the disk is full
   QByteArray content;
   for (int i = 0; i < kLines; ++i) {

@@ -19,13 +19,13 @@ struct SplitCase {
 TEST(SplitFields, FollowsTheSeparatorRules) {
   const SplitCase cases[] = {
       {"a\tb", true, {"", "a", "b"}},
-      {"\ta\tb", true, {"", "a", "b"}},         // one leading TAB: no empty first field
-      {"\t\ta", true, {"", "", "a"}},           // two leading TABs: field 1 empty
-      {"a\t\tb", true, {"", "a", "", "b"}},     // two TABs in a row leave an empty field
-      {"a\tb\t\t", true, {"", "a", "b"}},       // trailing TABs add no field
-      {"a b\tc", true, {"", "a b", "c"}},       // blanks belong to the fields
-      {"  a   b  ", false, {"", "a", "b"}},     // runs of blanks, leading and trailing
-      {"a\tb c", false, {"", "a\tb", "c"}},     // TABs are characters without TAB mode
+      {"\ta\tb", true, {"", "a", "b"}},      // one leading TAB: no empty first field
+      {"\t\ta", true, {"", "", "a"}},        // two leading TABs: field 1 empty
+      {"a\t\tb", true, {"", "a", "", "b"}},  // two TABs in a row leave an empty field
+      {"a\tb\t\t", true, {"", "a", "b"}},    // trailing TABs add no field
+      {"a b\tc", true, {"", "a b", "c"}},    // blanks belong to the fields
+      {"  a   b  ", false, {"", "a", "b"}},  // runs of blanks, leading and trailing
+      {"a\tb c", false, {"", "a\tb", "c"}},  // TABs are characters without TAB mode
       {"", true, {""}},
       {"   ", false, {""}},
   };
@@ -36,8 +36,8 @@ TEST(SplitFields, FollowsTheSeparatorRules) {
 
 QString tabbed(const QStringList& fields) { return fields.join(u'\t'); }
 
-const QStringList kStationLine = {"1013.2", "21.5", "45", "12.5", "80", "9.1",  "11.8",
-                                  "5.4",    "NNE",  "123.4", "14:30", "12.03.2004"};
+const QStringList kStationLine = {"1013.2", "21.5", "45",  "12.5",  "80",    "9.1",
+                                  "11.8",   "5.4",  "NNE", "123.4", "14:30", "12.03.2004"};
 
 TEST(ReadHistoryLine, TwelveFieldsMapToTheColumns) {
   const auto r = readHistoryLine(tabbed(kStationLine), true, 2026, 7);
@@ -90,9 +90,8 @@ TEST(ReadHistoryLine, PlaceholdersDependOnTheLayout) {
     std::optional<QString> stored;
   };
   const Case cases[] = {
-      {12, "---", std::nullopt}, {12, "-", QStringLiteral("-")},
-      {13, "-", std::nullopt},   {13, "---", QStringLiteral("---")},
-      {12, "O'Neil", QStringLiteral("O'Neil")},
+      {12, "---", std::nullopt},          {12, "-", QStringLiteral("-")},           {13, "-", std::nullopt},
+      {13, "---", QStringLiteral("---")}, {12, "O'Neil", QStringLiteral("O'Neil")},
   };
   for (const auto& c : cases) {
     QStringList f = c.fields == 12 ? kStationLine
@@ -106,7 +105,7 @@ TEST(ReadHistoryLine, PlaceholdersDependOnTheLayout) {
 
 TEST(ReadHistoryLine, LinesThatAreNoRecordAreSkipped) {
   QStringList header = {"Pressure", "InTemp", "InHum", "OutTemp", "OutHum", "Dew",
-                        "Chill", "Wind", "Dir", "Rain", "Time", "Date"};
+                        "Chill",    "Wind",   "Dir",   "Rain",    "Time",   "Date"};
   QStringList impossibleDate = kStationLine;
   impossibleDate[11] = QStringLiteral("31.02.2004");
   QStringList impossibleTime = kStationLine;
@@ -115,11 +114,11 @@ TEST(ReadHistoryLine, LinesThatAreNoRecordAreSkipped) {
   noDate[11] = QString();
   const QString lines[] = {
       tabbed(header),
-      tabbed(kStationLine.mid(0, 11)),                        // 11 fields
-      tabbed(kStationLine + QStringList{"extra", "more"}),    // 14 fields
+      tabbed(kStationLine.mid(0, 11)),                      // 11 fields
+      tabbed(kStationLine + QStringList{"extra", "more"}),  // 14 fields
       tabbed(impossibleDate),
       tabbed(impossibleTime),
-      tabbed(noDate),                                          // a time alone
+      tabbed(noDate),  // a time alone
       QString(),
       QString::fromLatin1("\x01\x02\xff garbage\t\t\x7f"),
   };

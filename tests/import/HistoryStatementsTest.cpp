@@ -56,8 +56,8 @@ HistoryRow sample(int i) {
 
 TEST_F(HistoryStatementsTest, StoreWhatTheWrittenStatementsStore) {
   std::vector<HistoryRow> rows;
-  for (const std::optional<QString>& dir :
-       {std::optional<QString>(), std::optional<QString>(QString()), std::optional<QString>(QStringLiteral("it's -- & #;"))}) {
+  for (const std::optional<QString>& dir : {std::optional<QString>(), std::optional<QString>(QString()),
+                                            std::optional<QString>(QStringLiteral("it's -- & #;"))}) {
     HistoryRow r = sample(static_cast<int>(rows.size()));
     r.windDir = dir;
     rows.push_back(r);
@@ -95,9 +95,8 @@ TEST_F(HistoryStatementsTest, TestTheSameMinuteAsTheWrittenQuery) {
     bool found;
   };
   const Case cases[] = {
-      {4, at(2005, 3, 5, 14, 7), true},       {4, at(2005, 3, 5, 14, 7, 59), true},
-      {4, at(2005, 3, 5, 14, 8), false},      {4, at(2005, 3, 6, 14, 7), false},
-      {5, at(2005, 3, 5, 14, 7), false},
+      {4, at(2005, 3, 5, 14, 7), true},  {4, at(2005, 3, 5, 14, 7, 59), true}, {4, at(2005, 3, 5, 14, 8), false},
+      {4, at(2005, 3, 6, 14, 7), false}, {5, at(2005, 3, 5, 14, 7), false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(st.value().exists(c.source, c.when).value(), c.found) << c.source;
@@ -115,8 +114,9 @@ TEST_F(HistoryStatementsTest, TestTheSameMinuteAsTheWrittenQuery) {
 // same source and DateRead under other texts, as another program may write
 // them) is already there, not a failure, and nothing is added.
 TEST_F(HistoryStatementsTest, ARowTheUniqueIndexRefusesIsAlreadyThere) {
-  exec(QStringLiteral("INSERT INTO History (DateText, TimeText, DateRead, SourceID)"
-                      " VALUES ('5.3.2005', '14.07', #03/05/2005 14:07#, 4)"));
+  exec(
+      QStringLiteral("INSERT INTO History (DateText, TimeText, DateRead, SourceID)"
+                     " VALUES ('5.3.2005', '14.07', #03/05/2005 14:07#, 4)"));
   HistoryRow r = sample(0);
   r.sourceId = 4;
   const Database db = open();

@@ -12,10 +12,12 @@ class ImportCommand : public testing::DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
-    exec(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, DataID, LogMultiple) "
-                        "VALUES (3, 'Roof', 0, 3, 1)"));
-    exec(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, DataID, LogMultiple) "
-                        "VALUES (4, 'Airport', 1, 4, 1)"));
+    exec(
+        QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, DataID, LogMultiple) "
+                       "VALUES (3, 'Roof', 0, 3, 1)"));
+    exec(
+        QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, DataID, LogMultiple) "
+                       "VALUES (4, 'Airport', 1, 4, 1)"));
     config = t.writeFile(QStringLiteral("Nephelon.conf"), "[Data]\nDatabase=" + dbPath.toUtf8() + "\n");
   }
   // Runs the command; its standard output in out.
@@ -36,10 +38,9 @@ class ImportCommand : public testing::DbFixture {
 };
 
 TEST_F(ImportCommand, ImportsAndPrintsTheCount) {
-  const QString file = t.writeFile(
-      QStringLiteral("History.txt"),
-      "1013.2\t21.5\t45\t12.5\t80\t9.1\t11.8\t5.4\tNNE\t123.4\t14:30\t12.03.2004\r\n"
-      "1013.0\t21.4\t45\t12.1\t81\t8.9\t11.2\t3.1\t---\t123.4\t14:35\t12.03.2004\r\n");
+  const QString file = t.writeFile(QStringLiteral("History.txt"),
+                                   "1013.2\t21.5\t45\t12.5\t80\t9.1\t11.8\t5.4\tNNE\t123.4\t14:30\t12.03.2004\r\n"
+                                   "1013.0\t21.4\t45\t12.1\t81\t8.9\t11.2\t3.1\t---\t123.4\t14:35\t12.03.2004\r\n");
   std::string out;
   // A Heavy Weather source's history file is TAB-separated without a flag.
   EXPECT_EQ(run({QStringLiteral("--source"), QStringLiteral("3"), file}, out), 0);

@@ -60,8 +60,8 @@ TEST_F(ImportFileReading, FilesThatCannotBeReadAreReportedByName) {
   const QString fifo = t.path(QStringLiteral("fifo"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);  // no writer ever comes
   // The long line comes after a good record, which stays imported.
-  const QString longLine = t.writeFile(QStringLiteral("long.txt"),
-                                       kHistory + QByteArray(2 * 1024 * 1024, '\t') + "\n" + kHistory);
+  const QString longLine =
+      t.writeFile(QStringLiteral("long.txt"), kHistory + QByteArray(2 * 1024 * 1024, '\t') + "\n" + kHistory);
   struct Case {
     QString file;
     QString reason;

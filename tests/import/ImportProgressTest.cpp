@@ -77,8 +77,9 @@ TEST_F(ImportProgressTest, ACancelledHistoryImportKeepsWhatItReadAndTheNextOneAd
 QByteArray metarRow(int i) {
   const int minute = 23 * 60 + 50 - i * 10;
   const QByteArray time = QByteArray::number(minute / 60).rightJustified(2, '0') + ':' +
-                           QByteArray::number(minute % 60).rightJustified(2, '0');
-  return "<td align=\"left\" width=1>Mon " + time + " EDT</td>\r\n"
+                          QByteArray::number(minute % 60).rightJustified(2, '0');
+  return "<td align=\"left\" width=1>Mon " + time +
+         " EDT</td>\r\n"
          "<td class=\"text_wind\">NNE</td>\r\n<td class=\"text_wind\">15</td>\r\n<td class=\"text_gust\">20</td>\r\n"
          "<td class=\"text_tempdb\">21.5</td>\r\n<td class=\"text_tempdp\">12.3</td>\r\n"
          "<td align=\"right\">19.8</td>\r\n<td align=\"right\">65</td>\r\n<td align=\"right\">1.2</td>\r\n"

@@ -154,8 +154,8 @@ TEST_F(MetarPageImport, TheHeadingIsFoundUpToAHundredDaysBack) {
     DateTime today;
     bool found;
   };
-  const Case cases[] = {{at(2004, 3, 1, 8), true}, {at(2004, 6, 9, 8), true}, {at(2004, 6, 10, 8), false},
-                        {at(2004, 2, 29, 8), false}};
+  const Case cases[] = {
+      {at(2004, 3, 1, 8), true}, {at(2004, 6, 9, 8), true}, {at(2004, 6, 10, 8), false}, {at(2004, 2, 29, 8), false}};
   for (const auto& c : cases) {
     MetarPageScanner scanner(c.today, 1);
     const auto outcome = scanner.addLine(QString::fromLatin1(kHeading.trimmed()));
@@ -178,9 +178,11 @@ TEST_F(MetarPageImport, BrokenPagesAreReported) {
   const Case cases[] = {
       {"ends inside a row", kTop + kHeading + full + full.left(full.indexOf("text_tempdp")),
        "Update Database Error: \r\nInput past end of file (line 22); 1 records imported and stored before it"},
-      {"a time that is no time", kTop + kHeading + row(badTime), "Update Database Error: \r\nType mismatch (line 4); 0 records imported and stored before it"},
+      {"a time that is no time", kTop + kHeading + row(badTime),
+       "Update Database Error: \r\nType mismatch (line 4); 0 records imported and stored before it"},
       {"a value never read", kTop + kHeading + missingPressure,
-       "Update Database Error: \r\nSyntax error in INSERT INTO statement: no Pressure value has been read (line 15); 0 records imported and stored before it"},
+       "Update Database Error: \r\nSyntax error in INSERT INTO statement: no Pressure value has been read (line 15); 0 "
+       "records imported and stored before it"},
   };
   for (const auto& c : cases) {
     exec(QStringLiteral("DELETE FROM History"));

@@ -11,8 +11,7 @@ TEST(FileDialogsTest, TurnsTheLogicsFilterPairsIntoQtFilters) {
     const char* qt;
   };
   const Case cases[] = {
-      {"Data File|currdat.lst;*.txt;*.xml|All Files|*.*",
-       "Data File (currdat.lst *.txt *.xml);;All Files (*)"},
+      {"Data File|currdat.lst;*.txt;*.xml|All Files|*.*", "Data File (currdat.lst *.txt *.xml);;All Files (*)"},
       {"Weather Database (eg. *.db)|*.db", "Weather Database (eg. *.db) (*.db)"},
       {"Text|*.txt|Dangling", "Text (*.txt)"},
       {"", ""},

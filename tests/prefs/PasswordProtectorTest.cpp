@@ -74,8 +74,8 @@ TEST(PasswordProtectorTest, EmptyPasswordNeedsNoKey) {
 TEST(PasswordProtectorTest, PlainValuesComeBackUnchanged) {
   TestEnv t;
   const PasswordProtector protector(t.path(QStringLiteral("Nephelon.key")));
-  for (const QString& plain : {QString(), QStringLiteral("hunter2"), QStringLiteral("Sodium:abc"),
-                               QStringLiteral(" sodium:abc")}) {
+  for (const QString& plain :
+       {QString(), QStringLiteral("hunter2"), QStringLiteral("Sodium:abc"), QStringLiteral(" sodium:abc")}) {
     const Result<QString> opened = protector.unprotect(plain);
     ASSERT_TRUE(opened.ok()) << plain.toStdString();
     EXPECT_EQ(opened.value(), plain);

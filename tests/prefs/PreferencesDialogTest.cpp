@@ -111,9 +111,8 @@ class PreferencesDialogTest : public ::testing::Test {
     mapper = std::make_unique<SettingsMapper>(t.env, *store);
     preferences = std::make_unique<PreferencesPresenter>(t.env, settings, *mapper);
     (void)preferences->loadAtCreation();
-    dialog = std::make_unique<PreferencesDialog>(t.env, *preferences, [this](const QString& s, const QString& m) {
-      return mail ? mail(s, m) : false;
-    });
+    dialog = std::make_unique<PreferencesDialog>(
+        t.env, *preferences, [this](const QString& s, const QString& m) { return mail ? mail(s, m) : false; });
     dialog->setNewFilePicker([this](const QString& filter) {
       newFileFilters << filter;
       return nextNewFile;
@@ -427,8 +426,8 @@ TEST_F(PreferencesDialogTest, ImportDataRunsTheImporterOfTheShownSourcesType) {
   type(kHistoryFile, t.writeFile(QStringLiteral("History.txt"), kHistoryTxt));
   click(QStringLiteral("cmd_10"));
   EXPECT_EQ(lastText(), QStringLiteral("2 records imported"));
-  auto rows = Database::open(dbPath).value().query(
-      QStringLiteral("SELECT Count(*) AS n FROM History WHERE SourceID = 1"));
+  auto rows =
+      Database::open(dbPath).value().query(QStringLiteral("SELECT Count(*) AS n FROM History WHERE SourceID = 1"));
   ASSERT_TRUE(rows.ok());
   EXPECT_EQ(rows.value().integer("n").value(), 2);
 

@@ -59,8 +59,7 @@ class PreferencesFixture : public ::testing::Test {
   }
 
   // The report of a load that ended at section/key holding value.
-  [[nodiscard]] QString loadFailure(const char* why, const char* section, const char* key,
-                                    const QString& value) const {
+  [[nodiscard]] QString loadFailure(const char* why, const char* section, const char* key, const QString& value) const {
     return QStringLiteral("Get INI Settings Error: \r\n%1: %2=%3 in [%4] of %5")
         .arg(QString::fromLatin1(why), QString::fromLatin1(key), value, QString::fromLatin1(section), confPath());
   }
@@ -74,15 +73,15 @@ class PreferencesFixture : public ::testing::Test {
   // Every text of the settings, in the order the preferences show them.
   static std::vector<QString*> settingsTexts(Settings& s) {
     TraceSettings& trace = s.trace();
-    return {&trace.barometer.min, &trace.barometer.max, &trace.temperature.min, &trace.temperature.max,
-            &trace.humidity.min,  &trace.humidity.max,  &trace.windSpeed.min,   &trace.windSpeed.max,
-            &trace.rainfall.min,  &trace.rainfall.max,  &s.data().graphic,      &s.misc().errorLog,
-            &s.misc().rssTemplate, &s.mail().smtpHost,  &s.mail().user,         &s.mail().password,
-            &s.mail().from,       &s.mail().to,         &s.data().database};
+    return {&trace.barometer.min,  &trace.barometer.max, &trace.temperature.min, &trace.temperature.max,
+            &trace.humidity.min,   &trace.humidity.max,  &trace.windSpeed.min,   &trace.windSpeed.max,
+            &trace.rainfall.min,   &trace.rainfall.max,  &s.data().graphic,      &s.misc().errorLog,
+            &s.misc().rssTemplate, &s.mail().smtpHost,   &s.mail().user,         &s.mail().password,
+            &s.mail().from,        &s.mail().to,         &s.data().database};
   }
   // Every box of the settings.
   static std::vector<bool*> settingsBoxes(Settings& s) {
-    return {&s.data().autoRefresh, &s.data().autoGraph,   &s.data().autoExport, &s.data().autoPicture,
+    return {&s.data().autoRefresh, &s.data().autoGraph,    &s.data().autoExport, &s.data().autoPicture,
             &s.misc().unattended,  &s.data().autoDatabase, &s.mail().enabled};
   }
 

@@ -233,23 +233,25 @@ INSTANTIATE_TEST_SUITE_P(
     Pairs, CheckSettingsTest,
     ::testing::Values(
         ValidationCase{"defaults", {}, ""},
-        ValidationCase{"barometer", {{minBarometer, "1030"}, {maxBarometer, "990"}},
+        ValidationCase{"barometer",
+                       {{minBarometer, "1030"}, {maxBarometer, "990"}},
                        "Barometer Minimum is greater than or equal to Maximum\r\n"},
-        ValidationCase{"barometer and equal temperatures",
-                       {{minBarometer, "1030"}, {maxBarometer, "990"},
-                        {minTemperature, "20"}, {maxTemperature, "20.0"}},
-                       "Barometer Minimum is greater than or equal to Maximum\r\n"
-                       "Temperature Minimum is greater than or equal to Maximum\r\n"},
+        ValidationCase{
+            "barometer and equal temperatures",
+            {{minBarometer, "1030"}, {maxBarometer, "990"}, {minTemperature, "20"}, {maxTemperature, "20.0"}},
+            "Barometer Minimum is greater than or equal to Maximum\r\n"
+            "Temperature Minimum is greater than or equal to Maximum\r\n"},
         ValidationCase{"humidity and wind, in order",
                        {{minWindSpeed, "50"}, {minHumidity, "100"}},
                        "Humidity Minimum is greater than or equal to Maximum\r\n"
                        "Wind Speed Minimum is greater than or equal to Maximum\r\n"},
         ValidationCase{"rainfall is not validated", {{minRainfall, "50"}, {maxRainfall, "10"}}, ""},
-        ValidationCase{"units after the number",
-                       {{minBarometer, "990.0 hPa"}, {maxBarometer, "1030.5 hPa"}}, ""},
-        ValidationCase{"text reads as 0", {{minTemperature, "cold"}, {maxTemperature, "-5"}},
+        ValidationCase{"units after the number", {{minBarometer, "990.0 hPa"}, {maxBarometer, "1030.5 hPa"}}, ""},
+        ValidationCase{"text reads as 0",
+                       {{minTemperature, "cold"}, {maxTemperature, "-5"}},
                        "Temperature Minimum is greater than or equal to Maximum\r\n"},
-        ValidationCase{"a limit beyond any number", {{maxWindSpeed, "1e999"}},
+        ValidationCase{"a limit beyond any number",
+                       {{maxWindSpeed, "1e999"}},
                        "Wind Speed Minimum is greater than or equal to Maximum\r\n"}),
     [](const ::testing::TestParamInfo<ValidationCase>& info) { return "case" + std::to_string(info.index); });
 
@@ -277,12 +279,12 @@ INSTANTIATE_TEST_SUITE_P(Typed, PictureFolderTest,
                                            FolderCase{"/srv/www/images//", "/srv/www/images/"},
                                            FolderCase{"C:\\web\\images\\", "C:\\web\\images"},
                                            FolderCase{"C:\\web\\\\", "C:\\web\\"},
-                                           FolderCase{"/srv/www/images", "/srv/www/images"},
-                                           FolderCase{"", ""}));
+                                           FolderCase{"/srv/www/images", "/srv/www/images"}, FolderCase{"", ""}));
 
 TEST_F(PreferencesPresenterTest, AllGarbageStopsAtTheFirstStep) {
-  writeIni("[Misc]\nFirstRun=\xe2\x98\x83\xe2\x98\x83\nErrorLog=#!?\n[Trace]\nMin0=%%%\n"
-           "[Data]\nInterval=**\nAutoRefresh=??\n[Colour]\nFontColour=~~\n");
+  writeIni(
+      "[Misc]\nFirstRun=\xe2\x98\x83\xe2\x98\x83\nErrorLog=#!?\n[Trace]\nMin0=%%%\n"
+      "[Data]\nInterval=**\nAutoRefresh=??\n[Colour]\nFontColour=~~\n");
   PreferencesPresenter& p = start();
   EXPECT_FALSE(p.loadSettings());
   EXPECT_EQ(t.errors.reports, std::vector<QString>{loadFailure("Type mismatch", "Misc", "FirstRun",
@@ -298,12 +300,13 @@ TEST_F(PreferencesPresenterTest, AllGarbageStopsAtTheFirstStep) {
 }
 
 TEST_F(PreferencesPresenterTest, GarbageValuesLoadAsTextsAndZeros) {
-  writeIni("[Misc]\nFirstRun=False\nErrorLog=#!?\nErrorPass=p@ss,word\nUnattended=\xe2\x98\x83\n"
-           "ErrorMail=@@\nnot a setting at all\n"
-           "[Trace]\nMin0=%%%\nMax0=high\nMin4=\n"
-           "[Data]\nGraphic=\x01\x02\nInterval=**\nAutoRefresh=??\nAutoGraph=x1\nAutoExport=.\n"
-           "AutoPicture=-\nAutoDataBase=e5\n"
-           "[Colour]\nFontColour=~~\nBackColour=red\nFontColourExport=#FFFF00\nBackColourExport=&H0\n");
+  writeIni(
+      "[Misc]\nFirstRun=False\nErrorLog=#!?\nErrorPass=p@ss,word\nUnattended=\xe2\x98\x83\n"
+      "ErrorMail=@@\nnot a setting at all\n"
+      "[Trace]\nMin0=%%%\nMax0=high\nMin4=\n"
+      "[Data]\nGraphic=\x01\x02\nInterval=**\nAutoRefresh=??\nAutoGraph=x1\nAutoExport=.\n"
+      "AutoPicture=-\nAutoDataBase=e5\n"
+      "[Colour]\nFontColour=~~\nBackColour=red\nFontColourExport=#FFFF00\nBackColourExport=&H0\n");
   PreferencesPresenter& p = start();
   ASSERT_TRUE(p.loadSettings());
   EXPECT_TRUE(t.errors.reports.empty());
@@ -486,9 +489,8 @@ TEST_F(SourceEditorTest, PreviousAndNextWalkTheSourcesAndStopAtTheEnds) {
     bool previousEnabled;
   };
   const Step steps[] = {
-      {false, 0, false},  // "<" on 0: nothing before it
-      {true, 1, true},   {true, 2, true},
-      {true, 2, true},   // no 3: the editor stays on 2 (4 is not reached)
+      {false, 0, false},                                      // "<" on 0: nothing before it
+      {true, 1, true},   {true, 2, true},   {true, 2, true},  // no 3: the editor stays on 2 (4 is not reached)
       {false, 1, true},  {false, 0, false},
   };
   for (const Step& s : steps) {
@@ -640,14 +642,13 @@ TEST_F(SourceEditorTest, TypingInTheSourceFieldsEnablesSave) {
     bool enablesSave;
   };
   std::vector<Edit> edits;
-  for (auto [what, field] : {std::pair{"database", &SourceFields::database},
-                             std::pair{"log multiplier", &SourceFields::logMultiplier},
-                             std::pair{"current-data file", &SourceFields::currentDataFile},
-                             std::pair{"name", &SourceFields::name},
-                             std::pair{"history file", &SourceFields::historyFile},
-                             std::pair{"RSS file", &SourceFields::rssFile}}) {
-    edits.push_back({what, [&p, field = field] { p.editSource([&](SourceFields& f) { f.*field = QStringLiteral("typed"); }); },
-                     true});
+  for (auto [what, field] :
+       {std::pair{"database", &SourceFields::database}, std::pair{"log multiplier", &SourceFields::logMultiplier},
+        std::pair{"current-data file", &SourceFields::currentDataFile}, std::pair{"name", &SourceFields::name},
+        std::pair{"history file", &SourceFields::historyFile}, std::pair{"RSS file", &SourceFields::rssFile}}) {
+    edits.push_back(
+        {what, [&p, field = field] { p.editSource([&](SourceFields& f) { f.*field = QStringLiteral("typed"); }); },
+         true});
   }
   // Typing in a field of the settings is no edit of the source (each is put
   // back afterwards: the editor reads its sources from the primary database).
@@ -679,7 +680,8 @@ TEST_F(SourceEditorTest, UnreadableSourceLeavesTheEditorAsItWas) {
   p.nextSource();
   expectShows(p, 0);
   EXPECT_EQ(p.shownSourceNumber(), 0);
-  EXPECT_EQ(t.errors.reports, std::vector<QString>{QStringLiteral("Database Read Error: \r\nInvalid use of Null (") + dbPath + u')'});
+  EXPECT_EQ(t.errors.reports,
+            std::vector<QString>{QStringLiteral("Database Read Error: \r\nInvalid use of Null (") + dbPath + u')'});
 }
 
 TEST_F(SourceEditorTest, ExportsListTheFavouritesAndUntickingWritesAtOnce) {
@@ -766,9 +768,12 @@ TEST(PreferencesPresenterButtons, AnExtensionIsAddedUnlessTheNameEndsWithIt) {
     const char* result;
   };
   const Case cases[] = {
-      {"report.TXT", ".txt", "report.TXT"}, {"report.log", ".txt", "report.log.txt"},
-      {"weather.Db", ".db", "weather.Db"},   {"weather.mdb", ".db", "weather.mdb.db"},
-      {"x", ".GIF", "x.gif"},                {"", ".txt", ".txt"},
+      {"report.TXT", ".txt", "report.TXT"},
+      {"report.log", ".txt", "report.log.txt"},
+      {"weather.Db", ".db", "weather.Db"},
+      {"weather.mdb", ".db", "weather.mdb.db"},
+      {"x", ".GIF", "x.gif"},
+      {"", ".txt", ".txt"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(P::withExtension(QString::fromLatin1(c.name), QString::fromLatin1(c.extension)),

@@ -27,9 +27,9 @@ TEST_F(SettingsMapperTest, FirstStartWithAnEmptyStore) {
   EXPECT_EQ(settings.data().intervalMinutes(), 10);
   expectInitialBoxesAndColours();
   EXPECT_EQ(settings.misc().errorLog, t.path(QStringLiteral("data")) + QStringLiteral("/Nephelon/ErrorLog.txt"));
-  for (const QString* text : {&settings.data().graphic, &settings.data().database, &settings.misc().rssTemplate,
-                              &settings.mail().smtpHost, &settings.mail().user, &settings.mail().password,
-                              &settings.mail().from, &settings.mail().to}) {
+  for (const QString* text :
+       {&settings.data().graphic, &settings.data().database, &settings.misc().rssTemplate, &settings.mail().smtpHost,
+        &settings.mail().user, &settings.mail().password, &settings.mail().from, &settings.mail().to}) {
     EXPECT_TRUE(text->isEmpty()) << text->toStdString();
   }
   EXPECT_TRUE(settings.misc().firstRun);
@@ -77,8 +77,7 @@ TEST_F(SettingsMapperTest, SavedSettingsComeBackAtTheNextStart) {
   // The remote client's keys are its own: kept as they were, never added.
   EXPECT_EQ(store->read(QStringLiteral("Data"), QStringLiteral("RemoteIP"), QString()),
             QStringLiteral("weather.example"));
-  EXPECT_EQ(store->read(QStringLiteral("Data"), QStringLiteral("RemotePort"), QString()),
-            QStringLiteral("6000"));
+  EXPECT_EQ(store->read(QStringLiteral("Data"), QStringLiteral("RemotePort"), QString()), QStringLiteral("6000"));
   EXPECT_FALSE(fileText().contains("LocalPort"));
 }
 
@@ -113,17 +112,15 @@ TEST_P(IntervalTest, SelectsTheEntryOrEndsTheLoad) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stored, IntervalTest,
-    ::testing::Values(IntervalCase{"5", true, 60, ""}, IntervalCase{"0", true, 10, ""},
-                      IntervalCase{"-1", true, 0, ""}, IntervalCase{"2.5", true, 30, ""},
-                      IntervalCase{"3.5", true, 50, ""}, IntervalCase{"5 (60 minutes)", true, 60, ""},
-                      IntervalCase{"none", true, 10, ""},
+    ::testing::Values(IntervalCase{"5", true, 60, ""}, IntervalCase{"0", true, 10, ""}, IntervalCase{"-1", true, 0, ""},
+                      IntervalCase{"2.5", true, 30, ""}, IntervalCase{"3.5", true, 50, ""},
+                      IntervalCase{"5 (60 minutes)", true, 60, ""}, IntervalCase{"none", true, 10, ""},
                       IntervalCase{"9", false, 0, "Invalid property value"},
                       IntervalCase{"-2", false, 0, "Invalid property value"},
                       IntervalCase{"5.5", false, 0, "Invalid property value"},
                       IntervalCase{"999", false, 0, "Invalid property value"},
                       IntervalCase{"-5", false, 0, "Invalid property value"},
-                      IntervalCase{"1e10", false, 0, "Overflow"},
-                      IntervalCase{"40000", false, 0, "Overflow"}));
+                      IntervalCase{"1e10", false, 0, "Overflow"}, IntervalCase{"40000", false, 0, "Overflow"}));
 
 struct FirstRunCase {
   const char* stored;
@@ -237,8 +234,7 @@ TEST_P(ColourTest, StoredTextBecomesAColourNumber) {
 INSTANTIATE_TEST_SUITE_P(Stored, ColourTest,
                          ::testing::Values(NumberCase{"abc", true, 0}, NumberCase{"65535", true, 65535},
                                            NumberCase{"2.5", true, 2}, NumberCase{"3.5", true, 4},
-                                           NumberCase{"16777215 white", true, 16777215},
-                                           NumberCase{"", true, 0},
+                                           NumberCase{"16777215 white", true, 16777215}, NumberCase{"", true, 0},
                                            NumberCase{"3000000000", false, 0}));
 
 TEST_F(SettingsMapperTest, PlainPasswordIsUsedAndProtectedAtTheNextSave) {
@@ -264,8 +260,9 @@ TEST_F(SettingsMapperTest, PlainPasswordIsUsedAndProtectedAtTheNextSave) {
 }
 
 TEST_F(SettingsMapperTest, UnreadablePasswordIsReportedOnceAndTheLoadGoesOn) {
-  writeIni("[Misc]\nErrorPass=sodium:AAAA$$damaged\nErrorTo=me@example.org\nRSSFile=/srv/t.xml\n"
-           "[Data]\nInterval=2\nAutoExport=1\n");
+  writeIni(
+      "[Misc]\nErrorPass=sodium:AAAA$$damaged\nErrorTo=me@example.org\nRSSFile=/srv/t.xml\n"
+      "[Data]\nInterval=2\nAutoExport=1\n");
   start();
   ASSERT_TRUE(mapper->load(settings));
   EXPECT_TRUE(settings.mail().password.isEmpty());

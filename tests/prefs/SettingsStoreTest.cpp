@@ -32,20 +32,18 @@ TEST(SettingsStoreTest, MissingKeyGivesTheDefault) {
   TestEnv t;
   const QString file = t.writeFile(QStringLiteral("a.conf"), "[Misc]\nErrorTo=x@y\n");
   SettingsStore store(file);
-  EXPECT_EQ(store.read(QStringLiteral("Misc"), QStringLiteral("ErrorTo"), QStringLiteral("d")),
-            QStringLiteral("x@y"));
-  EXPECT_EQ(store.read(QStringLiteral("Misc"), QStringLiteral("ErrorFrom"), QStringLiteral("d")),
-            QStringLiteral("d"));
-  EXPECT_EQ(store.read(QStringLiteral("Data"), QStringLiteral("ErrorTo"), QStringLiteral("d")),
-            QStringLiteral("d"));
+  EXPECT_EQ(store.read(QStringLiteral("Misc"), QStringLiteral("ErrorTo"), QStringLiteral("d")), QStringLiteral("x@y"));
+  EXPECT_EQ(store.read(QStringLiteral("Misc"), QStringLiteral("ErrorFrom"), QStringLiteral("d")), QStringLiteral("d"));
+  EXPECT_EQ(store.read(QStringLiteral("Data"), QStringLiteral("ErrorTo"), QStringLiteral("d")), QStringLiteral("d"));
 }
 
 TEST(SettingsStoreTest, WrittenValuesReachTheFileAndReadBackAsStrings) {
   TestEnv t;
   const QString file = t.path(QStringLiteral("sub/dir/b.conf"));
-  const QStringList values{QStringLiteral("a,b"), QStringLiteral("@odd"), QStringLiteral("990.5 hPa"),
-                           QStringLiteral("padded"), QStringLiteral("true"), QString(),
-                           QStringLiteral("x;y;z"), QStringLiteral("C:\\web\\images\\")};
+  const QStringList values{QStringLiteral("a,b"),       QStringLiteral("@odd"),
+                           QStringLiteral("990.5 hPa"), QStringLiteral("padded"),
+                           QStringLiteral("true"),      QString(),
+                           QStringLiteral("x;y;z"),     QStringLiteral("C:\\web\\images\\")};
   {
     SettingsStore store(file);
     for (int i = 0; i < values.size(); ++i) {
@@ -56,28 +54,23 @@ TEST(SettingsStoreTest, WrittenValuesReachTheFileAndReadBackAsStrings) {
   ASSERT_TRUE(QFile::exists(file));
   SettingsStore again(file);
   for (int i = 0; i < values.size(); ++i) {
-    EXPECT_EQ(again.read(QStringLiteral("Misc"), QStringLiteral("K%1").arg(i), QStringLiteral("none")),
-              values[i])
-        << i;
+    EXPECT_EQ(again.read(QStringLiteral("Misc"), QStringLiteral("K%1").arg(i), QStringLiteral("none")), values[i]) << i;
   }
 }
 
 TEST(SettingsStoreTest, HandTypedCommasReadBackAsOneString) {
   TestEnv t;
-  const QString file =
-      t.writeFile(QStringLiteral("c.conf"), "[Misc]\nErrorTo=a@b,c@d,e@f\n[Trace]\nMin0=990,5\n");
+  const QString file = t.writeFile(QStringLiteral("c.conf"), "[Misc]\nErrorTo=a@b,c@d,e@f\n[Trace]\nMin0=990,5\n");
   SettingsStore store(file);
-  EXPECT_EQ(store.read(QStringLiteral("Misc"), QStringLiteral("ErrorTo"), QString()),
-            QStringLiteral("a@b,c@d,e@f"));
-  EXPECT_EQ(store.read(QStringLiteral("Trace"), QStringLiteral("Min0"), QString()),
-            QStringLiteral("990,5"));
+  EXPECT_EQ(store.read(QStringLiteral("Misc"), QStringLiteral("ErrorTo"), QString()), QStringLiteral("a@b,c@d,e@f"));
+  EXPECT_EQ(store.read(QStringLiteral("Trace"), QStringLiteral("Min0"), QString()), QStringLiteral("990,5"));
 }
 
 struct TypedLine {
-  const char* file;        // the settings file as typed
-  const char* section;     // what is asked for
+  const char* file;     // the settings file as typed
+  const char* section;  // what is asked for
   const char* key;
-  const char* value;       // what it reads as; nullptr: absent
+  const char* value;  // what it reads as; nullptr: absent
 };
 
 class HandTypedTest : public ::testing::TestWithParam<TypedLine> {};
@@ -98,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TypedLine{"[Misc]\nErrorTo=a@x.org; b@y.org\n", "Misc", "ErrorTo", "a@x.org; b@y.org"},
         TypedLine{"[Misc]\nRSSFile=/srv/web/rss;v2/template.xml\n", "Misc", "RSSFile", "/srv/web/rss;v2/template.xml"},
-        TypedLine{"[Misc]\nErrorFrom=\"Weather Box\" <box@x.org>\n", "Misc", "ErrorFrom", "\"Weather Box\" <box@x.org>"},
+        TypedLine{"[Misc]\nErrorFrom=\"Weather Box\" <box@x.org>\n", "Misc", "ErrorFrom",
+                  "\"Weather Box\" <box@x.org>"},
         TypedLine{"[Misc]\nErrorTo=a@x.org, b@y.org\n", "Misc", "ErrorTo", "a@x.org, b@y.org"},
         TypedLine{"[Data]\nGraphic=C:\\web\\images\\\n", "Data", "Graphic", "C:\\web\\images\\"},
         TypedLine{"[Data]\nGraphic=\\n\\t\\x41\n", "Data", "Graphic", "\\n\\t\\x41"},
@@ -106,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedLine{"[Misc]\nErrorUser=#hash;semi\n", "Misc", "ErrorUser", "#hash;semi"},
         TypedLine{"[Misc]\nErrorUser=@Variant(\\0\\0)\n", "Misc", "ErrorUser", "@Variant(\\0\\0)"},
         TypedLine{"[Trace]\n  Min0 \t=\t 990.5 hPa \t \n", "Trace", "Min0", "990.5 hPa"},
-        TypedLine{"[Trace]\nMin0=\n", "Trace", "Min0", ""},
-        TypedLine{"[Trace]\nMin0=\"\"\n", "Trace", "Min0", "\"\""},
+        TypedLine{"[Trace]\nMin0=\n", "Trace", "Min0", ""}, TypedLine{"[Trace]\nMin0=\"\"\n", "Trace", "Min0", "\"\""},
         TypedLine{"[Misc]\nErrorFrom=Wetterstation M\xc3\xbcnchen \xe2\x98\x83\n", "Misc", "ErrorFrom",
                   "Wetterstation M\xc3\xbcnchen \xe2\x98\x83"},
         TypedLine{"[Misc]\r\nErrorTo=x@y\r\nErrorFrom=z\r\n", "Misc", "ErrorTo", "x@y"},
@@ -126,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedLine{"ErrorTo=before any section\n[Misc]\n", "Misc", "ErrorTo", nullptr},
         // The first of two counts.
         TypedLine{"[Misc]\nErrorTo=first\nerrorto=second\n", "Misc", "ErrorTo", "first"},
-        TypedLine{"[Misc]\nErrorTo=first\n[Data]\nErrorTo=other\n[misc]\nErrorTo=second\n", "Misc", "ErrorTo",
-                  "first"},
+        TypedLine{"[Misc]\nErrorTo=first\n[Data]\nErrorTo=other\n[misc]\nErrorTo=second\n", "Misc", "ErrorTo", "first"},
         TypedLine{"[Misc]\nErrorTo=x@y\n", "Data", "ErrorTo", nullptr}),
     [](const ::testing::TestParamInfo<TypedLine>& info) { return "line" + std::to_string(info.index); });
 
@@ -145,7 +137,8 @@ TEST(SettingsStoreTest, AwkwardValuesReadBackAsWritten) {
       {QStringLiteral("a=b=c"), QStringLiteral("a=b=c")},
       {QStringLiteral("[Data]"), QStringLiteral("[Data]")},
       {QStringLiteral("@Variant(x)"), QStringLiteral("@Variant(x)")},
-      {QString::fromUtf8("M\xc3\xbcnchen \xe2\x98\x83 \xe9\x9b\xaa"), QString::fromUtf8("M\xc3\xbcnchen \xe2\x98\x83 \xe9\x9b\xaa")},
+      {QString::fromUtf8("M\xc3\xbcnchen \xe2\x98\x83 \xe9\x9b\xaa"),
+       QString::fromUtf8("M\xc3\xbcnchen \xe2\x98\x83 \xe9\x9b\xaa")},
       {QStringLiteral("  blanks around  "), QStringLiteral("blanks around")},
       {QStringLiteral("two\r\nlines"), QStringLiteral("two lines")},
       {QString(), QString()},
@@ -263,8 +256,8 @@ TEST(SettingsStoreTest, SyncReportsAFailedWriteAndLaterSuccess) {
 
 TEST(SettingsStoreTest, DamagedLinesDoNotMakeAGoodWriteLookFailed) {
   TestEnv t;
-  const QString file = t.writeFile(QStringLiteral("e.conf"),
-                                   "[Misc]\nthis line is not a setting\nErrorTo=x\n\xff\xfe\x01\n");
+  const QString file =
+      t.writeFile(QStringLiteral("e.conf"), "[Misc]\nthis line is not a setting\nErrorTo=x\n\xff\xfe\x01\n");
   SettingsStore store(file);
   EXPECT_EQ(store.read(QStringLiteral("Misc"), QStringLiteral("ErrorTo"), QString()), QStringLiteral("x"));
   store.write(QStringLiteral("Misc"), QStringLiteral("ErrorFrom"), QStringLiteral("me"));

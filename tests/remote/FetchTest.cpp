@@ -61,10 +61,10 @@ class FetchTest : public ::testing::Test {
   }
 
   // The server's rows of the day for a source, as the client should hold them.
-  QStringList serverRows(qint32 id) { return historyLines(serverDb, kDay + QStringLiteral(" AND SourceID = %1").arg(id)); }
-  QStringList clientRows(qint32 id) {
-    return historyLines(clientDb, QStringLiteral("WHERE SourceID = %1").arg(id));
+  QStringList serverRows(qint32 id) {
+    return historyLines(serverDb, kDay + QStringLiteral(" AND SourceID = %1").arg(id));
   }
+  QStringList clientRows(qint32 id) { return historyLines(clientDb, QStringLiteral("WHERE SourceID = %1").arg(id)); }
 
   TestEnv t;
   QString serverDb;
@@ -162,7 +162,8 @@ TEST_F(FetchTest, AServerThatCannotReadItsDatabaseBreaksTheTransferOff) {
     ASSERT_TRUE(waitUntil([&] { return f.done(); }));
     EXPECT_FALSE(f.ok());
     EXPECT_TRUE(f.failure().contains(QStringLiteral("before the transfer was complete"))) << f.failure().toStdString();
-    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("failed, closing the connection"))) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("failed, closing the connection")))
+        << log.join(u'\n').toStdString();
   }
   EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), 0);
 }
@@ -203,7 +204,8 @@ TEST_F(FetchTest, OnlyTheRequestedDayAndSourcesAreStoredAndAPeerThatNeverEndsMee
   EXPECT_GE(backyard.otherDays, 40);
   EXPECT_GE(f.unrequestedRecords(), 20);
   EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), 20);
-  EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History WHERE SourceID = 0 AND DateText = '05.03.2004'")), 20);
+  EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History WHERE SourceID = 0 AND DateText = '05.03.2004'")),
+            20);
 }
 
 // The commands as separate processes.
@@ -245,7 +247,8 @@ class CommandTest : public FetchTest {
     QProcess p;
     p.start(QStringLiteral(NEPHELON_REMOTE_CLI),
             QStringList{QStringLiteral("fetch"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--config"),
-                        config(QStringLiteral("client.conf"), clientDb)} + extra);
+                        config(QStringLiteral("client.conf"), clientDb)} +
+                extra);
     EXPECT_TRUE(waitUntil([&] { return p.state() == QProcess::NotRunning; }, 60000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
   }
@@ -255,11 +258,12 @@ TEST_F(CommandTest, TwoInstallationsExchangeADay) {
   QProcess server;
   const quint16 port = startServer(server);
   ASSERT_NE(port, 0);
-  const QStringList args{QStringLiteral("--source"), QStringLiteral("Backyard"), QStringLiteral("--source"),
-                         QStringLiteral("O'Brien's roof"), QStringLiteral("--date"), QStringLiteral("05/03/2004")};
+  const QStringList args{QStringLiteral("--source"),       QStringLiteral("Backyard"), QStringLiteral("--source"),
+                         QStringLiteral("O'Brien's roof"), QStringLiteral("--date"),   QStringLiteral("05/03/2004")};
   const Run first = fetchCommand(port, args);
   EXPECT_EQ(first.exitCode, 0) << first.out.toStdString();
-  EXPECT_TRUE(first.out.contains(QStringLiteral("Backyard: 288 readings stored, 0 already present"))) << first.out.toStdString();
+  EXPECT_TRUE(first.out.contains(QStringLiteral("Backyard: 288 readings stored, 0 already present")))
+      << first.out.toStdString();
   EXPECT_TRUE(first.out.contains(QStringLiteral("O'Brien's roof: 2 readings stored, 0 already present")));
   EXPECT_EQ(clientRows(0), serverRows(3));
   const Run second = fetchCommand(port, args);
@@ -302,9 +306,11 @@ TEST_F(CommandTest, AServerKilledMidTransferLeavesOnlyCompleteRowsAndARefetchCom
   EXPECT_GE(stored, 200);
   EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), stored);
   EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History WHERE Pressure IS NULL OR Storm IS NULL "
-                                               "OR DateRead IS NULL OR TimeText IS NULL OR WindDir IS NULL")), 0);
+                                               "OR DateRead IS NULL OR TimeText IS NULL OR WindDir IS NULL")),
+            0);
   EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT DateText, TimeText FROM History GROUP BY SourceID, DateText, "
-                                               "TimeText HAVING COUNT(*) > 1")), 0);
+                                               "TimeText HAVING COUNT(*) > 1")),
+            0);
 
   QProcess again;
   o.port = startServer(again);
@@ -389,9 +395,11 @@ TEST_F(CommandTest, FetchWhoseLocalPortIsTakenSaysHowToLetTheSystemChoose) {
   EXPECT_EQ(fetch.exitCode(), 1);
   const QString err = QString::fromUtf8(fetch.readAllStandardError());
   const QString out = QString::fromUtf8(fetch.readAllStandardOutput());
-  const QRegularExpression said(QStringLiteral(
-      "^nephelon fetch: cannot bind the local port %1 \\(Data/LocalPort\\): [^;\n]+; set Data/LocalPort=0 in the "
-      "settings file to let the system choose\n$").arg(holder.serverPort()));
+  const QRegularExpression said(
+      QStringLiteral(
+          "^nephelon fetch: cannot bind the local port %1 \\(Data/LocalPort\\): [^;\n]+; set Data/LocalPort=0 in the "
+          "settings file to let the system choose\n$")
+          .arg(holder.serverPort()));
   EXPECT_TRUE(said.match(err).hasMatch()) << err.toStdString();
   EXPECT_EQ(out, QString()) << out.toStdString();
   EXPECT_FALSE(peer.accepted());

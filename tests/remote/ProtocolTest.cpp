@@ -186,19 +186,25 @@ TEST(RequestParserTest, AnEndlessRequestOverflows) {
 }
 
 TEST(RecordRowTest, ValuesTheColumnsCannotHoldMakeTheRecordMalformed) {
-  const QStringList valid = QString::fromLatin1("RQ[3]\t1013\t20\t40\t5\t60\t1\t0\t3\tNNE\t10\t10:05\t05.03.2004\t0\t0\t1\t1\t0")
-                                .split(u'\t');
+  const QStringList valid =
+      QString::fromLatin1("RQ[3]\t1013\t20\t40\t5\t60\t1\t0\t3\tNNE\t10\t10:05\t05.03.2004\t0\t0\t1\t1\t0")
+          .split(u'\t');
   struct Case {
     int field;
     QString value;
     bool kept;
   };
   const Case cases[] = {
-      {15, QStringLiteral("32767"), true},     {15, QStringLiteral("32768"), false},
-      {16, QStringLiteral("-32768"), true},    {16, QStringLiteral("-32769"), false},
-      {17, QStringLiteral("1e9"), false},      {9, QString(50, u'N'), true},
-      {9, QString(51, u'N'), false},           {11, QStringLiteral("10:05:00"), false},
-      {12, QStringLiteral(" 05.03.2004"), false}, {12, QStringLiteral("5.3.2004"), true},
+      {15, QStringLiteral("32767"), true},
+      {15, QStringLiteral("32768"), false},
+      {16, QStringLiteral("-32768"), true},
+      {16, QStringLiteral("-32769"), false},
+      {17, QStringLiteral("1e9"), false},
+      {9, QString(50, u'N'), true},
+      {9, QString(51, u'N'), false},
+      {11, QStringLiteral("10:05:00"), false},
+      {12, QStringLiteral(" 05.03.2004"), false},
+      {12, QStringLiteral("5.3.2004"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);

@@ -10,7 +10,8 @@ namespace {
 
 // The 18 fields of a record of 5 March 2004 10:30.
 QStringList recordFields() {
-  return QStringLiteral("RQ[7]\t1013.5\t21.25\t45\t-3.5\t80\t-6\t-9.75\t12.5\tNNE\t300.1\t10:30\t05.03.2004\t0.3\t4.2\t1\t2\t0")
+  return QStringLiteral(
+             "RQ[7]\t1013.5\t21.25\t45\t-3.5\t80\t-6\t-9.75\t12.5\tNNE\t300.1\t10:30\t05.03.2004\t0.3\t4.2\t1\t2\t0")
       .split(u'\t');
 }
 
@@ -33,10 +34,10 @@ TEST_F(RecordStoreTest, AStoredMinuteIsAlreadyPresentWhateverTheValuesOfTheRecor
     const char* report;  // what the fresh one reports, if anything
   };
   const Case cases[] = {
-      {17, QStringLiteral("1e30"), StoreOutcome::Skipped, nullptr},     // no 16-bit code
-      {15, QStringLiteral("-40000"), StoreOutcome::Skipped, nullptr},   // no 16-bit code
-      {4, QStringLiteral("1e400"), StoreOutcome::Failed, "Overflow"},   // no double
-      {9, QString(51, u'N'), StoreOutcome::Skipped, nullptr},           // no wind direction
+      {17, QStringLiteral("1e30"), StoreOutcome::Skipped, nullptr},    // no 16-bit code
+      {15, QStringLiteral("-40000"), StoreOutcome::Skipped, nullptr},  // no 16-bit code
+      {4, QStringLiteral("1e400"), StoreOutcome::Failed, "Overflow"},  // no double
+      {9, QString(51, u'N'), StoreOutcome::Skipped, nullptr},          // no wind direction
   };
   for (const bool batch : {false, true}) {
     for (const Case& c : cases) {

@@ -18,9 +18,10 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const bool serve = words.front() == QLatin1String("serve");
-  const QSet<QString> values = serve ? QSet<QString>{QStringLiteral("--config"), QStringLiteral("--listen"), QStringLiteral("--port")}
-                                     : QSet<QString>{QStringLiteral("--config"), QStringLiteral("--source"), QStringLiteral("--date"),
-                                                QStringLiteral("--timeout")};
+  const QSet<QString> values =
+      serve ? QSet<QString>{QStringLiteral("--config"), QStringLiteral("--listen"), QStringLiteral("--port")}
+            : QSet<QString>{QStringLiteral("--config"), QStringLiteral("--source"), QStringLiteral("--date"),
+                            QStringLiteral("--timeout")};
   const nephelon::Arguments args(words.mid(1), values, {});
   if (!args.ok()) {
     std::fprintf(stderr, "%s\n", args.error().toUtf8().constData());

@@ -14,10 +14,25 @@ namespace {
 
 // An 18-field record of source id at the given minute of 5 March 2004.
 QByteArray record(qint32 id, int minute, const QByteArray& windDir = "NNE", int fields = 18) {
-  QList<QByteArray> f{"RQ[" + QByteArray::number(id) + "]", "1013.5", "21.25", "45", "-3.5", "80", "-6",
-                      "-9.75", "12.5", windDir, "300.1",
-                      QByteArray::number(10 + minute / 60) + ":" + QByteArray::number(minute % 60).rightJustified(2, '0'),
-                      "05.03.2004", "0.3", "4.2", "1", "2", "0"};
+  QList<QByteArray> f{
+      "RQ[" + QByteArray::number(id) + "]",
+      "1013.5",
+      "21.25",
+      "45",
+      "-3.5",
+      "80",
+      "-6",
+      "-9.75",
+      "12.5",
+      windDir,
+      "300.1",
+      QByteArray::number(10 + minute / 60) + ":" + QByteArray::number(minute % 60).rightJustified(2, '0'),
+      "05.03.2004",
+      "0.3",
+      "4.2",
+      "1",
+      "2",
+      "0"};
   while (f.size() > fields) f.removeLast();
   while (f.size() < fields) f << "7";
   return f.join('\t') + "[END]";
@@ -147,7 +162,8 @@ TEST_F(RemoteClientTest, ATakenLocalPortSaysWhichSettingChoseItAndChangesNothing
   EXPECT_TRUE(client->connectionEnabled());
   ASSERT_EQ(t.ui.messages.size(), 1U);
   const QString& text = t.ui.messages[0].text;
-  EXPECT_TRUE(text.startsWith(QStringLiteral("cannot bind the local port %1 (Data/LocalPort): ").arg(holder.serverPort())))
+  EXPECT_TRUE(
+      text.startsWith(QStringLiteral("cannot bind the local port %1 (Data/LocalPort): ").arg(holder.serverPort())))
       << text.toStdString();
   EXPECT_TRUE(text.endsWith(QStringLiteral("; set Data/LocalPort=0 in the settings file to let the system choose")))
       << text.toStdString();

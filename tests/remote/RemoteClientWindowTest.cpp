@@ -50,8 +50,8 @@ class RemoteClientWindowTest : public ::testing::Test {
   void connectTo(quint16 port) {
     typeInto("txt_1", QString::number(port));
     click("cmd_0");
-    ASSERT_TRUE(waitUntil(
-        [&] { return child<QGroupBox>("frmRemote")->title() == QStringLiteral("Connected to 127.0.0.1"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return child<QGroupBox>("frmRemote")->title() == QStringLiteral("Connected to 127.0.0.1"); }));
   }
   // Connected, the list fetched, Backyard ticked and the day set to 5 March 2004.
   void readyToDownload() {

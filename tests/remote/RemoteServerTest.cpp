@@ -82,7 +82,8 @@ class RemoteServerTest : public ::testing::Test {
   }
 
   void restart(RemoteServer::Limits limits) {
-    server = std::make_unique<RemoteServer>(t.env, db, [this](const QString& line) { log << line; }, limits);
+    server = std::make_unique<RemoteServer>(
+        t.env, db, [this](const QString& line) { log << line; }, limits);
     ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0).ok());
   }
 
@@ -140,8 +141,8 @@ TEST_F(RemoteServerTest, GarbageIsSkippedAndTheRequestsAroundItAnswered) {
 }
 
 TEST_F(RemoteServerTest, AClientPastTheRequestBoundIsDroppedWhileOthersAreServed) {
-  Client stalled(server->serverPort());   // never finishes a request
-  Client flood(server->serverPort());     // passes the bound
+  Client stalled(server->serverPort());  // never finishes a request
+  Client flood(server->serverPort());    // passes the bound
   ASSERT_TRUE(waitUntil([&] { return server->sessionCount() == 2; }));
   stalled.socket.write("RQ[3");
   flood.socket.write("RQ[" + QByteArray(70 * 1024, '1'));
@@ -191,7 +192,8 @@ TEST_F(RemoteServerTest, ClientsPastTheCapAreClosedAtOnceAndTheNextIsServedWhenO
   refused.socket.write("LS");
   ASSERT_TRUE(waitUntil([&] { return refused.socket.state() == QAbstractSocket::UnconnectedState; }));
   EXPECT_TRUE(refused.messages().isEmpty());
-  EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("refused: 3 clients connected already"))) << log.join(u'\n').toStdString();
+  EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("refused: 3 clients connected already")))
+      << log.join(u'\n').toStdString();
   for (const auto& c : idle) EXPECT_EQ(c->socket.state(), QAbstractSocket::ConnectedState);
   idle.front()->socket.disconnectFromHost();
   ASSERT_TRUE(waitUntil([&] { return server->sessionCount() == 2; }));

@@ -104,7 +104,7 @@ TEST_P(AddNewTest, TakesOneMoreThanTheLargestKey) {
   ASSERT_EQ(t.ui.messages.size(), 1u);
   EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("New Source Added"));
   EXPECT_EQ(t.ui.messages[0].text, QStringLiteral("Source Roof has been added. When you have completed "
-                                                   "adding Sources, restart the application"));
+                                                  "adding Sources, restart the application"));
   EXPECT_EQ(t.ui.messages[0].icon, MessageIcon::Information);
   EXPECT_TRUE(t.errors.reports.empty());
   EXPECT_EQ(t.ui.busyDepth, 0);
@@ -304,17 +304,17 @@ TEST_F(SourceTest, EmptyPathDoesNothingAndReportsNothing) {
 // title, returns its failure value and leaves the file as it was.
 struct BadDatabase {
   const char* what;
-  const char* file;           // created in the temporary folder
-  const char* bytes;          // nullptr: no file at all
-  const char* descriptionHas; // part of the driver's description
+  const char* file;            // created in the temporary folder
+  const char* bytes;           // nullptr: no file at all
+  const char* descriptionHas;  // part of the driver's description
 };
 
 class BadDatabaseTest : public SourceTest, public ::testing::WithParamInterface<BadDatabase> {};
 
 TEST_P(BadDatabaseTest, EveryOperationReportsOnceAndFails) {
   const BadDatabase& c = GetParam();
-  const QString path = c.bytes ? t.writeFile(QString::fromLatin1(c.file), QByteArray(c.bytes))
-                               : t.path(QString::fromLatin1(c.file));
+  const QString path =
+      c.bytes ? t.writeFile(QString::fromLatin1(c.file), QByteArray(c.bytes)) : t.path(QString::fromLatin1(c.file));
   const QByteArray before = c.bytes ? fileBytes(path) : QByteArray();
 
   struct Op {
@@ -330,7 +330,8 @@ TEST_P(BadDatabaseTest, EveryOperationReportsOnceAndFails) {
       {"loadSource", kRead, [&] { return loadSource(t.env, path, 0).has_value(); }},
       {"saveSource", kWrite, [&] { return saveSource(t.env, path, s, key); }},
       {"addSource", kAdd, [&] { return addSource(t.env, path, s) != -1; }},
-      {"fillSourceCombo", kWrite, [&] { return fillSourceCombo(t.env, path, list, QStringLiteral("sources"), QString()); }},
+      {"fillSourceCombo", kWrite,
+       [&] { return fillSourceCombo(t.env, path, list, QStringLiteral("sources"), QString()); }},
   };
   for (const Op& op : ops) {
     SCOPED_TRACE(op.name);
@@ -352,17 +353,17 @@ TEST_P(BadDatabaseTest, EveryOperationReportsOnceAndFails) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, BadDatabaseTest,
-    ::testing::Values(BadDatabase{"missing", "nowhere.db", nullptr, "Could not find file"},
-                      BadDatabase{"not a database", "History.txt", "Date,Time\r\n05.03.2005,14:07\r\n",
-                                  "not a database"},
-                      BadDatabase{"without tables", "empty.db", "", "no such table"}),
-    [](const ::testing::TestParamInfo<BadDatabase>& info) {
-      std::string name = info.param.what;
-      for (char& ch : name) if (ch == ' ') ch = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Files, BadDatabaseTest,
+                         ::testing::Values(BadDatabase{"missing", "nowhere.db", nullptr, "Could not find file"},
+                                           BadDatabase{"not a database", "History.txt",
+                                                       "Date,Time\r\n05.03.2005,14:07\r\n", "not a database"},
+                                           BadDatabase{"without tables", "empty.db", "", "no such table"}),
+                         [](const ::testing::TestParamInfo<BadDatabase>& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name)
+                             if (ch == ' ') ch = '_';
+                           return name;
+                         });
 
 TEST_F(SourceTest, ReadOnlyDatabaseRefusesTheWrites) {
   if (::geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not stop root from writing";

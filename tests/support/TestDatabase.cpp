@@ -36,7 +36,8 @@ struct Made {
   ~Made() {
     if (names.empty()) return;
     PGconn* c = PQconnectdb(maintenanceUri.c_str());
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
     if (PQstatus(c) == CONNECTION_OK) {
       for (const std::string& name : names) {
         PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)").c_str()));
@@ -89,16 +90,12 @@ QString databaseOf(const QString& uri) { return uri.section(u'/', 3).section(u'?
 
 bool takeTestDatabaseAway(const QString& name, const QString& keep) {
   if (!isPostgresName(name)) return QFile::rename(name, keep);
-  return maintenance()
-      .executeNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %1_away").arg(databaseOf(name)))
-      .ok();
+  return maintenance().executeNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %1_away").arg(databaseOf(name))).ok();
 }
 
 bool bringTestDatabaseBack(const QString& name, const QString& keep) {
   if (!isPostgresName(name)) return QFile::rename(keep, name);
-  return maintenance()
-      .executeNative(QStringLiteral("ALTER DATABASE %1_away RENAME TO %1").arg(databaseOf(name)))
-      .ok();
+  return maintenance().executeNative(QStringLiteral("ALTER DATABASE %1_away RENAME TO %1").arg(databaseOf(name))).ok();
 }
 
 QString missingPostgresDatabase() { return uriOf(QStringLiteral("nephelon_test_missing")); }

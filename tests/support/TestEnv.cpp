@@ -6,15 +6,13 @@
 
 namespace nephelon::testing {
 
-MessageAnswer RecordingUserInterface::messageBox(const QString& text, const QString& title,
-                                                 MessageIcon icon, MessageButtons buttons) {
+MessageAnswer RecordingUserInterface::messageBox(const QString& text, const QString& title, MessageIcon icon,
+                                                 MessageButtons buttons) {
   messages.push_back({text, title, icon, buttons});
   return nextAnswer;
 }
 
-QString RecordingUserInterface::inputBox(const QString&, const QString&, const QString&) {
-  return nextInput;
-}
+QString RecordingUserInterface::inputBox(const QString&, const QString&, const QString&) { return nextInput; }
 
 QString RecordingUserInterface::pickFile(const QString&) { return nextFile; }
 

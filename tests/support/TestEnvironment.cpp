@@ -15,4 +15,3 @@ void setTestProcessEnvironment() {
 }
 
 }  // namespace nephelon::testing
-

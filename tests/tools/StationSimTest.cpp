@@ -59,12 +59,11 @@ DateTime wholeMinute(DateTime t) {
 }
 
 bool isCompassPoint(const QString& text) {
-  static const QStringList points = {QStringLiteral("N"),   QStringLiteral("NNE"), QStringLiteral("NE"),
-                                     QStringLiteral("ENE"), QStringLiteral("E"),   QStringLiteral("ESE"),
-                                     QStringLiteral("SE"),  QStringLiteral("SSE"), QStringLiteral("S"),
-                                     QStringLiteral("SSW"), QStringLiteral("SW"),  QStringLiteral("WSW"),
-                                     QStringLiteral("W"),   QStringLiteral("WNW"), QStringLiteral("NW"),
-                                     QStringLiteral("NNW")};
+  static const QStringList points = {
+      QStringLiteral("N"), QStringLiteral("NNE"), QStringLiteral("NE"), QStringLiteral("ENE"),
+      QStringLiteral("E"), QStringLiteral("ESE"), QStringLiteral("SE"), QStringLiteral("SSE"),
+      QStringLiteral("S"), QStringLiteral("SSW"), QStringLiteral("SW"), QStringLiteral("WSW"),
+      QStringLiteral("W"), QStringLiteral("WNW"), QStringLiteral("NW"), QStringLiteral("NNW")};
   return points.contains(text);
 }
 
@@ -126,9 +125,9 @@ class OneWrite : public StationSim, public ::testing::WithParamInterface<const c
 
 TEST_P(OneWrite, BothFilesReadBackWhole) {
   const QString start = QString::fromLatin1(GetParam());
-  const SimRun run = runSimulator(files({QStringLiteral("--once"), QStringLiteral("--seed"), QStringLiteral("7"),
-                                      QStringLiteral("--start"), start, QStringLiteral("--place"),
-                                      QStringLiteral("Pine Hill")}));
+  const SimRun run =
+      runSimulator(files({QStringLiteral("--once"), QStringLiteral("--seed"), QStringLiteral("7"),
+                          QStringLiteral("--start"), start, QStringLiteral("--place"), QStringLiteral("Pine Hill")}));
   ASSERT_FALSE(run.crashed);
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   // The clock stands at the simulated now, so the feed's time is not "ahead".
@@ -239,9 +238,8 @@ TEST_F(StationSim, KeepsRewritingWholeFilesUntilTerminated) {
   EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files).size(), 2) << "temporary files left behind";
 
   // A later run of the same station carries on: its counter is not reset.
-  const SimRun later = runSimulator(
-      files({QStringLiteral("--once"), QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--start"),
-             QStringLiteral("2026-04-20 06:00:00")}));
+  const SimRun later = runSimulator(files({QStringLiteral("--once"), QStringLiteral("--seed"), QStringLiteral("3"),
+                                           QStringLiteral("--start"), QStringLiteral("2026-04-20 06:00:00")}));
   ASSERT_EQ(later.exitCode, 0) << later.err.toStdString();
   Reading w;
   ASSERT_TRUE(readCurrentData(out(), CurrentDataFormat::Sectioned, w, t.clock).valueOr(false));
@@ -281,8 +279,8 @@ TEST_F(StationSim, BadUsageExitsTwoAndWritesNothing) {
 }
 
 TEST_F(StationSim, WriteToAMissingFolderFails) {
-  const SimRun run = runSimulator({QStringLiteral("--once"), QStringLiteral("--out"),
-                                t.path(QStringLiteral("no/such/folder/currdat.lst"))});
+  const SimRun run = runSimulator(
+      {QStringLiteral("--once"), QStringLiteral("--out"), t.path(QStringLiteral("no/such/folder/currdat.lst"))});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(run.err.contains(QStringLiteral("cannot write"))) << run.err.toStdString();
 }

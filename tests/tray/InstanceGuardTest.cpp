@@ -83,8 +83,8 @@ TEST_F(InstanceGuardTest, AHeadlessClaimIsRefusedByAnyHolderAndRefusesAWindow) {
     const InstanceGuard::Claim claim =
         c.secondIsWindow ? second.claimForWindow(settings) : second.claimForHeadless(settings);
     EXPECT_EQ(claim.outcome, Outcome::HeldElsewhere) << c.holderSaid;
-    EXPECT_TRUE(claim.message.contains(QString::fromUtf8(c.holderSaid) +
-                                       QString::number(QCoreApplication::applicationPid())))
+    EXPECT_TRUE(
+        claim.message.contains(QString::fromUtf8(c.holderSaid) + QString::number(QCoreApplication::applicationPid())))
         << claim.message.toStdString();
     EXPECT_EQ(raised.size(), 0);
   }
@@ -98,7 +98,8 @@ TEST_F(InstanceGuardTest, OneFileByAnySpellingIsOneClaimAndAnotherFileIsFree) {
   const QString spellings[] = {home.filePath(QStringLiteral("conf/./Nephelon.conf")),
                                home.filePath(QStringLiteral("link/Nephelon.conf")),
                                home.filePath(QStringLiteral("link/../conf/Nephelon.conf"))};
-  for (const QString& s : spellings) EXPECT_EQ(InstanceGuard::claimName(s), InstanceGuard::claimName(real)) << s.toStdString();
+  for (const QString& s : spellings)
+    EXPECT_EQ(InstanceGuard::claimName(s), InstanceGuard::claimName(real)) << s.toStdString();
   EXPECT_NE(InstanceGuard::claimName(settings), InstanceGuard::claimName(real));
 
   InstanceGuard first(runtime);
@@ -162,8 +163,8 @@ class HeadlessRefusalTest : public InstanceGuardTest {
   void TearDown() override { qputenv("XDG_RUNTIME_DIR", savedRuntime_); }
 
   [[nodiscard]] ProgramRun headless() const {
-    return runProgram(QStringLiteral(NEPHELON_BIN), {QStringLiteral("--headless"), QStringLiteral("--config"), settings},
-                      home.path());
+    return runProgram(QStringLiteral(NEPHELON_BIN),
+                      {QStringLiteral("--headless"), QStringLiteral("--config"), settings}, home.path());
   }
 
   // A --headless run left going, once it says it runs; the caller ends it.

@@ -139,8 +139,9 @@ class MainWindowTest : public ::testing::Test {
       }
     }
     exec(QStringLiteral("INSERT INTO Favorites (FavName, DayOnly, DateRange) VALUES ('Garden temp', 0, 1)"));
-    exec(QStringLiteral("INSERT INTO Traces (TraceID, FavID, SourceID, TraceColor, DataType, Offset, ShowNotes)"
-                        " VALUES (1, 1, 1, 255, 1, 0, 0)"));
+    exec(
+        QStringLiteral("INSERT INTO Traces (TraceID, FavID, SourceID, TraceColor, DataType, Offset, ShowNotes)"
+                       " VALUES (1, 1, 1, 255, 1, 0, 0)"));
   }
 
   void open(const QString& helpAddress = {}) {
@@ -169,7 +170,9 @@ class MainWindowTest : public ::testing::Test {
   }
   QCustomPlot* plot(const char* name) const { return find<QCustomPlot>(QString::fromLatin1(name)); }
   QAction* action(const QString& name) const { return find<QAction>(name); }
-  void click(const char* button) const { QTest::mouseClick(find<QPushButton>(QString::fromLatin1(button)), Qt::LeftButton); }
+  void click(const char* button) const {
+    QTest::mouseClick(find<QPushButton>(QString::fromLatin1(button)), Qt::LeftButton);
+  }
   [[nodiscard]] QDate picked(int i) const { return find<QDateEdit>(QStringLiteral("DPick_%1").arg(i))->date(); }
   [[nodiscard]] int lines(const char* chart) const { return plot(chart)->graphCount(); }
   [[nodiscard]] QStringList favouriteCaptions() const {
@@ -320,9 +323,9 @@ TEST_F(MainWindowTest, EveryControlWorksBeforeTheFirstReading) {
   }
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(lines("Chart"), 0);
-  EXPECT_EQ(dialogs.opened, (QStringList{QStringLiteral("diary %1").arg(t.clock.now().date().dayNumber()),
-                                         QStringLiteral("trace 1"), QStringLiteral("preferences"),
-                                         QStringLiteral("remote"), QStringLiteral("about")}));
+  EXPECT_EQ(dialogs.opened,
+            (QStringList{QStringLiteral("diary %1").arg(t.clock.now().date().dayNumber()), QStringLiteral("trace 1"),
+                         QStringLiteral("preferences"), QStringLiteral("remote"), QStringLiteral("about")}));
   // "New Setup" and "Notes"; nothing else asked or said.
   EXPECT_EQ(t.ui.messages.size(), 2u);
 }
@@ -336,8 +339,8 @@ TEST_F(MainWindowTest, DateButtonsMoveTheGraphsDatesAndRedraw) {
   };
   // From 17 December, To 18 December at start.
   const Case cases[] = {
-      {"cmdDate_0", -1, 0}, {"cmdDate_1", 0, 0}, {"cmdDate2_1", 0, 1}, {"cmdDate2_0", 0, 0},
-      {"cmdDate3_0", -1, -1}, {"cmdDate3_1", 0, 0},
+      {"cmdDate_0", -1, 0}, {"cmdDate_1", 0, 0},    {"cmdDate2_1", 0, 1},
+      {"cmdDate2_0", 0, 0}, {"cmdDate3_0", -1, -1}, {"cmdDate3_1", 0, 0},
   };
   for (const Case& c : cases) {
     click(c.button);
@@ -366,7 +369,8 @@ TEST_F(MainWindowTest, EachTabRedrawsWhatItShowsWhenBroughtForward) {
   EXPECT_EQ(lines("MaxChart"), 0);
 
   tabs->setCurrentIndex(3);
-  EXPECT_EQ(find<QPlainTextEdit>(QStringLiteral("Txt_2"))->toPlainText(), QStringLiteral("Max: 10\nMax Time: 09:00\nDir: SW"));
+  EXPECT_EQ(find<QPlainTextEdit>(QStringLiteral("Txt_2"))->toPlainText(),
+            QStringLiteral("Max: 10\nMax Time: 09:00\nDir: SW"));
 
   tabs->setCurrentIndex(4);
   EXPECT_EQ(type->currentIndex(), 0);
@@ -389,7 +393,8 @@ TEST_F(MainWindowTest, EachTabRedrawsWhatItShowsWhenBroughtForward) {
   EXPECT_EQ(plot("RChart")->plottableCount(), 0);
   find<QComboBox>(QStringLiteral("cboRainSource"))->setCurrentIndex(0);
   EXPECT_GT(plot("RChart")->plottableCount(), 0);
-  EXPECT_EQ(window->rainSummary().chart().title.value(0), QStringLiteral("Rainfall for December 2026.    Total is 1.9mm"));
+  EXPECT_EQ(window->rainSummary().chart().title.value(0),
+            QStringLiteral("Rainfall for December 2026.    Total is 1.9mm"));
   click("cmdDate5_0");
   EXPECT_EQ(picked(5).month(), 11);
 }
@@ -398,8 +403,9 @@ TEST_F(MainWindowTest, EachTabRedrawsWhatItShowsWhenBroughtForward) {
 // min drawing, with its progress in a dialog that goes when it is done.
 TEST_F(MainWindowTest, MaxAndMinsMakesAMissingDailySummaryShowingItsProgress) {
   station();
-  for (const char* drop : {"DROP TRIGGER HistoryDaysOnInsert", "DROP TRIGGER HistoryDaysOnUpdate",
-                           "DROP TRIGGER HistoryDaysOnDelete", "DROP TABLE HistoryDays", "DROP TABLE HistoryDaysStale"}) {
+  for (const char* drop :
+       {"DROP TRIGGER HistoryDaysOnInsert", "DROP TRIGGER HistoryDaysOnUpdate", "DROP TRIGGER HistoryDaysOnDelete",
+        "DROP TABLE HistoryDays", "DROP TABLE HistoryDaysStale"}) {
     exec(QString::fromLatin1(drop));
   }
   writeSettings(QStringLiteral("False"), dbPath);

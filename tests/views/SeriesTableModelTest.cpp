@@ -14,7 +14,8 @@ TEST(SeriesTableModelTest, ListsEachSeriesLabelsXAndValuesSideBySide) {
   EXPECT_EQ(table.columnCount(), 0);
 
   const int a = chart.addSeries(QStringLiteral("Garden: Temperature Out"), 0);
-  chart.series[a].points = {{0, 3.5, QStringLiteral("00:00"), 0}, {0.5, 4.25, QString(), 0}, {1, 5, QStringLiteral("01:00"), 0}};
+  chart.series[a].points = {
+      {0, 3.5, QStringLiteral("00:00"), 0}, {0.5, 4.25, QString(), 0}, {1, 5, QStringLiteral("01:00"), 0}};
   const int b = chart.addSeries(QStringLiteral("Garden: Humidity Out"), 0);
   chart.series[b].points = {{0, 80, QStringLiteral("00:00"), 0}};
   table.reset();

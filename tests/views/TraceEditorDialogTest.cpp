@@ -35,10 +35,11 @@ class TraceEditorDialogTest : public ::testing::Test {
     ASSERT_TRUE(createDatabase(dbPath).ok());
     auto db = Database::open(dbPath);
     ASSERT_TRUE(db.ok());
-    ASSERT_TRUE(db.value()
-                    .execute(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName,"
-                                            " LogMultiple) VALUES (3, 'Garden', 0, 'g.lst', 1), (7, 'Hill', 0, 'h.lst', 1)"))
-                    .ok());
+    ASSERT_TRUE(
+        db.value()
+            .execute(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName,"
+                                    " LogMultiple) VALUES (3, 'Garden', 0, 'g.lst', 1), (7, 'Hill', 0, 'h.lst', 1)"))
+            .ok());
     store = std::make_unique<SettingsStore>(t.path(QStringLiteral("Nephelon.conf")));
     store->write(QStringLiteral("Misc"), QStringLiteral("FirstRun"), QStringLiteral("False"));
     store->write(QStringLiteral("Data"), QStringLiteral("Database"), dbPath);

@@ -70,9 +70,10 @@ Result<SimulatorOptions> SimulatorOptions::parse(const QStringList& arguments) {
     } else if (name == QStringLiteral("--once")) {
       if (Status s = flag(); !s) return s.failure();
       o.once = true;
-    } else if (name == QStringLiteral("--out") || name == QStringLiteral("--rss") || name == QStringLiteral("--place") ||
-               name == QStringLiteral("--interval") || name == QStringLiteral("--seed") ||
-               name == QStringLiteral("--speed") || name == QStringLiteral("--start")) {
+    } else if (name == QStringLiteral("--out") || name == QStringLiteral("--rss") ||
+               name == QStringLiteral("--place") || name == QStringLiteral("--interval") ||
+               name == QStringLiteral("--seed") || name == QStringLiteral("--speed") ||
+               name == QStringLiteral("--start")) {
       const auto v = value();
       if (!v) return v.failure();
       const QString text = v.value();
@@ -86,26 +87,34 @@ Result<SimulatorOptions> SimulatorOptions::parse(const QStringList& arguments) {
         o.rss = text;
       } else if (name == QStringLiteral("--place")) {
         if (!RssFileWriter::isUsablePlace(text))
-          return Error(ErrorKind::InvalidInput, QStringLiteral("--place must be a name without control characters, <, > or &"));
+          return Error(ErrorKind::InvalidInput,
+                       QStringLiteral("--place must be a name without control characters, <, > or &"));
         o.place = text;
       } else if (name == QStringLiteral("--interval")) {
         o.interval = text.toLongLong(&ok);
         if (!ok || o.interval < 1 || o.interval > 86400)
-          return Error(ErrorKind::InvalidInput, QStringLiteral("--interval must be a whole number of seconds from 1 to 86400, not \"") + text + u'"');
+          return Error(
+              ErrorKind::InvalidInput,
+              QStringLiteral("--interval must be a whole number of seconds from 1 to 86400, not \"") + text + u'"');
       } else if (name == QStringLiteral("--seed")) {
         o.seed = text.toULongLong(&ok);
-        if (!ok) return Error(ErrorKind::InvalidInput, QStringLiteral("--seed must be a non-negative whole number, not \"") + text + u'"');
+        if (!ok)
+          return Error(ErrorKind::InvalidInput,
+                       QStringLiteral("--seed must be a non-negative whole number, not \"") + text + u'"');
       } else if (name == QStringLiteral("--speed")) {
         o.speed = text.toDouble(&ok);
         if (!ok || !std::isfinite(o.speed) || o.speed <= 0 || o.speed > 1e7)
-          return Error(ErrorKind::InvalidInput, QStringLiteral("--speed must be a number above 0 (at most 10000000), not \"") + text + u'"');
+          return Error(ErrorKind::InvalidInput,
+                       QStringLiteral("--speed must be a number above 0 (at most 10000000), not \"") + text + u'"');
       } else {
         o.start = parseStart(text);
         if (!o.start)
-          return Error(ErrorKind::InvalidInput, QStringLiteral("--start must be a local time \"yyyy-mm-dd hh:mm:ss\" in the years %1 to %2, not \"")
-                           .arg(kFirstYear)
-                           .arg(kLastYear) +
-                       text + u'"');
+          return Error(
+              ErrorKind::InvalidInput,
+              QStringLiteral("--start must be a local time \"yyyy-mm-dd hh:mm:ss\" in the years %1 to %2, not \"")
+                      .arg(kFirstYear)
+                      .arg(kLastYear) +
+                  text + u'"');
       }
     } else {
       return Error(ErrorKind::InvalidInput, QStringLiteral("unknown argument \"") + arguments[i] + u'"');

@@ -20,10 +20,10 @@ struct SimulatorOptions {
   QString out;
   QString rss;  // empty: no RSS file
   QString place = QStringLiteral("Home");
-  qint64 interval = 60;     // simulated seconds between writes
+  qint64 interval = 60;  // simulated seconds between writes
   bool once = false;
   quint64 seed = 1;
-  double speed = 1.0;       // simulated seconds per real second
+  double speed = 1.0;           // simulated seconds per real second
   std::optional<qint64> start;  // UTC seconds; unset: the real now
 
   // The options, or why the command line is wrong.

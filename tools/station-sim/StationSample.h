@@ -17,11 +17,11 @@ struct StationSample {
   double dewpoint = 0;
   double windChill = 0;
   double windSpeedKnots = 0;
-  int windPoint = 0;        // 0 = N, 1 = NNE ... 15 = NNW
-  double pressure = 0;      // relative, hPa
-  int tendency = 0;         // 0 steady, 1 rising, 2 falling
-  int picture = 1;          // 0 unstable, 1 fluctuating, 2 stable
-  int stormAlarm = 0;       // 1 while the pressure falls fast
+  int windPoint = 0;    // 0 = N, 1 = NNE ... 15 = NNW
+  double pressure = 0;  // relative, hPa
+  int tendency = 0;     // 0 steady, 1 rising, 2 falling
+  int picture = 1;      // 0 unstable, 1 fluctuating, 2 stable
+  int stormAlarm = 0;   // 1 while the pressure falls fast
   double rainTotal = 0;
   double rain1h = 0;
   double rain24h = 0;

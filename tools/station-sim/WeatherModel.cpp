@@ -19,13 +19,31 @@ constexpr double kUnitsPerMm = 100.0;
 
 // One noise stream per quantity, so changing one never shifts another.
 enum Channel : quint64 {
-  kPressureSlow = 1, kPressureDay, kPressureMinute,
-  kAmplitude, kTempSlow, kTempHours, kTempMinute,
-  kHumiditySlow, kHumidityMinute,
-  kIndoorTemp, kIndoorTempMinute, kIndoorHumidity, kIndoorHumidityMinute,
-  kWindBase, kWindGust, kWindGustFast,
-  kDirectionSlow, kDirectionHours, kDirectionMinute, kDirectionOffset,
-  kRainChance, kRainAmount, kRainLength, kRainStart, kRainBase,
+  kPressureSlow = 1,
+  kPressureDay,
+  kPressureMinute,
+  kAmplitude,
+  kTempSlow,
+  kTempHours,
+  kTempMinute,
+  kHumiditySlow,
+  kHumidityMinute,
+  kIndoorTemp,
+  kIndoorTempMinute,
+  kIndoorHumidity,
+  kIndoorHumidityMinute,
+  kWindBase,
+  kWindGust,
+  kWindGustFast,
+  kDirectionSlow,
+  kDirectionHours,
+  kDirectionMinute,
+  kDirectionOffset,
+  kRainChance,
+  kRainAmount,
+  kRainLength,
+  kRainStart,
+  kRainBase,
 };
 
 quint64 mix(quint64 x) {
@@ -184,14 +202,16 @@ StationSample WeatherModel::sampleAt(qint64 epochSeconds) const {
   s.temperatureOut = season + amplitude * shape + drift + 0.15 * noise(kTempMinute, t, 240.0) - 1.5 * wet;
 
   // Air holding about the same water is drier when warmer.
-  s.humidityOut = std::clamp(74.0 - 4.0 * amplitude * shape - 2.0 * drift + 8.0 * noise(kHumiditySlow, t, 10.0 * kHour) +
-                                 1.0 * noise(kHumidityMinute, t, 300.0) + 18.0 * wet,
-                             15.0, 100.0);
+  s.humidityOut =
+      std::clamp(74.0 - 4.0 * amplitude * shape - 2.0 * drift + 8.0 * noise(kHumiditySlow, t, 10.0 * kHour) +
+                     1.0 * noise(kHumidityMinute, t, 300.0) + 18.0 * wet,
+                 15.0, 100.0);
   s.dewpoint = dewPoint(s.temperatureOut, s.humidityOut);
 
-  s.temperatureIn = 21.0 + 0.6 * noise(kIndoorTemp, t, 16.0 * kHour) + 0.3 * shape + 0.05 * noise(kIndoorTempMinute, t, 180.0);
-  s.humidityIn = std::clamp(45.0 + 5.0 * noise(kIndoorHumidity, t, 30.0 * kHour) + 0.5 * noise(kIndoorHumidityMinute, t, 420.0),
-                            15.0, 100.0);
+  s.temperatureIn =
+      21.0 + 0.6 * noise(kIndoorTemp, t, 16.0 * kHour) + 0.3 * shape + 0.05 * noise(kIndoorTempMinute, t, 180.0);
+  s.humidityIn = std::clamp(
+      45.0 + 5.0 * noise(kIndoorHumidity, t, 30.0 * kHour) + 0.5 * noise(kIndoorHumidityMinute, t, 420.0), 15.0, 100.0);
 
   // Livelier by day and ahead of a falling barometer; gusts on top.
   double wind = (7.0 + 6.0 * noise(kWindBase, t, 14.0 * kHour)) * (1.0 + 0.25 * shape);

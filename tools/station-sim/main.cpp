@@ -43,7 +43,8 @@ bool writeFiles(const SimulatorOptions& o, const nephelon::sim::WeatherModel& mo
 // Waits until the deadline or a stop signal; true when a signal came.
 bool stopRequestedBefore(const sigset_t& stops, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    const auto left = std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
+    const auto left =
+        std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     const int got = sigtimedwait(&stops, nullptr, &wait);
