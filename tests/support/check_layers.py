@@ -32,30 +32,40 @@ def widget_files(src):
     return files
 
 
+def source_files(src):
+    """Each C++ file of src as (path, folder, "folder/file", whether it is
+    logic, that is neither a widget file nor the executable's)."""
+    widgets = widget_files(src)
+    for path in sorted(src.glob("*/*")):
+        if path.suffix in (".h", ".cpp"):
+            folder = path.parent.name
+            name = f"{folder}/{path.name}"
+            yield path, folder, name, not (folder in WIDGET_FOLDERS or name in widgets or folder == "cli")
+
+
+def report(problems):
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
 def main():
     src = pathlib.Path(sys.argv[1])
     widgets = widget_files(src)
     problems = []
-    for path in sorted(src.glob("*/*")):
-        if path.suffix not in (".h", ".cpp"):
-            continue
-        folder = path.parent.name
+    for path, folder, name, is_logic in source_files(src):
         if folder not in ORDER:
             problems.append(f"{path}: folder {folder} has no place in the layers")
             continue
-        name = f"{folder}/{path.name}"
-        is_widget = folder in WIDGET_FOLDERS or name in widgets or folder == "cli"
         for target_folder, target in INCLUDE.findall(path.read_text(errors="replace")):
             included = f"{target_folder}/{target}"
             if target_folder not in ORDER:
                 continue  # generated headers (ui_*.h) and the like
             if ORDER.index(target_folder) > ORDER.index(folder):
                 problems.append(f"{name} includes {included}: {target_folder}/ lies above {folder}/")
-            elif not is_widget and (target_folder in WIDGET_FOLDERS or included in widgets):
+            elif is_logic and (target_folder in WIDGET_FOLDERS or included in widgets):
                 problems.append(f"{name} is logic but includes the widget file {included}")
-    for problem in problems:
-        print(problem)
-    return 1 if problems else 0
+    return report(problems)
 
 
 if __name__ == "__main__":

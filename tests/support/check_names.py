@@ -18,7 +18,7 @@ import re
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
-from check_layers import WIDGET_FOLDERS, widget_files  # noqa: E402
+from check_layers import report, source_files  # noqa: E402
 
 STRING = re.compile(r'"(?:[^"\\\n]|\\.)*"')
 GENERATED = re.compile(r"\b(?:ui_->|Ui::)\w+")
@@ -27,15 +27,8 @@ CONTROL = re.compile(r"\b(?:cmd|cbo|chk|txt|Txt|opt|lst|lbl|mnu|DPick)(?:[A-Z0-9
 
 
 def main():
-    src = pathlib.Path(sys.argv[1])
-    widgets = widget_files(src)
     problems = []
-    for path in sorted(src.glob("*/*")):
-        if path.suffix not in (".h", ".cpp"):
-            continue
-        folder = path.parent.name
-        name = f"{folder}/{path.name}"
-        is_logic = not (folder in WIDGET_FOLDERS or name in widgets or folder == "cli")
+    for path, _, name, is_logic in source_files(pathlib.Path(sys.argv[1])):
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             if line.lstrip().startswith("#include"):
                 continue
@@ -45,9 +38,7 @@ def main():
                 found += CONTROL.findall(code)
             for word in found:
                 problems.append(f"{name}:{number}: {word}")
-    for problem in problems:
-        print(problem)
-    return 1 if problems else 0
+    return report(problems)
 
 
 if __name__ == "__main__":
