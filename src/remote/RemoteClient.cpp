@@ -31,7 +31,7 @@ RemoteClient::RemoteClient(const Env& env, SettingsStore& store, QString primary
                            QObject* parent)
     : QObject(parent),
       env_(env),
-      settings_(store),
+      settingsFile_(store),
       store_(env, std::move(primaryDb)),
       framer_(maxMessageBytes),
       socket_(std::make_unique<QTcpSocket>()),
@@ -56,11 +56,11 @@ RemoteClient::~RemoteClient() {
 }
 
 void RemoteClient::load() {
-  address_ = settings_.read(kData, QStringLiteral("RemoteIP"), QString::fromLatin1(kDefaultAddress));
-  portText_ = settings_.read(kData, QStringLiteral("RemotePort"), QString::number(kDefaultRemotePort));
+  address_ = settingsFile_.read(kData, QStringLiteral("RemoteIP"), QString::fromLatin1(kDefaultAddress));
+  portText_ = settingsFile_.read(kData, QStringLiteral("RemotePort"), QString::number(kDefaultRemotePort));
   // LocalPort by the leading-number rule; 0, or anything that is no port,
   // leaves the choice to the system.
-  const auto local = leadingInt32(settings_.read(kData, QStringLiteral("LocalPort"), QStringLiteral("8080")));
+  const auto local = leadingInt32(settingsFile_.read(kData, QStringLiteral("LocalPort"), QStringLiteral("8080")));
   localPort_ = local && local.value() > 0 && local.value() <= 65535 ? static_cast<quint16>(local.value()) : 0;
   connectionEnabled_ = true;
   downloadEnabled_ = false;
@@ -110,10 +110,10 @@ void RemoteClient::connectPressed() {
   }
   connectionEnabled_ = false;
   downloadEnabled_ = true;
-  settings_.write(kData, QStringLiteral("RemoteIP"), address_);
-  settings_.write(kData, QStringLiteral("RemotePort"), portText_);
+  settingsFile_.write(kData, QStringLiteral("RemoteIP"), address_);
+  settingsFile_.write(kData, QStringLiteral("RemotePort"), portText_);
   // A settings file that cannot be written costs the saved address only.
-  (void)settings_.sync();
+  (void)settingsFile_.sync();
   emit changed();
 }
 

@@ -166,7 +166,7 @@ class RemoteClient : public QObject {
   void enterGone();
 
   const Env& env_;
-  SettingsStore& settings_;
+  SettingsStore& settingsFile_;
   RecordStore store_;
   MessageFramer framer_;
   RecordCheck check_;
