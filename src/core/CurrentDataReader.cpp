@@ -4,6 +4,8 @@
 #include "core/Numbers.h"
 #include "core/TextFileReader.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <array>
 
@@ -160,11 +162,13 @@ Result<QString> readLines(TextFileReader& file, int n) {
   return line;
 }
 
-// matched is set when the line is a header of the table.
-Status readSectionedLine(TextFileReader& file, const QString& line, Reading& reading, bool& matched) {
-  for (const Section& section : kSections) {
+// When the line is a header of the table, its section is marked in given.
+Status readSectionedLine(TextFileReader& file, const QString& line, Reading& reading,
+                         std::array<bool, kSections.size()>& given) {
+  for (std::size_t i = 0; i < kSections.size(); ++i) {
+    const Section& section = kSections[i];
     if (line != QLatin1String(section.header)) continue;
-    matched = true;
+    given[i] = true;
     // Says which section failed: an Overflow alone would not say which value.
     const auto failed = [&](const Error& e) {
       return inFile(e.kind(), e.description() + QStringLiteral(" in ") + QLatin1String(section.header), file.path());
@@ -291,7 +295,7 @@ Result<bool> readCurrentData(const QString& path, CurrentDataFormat format, Read
   if (!opened) return opened.failure();
   TextFileReader& file = *opened.value();
   bool result = false;
-  bool gaveSection = false;  // sectioned: a header of the table was read
+  std::array<bool, kSections.size()> givenSections{};  // sectioned: the headers read
   bool gaveDate = false;     // RSS: a "<pubDate>" line was read
   while (!file.atEnd()) {
     auto line = readWholeLine(file, format);
@@ -306,18 +310,29 @@ Result<bool> readCurrentData(const QString& path, CurrentDataFormat format, Read
       if (!handled) return inFile(handled.errorKind(), handled.error(), path);
       if (gotTime) result = true;
     } else {
-      bool matched = false;
-      const Status handled = readSectionedLine(file, text, reading, matched);
+      const Status handled = readSectionedLine(file, text, reading, givenSections);
       if (!handled) return handled.failure();
       result = true;
-      if (matched) gaveSection = true;
     }
   }
   // Whatever a file without these gave would be an invented reading: zeros,
   // or a time on 30 December 1899.
-  if (!rss && result && !gaveSection) {
-    return Error(ErrorKind::InvalidInput,
-                 QStringLiteral("None of the sections of a current-data file were found: ") + path);
+  if (!rss && result) {
+    QStringList missing;
+    for (std::size_t i = 0; i < kSections.size(); ++i) {
+      if (!givenSections[i]) missing << QLatin1String(kSections[i].header);
+    }
+    if (missing.size() == static_cast<qsizetype>(kSections.size())) {
+      return Error(ErrorKind::InvalidInput,
+                   QStringLiteral("None of the sections of a current-data file were found: ") + path);
+    }
+    // The station writes every section each time: a file without some was
+    // cut at a line end while being rewritten, and the rest would be zeros.
+    if (!missing.isEmpty()) {
+      return Error(ErrorKind::InvalidInput, QStringLiteral("The file lacks the section%1 %2: %3")
+                                                .arg(missing.size() == 1 ? QString() : QStringLiteral("s"),
+                                                     missing.join(QStringLiteral(", ")), path));
+    }
   }
   if (rss && result && !gaveDate) {
     return Error(ErrorKind::InvalidInput, QStringLiteral("The RSS file gave no date (no <pubDate> line): ") + path);

@@ -30,9 +30,9 @@ inline QString currentDataReadErrorTitle() { return QStringLiteral("Current Data
 // format asks clock for today's date and the time of day.
 //
 // A file that cannot be a whole station file is an error, not a reading
-// of zeros: a sectioned file with none of the sections, or whose last line
-// has no line end (it is being rewritten); an RSS file that gave a time
-// but never a date.
+// of zeros: a sectioned file that lacks any of the sections the station
+// writes (the error names them) or whose last line has no line end (it is
+// being rewritten); an RSS file that gave a time but never a date.
 [[nodiscard]] Result<bool> readCurrentData(const QString& path, CurrentDataFormat format, Reading& reading,
                                            const Clock& clock);
 

@@ -179,6 +179,15 @@ const Fault kFaults[] = {
        if (f.open(QIODevice::WriteOnly)) f.write(good.left(good.size() / 2));
      },
      false},
+    // Caught in a rewrite just after a line end: whole lines, some sections.
+    {"CutAtALineEnd",
+     [](const QString& p, const QByteArray& good) {
+       qsizetype end = 0;
+       for (int i = 0; i < 10; ++i) end = good.indexOf('\n', end) + 1;
+       QFile f(p);
+       if (f.open(QIODevice::WriteOnly)) f.write(good.left(end));
+     },
+     true},
     {"Binary",
      [](const QString& p, const QByteArray&) {
        QByteArray noise(4096, '\0');

@@ -3,6 +3,7 @@
 
 #include "db/Database.h"
 #include "support/RunProgram.h"
+#include "support/StationFile.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
@@ -27,7 +28,7 @@ class CommandLine : public ::testing::Test {
 };
 
 // A station file laid out by hand: each value at its section's column.
-const QByteArray kSectioned =
+const QByteArray kSectioned = testing::wholeSectionedFile(
     "[time]\r\n"
     "date = \"16.01.2005\"\r\n"
     "clock = \"12:34\"\r\n"
@@ -41,7 +42,7 @@ const QByteArray kSectioned =
     "[weather_tendency]\r\n"
     "name = \"rising\"\r\n"
     "arrow = \"up\"\r\n"
-    "number = 1\r\n";
+    "number = 1\r\n");
 
 const QByteArray kRss =
     "<rss><channel><item>\r\n"

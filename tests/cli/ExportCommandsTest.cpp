@@ -2,6 +2,7 @@
 // window, as the Test tab's button writes it.
 
 #include "cli/ProgramFixture.h"
+#include "support/StationFile.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace {
 
 using testing::ProgramRun;
 
-const QByteArray kSectioned =
+const QByteArray kSectioned = testing::wholeSectionedFile(
     "[time]\r\n"
     "date = \"16.01.2005\"\r\n"
     "clock = \"12:34\"\r\n"
@@ -21,7 +22,7 @@ const QByteArray kSectioned =
     "deg_C =  -3.5\"\r\n"
     "[wind_direction]\r\n"
     "deg = 22.5\r\n"
-    "name =  NNE\"\r\n";
+    "name =  NNE\"\r\n");
 
 const QByteArray kRss =
     "<rss><channel><item>\r\n"

@@ -4,6 +4,7 @@
 
 #include "db/Database.h"
 #include "support/RunProgram.h"
+#include "support/StationFile.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
@@ -57,11 +58,7 @@ class GraphCommands : public ::testing::Test {
                                                        "\nGraphic=" + web.toUtf8() + "\n" + data);
   }
 
-  QString station() const {
-    return t.writeFile(
-        QStringLiteral("currdat.lst"),
-        "[time]\r\ndate = \"16.01.2005\"\r\nclock = \"12:34\"\r\n[outdoor_temperature]\r\ndeg_C = -3.5\"\r\n");
-  }
+  QString station() const { return t.writeFile(QStringLiteral("currdat.lst"), testing::wholeSectionedFile({})); }
 
   ProgramRun run(const QStringList& args) const {
     return testing::runProgram(QStringLiteral(NEPHELON_BIN), args, t.path(QStringLiteral("home")));

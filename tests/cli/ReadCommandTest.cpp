@@ -3,6 +3,7 @@
 
 #include "db/Database.h"
 #include "support/RunProgram.h"
+#include "support/StationFile.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
@@ -29,11 +30,11 @@ class ReadCommand : public ::testing::Test {
   TestEnv t;
 };
 
-const QByteArray kStation =
+const QByteArray kStation = testing::wholeSectionedFile(
     "[outdoor_temperature]\r\n"
     "deg_C =  -3.5\"\r\n"
     "[pressure_relative]\r\n"
-    "hpa =  1013.2\"\r\n";
+    "hpa =  1013.2\"\r\n");
 
 TEST_F(ReadCommand, ANoReadingExitsOneWithTheReason) {
   const QString pipe = fifo(QStringLiteral("pipe.lst"));
@@ -43,11 +44,14 @@ TEST_F(ReadCommand, ANoReadingExitsOneWithTheReason) {
     QString reason;
   };
   const QString cut = t.writeFile(QStringLiteral("cut.lst"), kStation.left(30));
+  // Cut at a line end in a rewrite: whole lines, but not every section.
+  const QString torn = t.writeFile(QStringLiteral("torn.lst"), kStation.left(kStation.indexOf("[rain_1h]")));
   const QString header = t.writeFile(QStringLiteral("header.lst"), "[header]\r\n");
   const QString noDate =
       t.writeFile(QStringLiteral("feed.xml"), "<title>Current weather for Hill at 10:30am EST</title>\n");
   const Case cases[] = {
       {cut, false, QStringLiteral("The last line has no line end; the file is being rewritten: ") + cut},
+      {torn, false, QStringLiteral("The file lacks the sections [rain_1h], [storm_alarm]: ") + torn},
       {header, false, QStringLiteral("None of the sections of a current-data file were found: ") + header},
       {noDate, true, QStringLiteral("The RSS file gave no date (no <pubDate> line): ") + noDate},
       {pipe, false, QStringLiteral("Not a regular file: ") + pipe},

@@ -2,6 +2,7 @@
 #include "core/CurrentDataReader.h"
 #include "sources/SourceRefresh.h"
 
+#include "support/StationFile.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -14,6 +15,7 @@ namespace {
 
 using testing::at;
 using testing::TestEnv;
+using testing::wholeSectionedFile;
 
 // A value line with the value starting at 1-based column `first`.
 QByteArray valueAt(int first, const char* key, const QByteArray& value) {
@@ -234,22 +236,23 @@ TEST_F(CurrentDataReader, AFifoIsRefusedWithoutWaitingForAWriter) {
 }
 
 TEST_F(CurrentDataReader, ShortValueLineStoresZero) {
-  ASSERT_TRUE(refresh(joinLines({"[outdoor_temperature]", valueAt(10, "deg_C", "12.5")})));
+  ASSERT_TRUE(refresh(wholeSectionedFile(joinLines({"[outdoor_temperature]", valueAt(10, "deg_C", "12.5")}))));
   EXPECT_DOUBLE_EQ(reading.temperatureOut, 12.5);
-  ASSERT_TRUE(refresh(joinLines({"[outdoor_temperature]", "deg"})));
+  ASSERT_TRUE(refresh(wholeSectionedFile(joinLines({"[outdoor_temperature]", "deg"}))));
   EXPECT_EQ(reading.temperatureOut, 0.0);
 }
 
 TEST_F(CurrentDataReader, TimeThatDoesNotRearrangeIntoADateLeavesReadDate) {
   reading.readDate = at(2004, 5, 6, 7, 8, 9);
-  EXPECT_TRUE(refresh(joinLines({"[time]", "a", "b", "c", valueAt(39, "readable", "Feb 30 12:34:56 2005")})));
+  EXPECT_TRUE(refresh(
+      wholeSectionedFile(joinLines({"[time]", "a", "b", "c", valueAt(39, "readable", "Feb 30 12:34:56 2005")}))));
   EXPECT_EQ(reading.readDate, at(2004, 5, 6, 7, 8, 9));
   EXPECT_TRUE(t.errors.reports.empty());
 }
 
 TEST_F(CurrentDataReader, AmpersandIsReplacedOnlyInLinesTheFrameReads) {
   // The value line is consumed with its section and used as read.
-  ASSERT_TRUE(refresh(joinLines({"[wind_direction]", "deg = 0", valueAt(9, "name", "N&E")})));
+  ASSERT_TRUE(refresh(wholeSectionedFile(joinLines({"[wind_direction]", "deg = 0", valueAt(9, "name", "N&E")}))));
   EXPECT_EQ(reading.windDirection, QStringLiteral("N&E"));
   ASSERT_TRUE(refresh(joinLines({"<title>x</title>", "Wind:    N&E at 10 kts", "<pubDate>Sun, 16 Jan 2005</pubDate>",
                                  "<title>Current weather for Hill at 10:30am EST</title>"}),
@@ -341,6 +344,47 @@ TEST_F(CurrentDataReader, FilesThatAreNoWholeStationFileAreNoReading) {
       EXPECT_EQ(w.dewpoint, 0.0);  // the value of a line cut short is not taken
     }
   }
+}
+
+// The station rewrites the file in place: one caught after a whole line has
+// whole lines but not every section, and is no reading either.
+TEST_F(CurrentDataReader, AFileWithoutEverySectionNamesTheMissingOnes) {
+  const QByteArray whole = fullSectionedFile();
+  const auto firstLines = [&](int n) {
+    qsizetype end = 0;
+    for (int i = 0; i < n; ++i) end = whole.indexOf("\r\n", end) + 2;
+    return whole.left(end);
+  };
+  QByteArray withoutOutdoor = whole;
+  withoutOutdoor.replace("[outdoor_temperature]\r\n" + valueAt(10, "deg_C", "-3.5\"") + "\r\n", "");
+  struct Case {
+    const char* name;
+    QByteArray content;
+    const char* missing;
+  };
+  const Case cases[] = {
+      {"the first 10 lines", firstLines(10),
+       "sections [weather_tendency], [indoor_temperature], [outdoor_temperature], [indoor_humidity], "
+       "[outdoor_humidity], [dewpoint], [windchill], [wind_speed], [wind_direction], [rain_total], [rain_24h], "
+       "[rain_1h], [pressure_relative], [storm_alarm]"},
+      {"the first 38 lines", firstLines(38), "sections [rain_1h], [pressure_relative], [storm_alarm]"},
+      {"all but the last section", firstLines(42), "section [storm_alarm]"},
+      {"a section left out", withoutOutdoor, "section [outdoor_temperature]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = t.writeFile(QStringLiteral("current.dat"), c.content);
+    Reading w;
+    const auto read = readCurrentData(path, CurrentDataFormat::Sectioned, w, t.clock);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.errorKind(), ErrorKind::InvalidInput);
+    EXPECT_EQ(read.error(), "The file lacks the " + QString::fromLatin1(c.missing) + ": " + path);
+  }
+  // Through a source the failure is reported once, like any failed read.
+  EXPECT_FALSE(refresh(firstLines(42)));
+  ASSERT_EQ(t.errors.reports.size(), 1u);
+  EXPECT_EQ(t.errors.reports[0], "Current Data Read Error: \r\nThe file lacks the section [storm_alarm]: " +
+                                     t.path(QStringLiteral("current.dat")));
 }
 
 TEST_F(CurrentDataReader, AnRssFileMayEndWithoutALineEnd) {
