@@ -129,6 +129,10 @@ int sourceListCommand(RunContext& context, const Arguments& args) {
 int sourceAddCommand(RunContext& context, const Arguments& args) {
   const QString name = args.value(QStringLiteral("--name"));
   if (!args.has(QStringLiteral("--name")) || name.isEmpty()) return badValue(QStringLiteral("--name is needed"));
+  if (const Status carried = checkSourceName(name); !carried) {
+    printLine(stderr, QStringLiteral("nephelon source add: ") + carried.error());
+    return kExitFailure;
+  }
   if (!args.has(QStringLiteral("--file"))) return badValue(QStringLiteral("--file is needed"));
 
   qint16 type = Source::kHeavyWeather;

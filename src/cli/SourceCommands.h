@@ -14,12 +14,14 @@
 //       key on a line of its own. --type defaults to 0 (Heavy Weather),
 //       --log-multiple to 1 (every cycle), --data-id to the new key. A name
 //       that another source has, matched as fetch matches names (without
-//       regard to letter case), is refused with the key of that source.
+//       regard to letter case), is refused with the key of that source; so
+//       is one that the remote protocol cannot carry (checkSourceName).
 //
 // Both load the context's settings if that has not been done, and work on
 // the primary database (Data/Database) of those settings. Exit status 0 on
 // success, 1 when the work failed (no primary database set, a database
-// error: reported once; a name that is taken), 2 for a bad or missing value.
+// error: reported once; a name that is taken or cannot be carried), 2 for a
+// bad or missing value.
 //
 // Value options of source add: --name --file --type --database --data-id
 // --log-multiple --import --export (and --config). No positional arguments

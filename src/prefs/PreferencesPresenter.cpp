@@ -286,6 +286,13 @@ bool PreferencesPresenter::storeSource(qint32 n) {
     requestFocus(Field::SourceName);
     return false;
   }
+  if (const Status carried = checkSourceName(f.name); !carried) {
+    QString why = carried.error();
+    why[0] = why[0].toUpper();
+    warnSaving(why);
+    requestFocus(Field::SourceName);
+    return false;
+  }
   if (f.currentDataFile.isEmpty()) {
     warnSaving(QStringLiteral("Warning, you have not set the input source"));
     requestFocus(Field::CurrentDataFile);

@@ -69,16 +69,26 @@ void FetchSession::onList() {
 
   const auto& entries = client_.entries();
   tallyOfEntry_.assign(entries.size(), -1);
+  // A name asked for matches letter case aside, as the local source is
+  // found; when the server lists it exactly, only that one.
+  const auto listed = [&](const QString& name) {
+    return std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.text == name; });
+  };
+  const auto requested = [&](const QString& text) {
+    return std::any_of(options_.sources.begin(), options_.sources.end(), [&](const QString& name) {
+      return name == text || (name.compare(text, Qt::CaseInsensitive) == 0 && !listed(name));
+    });
+  };
   QStringList found;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const bool wanted = options_.sources.isEmpty() || options_.sources.contains(entries[i].text);
+    const bool wanted = options_.sources.isEmpty() || requested(entries[i].text);
     if (!wanted || found.contains(entries[i].text)) continue;
     found << entries[i].text;
     tallyOfEntry_[i] = static_cast<int>(tallies_.size());
     tallies_.push_back({entries[i].text, entries[i].data});
   }
   for (const QString& name : options_.sources) {
-    if (!found.contains(name)) missing_ << name;
+    if (!found.contains(name, Qt::CaseInsensitive)) missing_ << name;
   }
   // Which names have a local source: only those are worth requesting.
   const Status s =

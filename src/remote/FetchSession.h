@@ -11,7 +11,9 @@
 // complete rows, and fetching again adds only what is missing.
 //
 // A requested source is fetched when the server lists it, a local source of
-// the same name exists, and none of its readings failed to be stored.
+// the same name exists, and none of its readings failed to be stored. Names
+// match without regard to letter case; a name the server lists exactly
+// takes only that source.
 //
 // Only what was asked for is stored: records of the requested days (today
 // on this machine's clock when none is given) of the requested sources.

@@ -71,12 +71,23 @@ Result<std::optional<HistoryRow>> RecordStore::rowOf(const QStringList& fields, 
 }
 
 Result<std::optional<qint32>> RecordStore::localSourceId(const Database& db, const QString& name) {
-  auto rs = db.query(QStringLiteral("SELECT SourceID FROM Sources WHERE SourceName = ") + sqlText(name));
+  // The column compares without regard to letter case; of two names that
+  // differ only in case, the one spelt exactly so wins.
+  auto rs = db.query(QStringLiteral("SELECT SourceID, SourceName FROM Sources WHERE SourceName = ") + sqlText(name) +
+                     QStringLiteral(" ORDER BY SourceID"));
   if (!rs) return rs.failure();
-  if (rs.value().atEnd()) return std::optional<qint32>();
-  auto id = rs.value().integer(QStringLiteral("SourceID"));
-  if (!id) return id.failure();
-  return std::optional<qint32>(id.value());
+  const RecordSet& r = rs.value();
+  std::optional<qint32> found;
+  while (!r.atEnd()) {
+    auto id = r.integer(QStringLiteral("SourceID"));
+    if (!id) return id.failure();
+    auto stored = r.text(QStringLiteral("SourceName"));
+    if (!stored) return stored.failure();
+    if (stored.value() == name) return std::optional<qint32>(id.value());
+    if (!found) found = id.value();
+    if (auto next = r.moveNext(); !next) return next.failure();
+  }
+  return found;
 }
 
 StoreOutcome RecordStore::store(const QString& sourceName, const QStringList& fields) {

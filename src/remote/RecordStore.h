@@ -64,7 +64,8 @@ class RecordStore {
   // "hh:mm" or the date text longer than "dd.mm.yyyy". An error when a
   // number is beyond the range of a double.
   [[nodiscard]] static Result<std::optional<HistoryRow>> rowOf(const QStringList& fields, qint32 sourceId);
-  // The SourceID of the Sources row named name, if there is one.
+  // The SourceID of the Sources row named name, without regard to letter
+  // case (the one spelt exactly so first), if there is one.
   [[nodiscard]] static Result<std::optional<qint32>> localSourceId(const Database& db, const QString& name);
 
   // Starts a batch; the records stored until commitBatch share one

@@ -30,6 +30,14 @@ Result<qint16> toShort(const Result<qint32>& value) {
 
 }  // namespace
 
+Status checkSourceName(const QString& name) {
+  // The framing finds "[END]" byte for byte, so "[end]" ends nothing.
+  if (name.contains(u'\t') || name.contains(u'\r') || name.contains(u'\n') || name.contains(QLatin1String("[END]"))) {
+    return Error(ErrorKind::InvalidInput, QStringLiteral("a source name may not hold a tab, a line end or \"[END]\""));
+  }
+  return success();
+}
+
 std::optional<Source> loadSource(const Env& env, const QString& path, qint32 key) {
   // Filled in only once the whole row has been read: a row that cannot be
   // read (a NULL in a number column) gives nothing, like a missing row.

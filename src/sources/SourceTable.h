@@ -8,6 +8,7 @@
 // Single-threaded.
 
 #include "core/Env.h"
+#include "core/Result.h"
 #include "sources/Source.h"
 
 #include <QString>
@@ -16,6 +17,12 @@
 namespace nephelon {
 
 class ListControl;
+
+// Whether name can be a source's name: fetch asks a server for its sources
+// by name, and the remote protocol cannot carry a TAB, a CR, an LF or the
+// message end "[END]" (matched as the framing does, letter case included)
+// inside one. InvalidInput, saying so, when it holds one of them.
+[[nodiscard]] Status checkSourceName(const QString& name);
 
 // The row of key; nothing when there is none or it cannot be read (a NULL
 // in a number column). Title "Database Read Error: ".

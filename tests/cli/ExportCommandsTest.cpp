@@ -62,6 +62,7 @@ TEST_F(ExportCommands, WritesTheSourcesFileFromItsCurrentReading) {
   const Case cases[] = {
       {"0", "garden.xml", "<n>Garden</n><t>-3.5</t><d>NNE</d>\r\n"},
       {"Hill", "hill.xml", "<n>Hill</n><t>12.3</t><d>SSW</d>\r\n"},
+      {"hILL", "hill.xml", "<n>Hill</n><t>12.3</t><d>SSW</d>\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -79,11 +80,17 @@ TEST_F(ExportCommands, WritesNothingWhenItCannot) {
     int exitCode;
     const char* why;
   };
+  // Named as Garden but for the case, and without an export file: only its
+  // exact name picks it.
+  exec(
+      QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName, DataID, LogMultiple) "
+                     "VALUES (4, 'GARDEN', 0, '/nonexistent/currdat.lst', 4, 1)"));
   const QString src = QStringLiteral("--source");
   const Case cases[] = {
       {{src, QStringLiteral("7")}, 1, "no source 7"},
       {{src, QStringLiteral("Nowhere")}, 1, "no source named \"Nowhere\""},
       {{src, QStringLiteral("Shed")}, 1, "no export file"},
+      {{src, QStringLiteral("GARDEN")}, 1, "source 4 GARDEN has no export file"},
       {{src, QStringLiteral("Gone")}, 1, "no reading from its current-data file"},
       {{}, 2, "--source is needed"},
   };

@@ -39,5 +39,18 @@ TEST_F(SourceCommands, ANameAnotherSourceHasIsRefusedNamingThatSource) {
   EXPECT_TRUE(other.out.endsWith(QStringLiteral("\n2\n"))) << other.out.toStdString();
 }
 
+// fetch could never ask a server for such a source by its name.
+TEST_F(SourceCommands, ANameTheRemoteProtocolCannotCarryIsRefused) {
+  for (const QString& name : {QStringLiteral("Gar\tden"), QStringLiteral("Garden [END]")}) {
+    SCOPED_TRACE(name.toStdString());
+    const ProgramRun r = add(name);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              QStringLiteral("nephelon source add: a source name may not hold a tab, a line end or \"[END]\"\n"));
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  }
+  EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Sources")), 0);
+}
+
 }  // namespace
 }  // namespace nephelon

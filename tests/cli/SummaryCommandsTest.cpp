@@ -118,6 +118,31 @@ TEST_F(SummaryCommands, RainPrintsTheTitleThenTheBars) {
   EXPECT_EQ(r.out, QStringLiteral("Rainfall for March 2004.    Total is 2.7mm\n01\t0.3\n02\t0\n03\t2.4\n"));
 }
 
+// As source add compares names: letter case aside, an exact match first.
+TEST_F(SummaryCommands, SourceNamesMatchWithoutRegardToCaseAnExactOneFirst) {
+  reading(at(2004, 3, 1, 9), 0, QString(), 0, 10);
+  reading(at(2004, 3, 2, 9), 0, QString(), 0, 10.3);
+  const ProgramRun exact = run({"summary", "rain", "--source", "Garden", "--month", "03/2004"});
+  ASSERT_EQ(exact.exitCode, 0) << exact.err.toStdString();
+  ASSERT_TRUE(exact.out.startsWith(QStringLiteral("Rainfall for March 2004."))) << exact.out.toStdString();
+  const ProgramRun folded = run({"summary", "rain", "--source", "gARDEN", "--month", "03/2004"});
+  EXPECT_EQ(folded.exitCode, 0) << folded.err.toStdString();
+  EXPECT_EQ(folded.out, exact.out);
+
+  // A source named exactly so, with no weather database of its own, wins
+  // over "Garden".
+  auto d = Database::open(db);
+  ASSERT_TRUE(d.ok());
+  ASSERT_TRUE(d.value()
+                  .execute(QStringLiteral("INSERT INTO Sources (SourceID, SourceName, SourceType, SourceFileName,"
+                                          " DataID, LogMultiple) VALUES (2, 'GARDEN', 0, '/nonexistent/currdat.lst',"
+                                          " 2, 1)"))
+                  .ok());
+  const ProgramRun other = run({"summary", "rain", "--source", "GARDEN", "--month", "03/2004"});
+  EXPECT_EQ(other.exitCode, 1);
+  EXPECT_TRUE(other.err.contains(QStringLiteral("has no weather database"))) << other.err.toStdString();
+}
+
 TEST_F(SummaryCommands, UsageErrorsAndFailures) {
   struct Case {
     QStringList args;

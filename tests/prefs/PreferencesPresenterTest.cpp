@@ -565,6 +565,25 @@ TEST_F(SourceEditorTest, SaveWithoutANameIsRefused) {
   EXPECT_EQ(again.sourceFields().logMultiplier, QStringLiteral("1"));
 }
 
+TEST_F(SourceEditorTest, SaveWithANameTheRemoteProtocolCannotCarryIsRefused) {
+  addSource(0);
+  PreferencesPresenter& p = startOnDatabase();
+  watchFocus(p);
+  p.setVisible(true);
+  typeIn(p, &SourceFields::name, QStringLiteral("Gar\tden"));
+  typeIn(p, &SourceFields::logMultiplier, QStringLiteral("9"));
+  EXPECT_FALSE(p.saveShownSource());
+  ASSERT_EQ(t.ui.messages.size(), 1u);
+  EXPECT_EQ(t.ui.messages[0].text, QStringLiteral("A source name may not hold a tab, a line end or \"[END]\""));
+  EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("Saving new source"));
+  EXPECT_EQ(t.ui.messages[0].icon, MessageIcon::Exclamation);
+  EXPECT_EQ(focus, std::vector<Field>{Field::SourceName});
+  // Nothing written.
+  PreferencesPresenter& again = startOnDatabase();
+  EXPECT_EQ(again.sourceFields().logMultiplier, QStringLiteral("1"));
+  EXPECT_EQ(again.sourceFields().name, QStringLiteral("Source 0"));
+}
+
 TEST_F(SourceEditorTest, SaveWithoutASourceFileWarnsAndSaves) {
   addSource(0);
   PreferencesPresenter& p = startOnDatabase();

@@ -107,6 +107,25 @@ TEST_F(FetchTest, ANameTheServerDoesNotListFailsTheFetch) {
   EXPECT_EQ(f->tallies().at(0).stored, 288);
 }
 
+// As local sources are found: letter case aside, a name the server lists
+// exactly first.
+TEST_F(FetchTest, ANameMatchesTheServersWithoutRegardToCaseAnExactOneFirst) {
+  RemoteServer server(t.env, serverDb, [](const QString&) {});
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0).ok());
+  auto f = fetch(server.serverPort(), {QStringLiteral("bACKYARD")});
+  EXPECT_TRUE(f->ok()) << f->failure().toStdString();
+  EXPECT_TRUE(f->missing().isEmpty()) << f->missing().join(u',').toStdString();
+  ASSERT_EQ(f->tallies().size(), 1U);
+  EXPECT_EQ(f->tallies()[0].name, QStringLiteral("Backyard"));
+  EXPECT_EQ(f->tallies()[0].stored, 288);
+
+  addSource(serverDb, 10, QStringLiteral("BACKYARD"));
+  auto g = fetch(server.serverPort(), {QStringLiteral("BACKYARD")});
+  ASSERT_EQ(g->tallies().size(), 1U);
+  EXPECT_EQ(g->tallies()[0].name, QStringLiteral("BACKYARD"));
+  EXPECT_EQ(g->tallies()[0].remoteId, 10);
+}
+
 TEST_F(FetchTest, NoServerIsAFailedFetch) {
   quint16 closedPort = 0;
   {

@@ -6,6 +6,7 @@
 #include "core/ListControl.h"
 #include "db/DbFixture.h"
 #include "db/SqlText.h"
+#include "remote/RemoteProtocol.h"
 
 #include <QFileInfo>
 #include <functional>
@@ -87,6 +88,32 @@ TEST_F(SourceTest, NewObjectHoldsZerosAndEmptyTexts) {
   EXPECT_FALSE(s.enabled);
   EXPECT_TRUE(s.sourceName.isEmpty());
   EXPECT_TRUE(s.sourceFileName.isEmpty());
+}
+
+// A name is refused exactly when the remote protocol would not carry it as
+// it is; "[end]" is no message end (the framing matches bytes), so it passes.
+TEST(SourceName, RefusesWhatTheRemoteProtocolCannotCarry) {
+  struct Case {
+    QString name;
+    bool accepted;
+  };
+  const std::vector<Case> cases{
+      {QStringLiteral("Garden"), true},       {QStringLiteral("O'Hill [north] (END) \\ \u00e9t\u00e9"), true},
+      {QStringLiteral("Garden [end]"), true}, {QStringLiteral("[END"), true},
+      {QStringLiteral("Gar\tden"), false},    {QStringLiteral("Garden\r"), false},
+      {QStringLiteral("\nGarden"), false},    {QStringLiteral("Garden [END]"), false},
+      {QStringLiteral("[END]"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    const Status s = checkSourceName(c.name);
+    EXPECT_EQ(s.ok(), c.accepted);
+    EXPECT_EQ(wireText(c.name) == c.name, c.accepted);
+    if (!s) {
+      EXPECT_EQ(s.errorKind(), ErrorKind::InvalidInput);
+      EXPECT_EQ(s.error(), QStringLiteral("a source name may not hold a tab, a line end or \"[END]\""));
+    }
+  }
 }
 
 struct AddNewCase {
