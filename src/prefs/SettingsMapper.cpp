@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace nephelon {
@@ -69,12 +70,27 @@ bool startsWithNumber(const QString& text) {
   return i < kept.size() && kept[i].isDigit() && kept[i].unicode() < 0x80;
 }
 
+// The words for yes and no a setting may hold, in any case. FirstRun takes
+// only the first pair, as it always has; a box takes them all.
+struct TruthWords {
+  const char* yes;
+  const char* no;
+};
+constexpr std::array<TruthWords, 3> kTruthWords{{{"True", "False"}, {"Yes", "No"}, {"On", "Off"}}};
+
+std::optional<bool> truthWord(const QString& text, std::size_t pairs) {
+  for (std::size_t i = 0; i < pairs && i < kTruthWords.size(); ++i) {
+    if (text.compare(QLatin1String(kTruthWords[i].yes), Qt::CaseInsensitive) == 0) return true;
+    if (text.compare(QLatin1String(kTruthWords[i].no), Qt::CaseInsensitive) == 0) return false;
+  }
+  return std::nullopt;
+}
+
 // A setting's text as a boolean, as the original platform converted it:
 // "True" and "False" in any case, or a number, 0 being false and any other
 // true; any other text is a type mismatch.
 Result<bool> toBoolean(const QString& text) {
-  if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
-  if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+  if (const std::optional<bool> word = truthWord(text, 1)) return *word;
   if (!startsWithNumber(text)) return Error(ErrorKind::InvalidInput, errors::typeMismatch());
   const Result<double> number = leadingNumber(text);
   if (!number) return number.failure();
@@ -108,11 +124,19 @@ QString SettingsMapper::badValue(const QString& why, const QString& section, con
 }
 
 QString SettingsMapper::readBox(const QString& section, const char* name, bool& box) const {
-  // A box's value is a 16-bit property of the dialog.
+  // Only the dialog's three states or a yes/no word: read as a number,
+  // "yes" would quietly leave logging off and "-1" tick it. 2 is the old
+  // dialog's grey state, which runs nothing. A missing or empty value is a
+  // clear box, as it always was.
   const QString stored = store_.read(section, key(name), QStringLiteral("0"));
-  const Result<qint16> value = leadingInt16(stored);
-  if (!value.ok()) return badValue(value.error(), section, key(name), stored);
-  box = value.value() != 0;
+  std::optional<bool> ticked = truthWord(stored, kTruthWords.size());
+  if (stored == u"1") {
+    ticked = true;
+  } else if (stored.isEmpty() || stored == u"0" || stored == u"2") {
+    ticked = false;
+  }
+  if (!ticked) return badValue(errors::invalidPropertyValue(), section, key(name), stored);
+  box = *ticked;
   return QString();
 }
 

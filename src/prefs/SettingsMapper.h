@@ -68,7 +68,8 @@ class SettingsMapper {
   // The steps of load up to the first failure; the description of that
   // failure, or the empty text.
   [[nodiscard]] QString read(Settings& settings, LoadListener& listener);
-  // Reads section/key as a box: its leading number, 0 clear, else ticked.
+  // Reads section/key as a box: 1, True, Yes or On (any case) ticked; 0, 2,
+  // False, No, Off or empty clear; anything else ends the load.
   [[nodiscard]] QString readBox(const QString& section, const char* key, bool& box) const;
   [[nodiscard]] QString readColour(const char* key, qint32& colour) const;
   // A load failure: why, with the key, the value found and the file.

@@ -363,7 +363,8 @@ TEST_F(CommandLine, UnattendedRunsRefuseHalfLoadedSettings) {
       {"[Data]\nInterval=999\nAutoDataBase=1\n", "Invalid property value: Interval=999 in [Data] of ", ownLog},
       {"[Data]\nInterval=-5\n", "Invalid property value: Interval=-5 in [Data] of ", ownLog},
       {"[Data]\nInterval=1e10\n", "Overflow: Interval=1e10 in [Data] of ", ownLog},
-      {"[Data]\nAutoDataBase=99999\n", "Overflow: AutoDataBase=99999 in [Data] of ", ownLog},
+      {"[Data]\nAutoDataBase=99999\n", "Invalid property value: AutoDataBase=99999 in [Data] of ", ownLog},
+      {"[Data]\nAutoDataBase=abc\n", "Invalid property value: AutoDataBase=abc in [Data] of ", ownLog},
       {"[Misc]\nFirstRun=maybe\n", "Type mismatch: FirstRun=maybe in [Misc] of ", defaultLog},
   };
   int n = 0;

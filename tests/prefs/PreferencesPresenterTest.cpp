@@ -299,13 +299,15 @@ TEST_F(PreferencesPresenterTest, AllGarbageStopsAtTheFirstStep) {
   expectInitialBoxesAndColours();
 }
 
+// The boxes hold their clear values in every spelling: garbage in a box ends
+// the load (SettingsMapperTest).
 TEST_F(PreferencesPresenterTest, GarbageValuesLoadAsTextsAndZeros) {
   writeIni(
-      "[Misc]\nFirstRun=False\nErrorLog=#!?\nErrorPass=p@ss,word\nUnattended=\xe2\x98\x83\n"
-      "ErrorMail=@@\nnot a setting at all\n"
+      "[Misc]\nFirstRun=False\nErrorLog=#!?\nErrorPass=p@ss,word\nUnattended=no\n"
+      "ErrorMail=OFF\nnot a setting at all\n"
       "[Trace]\nMin0=%%%\nMax0=high\nMin4=\n"
-      "[Data]\nGraphic=\x01\x02\nInterval=**\nAutoRefresh=??\nAutoGraph=x1\nAutoExport=.\n"
-      "AutoPicture=-\nAutoDataBase=e5\n"
+      "[Data]\nGraphic=\x01\x02\nInterval=**\nAutoRefresh=\nAutoGraph=2\nAutoExport=false\n"
+      "AutoPicture=0\nAutoDataBase=Off\n"
       "[Colour]\nFontColour=~~\nBackColour=red\nFontColourExport=#FFFF00\nBackColourExport=&H0\n");
   PreferencesPresenter& p = start();
   ASSERT_TRUE(p.loadSettings());

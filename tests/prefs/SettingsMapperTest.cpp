@@ -180,37 +180,51 @@ struct NumberCase {
   qint32 value;
 };
 
-class BoxValueTest : public SettingsMapperTest, public ::testing::WithParamInterface<NumberCase> {};
+struct BoxCase {
+  const char* stored;
+  const char* failure;  // nullptr: loads
+  bool ticked;
+};
 
-// A box holds the stored number rounded half to even; any number but 0 ticks it.
-TEST_P(BoxValueTest, StoredNumberTicksTheBox) {
-  const NumberCase& c = GetParam();
+// The stored value names the case in a failure.
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << '"' << c.stored << '"'; }
+
+class BoxValueTest : public SettingsMapperTest, public ::testing::WithParamInterface<BoxCase> {};
+
+// A box is ticked by 1 and cleared by 0 or 2 (the old dialog's grey state),
+// or named by a yes/no word in any case; any other value ends the load.
+TEST_P(BoxValueTest, StoredValueTicksTheBoxOrEndsTheLoad) {
+  const BoxCase& c = GetParam();
   writeIni(QByteArray("[Data]\nAutoExport=1\nAutoDataBase=") + c.stored +
            "\n[Misc]\nUnattended=1\n[Colour]\nBackColour=0\n");
   start();
-  EXPECT_EQ(mapper->load(settings), c.loads);
+  EXPECT_EQ(mapper->load(settings), c.failure == nullptr);
   EXPECT_TRUE(settings.data().autoExport);
-  if (c.loads) {
-    EXPECT_EQ(settings.data().autoDatabase, c.value != 0);
+  EXPECT_EQ(settings.data().autoDatabase, c.ticked);
+  if (c.failure == nullptr) {
+    EXPECT_TRUE(t.errors.reports.empty());
     EXPECT_TRUE(settings.misc().unattended);
     EXPECT_EQ(settings.colour().screenBack, 0);
   } else {
     // The boxes after the failing one and the colours keep their first state.
     EXPECT_EQ(t.errors.reports,
-              std::vector<QString>{loadFailure("Overflow", "Data", "AutoDataBase", QString::fromLatin1(c.stored))});
-    EXPECT_FALSE(settings.data().autoDatabase);
+              std::vector<QString>{loadFailure(c.failure, "Data", "AutoDataBase", QString::fromLatin1(c.stored))});
     EXPECT_FALSE(settings.misc().unattended);
     EXPECT_EQ(settings.colour().screenBack, ColourSettings::kWhite);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stored, BoxValueTest,
-                         ::testing::Values(NumberCase{"1", true, 1}, NumberCase{"0", true, 0},
-                                           NumberCase{"2.5", true, 2}, NumberCase{"0.5", true, 0},
-                                           NumberCase{"1.5", true, 2}, NumberCase{"-0.4", true, 0},
-                                           NumberCase{"-1", true, -1}, NumberCase{"yes", true, 0},
-                                           NumberCase{"", true, 0}, NumberCase{" 1 ", true, 1},
-                                           NumberCase{"70000", false, 0}, NumberCase{"1e999", false, 0}));
+constexpr const char* kRefused = "Invalid property value";
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, BoxValueTest,
+    ::testing::Values(BoxCase{"1", nullptr, true}, BoxCase{"0", nullptr, false}, BoxCase{"2", nullptr, false},
+                      BoxCase{"True", nullptr, true}, BoxCase{"yes", nullptr, true}, BoxCase{"ON", nullptr, true},
+                      BoxCase{"off", nullptr, false}, BoxCase{"No", nullptr, false}, BoxCase{"", nullptr, false},
+                      BoxCase{" 1 ", nullptr, true}, BoxCase{"-1", kRefused, false}, BoxCase{"3", kRefused, false},
+                      BoxCase{"1.5", kRefused, false}, BoxCase{"abc", kRefused, false},
+                      BoxCase{"70000", kRefused, false}, BoxCase{"1e999", kRefused, false}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return "case" + std::to_string(info.index); });
 
 class ColourTest : public SettingsMapperTest, public ::testing::WithParamInterface<NumberCase> {};
 
