@@ -96,6 +96,12 @@ Result<TraceChoice> traceArgument(const QString& text, const SourceCollection& s
   }
   if (parts.size() < 2)
     return Error(ErrorKind::InvalidInput, QStringLiteral("\"%1\" is not SOURCE:TYPE[:OFFSET[:#RRGGBB]]").arg(text));
+  // A last part that names no data type after one that does is the offset
+  // (a source's name may hold a ":", a data type's never does).
+  if (parts.size() >= 3 && !findDataType(parts.back()) && findDataType(parts.at(parts.size() - 2))) {
+    return Error(ErrorKind::InvalidInput,
+                 QStringLiteral("\"%1\": the offset \"%2\" is not a whole number of days").arg(text, parts.back()));
+  }
   const auto type = findDataType(parts.takeLast());
   if (!type)
     return Error(ErrorKind::InvalidInput,
@@ -135,6 +141,9 @@ void printChart(const HistoryGraph& graph, bool points) {
     for (const ChartNote& note : chart.notes) {
       if (note.series == static_cast<int>(s)) printLine(stdout, QStringLiteral("note: ") + note.text);
     }
+  }
+  for (const ChartMarkerLine& line : chart.markerLines) {
+    printLine(stdout, QStringLiteral("stability: ") + generalNumber(line.x) + u'\t' + colourText(line.colour));
   }
   printLine(stdout, QStringLiteral("left axis: %1 to %2, %3")
                         .arg(generalNumber(chart.left.minimum), generalNumber(chart.left.maximum), chart.left.title));
@@ -210,7 +219,9 @@ int graphCommand(RunContext& context, const Arguments& args) {
     printLine(stderr, QStringLiteral("nephelon graph: could not write the picture %1").arg(out));
     return kExitFailure;
   }
-  return drawn ? kExitSuccess : kExitFailure;
+  // A refused range or a trace that could not be read fails the command;
+  // what was drawn has been printed all the same.
+  return drawn && graph.drawnWhole() ? kExitSuccess : kExitFailure;
 }
 
 int favouriteListCommand(RunContext& context, const Arguments&) {
@@ -279,7 +290,10 @@ int favouriteListCommand(RunContext& context, const Arguments&) {
 
 int favouriteAddCommand(RunContext& context, const Arguments& args) {
   const QString name = args.positional().front();
-  if (name.isEmpty()) return usage("favourite add", QStringLiteral("the name must not be empty"), kAddSynopsis);
+  if (name.trimmed().isEmpty()) {
+    printLine(stderr, QStringLiteral("nephelon favourite add: a favourite's name must not be empty or blank"));
+    return kExitFailure;
+  }
   const QStringList specs = args.values(QStringLiteral("--trace"));
   if (specs.isEmpty()) return usage("favourite add", QStringLiteral("at least one --trace is needed"), kAddSynopsis);
   const bool range = args.has(QStringLiteral("--range"));

@@ -89,6 +89,7 @@ void HistoryGraph::prepareGraph() {
   const Changes changes(*this);
   changed(Chart);
   chart_.clearSeriesAndTools();
+  drawnWhole_ = true;
   chart_.hoverTip = true;
   chart_.left.minimum = 0;
   chart_.left.maximum = 1;
@@ -99,6 +100,7 @@ void HistoryGraph::prepareGraph() {
       env_.ui().messageBox(QStringLiteral("Date Range Invalid"), QStringLiteral("Nephelon"), MessageIcon::Exclamation,
                            MessageButtons::Ok);
       host().setToDate(host().fromDate());
+      drawnWhole_ = false;
     }
     chart_.bottom.maximum = (calendarDaysFromTo() + 1) * 24.0;
   } else {
@@ -204,6 +206,7 @@ bool HistoryGraph::plotTrace(int i, int series, SeriesRead read) {
   }
   if (!status) {
     env_.reportError(kReadError, status.error());
+    drawnWhole_ = false;
     return false;
   }
 

@@ -77,6 +77,10 @@ class HistoryGraph final : public QObject, public GraphOperations {
 
   // --- Drawing --------------------------------------------------------
   [[nodiscard]] bool drawTrace(int i);
+  // Whether the drawing since the last prepareGraph kept its dates and read
+  // every trace: false after "Date Range Invalid" or a failed read, which
+  // were reported and drawn around.
+  [[nodiscard]] bool drawnWhole() const { return drawnWhole_; }
   void applySingleDayMode();
   // The picture at path, dressed as the export dresses it (size, legend
   // below, export colours, single-day titles), then the screen look back.
@@ -174,6 +178,7 @@ class HistoryGraph final : public QObject, public GraphOperations {
   bool fromControlsEnabled_ = false;
   bool gridBound_ = false;
   bool separatorVisible_ = false;
+  bool drawnWhole_ = true;
   std::vector<FavouriteEntry> favourites_;
   int running_ = 0;       // operations under way
   unsigned pending_ = 0;  // Change bits not announced yet

@@ -170,6 +170,95 @@ TEST_F(GraphCommands, WrongArgumentsAreRefused) {
   EXPECT_EQ(listed.out, QStringLiteral("FavID\tFavName\tDayOnly\tDateRange\tExport\n"));
 }
 
+TEST_F(GraphCommands, AnUnreadableTraceOrARefusedRangeFailsTheGraph) {
+  const QString garbage = t.writeFile(QStringLiteral("garbage.db"), "not a database at all\n");
+  const QStringList day{"graph", "--trace", "Garden:1", "--to", "16/03/2004"};
+  struct Case {
+    const char* what;
+    QString sourceDatabase;
+    QStringList args;
+    int exitCode;
+    QString message;  // empty: no error at all
+  } cases[] = {
+      {"a good graph", db, day, 0, {}},
+      {"a missing database", t.path(QStringLiteral("gone.db")), day, 1, "Database Read Error"},
+      {"a file that is no database", garbage, day, 1, "Database Read Error"},
+      {"From after To",
+       db,
+       {"graph", "--trace", "Garden:1", "--from", "17/03/2004", "--to", "16/03/2004"},
+       1,
+       "Date Range Invalid"},
+  };
+  for (const Case& c : cases) {
+    {
+      auto opened = Database::open(db);
+      ASSERT_TRUE(opened.ok());
+      auto n = opened.value().execute(
+          QStringLiteral("UPDATE Sources SET SourceDatabase = '%1' WHERE SourceID = 0").arg(c.sourceDatabase));
+      ASSERT_TRUE(n.ok()) << n.error().toStdString();
+    }
+    const ProgramRun r = nephelon(c.args);
+    const QString said = r.out + r.err;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << said.toStdString();
+    if (c.message.isEmpty()) {
+      EXPECT_TRUE(r.err.isEmpty()) << c.what << "\n" << r.err.toStdString();
+    } else {
+      EXPECT_TRUE(said.contains(c.message)) << c.what << "\n" << said.toStdString();
+    }
+    // What was drawn is printed whatever the status.
+    EXPECT_TRUE(r.out.contains(QStringLiteral("trace 1: Garden: Temperature Out\n"))) << c.what;
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("bottom axis: 0 to 24\n"))) << c.what << "\n" << r.out.toStdString();
+  }
+}
+
+TEST_F(GraphCommands, StabilityPrintsEachMarkerLineAfterThePointsInTheOrderDrawn) {
+  {
+    auto opened = Database::open(db);
+    ASSERT_TRUE(opened.ok());
+    auto n = opened.value().execute(QStringLiteral("UPDATE History SET Stability = 0 WHERE TimeText = '07:05'"));
+    ASSERT_TRUE(n.ok()) << n.error().toStdString();
+  }
+  const ProgramRun r =
+      nephelon({QStringLiteral("graph"), QStringLiteral("--trace"), QStringLiteral("Garden:1"), QStringLiteral("--to"),
+                QStringLiteral("16/03/2004"), QStringLiteral("--stability"), QStringLiteral("--points")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  // Code 2 to 0 at 07:05 (palette entry 12), back to 2 at 12:00 (entry 14).
+  EXPECT_EQ(r.out, QStringLiteral("trace 1: Garden: Temperature Out\n"
+                                  "0\t-1.5\t00:00\n"
+                                  "7.08333333333333\t4\t\n"
+                                  "12\t9.25\t12:00\n"
+                                  "note: Max: 9.25 @ 12:00  Min: -1.5 @ 00:00\n"
+                                  "stability: 7.08333333333333\t#FF0000\n"
+                                  "stability: 12\t#FFFF00\n"
+                                  "left axis: 0 to 45, Celcius\n"
+                                  "bottom axis: 0 to 24\n"));
+}
+
+TEST_F(GraphCommands, ABadOffsetAndABlankFavouriteNameAreRefusedForWhatTheyAre) {
+  struct Case {
+    QStringList args;
+    int exitCode;
+    QString err;
+  } cases[] = {
+      {{"graph", "--trace", "Garden:1:x"},
+       2,
+       "nephelon graph: \"Garden:1:x\": the offset \"x\" is not a whole number of days\n"},
+      {{"favourite", "add", "", "--trace", "Garden:1"},
+       1,
+       "nephelon favourite add: a favourite's name must not be empty or blank\n"},
+      {{"favourite", "add", " \t ", "--trace", "Garden:1"},
+       1,
+       "nephelon favourite add: a favourite's name must not be empty or blank\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = nephelon(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(u' ').toStdString() << "\n" << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
+  }
+  const ProgramRun listed = nephelon({QStringLiteral("favourite"), QStringLiteral("list")});
+  EXPECT_EQ(listed.out, QStringLiteral("FavID\tFavName\tDayOnly\tDateRange\tExport\n"));
+}
+
 TEST_F(GraphCommands, ASecondFavouriteOfTheSameNameIsRefused) {
   const QStringList add{QStringLiteral("favourite"), QStringLiteral("add"), QStringLiteral("Same"),
                         QStringLiteral("--trace"), QStringLiteral("Garden:1")};
