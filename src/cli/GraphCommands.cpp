@@ -245,10 +245,7 @@ int favouriteListCommand(RunContext& context, const Arguments&) {
           auto colour = t.integer("TraceColor");
           auto gone = t.isNull("SourceName");
           auto name = t.text("SourceName");
-          for (const QString* e : {&fav.error(), &id.error(), &source.error(), &type.error(), &offset.error(),
-                                   &colour.error(), &gone.error(), &name.error()}) {
-            if (!e->isEmpty()) return Error(ErrorKind::InvalidInput, *e);
-          }
+          if (Status fields = firstFailure(fav, id, source, type, offset, colour, gone, name); !fields) return fields;
           const auto info = dataType(type.value());
           const QString what = gone.value()
                                    ? QStringLiteral("(no such source)")
@@ -271,9 +268,7 @@ int favouriteListCommand(RunContext& context, const Arguments&) {
           auto dayOnly = r.yesNo("DayOnly");
           auto range = r.text("DateRange");
           auto exported = r.yesNo("Export");
-          for (const QString* e : {&id.error(), &name.error(), &dayOnly.error(), &range.error(), &exported.error()}) {
-            if (!e->isEmpty()) return Error(ErrorKind::InvalidInput, *e);
-          }
+          if (Status fields = firstFailure(id, name, dayOnly, range, exported); !fields) return fields;
           lines << QStringLiteral("%1\t%2\t%3\t%4\t%5")
                        .arg(id.value())
                        .arg(escaped(name.value()), sqlYesNo(dayOnly.value()), range.value(),

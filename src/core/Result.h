@@ -67,6 +67,15 @@ struct Done {};
 using Status = Result<Done>;
 inline Status success() { return Done{}; }
 
+// The first of results that failed, handed on as it is; success when none
+// did. For the fields of one row, read together and judged together.
+template <typename... Results>
+[[nodiscard]] Status firstFailure(const Results&... results) {
+  Status status = success();
+  (void)((results.ok() || (status = results.failure(), false)) && ...);
+  return status;
+}
+
 // The descriptions the runtime gives for the failures every layer shares.
 namespace errors {
 inline QString overflow() { return QStringLiteral("Overflow"); }

@@ -100,17 +100,21 @@ QString databaseFailure(const QString& description, const QString& path) {
   return description + QStringLiteral(" (") + shownDatabaseName(path) + u')';
 }
 
+Status onDatabase(const QString& path, const std::function<Status(const Database&)>& body, Access access) {
+  if (path.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("No database path given."));
+  auto db = Database::open(path, access);
+  if (!db) return db.failure();  // names the file already
+  Status done = body(db.value());
+  if (!done) return Error(done.errorKind(), databaseFailure(done.error(), path));
+  return done;
+}
+
 Status withDatabase(const Env& env, const QString& path, const QString& title,
                     const std::function<Status(const Database&)>& body, Access access) {
-  if (path.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("No database path given."));
+  if (path.isEmpty()) return onDatabase(path, body, access);  // nothing shown, nothing reported
   BusyPointer guard(env.ui());
-  Status result = [&]() -> Status {
-    auto db = Database::open(path, access);
-    if (!db) return db.failure();  // names the file already
-    Status done = body(db.value());
-    if (!done) return Error(done.errorKind(), databaseFailure(done.error(), path));
-    return done;
-  }();
+  // The connection is released when onDatabase returns, before the report.
+  Status result = onDatabase(path, body, access);
   if (!result) env.reportError(title, result.error());
   return result;
 }

@@ -105,6 +105,12 @@ class Database {
                                   const std::function<Status(const Database&)>& body,
                                   Access access = Access::ReadWrite);
 
+// withDatabase without the Env, for readers whose callers report: no busy
+// pointer and no report; an empty path fails, and a failure names the file
+// as withDatabase's do.
+[[nodiscard]] Status onDatabase(const QString& path, const std::function<Status(const Database&)>& body,
+                                Access access = Access::ReadWrite);
+
 // A failure on the database file at path, naming the file: description
 // + " (" + path + ")". With two databases about, a message without the path
 // would not say which one failed.

@@ -101,21 +101,14 @@ SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from
     read.status = type.failure();
     return read;
   }
-  if (source.database.isEmpty()) {
-    read.status = Error(ErrorKind::InvalidInput, QStringLiteral("No database path given."));
-    return read;
-  }
-  auto db = Database::open(source.database, Access::ReadOnly);
-  if (!db) {
-    read.status = db.failure();  // names the file already
-    return read;
-  }
-  const Status done = [&]() -> Status {
-    auto rows = db.value().query(seriesStatement(source.dataID, from, to));
-    if (!rows) return rows.failure();
-    return readRows(rows.value(), type.value().columnPosition - 1, dataType == kWindDirection, fields, read.series);
-  }();
-  if (!done) read.status = Error(done.errorKind(), databaseFailure(done.error(), source.database));
+  read.status = onDatabase(
+      source.database,
+      [&](const Database& db) -> Status {
+        auto rows = db.query(seriesStatement(source.dataID, from, to));
+        if (!rows) return rows.failure();
+        return readRows(rows.value(), type.value().columnPosition - 1, dataType == kWindDirection, fields, read.series);
+      },
+      Access::ReadOnly);
   return read;
 }
 
