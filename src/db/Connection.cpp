@@ -215,6 +215,17 @@ Status Connection::commit() {
   return success();
 }
 
+Result<int> Connection::writeAlone(const std::function<Result<int>()>& write) {
+  if (pg_ != nullptr || sqlite3_get_autocommit(raw_) == 0) return write();
+  if (auto begun = beginImmediate(); !begun) return begun.failure();
+  auto written = write();
+  if (written) {
+    if (auto committed = commit(); !committed) written = committed.failure();
+  }
+  if (sqlite3_get_autocommit(raw_) == 0) (void)execNative(QStringLiteral("ROLLBACK"));
+  return written;
+}
+
 bool Connection::writerWaiting() {
   if (pg_ == nullptr) return waiting_.anyWaiting();
   beforeCommand();

@@ -12,6 +12,7 @@
 #include "db/WaitingWriters.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -48,6 +49,11 @@ class Connection {
   [[nodiscard]] Status beginImmediate();
   // COMMIT; fails when the engine rolled the transaction back instead.
   [[nodiscard]] Status commit();
+  // A write outside any transaction, in one of its own begun as every
+  // writer begins (beginImmediate), so that it waits its turn beside a long
+  // import instead of timing out behind it. SQLite only: inside a
+  // transaction, and on PostgreSQL, write runs as it is.
+  [[nodiscard]] Result<int> writeAlone(const std::function<Result<int>()>& write);
   // Whether a transaction is open that can still commit: after some
   // failures (a full disk; on PostgreSQL any failed statement) the engine
   // has already rolled it back, or will.

@@ -57,14 +57,16 @@ Result<int> Database::execute(const QString& jetSql) const {
   }
   auto sql = translateJetSql(jetSql);
   if (!sql) return sql.failure();
-  auto compiled = StatementCursor::compile(connection_, sql.value());
-  if (!compiled) return compiled.failure();
-  for (;;) {
-    auto row = compiled.value()->step();
-    if (!row) return row.failure();
-    if (!row.value()) break;
-  }
-  return sqlite3_changes(connection_->raw());
+  return connection_->writeAlone([&]() -> Result<int> {
+    auto compiled = StatementCursor::compile(connection_, sql.value());
+    if (!compiled) return compiled.failure();
+    for (;;) {
+      auto row = compiled.value()->step();
+      if (!row) return row.failure();
+      if (!row.value()) break;
+    }
+    return sqlite3_changes(connection_->raw());
+  });
 }
 
 Result<PreparedStatement> Database::prepare(const QString& jetSql) const {

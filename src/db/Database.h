@@ -58,7 +58,9 @@ class Database {
 
   // A forward-only, read-only cursor on the first row of the result.
   [[nodiscard]] Result<RecordSet> query(const QString& jetSql) const;
-  // INSERT, UPDATE, DELETE (or DDL); the number of rows changed.
+  // INSERT, UPDATE, DELETE (or DDL); the number of rows changed. Outside a
+  // transaction it takes the write lock as a transaction does, so a long
+  // import lets it in (Transaction.h).
   [[nodiscard]] Result<int> execute(const QString& jetSql) const;
   // A statement with a ? for each value, translated and compiled now.
   [[nodiscard]] Result<PreparedStatement> prepare(const QString& jetSql) const;

@@ -118,13 +118,15 @@ Result<int> PreparedStatement::execute(std::span<const SqlValue> values) const {
                                  nullptr, nullptr, 0));
     return postgresChanges(done.get(), c.pg());
   }
-  auto ran = run(values, false);
-  if (!ran) return ran.failure();
-  const int changed = sqlite3_changes(state_->connection->raw());
-  // Done: the statement lets go of the table. Its texts bound without a copy
-  // are never read again: the next run binds every position anew.
-  sqlite3_reset(state_->statement);
-  return changed;
+  return state_->connection->writeAlone([&]() -> Result<int> {
+    auto ran = run(values, false);
+    if (!ran) return ran.failure();
+    const int changed = sqlite3_changes(state_->connection->raw());
+    // Done: the statement lets go of the table. Its texts bound without a
+    // copy are never read again: the next run binds every position anew.
+    sqlite3_reset(state_->statement);
+    return changed;
+  });
 }
 
 void PreparedStatement::release() const {

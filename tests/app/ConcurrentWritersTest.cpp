@@ -121,15 +121,16 @@ TEST_F(ConcurrentWritersTest, TwoOnceRunsStartedTogetherStoreEachMinuteOnce) {
   }
 }
 
-// A long import holds the write lock batch after batch. The cycle's writer
-// that finds it taken announces that it waits, and the import lets it in
-// before its next batch: every --once logs, each within about a batch, not
-// after its whole busy timeout (or not at all, when the import kept taking
-// the lock back first).
-TEST_F(ConcurrentWritersTest, OnceLogsWhileALongImportRuns) {
+// A long import holds the write lock batch after batch. A writer that finds
+// it taken announces that it waits, and the import lets it in before its
+// next batch: every --once logs, and every source add and favourite add
+// (single statements outside a transaction) is stored, each within about a
+// batch, not after its whole busy timeout (or not at all, when the import
+// kept taking the lock back first).
+TEST_F(ConcurrentWritersTest, WritersGetInWhileALongImportRuns) {
   constexpr int kSources = 3;
   constexpr int kRuns = 4;
-  constexpr qint64 kLines = 600000;  // a few seconds of import
+  constexpr qint64 kLines = 1500000;  // several seconds of import
   addStations(kSources);
   // The import's rows go to a source of their own, years before today.
   const QString history = t.path(QStringLiteral("History.txt"));
@@ -138,7 +139,7 @@ TEST_F(ConcurrentWritersTest, OnceLogsWhileALongImportRuns) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     QByteArray chunk;
     char line[160];
-    const DateTime start = at(2014, 1, 1);
+    const DateTime start = at(1990, 1, 1);
     for (qint64 i = 0; i < kLines; ++i) {
       const auto c = start.addMinutes(5.0 * static_cast<double>(i)).civil();
       const int n = std::snprintf(line, sizeof line,
@@ -161,17 +162,34 @@ TEST_F(ConcurrentWritersTest, OnceLogsWhileALongImportRuns) {
   while (count(importing) == 0 && waited.elapsed() < 10000) QThread::msleep(20);
   ASSERT_GT(count(importing), 0) << "the import never began to write";
 
+  const QString extraFile = writeStation(QStringLiteral("extra.lst"), Station{at(2026, 1, 1)});
   for (int run = 0; run < kRuns; ++run) {
-    SCOPED_TRACE(run);
-    QElapsedTimer took;
-    took.start();
-    auto once = start({QStringLiteral("--once")});
-    const Run r = finish(*once);
-    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_LT(took.elapsed(), 3000) << "waited for the lock far longer than one batch";
-    ASSERT_EQ(import->state(), QProcess::Running) << "the import ended before this run: make the file longer";
+    const QStringList writers[] = {
+        {QStringLiteral("--once")},
+        {QStringLiteral("source"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Extra %1").arg(run),
+         QStringLiteral("--file"), extraFile},
+        {QStringLiteral("favourite"), QStringLiteral("add"), QStringLiteral("Favourite %1").arg(run),
+         QStringLiteral("--trace"), QStringLiteral("Station 1:1")},
+    };
+    for (const QStringList& writer : writers) {
+      SCOPED_TRACE(writer.join(u' ').toStdString());
+      QElapsedTimer took;
+      took.start();
+      auto process = start(writer);
+      const Run r = finish(*process);
+      EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+      EXPECT_LT(took.elapsed(), 3000) << "waited for the lock far longer than one batch";
+      ASSERT_EQ(import->state(), QProcess::Running) << "the import ended before this run: make the file longer";
+    }
   }
-  EXPECT_EQ(count(QStringLiteral(" WHERE DateRead > '2020-01-01'")), kSources);
+  EXPECT_EQ(count(QStringLiteral(" WHERE SourceID < %1 AND DateRead > '2020-01-01'").arg(kSources)), kSources);
+  const auto rows = [&](const QString& sql) {
+    auto rs = open().query(sql);
+    EXPECT_TRUE(rs.ok()) << rs.error().toStdString();
+    return rs ? rs.value().integer(0).valueOr(-1) : -1;
+  };
+  EXPECT_EQ(rows(QStringLiteral("SELECT Count(*) FROM Sources WHERE Left(SourceName, 6) = 'Extra '")), kRuns);
+  EXPECT_EQ(rows(QStringLiteral("SELECT Count(*) FROM Favorites WHERE Left(FavName, 10) = 'Favourite '")), kRuns);
   import->kill();
   import->waitForFinished(10000);
 }
