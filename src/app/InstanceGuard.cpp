@@ -154,8 +154,8 @@ QString InstanceGuard::claimName(const QString& settingsPath) {
   return QStringLiteral("nephelon-") + QString::fromLatin1(digest.toHex().left(16));
 }
 
-QString InstanceGuard::lockPath(const QString& settingsPath) const {
-  return runtimeFolder_ + QLatin1Char('/') + claimName(settingsPath) + QStringLiteral(".lock");
+QString InstanceGuard::lockPath(const QString& settingsPath) {
+  return canonicalSettingsPath(settingsPath) + QStringLiteral(".lock");
 }
 
 QString InstanceGuard::socketPath(const QString& settingsPath) const {
@@ -170,69 +170,77 @@ InstanceGuard::Claim InstanceGuard::claimForHeadless(const QString& settingsPath
   return claim(Role::Headless, settingsPath);
 }
 
-bool InstanceGuard::tryLock(const QString& path, QString& problem) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
+InstanceGuard::Lock InstanceGuard::tryLock(const QString& path, int flags, int& fd, QString& problem) {
+  const int opened = ::open(QFile::encodeName(path).constData(), flags, 0600);
+  if (opened < 0) {
     problem = QStringLiteral("%1: %2").arg(path, systemError());
-    return false;
+    return Lock::Unusable;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) problem = QStringLiteral("%1: %2").arg(path, systemError());
-    ::close(fd);
-    return false;
+  if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    if (!held) problem = QStringLiteral("%1: %2").arg(path, systemError());
+    ::close(opened);
+    return held ? Lock::Held : Lock::Unusable;
   }
-  lockFd_ = fd;
-  return true;
+  fd = opened;
+  return Lock::Taken;
 }
 
 InstanceGuard::Claim InstanceGuard::claim(Role role, const QString& settingsPath) {
   if (holds()) return {Outcome::Claimed, {}};
   const QString file = canonicalSettingsPath(settingsPath);
-  if (!privateFolder(runtimeFolder_)) {
-    return {Outcome::Unavailable,
-            QStringLiteral("cannot claim the settings file %1: the runtime folder %2 is missing or open to other users")
-                .arg(file, runtimeFolder_)};
-  }
   const QString lock = lockPath(settingsPath);
+  const QString running = QStringLiteral("Nephelon is already running with the settings file %1").arg(file);
+  const bool socketUsable = privateFolder(runtimeFolder_);
   // Twice: a holder that ends while we ask it leaves the lock free.
   for (int attempt = 0; attempt < 2; ++attempt) {
     QString problem;
-    if (tryLock(lock, problem)) {
+    const Lock beside = tryLock(lock, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, lockFd_, problem);
+    if (beside == Lock::Held) {
+      const Holder holder = waitForHolder(lock);
+      if (holder.role == "headless") {
+        return {Outcome::HeldElsewhere, running + QStringLiteral(" (without a window, process %1)").arg(holder.pid)};
+      }
+      if (holder.role.isEmpty()) return {Outcome::HeldElsewhere, running};
+      if (role == Role::Headless) {
+        return {Outcome::HeldElsewhere, running + QStringLiteral(" (a window, process %1)").arg(holder.pid)};
+      }
+      const QString silent = running + QStringLiteral(" (a window, process %1), but its window did not answer").arg(holder.pid);
+      if (!socketUsable) return {Outcome::HeldElsewhere, silent};
+      switch (askToRaise(socketPath(settingsPath))) {
+        case RaiseAnswer::Raised:
+          return {Outcome::RaisedOther, running + QStringLiteral(": its window was brought to the front")};
+        case RaiseAnswer::NoAnswer:
+          return {Outcome::HeldElsewhere, silent};
+        case RaiseAnswer::NoServer:
+          if (attempt == 0) continue;
+          return {Outcome::HeldElsewhere, silent};
+      }
+    }
+    // The same file by another name (a hard link) has no lock file beside
+    // this name, but it is the same file.
+    QString fileProblem;
+    const Lock itself = QFileInfo::exists(file) ? tryLock(file, O_RDONLY | O_CLOEXEC, settingsFd_, fileProblem)
+                                                : Lock::Unusable;
+    if (itself == Lock::Held) {
+      release();
+      return {Outcome::HeldElsewhere, running};
+    }
+    if (beside == Lock::Unusable && itself == Lock::Unusable) {
+      return {Outcome::Unavailable, QStringLiteral("cannot claim the settings file %1: %2").arg(file, problem)};
+    }
+    if (beside == Lock::Taken) {
       const QByteArray who = (role == Role::Window ? QByteArrayLiteral("window ") : QByteArrayLiteral("headless ")) +
                              QByteArray::number(QCoreApplication::applicationPid()) + '\n';
       const bool written = ::ftruncate(lockFd_, 0) == 0 &&
                            ::pwrite(lockFd_, who.constData(), static_cast<size_t>(who.size()), 0) == who.size();
       (void)written;  // the claim holds without it; another run's message is only vaguer
-      if (role == Role::Window) listen(socketPath(settingsPath));
-      return {Outcome::Claimed, {}};
     }
-    if (!problem.isEmpty()) {
-      return {Outcome::Unavailable, QStringLiteral("cannot claim the settings file %1: %2").arg(file, problem)};
-    }
-    const Holder holder = waitForHolder(lock);
-    const QString running = QStringLiteral("Nephelon is already running with the settings file %1").arg(file);
-    if (holder.role == "headless") {
-      return {Outcome::HeldElsewhere, running + QStringLiteral(" (without a window, process %1)").arg(holder.pid)};
-    }
-    if (holder.role.isEmpty()) {
-      return {Outcome::HeldElsewhere, running};
-    }
-    if (role == Role::Headless) {
-      return {Outcome::HeldElsewhere, running + QStringLiteral(" (a window, process %1)").arg(holder.pid)};
-    }
-    switch (askToRaise(socketPath(settingsPath))) {
-      case RaiseAnswer::Raised:
-        return {Outcome::RaisedOther, running + QStringLiteral(": its window was brought to the front")};
-      case RaiseAnswer::NoAnswer:
-        return {Outcome::HeldElsewhere,
-                running + QStringLiteral(" (a window, process %1), but its window did not answer").arg(holder.pid)};
-      case RaiseAnswer::NoServer:
-        if (attempt == 0) continue;
-        return {Outcome::HeldElsewhere,
-                running + QStringLiteral(" (a window, process %1), but its window did not answer").arg(holder.pid)};
-    }
+    // Where others could put a socket of their own, nobody is listened to.
+    if (role == Role::Window && socketUsable) listen(socketPath(settingsPath));
+    return {Outcome::Claimed, {}};
   }
-  return {Outcome::HeldElsewhere, QStringLiteral("Nephelon is already running with the settings file %1").arg(file)};
+  return {Outcome::HeldElsewhere, running};
 }
 
 void InstanceGuard::listen(const QString& path) {
@@ -275,10 +283,10 @@ void InstanceGuard::answer() {
 
 void InstanceGuard::release() {
   server_.reset();  // closing it removes its socket file
-  if (lockFd_ >= 0) {
-    // The lock file stays: removing it could let two runs lock two files.
-    ::close(lockFd_);
-    lockFd_ = -1;
+  // The lock file stays: removing it could let two runs lock two files.
+  for (int* fd : {&lockFd_, &settingsFd_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
   }
 }
 

@@ -8,15 +8,27 @@
 // - a headless run, or a window run while a headless run holds the file,
 //   is refused.
 //
-// The claim is an flock on a lock file in the user's runtime folder, so the
-// kernel drops it when its process ends however it ends: a run that was
-// killed never blocks the next one. A window holder also listens on a local
-// socket beside it for the raise request; the socket file a killed run left
-// behind is removed by the next holder. Both names come from the canonical
-// path of the settings file, so two spellings of one file are one claim.
+// The claim is two flocks, so the kernel drops it when its process ends
+// however it ends: a run that was killed never blocks the next one.
 //
-// The runtime folder is $XDG_RUNTIME_DIR, else /run/user/UID, else a folder
-// of our own in the temporary folder (mode 0700, ours, checked).
+// - One on a lock file beside the settings file (its canonical path +
+//   ".lock"), which also says who holds it. It does not depend on the
+//   environment, so cron beside a service with another XDG_RUNTIME_DIR is
+//   one claim, and two spellings of one path are one claim.
+// - One on the settings file itself, so another name of the same file (a
+//   hard link) is the same claim. Saving the settings replaces the file,
+//   which then is no longer the linked one; the lock beside it still holds.
+//
+// Where no lock file can be made beside the settings file (a folder the
+// user cannot write, where the settings cannot be saved either), the lock
+// on the settings file alone holds the claim.
+//
+// A window holder also listens on a local socket in the user's runtime
+// folder for the raise request; the socket file a killed run left behind is
+// removed by the next holder. The runtime folder is $XDG_RUNTIME_DIR, else
+// /run/user/UID, else a folder of our own in the temporary folder; one that
+// others can enter is not used (mode 0700, ours, checked), and a window
+// then claims its file without listening.
 
 #include <QObject>
 #include <QString>
@@ -34,7 +46,7 @@ class InstanceGuard final : public QObject {
     Claimed,        // this run holds the settings file now
     RaisedOther,    // a window holds it and was brought to the front
     HeldElsewhere,  // another run holds it; message says which
-    Unavailable,    // the runtime folder or lock file cannot be used; message says why
+    Unavailable,    // neither lock can be taken (no lock file, no settings file); message says why
   };
   struct Claim {
     Outcome outcome = Outcome::Unavailable;
@@ -47,18 +59,20 @@ class InstanceGuard final : public QObject {
 
   [[nodiscard]] Claim claimForWindow(const QString& settingsPath);
   [[nodiscard]] Claim claimForHeadless(const QString& settingsPath);
-  [[nodiscard]] bool holds() const { return lockFd_ >= 0; }
+  [[nodiscard]] bool holds() const { return lockFd_ >= 0 || settingsFd_ >= 0; }
   // Gives the claim up (also done by the destructor).
   void release();
 
   // The file's path with links resolved, also for a file that does not
   // exist yet (its nearest existing folder is resolved).
   [[nodiscard]] static QString canonicalSettingsPath(const QString& path);
-  // "nephelon-" and 16 hex digits of the canonical path's SHA-256.
+  // "nephelon-" and 16 hex digits of the canonical path's SHA-256: the
+  // socket's name.
   [[nodiscard]] static QString claimName(const QString& settingsPath);
   [[nodiscard]] static QString defaultRuntimeFolder();
 
-  [[nodiscard]] QString lockPath(const QString& settingsPath) const;
+  // The canonical settings path + ".lock".
+  [[nodiscard]] static QString lockPath(const QString& settingsPath);
   [[nodiscard]] QString socketPath(const QString& settingsPath) const;
 
  signals:
@@ -68,12 +82,15 @@ class InstanceGuard final : public QObject {
  private:
   enum class Role { Window, Headless };
   [[nodiscard]] Claim claim(Role role, const QString& settingsPath);
-  [[nodiscard]] bool tryLock(const QString& path, QString& problem);
+  enum class Lock { Taken, Held, Unusable };
+  // Opens path with flags and takes its flock into fd.
+  [[nodiscard]] static Lock tryLock(const QString& path, int flags, int& fd, QString& problem);
   void listen(const QString& path);
   void answer();
 
   QString runtimeFolder_;
-  int lockFd_ = -1;
+  int lockFd_ = -1;      // the lock file beside the settings file
+  int settingsFd_ = -1;  // the settings file itself
   std::unique_ptr<QLocalServer> server_;
 };
 

@@ -136,13 +136,53 @@ TEST_F(InstanceGuardTest, WhatAKilledWindowLeftBehindDoesNotBlockTheNextOne) {
   EXPECT_EQ(raised.size(), 1);
 }
 
-TEST_F(InstanceGuardTest, ARuntimeFolderOthersCanEnterIsNotUsed) {
+// The claim is the settings file's, wherever the runs look for their
+// runtime folder and by whichever name they reach the file.
+TEST_F(InstanceGuardTest, AnotherRuntimeFolderOrAHardLinkIsTheSameClaim) {
+  ASSERT_TRUE(QFile(settings).open(QIODevice::WriteOnly));
+  const QString hardLink = home.filePath(QStringLiteral("elsewhere.conf"));
+  ASSERT_EQ(::link(QFile::encodeName(settings).constData(), QFile::encodeName(hardLink).constData()), 0);
+  const QString otherRuntime = home.filePath(QStringLiteral("run2"));
+  ASSERT_TRUE(QDir().mkpath(otherRuntime));
+  ASSERT_EQ(::chmod(QFile::encodeName(otherRuntime).constData(), 0700), 0);
+  struct Case {
+    const char* name;
+    QString runtime;
+    QString path;
+  };
+  const Case cases[] = {
+      {"another runtime folder", otherRuntime, settings},
+      {"a hard link", runtime, hardLink},
+      {"both", otherRuntime, hardLink},
+  };
+  for (const auto role : {&InstanceGuard::claimForHeadless, &InstanceGuard::claimForWindow}) {
+    InstanceGuard first(runtime);
+    ASSERT_EQ((first.*role)(settings).outcome, Outcome::Claimed);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      InstanceGuard second(c.runtime);
+      EXPECT_EQ(second.claimForHeadless(c.path).outcome, Outcome::HeldElsewhere);
+      EXPECT_FALSE(second.holds());
+    }
+    first.release();
+    InstanceGuard after(otherRuntime);
+    EXPECT_EQ(after.claimForHeadless(hardLink).outcome, Outcome::Claimed);
+  }
+}
+
+// A runtime folder others can enter holds no socket of ours, and a window
+// claims its file all the same: a second window is refused, not raised.
+TEST_F(InstanceGuardTest, ARuntimeFolderOthersCanEnterHoldsNoSocketButTheClaimHolds) {
   ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0755), 0);
   InstanceGuard guard(runtime);
-  const InstanceGuard::Claim claim = guard.claimForWindow(settings);
-  EXPECT_EQ(claim.outcome, Outcome::Unavailable);
-  EXPECT_TRUE(claim.message.contains(runtime)) << claim.message.toStdString();
-  EXPECT_FALSE(guard.holds());
+  QSignalSpy raised(&guard, &InstanceGuard::raiseRequested);
+  ASSERT_EQ(guard.claimForWindow(settings).outcome, Outcome::Claimed);
+  EXPECT_FALSE(QFile::exists(guard.socketPath(settings)));
+  InstanceGuard second(runtime);
+  const InstanceGuard::Claim claim = second.claimForWindow(settings);
+  EXPECT_EQ(claim.outcome, Outcome::HeldElsewhere);
+  EXPECT_TRUE(claim.message.contains(QStringLiteral("did not answer"))) << claim.message.toStdString();
+  EXPECT_EQ(raised.size(), 0);
 }
 
 // --- With the program itself ----------------------------------------------
@@ -208,14 +248,32 @@ TEST_F(HeadlessRefusalTest, ASecondHeadlessIsRefusedAndAKilledOneBlocksNothing) 
   EXPECT_TRUE(third.waitForFinished(10000));
 }
 
-TEST_F(HeadlessRefusalTest, WithoutAUsableRuntimeFolderHeadlessRunsAndSaysItCannotCheck) {
-  ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0755), 0);
-  QProcess run;
-  startHeadless(run);
-  run.kill();
-  ASSERT_TRUE(run.waitForFinished(10000));
-  const QString err = QString::fromUtf8(run.readAllStandardError());
-  EXPECT_TRUE(err.contains(QStringLiteral("running without the check for a second run"))) << err.toStdString();
+// cron and a service see other runtime folders (or none usable) and may
+// name the file by another path: the second cycle is refused all the same.
+TEST_F(HeadlessRefusalTest, ASecondHeadlessIsRefusedInAnyEnvironmentAndByAnyName) {
+  const QString hardLink = home.filePath(QStringLiteral("linked.conf"));
+  ASSERT_EQ(::link(QFile::encodeName(settings).constData(), QFile::encodeName(hardLink).constData()), 0);
+  const QString otherRuntime = home.filePath(QStringLiteral("run2"));
+  ASSERT_TRUE(QDir().mkpath(otherRuntime));
+  ASSERT_EQ(::chmod(QFile::encodeName(otherRuntime).constData(), 0755), 0);  // others may enter
+  QProcess first;
+  startHeadless(first);
+  QProcess second;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime);
+  second.setProcessEnvironment(env);
+  second.start(QStringLiteral(NEPHELON_BIN), {QStringLiteral("--headless"), QStringLiteral("--config"), hardLink});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  if (!second.waitForFinished(10000)) {
+    second.kill();
+    second.waitForFinished(10000);
+    ADD_FAILURE() << "the second --headless ran beside the first";
+  }
+  EXPECT_EQ(second.exitCode(), 1);
+  const QString err = QString::fromUtf8(second.readAllStandardError());
+  EXPECT_TRUE(err.contains(QStringLiteral("already running with the settings file"))) << err.toStdString();
+  first.kill();
+  EXPECT_TRUE(first.waitForFinished(10000));
 }
 
 }  // namespace
