@@ -20,10 +20,12 @@ void dropRuntimeFolderNotice(QtMsgType type, const QMessageLogContext& context, 
 
 int main(int argc, char* argv[]) {
   std::unique_ptr<QCoreApplication> app;
-  QStringList words;
-  for (int i = 0; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
+  QStringList given;
+  for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+  // Qt's own options (-style Fusion) are Qt's: the command is what is left.
+  const QStringList words = nephelon::withoutQtOptions(given);
   const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-                         !qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+                         !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !nephelon::choosesQtPlatform(given);
   // The window is for a person: without a display it says so rather than
   // opening where nobody sees it.
   if (nephelon::commandLineOpensWindow(words) && noDisplay) {
@@ -45,5 +47,6 @@ int main(int argc, char* argv[]) {
     app = std::make_unique<QCoreApplication>(argc, argv);
   }
   QCoreApplication::setApplicationName(QStringLiteral("Nephelon"));
-  return nephelon::runCommandLine(QCoreApplication::arguments());
+  // A core application leaves Qt's options in its arguments.
+  return nephelon::runCommandLine(nephelon::withoutQtOptions(QCoreApplication::arguments()));
 }

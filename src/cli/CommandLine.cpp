@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <unistd.h>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -448,6 +449,58 @@ bool commandLineDraws(const QStringList& arguments) {
 bool commandLineOpensWindow(const QStringList& arguments) {
   const WithoutConfig line = takeConfig(arguments.mid(1));
   return line.error.isEmpty() && line.words.isEmpty();
+}
+
+namespace {
+
+// Qt's own options: those that take a value, and those that stand alone.
+constexpr std::array kQtOptionsWithValue{"platform", "platformpluginpath", "platformtheme", "plugin",
+                                         "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
+                                         "style", "stylesheet", "display", "geometry"};
+constexpr std::array kQtOptionsAlone{"reverse", "nograb", "dograb", "widgetcount"};
+
+// The option's name without its dashes and any "=value"; empty for a word
+// that is not one of Qt's.
+struct QtOption {
+  QString name;
+  bool takesValue = false;
+  bool valueAttached = false;
+};
+QtOption qtOption(const QString& word) {
+  if (!word.startsWith(u'-')) return {};
+  QString name = word.mid(word.startsWith(QLatin1String("--")) ? 2 : 1);
+  const qsizetype equals = name.indexOf(u'=');
+  const bool attached = equals >= 0;
+  if (attached) name.truncate(equals);
+  for (const char* known : kQtOptionsWithValue) {
+    if (name == QLatin1String(known)) return {name, true, attached};
+  }
+  for (const char* known : kQtOptionsAlone) {
+    if (!attached && name == QLatin1String(known)) return {name, false, false};
+  }
+  return {};
+}
+
+}  // namespace
+
+QStringList withoutQtOptions(const QStringList& arguments) {
+  QStringList ours;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QtOption option = i == 0 ? QtOption{} : qtOption(arguments[i]);
+    if (option.name.isEmpty()) {
+      ours << arguments[i];
+    } else if (option.takesValue && !option.valueAttached) {
+      ++i;  // its value
+    }
+  }
+  return ours;
+}
+
+bool choosesQtPlatform(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    if (qtOption(arguments[i]).name == QLatin1String("platform")) return true;
+  }
+  return false;
 }
 
 int runCommandLine(const QStringList& arguments) {

@@ -17,4 +17,12 @@ namespace nephelon {
 // display rather than an offscreen one.
 [[nodiscard]] bool commandLineOpensWindow(const QStringList& arguments);
 
+// The command line without the options Qt's applications read themselves
+// (-style Fusion, -stylesheet=F, -platform P, -reverse, ...; one dash or
+// two), which a widgets application has taken out of its arguments already
+// and a core application leaves in.
+[[nodiscard]] QStringList withoutQtOptions(const QStringList& arguments);
+// Whether it names Qt's platform (-platform P).
+[[nodiscard]] bool choosesQtPlatform(const QStringList& arguments);
+
 }  // namespace nephelon

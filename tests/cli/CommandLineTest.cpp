@@ -10,6 +10,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -205,6 +207,39 @@ TEST_F(CommandLine, WindowBenchmarkOptionsRunTheWindowAndStop) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_FALSE(r.err.isEmpty());
   }
+}
+
+// Qt's own options are Qt's, wherever they stand: -platform opens the window
+// where no display is set, and no command takes them for its own words.
+TEST_F(CommandLine, QtsOwnOptionsReachQt) {
+  const QString db = t.path(QStringLiteral("weather.db"));
+  ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
+  const QString config = t.writeFile(QStringLiteral("Nephelon.conf"),
+                                     "[Misc]\nFirstRun=False\nErrorLog=" + t.path(QStringLiteral("log.txt")).toUtf8() +
+                                         "\n[Data]\nDatabase=" + db.toUtf8() + "\n");
+  const QString sheet = t.writeFile(QStringLiteral("dark.qss"), "QWidget { color: white; }\n");
+  QProcess window;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+  env.insert(QStringLiteral("HOME"), t.path(QStringLiteral("home")));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.path(QStringLiteral("home/.config")));
+  window.setProcessEnvironment(env);
+  window.start(QStringLiteral(NEPHELON_BIN),
+               {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-style=Fusion"),
+                QStringLiteral("--quit-after-first-paint"), QStringLiteral("-reverse"), QStringLiteral("--config"),
+                config, QStringLiteral("-stylesheet"), sheet});
+  ASSERT_TRUE(window.waitForFinished(60000));
+  const QString out = QString::fromUtf8(window.readAllStandardOutput());
+  const QString err = QString::fromUtf8(window.readAllStandardError());
+  EXPECT_EQ(window.exitCode(), 0) << err.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("first paint: "))) << out.toStdString() << err.toStdString();
+
+  const ProgramRun help = run({QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("--help")});
+  EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
+  EXPECT_TRUE(help.out.contains(QStringLiteral("source add"))) << help.out.toStdString();
+  const ProgramRun list = run({QStringLiteral("source"), QStringLiteral("list"), QStringLiteral("--config"), config,
+                               QStringLiteral("--platform=offscreen")});
+  EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
 }
 
 TEST_F(CommandLine, HelpListsTheCommands) {
