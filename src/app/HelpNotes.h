@@ -7,5 +7,7 @@
 namespace nephelon {
 
 [[nodiscard]] QString notesMessage(const QString& helpAddress);
+// Where the install puts the README (the build's documentation folder).
+[[nodiscard]] QString installedReadme();
 
 }  // namespace nephelon

@@ -13,11 +13,14 @@
 #include "views/WindowDialogs.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPrintPreviewDialog>
 #include <QProgressDialog>
 #include <QPrinter>
 #include <QToolTip>
+#include <QUrl>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -448,6 +451,10 @@ void MainWindow::printPreview() {
 
 void MainWindow::notes() {
   env_.ui().messageBox(notesMessage(helpAddress_), QStringLiteral("Nephelon"), MessageIcon::None);
+  // The installed README opens in the desktop's viewer for it.
+  if (helpAddress_.trimmed().isEmpty() && QFileInfo::exists(installedReadme())) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(installedReadme()));
+  }
 }
 
 void MainWindow::showAbout() { dialogs_.showAbout(); }
