@@ -215,9 +215,11 @@ int graphCommand(RunContext& context, const Arguments& args) {
 
   const bool drawn = graph.refreshGraph();
   printChart(graph, args.has(QStringLiteral("--points")));
-  if (args.has(QStringLiteral("--out")) && !graph.writePicture(out)) {
-    printLine(stderr, QStringLiteral("nephelon graph: could not write the picture %1").arg(out));
-    return kExitFailure;
+  if (args.has(QStringLiteral("--out"))) {
+    if (const Status written = graph.writePicture(out); !written) {
+      printLine(stderr, QStringLiteral("nephelon graph: could not write the picture: ") + written.error());
+      return kExitFailure;
+    }
   }
   // A refused range or a trace that could not be read fails the command;
   // what was drawn has been printed all the same.
@@ -357,8 +359,8 @@ int exportGraphCommand(RunContext& context, const Arguments& args) {
   }
   (void)run.graph().loadFav(*id);
   if (!run.graph().refreshGraph()) return kExitFailure;
-  if (!run.graph().writePicture(out)) {
-    printLine(stderr, QStringLiteral("nephelon export-graph: could not write the picture %1").arg(out));
+  if (const Status written = run.graph().writePicture(out); !written) {
+    printLine(stderr, QStringLiteral("nephelon export-graph: could not write the picture: ") + written.error());
     return kExitFailure;
   }
   return kExitSuccess;

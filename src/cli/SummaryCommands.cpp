@@ -79,8 +79,8 @@ std::optional<int> checkSource(const Source* source, const QString& command, con
 int finish(bool drawn, const ChartModel& chart, const QString& out, const QString& command) {
   if (!out.isEmpty()) {
     ChartPictureFile pictures;
-    if (!pictures.writePicture(chart, out)) {
-      printLine(stderr, QStringLiteral("nephelon %1: could not write the picture %2").arg(command, out));
+    if (const Status written = pictures.writePicture(chart, out); !written) {
+      printLine(stderr, QStringLiteral("nephelon %1: could not write the picture: %2").arg(command, written.error()));
       return kExitFailure;
     }
   }

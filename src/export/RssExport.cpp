@@ -2,9 +2,9 @@
 
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
+#include "core/PublishedFile.h"
 #include "core/TextFileReader.h"
 
-#include <QSaveFile>
 #include <array>
 #include <functional>
 
@@ -54,19 +54,14 @@ bool exportRSS(const Env& env, const QString& templatePath, const Source& source
     return false;
   }
   TextFileReader& in = *opened.value();
-  QSaveFile out(source.exportFileName);
-  // A web folder may let the user write only the file itself: the new file
-  // beside it cannot be made there, so the file is rewritten in place.
-  out.setDirectWriteFallback(true);
-  if (!out.open(QIODevice::WriteOnly)) {
-    env.reportError(kTitle, out.errorString());
-    return false;
-  }
+  // Made whole in memory first: the old file is replaced only by a new one
+  // that was written to the end.
+  QByteArray out;
   while (!in.atEnd()) {
     auto line = in.readLineBytes();
     if (!line) {
       env.reportError(kTitle, line.error());
-      return false;  // the QSaveFile is discarded (kept as written, when in place)
+      return false;
     }
     // Bytes, not text: whatever the template's encoding, it passes through.
     QByteArray bytes = line.value();
@@ -74,14 +69,11 @@ bool exportRSS(const Env& env, const QString& templatePath, const Source& source
       const QByteArray word(p.word);
       if (bytes.contains(word)) bytes.replace(word, p.value(env, source, latest).toUtf8());
     }
-    bytes += "\r\n";
-    if (out.write(bytes) != bytes.size()) {
-      env.reportError(kTitle, out.errorString());
-      return false;
-    }
+    out += bytes;
+    out += "\r\n";
   }
-  if (!out.commit()) {
-    env.reportError(kTitle, out.errorString());
+  if (const Status written = replacePublishedFile(source.exportFileName, out); !written) {
+    env.reportError(kTitle, written.error());
     return false;
   }
   return true;

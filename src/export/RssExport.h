@@ -11,12 +11,12 @@
 // Later replacements see the text of earlier ones. Every other byte of the
 // template reaches the export unchanged; each line is ended with CR LF.
 //
-// The export file is replaced atomically (written beside it, then renamed
-// over it), so a web server never serves half a file and a failed export
-// leaves the previous one whole. Where the folder refuses the new file but
-// the export file itself may be written (a web folder where only that file
-// is the user's), the file is rewritten in place instead: a failure then
-// leaves it holding the lines written so far.
+// The export file is replaced only by a whole new one (core/PublishedFile.h):
+// written beside it and renamed over it, or, where the folder refuses the
+// new file but the export file itself may be written (a web folder where
+// only that file is the user's), rewritten in place. A failed export (a
+// template that cannot be read, a full disk) leaves the previous one byte
+// for byte, so a web server never serves half a file.
 
 #include "core/Env.h"
 #include "core/Reading.h"

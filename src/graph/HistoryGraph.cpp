@@ -24,6 +24,7 @@ const QString kLoadFavError = QStringLiteral("Load Fav Error: ");
 const QString kSaveFavError = QStringLiteral("Save Fav Error: ");
 const QString kMenuError = QStringLiteral("Get INI Error: ");
 const QString kUpdateFavsError = QStringLiteral("Update Favs Error: ");
+const QString kPictureError = QStringLiteral("Graph Picture Export Error: ");
 
 // Titles remembered around a picture: series 0 to 20.
 constexpr std::size_t kRememberedTitles = 21;
@@ -228,7 +229,7 @@ void HistoryGraph::applySingleDayMode() {
   changed(Controls);
 }
 
-bool HistoryGraph::writePicture(const QString& path) {
+Status HistoryGraph::writePicture(const QString& path) {
   const int width = chart_.width;
   const int height = chart_.height;
   chart_.width = ChartModel::kPictureWidth;
@@ -248,7 +249,7 @@ bool HistoryGraph::writePicture(const QString& path) {
     }
   }
 
-  const bool written = pictures_.writePicture(chart_, path);
+  Status written = pictures_.writePicture(chart_, path);
 
   for (std::size_t s = 0; s < titles.size(); ++s) chart_.series[s].title = titles[s];
   setChartColours(chart_, settings_.colour().screenText, settings_.colour().screenBack);
@@ -261,7 +262,10 @@ bool HistoryGraph::writePicture(const QString& path) {
 bool HistoryGraph::exportGraphPicture(int pictureNumber) {
   const QString& folder = settings_.data().graphic;
   if (folder.isEmpty()) return false;
-  return writePicture(folder + QStringLiteral("/wgraph") + QString::number(pictureNumber) + QStringLiteral(".gif"));
+  const Status written =
+      writePicture(folder + QStringLiteral("/wgraph") + QString::number(pictureNumber) + QStringLiteral(".gif"));
+  if (!written && written.errorKind() != ErrorKind::NotFound) env_.reportError(kPictureError, written.error());
+  return written.ok();
 }
 
 // --- Favourites -----------------------------------------------------------

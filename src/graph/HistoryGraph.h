@@ -22,6 +22,7 @@
 // day offsets lie over each other hour by hour.
 
 #include "core/Env.h"
+#include "core/Result.h"
 #include "graph/ChartModel.h"
 #include "graph/DetachedGraphHost.h"
 #include "graph/GraphOperations.h"
@@ -73,6 +74,9 @@ class HistoryGraph final : public QObject, public GraphOperations {
   [[nodiscard]] bool loadFav(qint32 favID) override;
   [[nodiscard]] bool refreshGraph() override;
   // The picture of the graph as drawn, as Graphic + "/wgraph" + n + ".gif".
+  // A folder that does not take the file is skipped without a word; a
+  // picture that could not be written there (a full disk) is reported as
+  // "Graph Picture Export Error: " and the old one stays.
   [[nodiscard]] bool exportGraphPicture(int pictureNumber) override;
 
   // --- Drawing --------------------------------------------------------
@@ -84,8 +88,8 @@ class HistoryGraph final : public QObject, public GraphOperations {
   void applySingleDayMode();
   // The picture at path, dressed as the export dresses it (size, legend
   // below, export colours, single-day titles), then the screen look back.
-  // Silent; false when no file was written.
-  [[nodiscard]] bool writePicture(const QString& path);
+  // Silent; the error when no file was written.
+  [[nodiscard]] Status writePicture(const QString& path);
 
   // --- Favourites -----------------------------------------------------
   [[nodiscard]] qint32 saveFav(const QString& name);

@@ -1,5 +1,6 @@
 #include "render/ChartPictureFile.h"
 
+#include "core/PublishedFile.h"
 #include "graph/ChartModel.h"
 #include "render/ChartRenderer.h"
 #include "render/GifEncoder.h"
@@ -7,7 +8,6 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <qcustomplot.h>
 
 namespace nephelon {
@@ -42,40 +42,40 @@ bool ChartPictureFile::knownFormat(const QString& path) {
   return ext == QLatin1String("gif") || ext == QLatin1String("png") || ext == QLatin1String("pdf");
 }
 
-bool ChartPictureFile::writePicture(const ChartModel& chart, const QString& path) {
-  if (!knownFormat(path)) return false;
+Status ChartPictureFile::writePicture(const ChartModel& chart, const QString& path) {
+  if (!knownFormat(path)) return Error(ErrorKind::InvalidInput, QStringLiteral("Not a picture format: ") + path);
   // Made at the first picture: a run that writes none needs no widgets.
   if (!plot_) plot_ = std::make_unique<QCustomPlot>();
   QCustomPlot& plot = *plot_;
   plot.resize(chart.width, chart.height);
   ChartRenderer::render(chart, plot);
 
+  // Encoded into memory first: an image writer into a file does not tell
+  // of a short write.
   const QString ext = extensionOf(path);
   QByteArray bytes;
+  bool encoded = true;
   if (ext == QLatin1String("pdf")) {
     auto pdf = pdfBytes(plot, chart.width, chart.height);
-    if (!pdf) return false;
-    bytes = *pdf;
+    encoded = pdf.has_value();
+    if (pdf) bytes = *pdf;
   } else {
     const QImage image = plot.toPixmap(chart.width, chart.height, 1.0).toImage();
     if (ext == QLatin1String("gif")) {
       auto gif = GifEncoder::encode(image);
-      if (!gif) return false;
-      bytes = gif.value();
+      encoded = gif.ok();
+      if (gif) bytes = gif.value();
     } else {
       QBuffer buffer(&bytes);
       buffer.open(QIODevice::WriteOnly);
-      if (!image.save(&buffer, "PNG")) return false;
+      encoded = image.save(&buffer, "PNG");
     }
   }
   // Drop what the picture held; the next one renders afresh.
   plot.clearGraphs();
   plot.clearItems();
-
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  if (out.write(bytes) != bytes.size()) return false;  // discarded unfinished
-  return out.commit();
+  if (!encoded) return Error(ErrorKind::Other, QStringLiteral("The picture could not be encoded: ") + path);
+  return replacePublishedFile(path, bytes);
 }
 
 }  // namespace nephelon

@@ -1,9 +1,10 @@
 #pragma once
 // Writes chart models as picture files, rendered offscreen at the model's
 // size by the same renderer the screen uses. The format follows the file's
-// extension: .gif (giflib), .png or .pdf. The file is replaced atomically
-// (written beside it, then renamed), so a web server never serves half a
-// picture; on any failure the old file, if any, stays as it was.
+// extension: .gif (giflib), .png or .pdf. The picture is made whole in
+// memory, then replaces the file as core/PublishedFile.h does, so a web
+// server never serves half a picture; on any failure (a full disk among
+// them) the old file, if any, stays as it was.
 //
 // Writing needs a QApplication (QCustomPlot is a widget); without a display,
 // Qt's offscreen platform will do. Making the writer needs none.
@@ -24,7 +25,7 @@ class ChartPictureFile final : public ChartPictureWriter {
   ChartPictureFile(const ChartPictureFile&) = delete;
   ChartPictureFile& operator=(const ChartPictureFile&) = delete;
 
-  [[nodiscard]] bool writePicture(const ChartModel& chart, const QString& path) override;
+  [[nodiscard]] Status writePicture(const ChartModel& chart, const QString& path) override;
 
   // Whether a file name's extension names a format this writer makes.
   [[nodiscard]] static bool knownFormat(const QString& path);

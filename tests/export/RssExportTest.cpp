@@ -1,12 +1,12 @@
 #include "export/RssExport.h"
 
 #include "sources/Source.h"
+#include "support/OrdinaryFileAccess.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@ namespace nephelon {
 namespace {
 
 using testing::at;
+using testing::OrdinaryFileAccess;
 using testing::TestEnv;
 
 const QString kTitle = QStringLiteral("RSS Data Export Error: \r\n");
@@ -211,24 +212,6 @@ TEST_F(RssExportTest, ExportFileIsReplacedWholeAndNoTemporaryIsLeft) {
   EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files | QDir::Hidden),
             (QStringList{QStringLiteral("garden.xml"), QStringLiteral("template.xml")}));
 }
-
-// Folder permissions do not stop root: for as long as it lives, this makes
-// the thread's file access that of an ordinary user, so a locked folder
-// refuses new files here too.
-class OrdinaryFileAccess {
- public:
-  OrdinaryFileAccess() {
-    if (::geteuid() == 0) (void)::setfsuid(kNobody);
-  }
-  ~OrdinaryFileAccess() {
-    if (::geteuid() == 0) (void)::setfsuid(0);
-  }
-  OrdinaryFileAccess(const OrdinaryFileAccess&) = delete;
-  OrdinaryFileAccess& operator=(const OrdinaryFileAccess&) = delete;
-
- private:
-  static constexpr uid_t kNobody = 65534;
-};
 
 ino_t inodeOf(const QString& path) {
   struct stat st {};

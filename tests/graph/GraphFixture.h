@@ -26,7 +26,7 @@ namespace nephelon::testing {
 
 class RecordingPictures final : public ChartPictureWriter {
  public:
-  bool writePicture(const ChartModel& chart, const QString& path) override {
+  Status writePicture(const ChartModel& chart, const QString& path) override {
     pictures.push_back({chart, path});
     return result;
   }
@@ -35,7 +35,7 @@ class RecordingPictures final : public ChartPictureWriter {
     QString path;
   };
   std::vector<Picture> pictures;
-  bool result = true;
+  Status result = success();
 };
 
 // One History row; NULL where a QVariant is null.

@@ -74,16 +74,33 @@ TEST_F(PictureExportTest, ThePictureIsDressedForExportAndTheScreenLookComesBack)
   }
 }
 
-TEST_F(PictureExportTest, AFailedWriteIsSilentAndTheScreenLookStillComesBack) {
+TEST_F(PictureExportTest, AFailedWriteIsReportedUnlessTheFolderIsMissingAndTheScreenLookStillComesBack) {
   settings.data().graphic = t.path(QStringLiteral("missing"));
-  pictures.result = false;
+  const QString path = t.path(QStringLiteral("missing/wgraph0.gif"));
+  struct Case {
+    Error failure;
+    std::vector<QString> reports;
+  };
+  const Case cases[] = {
+      // A folder that does not take the file: skipped without a word.
+      {Error(ErrorKind::NotFound, QStringLiteral("No such file or directory: ") + path), {}},
+      // The file could not be written there: reported, naming it.
+      {Error(ErrorKind::Io, QStringLiteral("No space left on device: ") + path),
+       {QStringLiteral("Graph Picture Export Error: \r\nNo space left on device: ") + path}},
+  };
   graph->appendTrace(choice(0, kBarometer));
   ASSERT_TRUE(graph->refreshGraph());
-  EXPECT_FALSE(graph->exportGraphPicture(0));
-  EXPECT_EQ(pictures.pictures.size(), 1u);
-  EXPECT_TRUE(t.errors.reports.empty());
-  EXPECT_TRUE(t.ui.messages.empty());
-  expectScreenLook();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure.description().toStdString());
+    pictures.pictures.clear();
+    t.errors.reports.clear();
+    pictures.result = c.failure;
+    EXPECT_FALSE(graph->exportGraphPicture(0));
+    EXPECT_EQ(pictures.pictures.size(), 1u);
+    EXPECT_EQ(t.errors.reports, c.reports);
+    EXPECT_TRUE(t.ui.messages.empty());
+    expectScreenLook();
+  }
 }
 
 TEST_F(PictureExportTest, OnlyTheFirstTwentyOneTitlesAreGivenBack) {
