@@ -10,6 +10,7 @@
 #include "views/ProgramDialogs.h"
 #include "views/QtUserInterface.h"
 #include "views/WindowDialogs.h"
+#include "views/WindowPlacement.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <qcustomplot.h>
 #include <unistd.h>
 
@@ -197,7 +199,13 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
   QObject::connect(&tray, &SystemTray::exitRequested, &window, &MainWindow::exitProgram);
   QObject::connect(&window, &MainWindow::closed, QCoreApplication::instance(), &QCoreApplication::quit,
                    Qt::QueuedConnection);
+  // A person's window opens where it was closed. The pictures, and the
+  // first paint that is measured, are of the window as it always opens.
+  auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("Tabs"));
+  const bool placed = !pictures && !options.quitAfterFirstPaint;
+  const std::optional<WindowPlacement> placement = placed ? readWindowPlacement(windowStateFile()) : std::nullopt;
   if (pictures) window.resize(1100, 680);
+  if (placement) restorePlacement(window, *tabs, *placement);
   window.show();
   window.startUp();
   if (pictures) {
@@ -205,6 +213,11 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
     window.close();
     return status;
   }
+  if (placed) QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &window, [&window, tabs] {
+    if (!writeWindowPlacement(windowStateFile(), placementOf(window, *tabs))) {
+      printLine(stderr, QStringLiteral("nephelon: could not save the window's place in %1").arg(windowStateFile()));
+    }
+  });
   FirstPaintWatch firstPaint(window);
   if (options.quitAfterFirstPaint) firstPaint.arm(*window.findChild<QCustomPlot*>(QStringLiteral("Chart")));
   if (options.timeFactor > 1.0) {
