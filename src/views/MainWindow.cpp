@@ -8,6 +8,8 @@
 #include "core/Numbers.h"
 #include "prefs/Settings.h"
 #include "render/ChartRenderer.h"
+#include "views/ChartMenu.h"
+#include "views/ChartZoom.h"
 #include "views/SeriesTableModel.h"
 #include "views/WeatherPictures.h"
 #include "views/WindowDialogs.h"
@@ -134,6 +136,13 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
       rain_(env) {
   ui_->setupUi(this);
   graph_.attach(host_);
+  // Zoom and pan on the history chart; a picture menu on every chart.
+  new ChartZoom(*ui_->Chart);
+  const std::pair<QCustomPlot*, const char*> charts[] = {{ui_->Chart, "history-graph.png"},
+                                                         {ui_->WChart, "wind-rose.png"},
+                                                         {ui_->MaxChart, "max-and-min.png"},
+                                                         {ui_->RChart, "rainfall.png"}};
+  for (const auto& [plot, name] : charts) new ChartMenu(*plot, QString::fromLatin1(name));
   ui_->mnuOption_3->setSeparator(true);
   // A database made before the daily summary gets it at its first max and
   // min drawing, which takes a while on years of readings.

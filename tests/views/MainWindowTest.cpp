@@ -13,12 +13,14 @@
 #include "prefs/SettingsMapper.h"
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
+#include "views/ChartMenu.h"
 #include "views/WindowDialogs.h"
 #include "support/WidgetApplication.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -35,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -455,6 +458,92 @@ TEST_F(MainWindowTest, RestingOnAPointShowsItsValue) {
   EXPECT_EQ(QToolTip::text(), QStringLiteral("8"));
   QTest::mouseMove(chart, onPoint + QPoint(0, 40));
   EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000));
+}
+
+// The wheel zooms the time axis about the mouse (Ctrl: the value axis),
+// dragging pans, and a double click, Home or a new drawing returns to the
+// range drawn.
+TEST_F(MainWindowTest, TheHistoryChartZoomsAndPans) {
+  openStation();
+  QCustomPlot* chart = plot("Chart");
+  const QCPRange drawnX = chart->xAxis->range();
+  const QCPRange drawnY = chart->yAxis->range();
+  const auto wheel = [chart](double x, Qt::KeyboardModifiers modifiers) {
+    const QPointF at(chart->xAxis->coordToPixel(x), chart->yAxis->coordToPixel(chart->yAxis->range().center()));
+    QWheelEvent event(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart, &event);
+  };
+  // Closer about X = 30: that point keeps its place, the range narrows.
+  const double pixelOf30 = chart->xAxis->coordToPixel(30);
+  wheel(30, Qt::NoModifier);
+  EXPECT_LT(chart->xAxis->range().size(), drawnX.size() * 0.9);
+  EXPECT_NEAR(chart->xAxis->coordToPixel(30), pixelOf30, 1.0);
+  EXPECT_EQ(chart->yAxis->range(), drawnY);
+  wheel(30, Qt::ControlModifier);
+  EXPECT_LT(chart->yAxis->range().size(), drawnY.size() * 0.9);
+
+  // Dragging 100 pixels to the right shows what lay to the left.
+  const QCPRange beforeDrag = chart->xAxis->range();
+  const QPoint from(chart->width() / 2, chart->height() / 2);
+  QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(100, 0)), chart->mapToGlobal(QPointF(from + QPoint(100, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(chart, &move);
+  QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, from + QPoint(100, 0));
+  EXPECT_LT(chart->xAxis->range().lower, beforeDrag.lower);
+  EXPECT_NEAR(chart->xAxis->range().size(), beforeDrag.size(), 1e-9);
+
+  QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, from);
+  EXPECT_EQ(chart->xAxis->range(), drawnX);
+  EXPECT_EQ(chart->yAxis->range(), drawnY);
+
+  wheel(30, Qt::NoModifier);
+  chart->setFocus();
+  QTest::keyClick(chart, Qt::Key_Home);
+  EXPECT_EQ(chart->xAxis->range(), drawnX);
+
+  // A new drawing (a day on) is the range to return to.
+  wheel(30, Qt::NoModifier);
+  click("cmdDate_0");
+  const QCPRange redrawn = chart->xAxis->range();
+  EXPECT_NE(redrawn, drawnX);
+  wheel(30, Qt::NoModifier);
+  QTest::keyClick(chart, Qt::Key_Home);
+  EXPECT_EQ(chart->xAxis->range(), redrawn);
+}
+
+// Every chart's picture can be saved as PNG, SVG or PDF and copied.
+TEST_F(MainWindowTest, EveryChartSavesAndCopiesItsPicture) {
+  openStation();
+  for (const char* name : {"Chart", "WChart", "MaxChart", "RChart"}) {
+    SCOPED_TRACE(name);
+    QCustomPlot* chart = plot(name);
+    chart->resize(500, 300);
+    auto* menu = chart->findChild<ChartMenu*>();
+    ASSERT_NE(menu, nullptr);
+    struct Case {
+      const char* file;
+      const char* written;
+      QByteArray start;
+    };
+    const Case cases[] = {{"picture.png", "picture.png", "\x89PNG"},
+                          {"picture.svg", "picture.svg", "<?xml"},
+                          {"picture.pdf", "picture.pdf", "%PDF"},
+                          {"picture", "picture.png", "\x89PNG"}};
+    for (const Case& c : cases) {
+      const QString base = t.path(QString::fromLatin1(name) + QStringLiteral("-"));
+      menu->setAskForFile([&](QWidget*) { return base + QString::fromLatin1(c.file); });
+      menu->saveWithDialog();
+      QFile written(base + QString::fromLatin1(c.written));
+      ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.file;
+      EXPECT_TRUE(written.read(c.start.size()) == c.start) << c.file;
+      EXPECT_GT(written.size(), 200) << c.file;
+    }
+    QApplication::clipboard()->clear();
+    menu->copyPicture();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(500, 300));
+  }
 }
 
 TEST_F(MainWindowTest, AddToFavouritesRefusesANameThatExists) {
