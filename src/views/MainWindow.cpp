@@ -11,6 +11,7 @@
 #include "views/ChartMenu.h"
 #include "views/ChartZoom.h"
 #include "views/SeriesTableModel.h"
+#include "views/TableCopy.h"
 #include "views/WeatherPictures.h"
 #include "views/WindowDialogs.h"
 
@@ -150,6 +151,7 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
 
   gridModel_ = new SeriesTableModel(graph_.chart(), this);
   ui_->ChartGrid1->setModel(gridModel_);
+  enableTableCopy(*ui_->ChartGrid1);
   ui_->ChartGrid1->setWordWrap(false);
   ui_->ChartGrid1->verticalHeader()->setDefaultSectionSize(ui_->ChartGrid1->fontMetrics().height() + 6);
   ui_->ChartGrid1->setVisible(false);  // until the first complete drawing
@@ -199,7 +201,11 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
   connect(&rain_, &RainSummary::changed, this, [this] { render(rain_.chart(), *ui_->RChart); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The grid's model reads the history graph, which goes before the widgets
+  // do; a grid shown while they are hidden would still ask it.
+  ui_->ChartGrid1->setModel(nullptr);
+}
 
 void MainWindow::startUp() {
   main_.startUp();  // draws the graph through ShownGraph

@@ -546,6 +546,25 @@ TEST_F(MainWindowTest, EveryChartSavesAndCopiesItsPicture) {
   }
 }
 
+// Ctrl+C in History Data copies the selected cells as tab-separated text,
+// a gap in the selection left as an empty cell.
+TEST_F(MainWindowTest, CopyInHistoryDataGivesTheSelectedCellsAsTabSeparatedText) {
+  openStation();
+  find<QTabWidget>(QStringLiteral("Tabs"))->setCurrentWidget(find<QWidget>(QStringLiteral("tabHistoryData")));
+  auto* grid = find<QTableView>(QStringLiteral("ChartGrid1"));
+  QItemSelectionModel* selection = grid->selectionModel();
+  const auto cell = [grid](int row, int column) { return grid->model()->index(row, column); };
+  selection->select(QItemSelection(cell(0, 1), cell(1, 2)), QItemSelectionModel::Select);
+  selection->select(cell(3, 2), QItemSelectionModel::Select);
+  grid->setFocus();
+  QApplication::clipboard()->clear();
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  const auto text = [&](int row, int column) { return cell(row, column).data().toString(); };
+  EXPECT_EQ(QApplication::clipboard()->text(), text(0, 1) + "\t" + text(0, 2) + "\n" + text(1, 1) + "\t" +
+                                                  text(1, 2) + "\n\t\n\t" + text(3, 2) + "\n");
+  EXPECT_EQ(text(0, 2), QStringLiteral("5"));  // the first reading's temperature
+}
+
 TEST_F(MainWindowTest, AddToFavouritesRefusesANameThatExists) {
   openStation();
   t.ui.nextInput = QStringLiteral("Garden temp");
