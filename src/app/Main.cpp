@@ -291,6 +291,13 @@ Main::SourceOutcome Main::logNow(LoadedSource& loaded, DateTime stamp, bool quie
     const ReportGate::Hold hold(gate_, quiet);
     outcome.refreshed = refreshSource(sourceEnv_, source, loaded.latest);
     if (!outcome.refreshed) return outcome;
+    // A file the station stopped writing is not logged again and again. Its
+    // reports keep their own once-only state, so a quiet retry still says
+    // when the file is written again.
+    if (!isFreshEnoughToLog(env_, loaded, settings_.data().staleMinutes)) {
+      outcome.stale = true;
+      return outcome;
+    }
     // A station file's own time is when the station wrote it; the row
     // belongs to the cycle.
     if (source.sourceType == Source::kHeavyWeather) loaded.latest.readDate = stamp;

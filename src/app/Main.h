@@ -49,6 +49,7 @@ class Main : public QObject {
     bool logged = false;
     bool alreadyLogged = false;  // logged, as the row was there already
     bool exported = false;
+    bool stale = false;  // read, but its file is stale: not logged
     DateTime readDate;
   };
 

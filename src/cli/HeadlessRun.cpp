@@ -103,6 +103,8 @@ int runOnce(RunContext& context) {
     QString line = QStringLiteral("source %1 %2: ").arg(o.sourceID).arg(o.name);
     if (!o.refreshed) {
       line += QStringLiteral("no reading from its current-data file");
+    } else if (o.stale) {
+      line += QStringLiteral("its current-data file is stale, nothing logged");
     } else if (!o.logged) {
       line += QStringLiteral("read, but the reading of %1 was not logged")
                   .arg(formatDateTime(o.readDate, u"yyyy-mm-dd HH:nn"));

@@ -29,6 +29,9 @@ struct DataSettings {
   bool autoExport = false;    // write each source's RSS file
   bool autoPicture = false;   // write the favourites' pictures each cycle
   bool autoDatabase = false;  // log every source each cycle
+  // A current-data file unchanged for longer than this is stale and not
+  // logged; 0: no file is ever stale.
+  int staleMinutes = 30;
 
   // The cycle length in minutes: 10..60, 0 with no entry chosen.
   [[nodiscard]] qint16 intervalMinutes() const;

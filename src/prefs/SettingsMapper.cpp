@@ -140,6 +140,19 @@ QString SettingsMapper::readBox(const QString& section, const char* name, bool& 
   return QString();
 }
 
+QString SettingsMapper::readStaleMinutes(int& minutes) const {
+  // A text without a number would read as 0 and quietly turn the test off.
+  // An empty value is the default, as a missing one is.
+  const QString stored = store_.read(kData, key("StaleMinutes"), QString::number(minutes));
+  if (stored.trimmed().isEmpty()) return QString();
+  if (!startsWithNumber(stored)) return badValue(errors::typeMismatch(), kData, key("StaleMinutes"), stored);
+  const Result<qint32> value = leadingInt32(stored);
+  if (!value.ok()) return badValue(value.error(), kData, key("StaleMinutes"), stored);
+  if (value.value() < 0) return badValue(errors::invalidPropertyValue(), kData, key("StaleMinutes"), stored);
+  minutes = value.value();
+  return QString();
+}
+
 QString SettingsMapper::readColour(const char* name, qint32& colour) const {
   const QString stored = store_.read(kColour, key(name), QString::number(colour));
   const Result<qint32> value = leadingInt32(stored);
@@ -205,6 +218,7 @@ QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
   if (QString f = readBox(kData, "AutoPicture", data.autoPicture); !f.isEmpty()) return f;
   listener.autoPictureRead();
   if (QString f = readBox(kData, "AutoDataBase", data.autoDatabase); !f.isEmpty()) return f;
+  if (QString f = readStaleMinutes(data.staleMinutes); !f.isEmpty()) return f;
   if (QString f = readBox(kMisc, "Unattended", misc.unattended); !f.isEmpty()) return f;
   if (QString f = readBox(kMisc, "ErrorMail", mail.enabled); !f.isEmpty()) return f;
 
@@ -248,6 +262,7 @@ bool SettingsMapper::save(const Settings& settings) {
   store_.write(kData, key("AutoExport"), boxText(data.autoExport));
   store_.write(kData, key("AutoPicture"), boxText(data.autoPicture));
   store_.write(kData, key("AutoDataBase"), boxText(data.autoDatabase));
+  store_.write(kData, key("StaleMinutes"), QString::number(data.staleMinutes));
   store_.write(kMisc, key("Unattended"), boxText(misc.unattended));
   store_.write(kMisc, key("ErrorMail"), boxText(mail.enabled));
   for (const auto& [field, name] : kColours) {

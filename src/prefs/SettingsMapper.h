@@ -72,6 +72,9 @@ class SettingsMapper {
   // False, No, Off or empty clear; anything else ends the load.
   [[nodiscard]] QString readBox(const QString& section, const char* key, bool& box) const;
   [[nodiscard]] QString readColour(const char* key, qint32& colour) const;
+  // [Data] StaleMinutes: a whole number of minutes, 0 or more; a negative
+  // or non-numeric value ends the load.
+  [[nodiscard]] QString readStaleMinutes(int& minutes) const;
   // A load failure: why, with the key, the value found and the file.
   [[nodiscard]] QString badValue(const QString& why, const QString& section, const QString& key,
                                  const QString& value) const;

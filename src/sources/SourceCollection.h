@@ -2,8 +2,8 @@
 // The loaded sources, each under its sourceID as decimal text, kept in the
 // order they were added (the configuration load adds them in SourceID
 // order, which is the order the cycle walks). Beside each source's record
-// it holds what the run keeps for it: its latest reading and the cycles
-// left before its next row is due.
+// it holds what the run keeps for it: its latest reading, the cycles left
+// before its next row is due and whether its file was reported stale.
 
 #include "core/Reading.h"
 #include "sources/Source.h"
@@ -18,6 +18,8 @@ struct LoadedSource {
   Source source;
   Reading latest;
   qint32 logCounter = 0;  // a row is due when this falls below 1
+  // Its current-data file was reported stale and has not been written since.
+  bool staleReported = false;
 };
 
 class SourceCollection {

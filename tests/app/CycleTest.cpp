@@ -4,6 +4,7 @@
 
 #include "MainFixture.h"
 
+#include "core/DateFormat.h"
 #include "db/Schema.h"
 
 #include <QDir>
@@ -119,6 +120,66 @@ TEST_F(CycleTest, FailingSourceIsRetriedEveryMinuteAndReportedOncePerCycle) {
   // The retry at 12:21 logs the cycle it missed; then every third cycle.
   EXPECT_EQ(timesOf(0), (QStringList{iso(12, 20), iso(12, 50)}));
   EXPECT_EQ(timesOf(1).size(), 6);
+}
+
+// A station whose software stopped leaves a file that is read but not
+// logged while its modification time is older than StaleMinutes; it is said
+// once, and once more when the file is written again (at 12:35, so the
+// 12:36 retry logs the 12:30 cycle it missed). RSS files keep their own time.
+TEST_F(CycleTest, StaleFileIsNotLoggedUntilItIsWrittenAgain) {
+  struct Case {
+    const char* name;
+    int staleMinutes;
+    qint16 type;
+    QStringList rowsWhileOld;  // after the 12:30 cycle
+    QStringList rowsAfter;     // after the 12:50 cycle
+    bool reported;
+  };
+  const Case cases[] = {
+      {"stale", 30, Source::kHeavyWeather, {}, {iso(12, 30), iso(12, 40), iso(12, 50)}, true},
+      {"limit 0 turns the test off",
+       0,
+       Source::kHeavyWeather,
+       {iso(12, 10), iso(12, 20), iso(12, 30)},
+       {iso(12, 10), iso(12, 20), iso(12, 30), iso(12, 40), iso(12, 50)},
+       false},
+      {"RSS keeps its own time", 30, Source::kRss, {iso(11, 0)}, {iso(11, 0), iso(12, 35)}, false},
+  };
+  const auto writtenAt = [](const QString& path, DateTime when) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when.toQDateTime(), QFileDevice::FileModificationTime));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec(QStringLiteral("DELETE FROM Sources"));
+    exec(QStringLiteral("DELETE FROM History"));
+    t.clock.set(today(12, 0));
+    t.errors.reports.clear();
+    const bool rss = c.type == Source::kRss;
+    const QString file = writeStation(QStringLiteral("stopped.lst"), Station{today(11, 0), 8.5}, rss);
+    writtenAt(file, today(11, 0));
+    addSource(0, QStringLiteral("Stopped"), file, QStringLiteral("1"), c.type);
+    loadSettings();
+    settings.data().staleMinutes = c.staleMinutes;
+    tick(Box::AutoDatabase);
+    startMain();
+
+    runUntil(today(12, 30));
+    EXPECT_EQ(timesOf(0), c.rowsWhileOld);
+    const QString stale =
+        QStringLiteral("Current data is stale: ") + file + QStringLiteral(" was last written at 2026-12-18 11:00:00");
+    EXPECT_EQ(t.errors.reports, c.reported ? std::vector<QString>{stale} : std::vector<QString>{});
+
+    runUntil(today(12, 35));
+    writeStation(QStringLiteral("stopped.lst"), Station{today(12, 35), 20}, rss);
+    writtenAt(file, t.clock.now());
+    const QString fresh = QStringLiteral("Current data is fresh again: ") + file + QStringLiteral(" was written at ") +
+                          formatDateTime(t.clock.now(), u"yyyy-mm-dd HH:nn:ss");
+    runUntil(today(12, 50));
+    EXPECT_EQ(timesOf(0), c.rowsAfter);
+    EXPECT_EQ(t.errors.reports, c.reported ? (std::vector<QString>{stale, fresh}) : std::vector<QString>{});
+  }
 }
 
 // A source that cannot be read at the 12:10 cycle and can again later: the
@@ -517,6 +578,9 @@ TEST_F(CycleTest, SimulatedWeekLogsEveryCycleOnce) {
       QFile f(files[static_cast<std::size_t>(i)]);
       ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
       f.write(sim::SectionedFileWriter::render(models[static_cast<std::size_t>(i)].sampleAt(now)));
+      // Written at the simulated time, or the week would outrun the files.
+      ASSERT_TRUE(f.flush());
+      ASSERT_TRUE(f.setFileTime(t.clock.now().toQDateTime(), QFileDevice::FileModificationTime));
     }
   };
   writeAll();

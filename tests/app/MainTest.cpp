@@ -414,6 +414,8 @@ class HeadlessChangeTest : public OnceRunTest {
     SettingsStore s(configPath);
     s.write(QStringLiteral("Data"), QStringLiteral("AutoDataBase"), QStringLiteral("1"));
     s.write(QStringLiteral("Data"), QStringLiteral("AutoExport"), QStringLiteral("0"));
+    // The file is written once, before the start: its age is not what this is about.
+    s.write(QStringLiteral("Data"), QStringLiteral("StaleMinutes"), QStringLiteral("0"));
     EXPECT_TRUE(s.sync());
     exec(QStringLiteral("UPDATE Sources SET LogMultiple = 1"));  // every cycle
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
@@ -480,11 +482,34 @@ TEST_F(OnceRunTest, UnreadableSourceExitsOne) {
   EXPECT_TRUE(history().empty());
 }
 
+TEST_F(OnceRunTest, StaleFileIsNotLoggedAndSaysSo) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime written = now.addSecs(-2 * 3600).addMSecs(-now.time().msec());
+  {
+    QFile f(stationFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+  }
+  const Run run = once();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.out.contains(QStringLiteral("source 0 Garden: its current-data file is stale, nothing logged")))
+      << run.out.toStdString();
+  const QString said = QStringLiteral("Current data is stale: ") + stationFile +
+                       QStringLiteral(" was last written at ") +
+                       written.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  EXPECT_EQ(run.err.count(said), 1) << run.err.toStdString();
+  EXPECT_TRUE(history().empty());
+  EXPECT_FALSE(QFile::exists(feed)) << "a reading not logged is not exported";
+}
+
 TEST_F(OnceRunTest, HeadlessRunsTheCycleAndStopsCleanlyOnTerm) {
   // A thousand times faster: a cycle every 0.6 s. The source reads a file
-  // that keeps its old time; the rows take the cycles' times.
+  // that keeps its old time; the rows take the cycles' times. Its second row
+  // comes 30 to 40 simulated minutes after the file was written, so the
+  // stale test is off.
   SettingsStore s(configPath);
   s.write(QStringLiteral("Data"), QStringLiteral("AutoDataBase"), QStringLiteral("1"));
+  s.write(QStringLiteral("Data"), QStringLiteral("StaleMinutes"), QStringLiteral("0"));
   ASSERT_TRUE(s.sync());
   const Run run = nephelon({QStringLiteral("--headless"), QStringLiteral("--config"), configPath,
                             QStringLiteral("--time-factor"), QStringLiteral("1000")},

@@ -46,6 +46,7 @@ TEST_F(SettingsMapperTest, SavedSettingsComeBackAtTheNextStart) {
   for (size_t i = 0; i < typed.size(); ++i) *typed[i] = QStringLiteral("value %1, with; odd @chars \\").arg(i);
   settings.trace().barometer.min = QStringLiteral("980.5 hPa");
   settings.data().intervalIndex = 3;
+  settings.data().staleMinutes = 45;
   for (bool* box : settingsBoxes(settings)) *box = true;
   settings.colour() = {255, 65280, 16711680, 8421504};
   ASSERT_TRUE(mapper->save(settings));
@@ -121,6 +122,47 @@ INSTANTIATE_TEST_SUITE_P(
                       IntervalCase{"999", false, 0, "Invalid property value"},
                       IntervalCase{"-5", false, 0, "Invalid property value"},
                       IntervalCase{"1e10", false, 0, "Overflow"}, IntervalCase{"40000", false, 0, "Overflow"}));
+
+// [Data] StaleMinutes: whole minutes, 0 turning the test off; missing or
+// empty is 30. A negative or non-numeric value ends the load, leaving the
+// settings read after it as they were.
+struct StaleCase {
+  const char* stored;  // nullptr: no such key
+  int minutes;
+  const char* failure;  // nullptr: loads
+};
+
+void PrintTo(const StaleCase& c, std::ostream* os) { *os << '"' << (c.stored ? c.stored : "(none)") << '"'; }
+
+class StaleMinutesTest : public SettingsMapperTest, public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(StaleMinutesTest, StoredValueSetsTheLimitOrEndsTheLoad) {
+  const StaleCase& c = GetParam();
+  const QByteArray line = c.stored ? QByteArray("StaleMinutes=") + c.stored + "\n" : QByteArray();
+  writeIni("[Data]\nInterval=2\nAutoDataBase=1\n" + line + "[Misc]\nUnattended=1\n");
+  start();
+  EXPECT_EQ(mapper->load(settings), c.failure == nullptr);
+  EXPECT_TRUE(settings.data().autoDatabase);
+  EXPECT_EQ(settings.data().staleMinutes, c.minutes);
+  if (c.failure == nullptr) {
+    EXPECT_TRUE(t.errors.reports.empty());
+    EXPECT_TRUE(settings.misc().unattended);
+  } else {
+    EXPECT_EQ(t.errors.reports,
+              std::vector<QString>{loadFailure(c.failure, "Data", "StaleMinutes", QString::fromLatin1(c.stored))});
+    EXPECT_FALSE(settings.misc().unattended);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, StaleMinutesTest,
+                         ::testing::Values(StaleCase{nullptr, 30, nullptr}, StaleCase{"", 30, nullptr},
+                                           StaleCase{"45", 45, nullptr}, StaleCase{"0", 0, nullptr},
+                                           StaleCase{" 90 minutes", 90, nullptr},
+                                           StaleCase{"-1", 30, "Invalid property value"},
+                                           StaleCase{"soon", 30, "Type mismatch"}, StaleCase{"1e10", 30, "Overflow"}),
+                         [](const ::testing::TestParamInfo<StaleCase>& info) {
+                           return "case" + std::to_string(info.index);
+                         });
 
 struct FirstRunCase {
   const char* stored;
