@@ -31,12 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool placeholder = direction == (highest == 12 ? QLatin1String("---") : QLatin1String("-"));
   if (placeholder ? record->row.windDir.has_value() : record->row.windDir != direction) __builtin_trap();
   if (!translateJetSql(historyDuplicateQuery(3, record->row.when))) __builtin_trap();
-  if (record->numberError.isEmpty()) {
-    const HistoryRow& r = record->row;
-    for (double v : {r.pressure, r.outTemperature, r.windSpeed, r.rainTotal, r.rain24Hr}) {
-      if (!std::isfinite(v)) __builtin_trap();
-    }
-    if (!translateJetSql(historyInsertStatement(r))) __builtin_trap();
+  const HistoryRow& r = record->row;
+  for (double v : {r.pressure, r.outTemperature, r.windSpeed, r.rainTotal, r.rain24Hr}) {
+    if (!std::isfinite(v)) __builtin_trap();
   }
+  if (!translateJetSql(historyInsertStatement(r))) __builtin_trap();
   return 0;
 }

@@ -47,13 +47,13 @@ void readMessage(const QByteArray& bytes) {
     const auto id = recordSourceId(fields[0]);
     if (!id) return;
     const auto row = RecordStore::rowOf(fields, *id);
-    if (!row || !row.value()) return;
-    if (!fitsColumns(*row.value())) __builtin_trap();
-    if (!translateJetSql(historyInsertStatement(*row.value()))) __builtin_trap();
-    if (!translateJetSql(historyDuplicateQuery(*id, row.value()->when))) __builtin_trap();
+    if (!row) return;
+    if (!fitsColumns(*row)) __builtin_trap();
+    if (!translateJetSql(historyInsertStatement(*row))) __builtin_trap();
+    if (!translateJetSql(historyDuplicateQuery(*id, row->when))) __builtin_trap();
   } else if (bytes.startsWith("LS")) {
     const auto sources = parseSourceList(QString::fromUtf8(bytes));
-    if (sources.size() > kMaxListEntries) __builtin_trap();
+    if (sources && sources.value().size() > static_cast<std::size_t>(kMaxListNames)) __builtin_trap();
   }
 }
 
@@ -77,7 +77,9 @@ void roundTrip(const QByteArray& input) {
   for (qsizetype i = 1; i < fields.size(); ++i) {
     if (fields[i] != wireText(record[i - 1])) __builtin_trap();
   }
-  const auto listed = parseSourceList(QString::fromUtf8(*listMessage));
+  const auto parsed = parseSourceList(QString::fromUtf8(*listMessage));
+  if (!parsed) __builtin_trap();
+  const std::vector<RemoteSource>& listed = parsed.value();
   if (listed.size() != sources.size()) __builtin_trap();
   for (size_t i = 0; i < listed.size(); ++i) {
     if (listed[i].id != sources[i].id || listed[i].name != wireText(sources[i].name)) __builtin_trap();

@@ -106,6 +106,58 @@ Result<double> leadingNumber(QStringView text) {
   return negative ? -value : value;
 }
 
+std::optional<double> finiteLeadingNumber(QStringView text) {
+  // The word the text starts with, sign aside; "info" is no such word.
+  QString word;
+  bool sawSign = false;
+  for (QChar c : text) {
+    if (isSkipped(c)) continue;
+    if (word.isEmpty() && !sawSign && (c == u'-' || c == u'+')) {
+      sawSign = true;
+      continue;
+    }
+    if (!c.isLetter() || word.size() > 8) break;
+    word += c.toLower();
+  }
+  if (word == u"nan" || word == u"inf" || word == u"infinity") return std::nullopt;
+  const auto v = leadingNumber(text);
+  if (!v) return std::nullopt;
+  return v.value();
+}
+
+std::optional<double> wholeNumber(QStringView text) {
+  qsizetype from = 0;
+  qsizetype to = text.size();
+  while (from < to && isSkipped(text[from])) ++from;
+  while (to > from && isSkipped(text[to - 1])) --to;
+  const QStringView s = text.sliced(from, to - from);
+  const auto digitAt = [&](qsizetype i) { return i < s.size() && s[i] >= u'0' && s[i] <= u'9'; };
+  qsizetype i = 0;
+  if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) ++i;
+  bool anyDigit = false;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    if (digitAt(i)) {
+      anyDigit = true;
+    } else if (s[i] == u'.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) return std::nullopt;
+  if (i < s.size() && (s[i] == u'e' || s[i] == u'E' || s[i] == u'd' || s[i] == u'D')) {
+    ++i;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) ++i;
+    if (!digitAt(i)) return std::nullopt;
+    while (digitAt(i)) ++i;
+  }
+  if (i != s.size()) return std::nullopt;
+  const auto v = leadingNumber(s);
+  if (!v) return std::nullopt;
+  return v.value();
+}
+
 namespace {
 
 template <typename Int>

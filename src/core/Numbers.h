@@ -16,10 +16,25 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace nephelon {
 
 [[nodiscard]] Result<double> leadingNumber(QStringView text);
+
+// The leading number of a value that is to be stored: nothing when the text
+// stands for a number that is not finite, which the leading-number rule
+// would store as 0 or refuse: "nan", "inf" or "infinity" (any case, after an
+// optional sign, blanks skipped as the rule skips them), or a value beyond
+// the range of a double ("1e400"). Any other text as leadingNumber reads it.
+[[nodiscard]] std::optional<double> finiteLeadingNumber(QStringView text);
+
+// A number that is the whole text, blanks, tabs and line feeds around it
+// aside: an optional sign, digits with at most one "." and an optional
+// exponent, as the leading-number rule reads them, and nothing after. Nothing
+// for any other text ("", "abc", "12abc", "1 2", "nan", "inf") and for a value
+// beyond the range of a double.
+[[nodiscard]] std::optional<double> wholeNumber(QStringView text);
 
 [[nodiscard]] Result<qint16> toInt16(double value);
 [[nodiscard]] Result<qint32> toInt32(double value);

@@ -34,9 +34,6 @@ Result<bool> importLines(TextFileReader& file, ImportWriter& writer, ImportProgr
     auto present = writer.exists(sourceId, record->row.when);
     if (!present) return Error(present.errorKind(), writer.failed(inLine(present.error(), lineNumber)));
     if (present.value()) continue;
-    if (!record->numberError.isEmpty()) {
-      return Error(ErrorKind::InvalidInput, writer.failed(inLine(record->numberError, lineNumber)));
-    }
     if (auto done = writer.insert(record->row); !done) {
       return Error(done.errorKind(), writer.failed(inLine(done.error(), lineNumber)));
     }

@@ -5,14 +5,15 @@
 //
 // Every line is read once, streamed; for each record line one duplicate
 // test (SourceID, DateText, TimeText) and at most one insert. Lines that are
-// no record and readings the source already has are skipped silently. At
-// the end of the file "N records imported" is shown in an information box
-// titled "Data Import", and the result is true.
+// no record (those with a number that is not finite among them) and
+// readings the source already has are skipped silently. At the end of the
+// file "N records imported" is shown in an information box titled
+// "Data Import", and the result is true.
 //
 // Any other failure (the import file or the database missing or locked, a
-// statement refused, a number beyond the range of a double) ends the
-// import: it is reported once as "Update Database Error: " CR LF and the
-// description, after the rows read before it have been committed (unless the
+// statement refused) ends the import: it is reported once as
+// "Update Database Error: " CR LF and the description, after the rows read
+// before it have been committed (unless the
 // failure itself lost them, as a full disk does), with "; N records imported
 // and stored before it" added, N being what the database now holds of this
 // import. The result is false; the count box is not shown. While the import

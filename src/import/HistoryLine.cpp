@@ -67,14 +67,14 @@ FieldViews cutFields(QStringView line, bool tabSeparated) {
   return out;
 }
 
-// A field read as a number; an overflow is remembered, not fatal here.
-double number(QStringView text, QString& error) {
-  auto v = leadingNumber(text);
+// A field read as a number; one that is not finite is remembered.
+double number(QStringView text, bool& nonFinite) {
+  const auto v = finiteLeadingNumber(text);
   if (!v) {
-    if (error.isEmpty()) error = v.error();
+    nonFinite = true;
     return 0;
   }
-  return v.value();
+  return *v;
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ std::optional<HistoryLineRecord> readHistoryLine(QStringView line, bool tabSepar
 
   HistoryLineRecord record;
   HistoryRow& r = record.row;
-  QString& error = record.numberError;
+  bool error = false;
   r.when = *t;
   r.sourceId = sourceId;
   if (f.highest == 12) {
@@ -137,6 +137,7 @@ std::optional<HistoryLineRecord> readHistoryLine(QStringView line, bool tabSepar
     r.rain24Hr = number(v[12], error);
     r.pressure = number(v[13], error);
   }
+  if (error) return std::nullopt;
   return record;
 }
 

@@ -32,16 +32,14 @@ namespace nephelon {
 
 struct HistoryLineRecord {
   HistoryRow row;
-  // Set when a number field could not be read (a value beyond the range of
-  // a double, "1e400"): the line names a reading but gives no row to store.
-  // It is kept apart from `row` so the duplicate test can still skip it.
-  QString numberError;
 };
 
 // The row of a record line, or nothing for a line that is no record: the
 // wrong number of fields, or a date and time that cannot be read (an
 // impossible date, 25:61, a header word). A time without any date is no
-// record either; it would date the reading 30 December 1899.
+// record either; it would date the reading 30 December 1899. Nor is a line
+// with a number field that is not finite ("nan", "inf", "1e400":
+// finiteLeadingNumber, core/Numbers.h): no reading has such a value.
 // currentYear completes the day/month dates of 13-field lines.
 [[nodiscard]] std::optional<HistoryLineRecord> readHistoryLine(QStringView line, bool tabSeparated, int currentYear,
                                                                qint32 sourceId);

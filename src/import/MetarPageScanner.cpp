@@ -26,9 +26,10 @@ bool hasTimeZone(const QString& line) {
   return false;
 }
 
-Result<double> numberOf(const std::optional<QString>& text) {
+// Nothing when the text is a number that is not finite.
+std::optional<double> numberOf(const std::optional<QString>& text) {
   if (!text) return 0.0;
-  return leadingNumber(*text);
+  return finiteLeadingNumber(*text);
 }
 
 QString noValue(const char* column) {
@@ -156,13 +157,13 @@ MetarPageScanner::Outcome MetarPageScanner::rowLine(const QString& line) {
 
 MetarPageScanner::Outcome MetarPageScanner::endOfRow() {
   // Rain: a 0 after rain keeps the earlier value.
+  // A rain that is not finite is kept by no row: its own row is skipped
+  // below, and the row after it keeps its own rain.
   const auto rain = numberOf(values_[Rain]);
-  if (!rain) return fail(rain.error());
   const auto remembered = numberOf(rememberedRain_);
-  if (!remembered) return fail(remembered.error());
   if (firstRow_) {
     rememberedRain_ = values_[Rain];
-  } else if (rain.value() == 0.0 && remembered.value() > 0.0) {
+  } else if (rain && remembered && *rain == 0.0 && *remembered > 0.0) {
     values_[Rain] = rememberedRain_;
   } else {
     rememberedRain_ = values_[Rain];
@@ -178,12 +179,15 @@ MetarPageScanner::Outcome MetarPageScanner::endOfRow() {
                 {Dewpoint, "Dewpoint"}, {Windchill, "Windchill"},        {Speed, "WindSpeed"},
                 {Rain, "Rain24Hr"}};
   std::array<double, kValues> number{};
+  bool finite = true;
   for (const auto& n : needed) {
     if (!values_[n.value]) return fail(noValue(n.column));
-    auto v = numberOf(values_[n.value]);
-    if (!v) return fail(v.error());
-    number[n.value] = v.value();
+    const auto v = numberOf(values_[n.value]);
+    finite = finite && v.has_value();
+    number[n.value] = v.value_or(0.0);
   }
+  // No reading has such a value: the row is skipped, as one already there.
+  if (!finite) return Outcome::None;
 
   row_ = HistoryRow{};
   row_.pressure = number[Pressure];

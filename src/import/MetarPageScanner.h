@@ -25,9 +25,10 @@
 //
 // A row is given only once a temperature has been read. Rows met before any
 // date heading, or before any time cell, have no date or time of their own
-// and are skipped. A row that needs a value no row has given yet (a missing
-// pressure cell, say), a time cell whose time is no time, and a page ending
-// inside a row are errors.
+// and are skipped, and so are rows with a value that is not a finite number
+// ("nan", "inf", "1e400": finiteLeadingNumber, core/Numbers.h). A row that
+// needs a value no row has given yet (a missing pressure cell, say), a time
+// cell whose time is no time, and a page ending inside a row are errors.
 
 #include "core/DateTime.h"
 #include "import/HistoryRow.h"
@@ -46,7 +47,7 @@ class MetarPageScanner {
   static constexpr int kDaysSearched = 101;  // today and the 100 before
 
   enum class Outcome {
-    None,            // nothing to store yet
+    None,            // nothing to store (yet)
     Row,             // row() is a complete row
     DateUnreadable,  // a heading matched no date: the page ends here
     Failed,          // error() says why: the page ends here

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace nephelon {
@@ -19,9 +20,7 @@ FetchSession::FetchSession(const Env& env, SettingsStore& store, QString primary
   });
   deadline_.setSingleShot(true);
   deadline_.setInterval(options_.deadlineMilliseconds);
-  connect(&deadline_, &QTimer::timeout, this, [this] {
-    fail(QStringLiteral("the transfer was not complete within %1 s").arg(options_.deadlineMilliseconds / 1000.0));
-  });
+  connect(&deadline_, &QTimer::timeout, this, [this] { fail(timedOut()); });
   client_.setRecordCheck([this](std::size_t entry, DateTime when) { return wanted(entry, when); });
   connect(&client_, &RemoteClient::recordRefused, this, &FetchSession::onRefused);
   connect(&client_, &RemoteClient::stateChanged, this, [this](RemoteClient::State s) {
@@ -45,10 +44,15 @@ void FetchSession::start() {
   client_.load();
   idle_.start();
   deadline_.start();
+  expiry_.setRemainingTime(options_.deadlineMilliseconds);
   if (const Status s = client_.connectTo(options_.host, options_.port); !s) fail(s.error());
 }
 
 void FetchSession::cancel(const QString& why) { fail(why); }
+
+QString FetchSession::timedOut() const {
+  return QStringLiteral("the transfer was not complete within %1 s").arg(options_.deadlineMilliseconds / 1000.0);
+}
 
 void FetchSession::onConnected() {
   idle_.start();
@@ -69,37 +73,49 @@ void FetchSession::onList() {
 
   const auto& entries = client_.entries();
   tallyOfEntry_.assign(entries.size(), -1);
+  // Sets, so a long list costs linear time.
+  QSet<QString> listedNames;
+  for (const auto& e : entries) listedNames.insert(e.text);
   // A name asked for matches letter case aside, as the local source is
   // found; when the server lists it exactly, only that one.
-  const auto listed = [&](const QString& name) {
-    return std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.text == name; });
-  };
   const auto requested = [&](const QString& text) {
     return std::any_of(options_.sources.begin(), options_.sources.end(), [&](const QString& name) {
-      return name == text || (name.compare(text, Qt::CaseInsensitive) == 0 && !listed(name));
+      return name == text || (name.compare(text, Qt::CaseInsensitive) == 0 && !listedNames.contains(name));
     });
   };
-  QStringList found;
+  QSet<QString> found;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const bool wanted = options_.sources.isEmpty() || requested(entries[i].text);
     if (!wanted || found.contains(entries[i].text)) continue;
-    found << entries[i].text;
+    found.insert(entries[i].text);
     tallyOfEntry_[i] = static_cast<int>(tallies_.size());
     tallies_.push_back({entries[i].text, entries[i].data});
   }
   for (const QString& name : options_.sources) {
-    if (!found.contains(name, Qt::CaseInsensitive)) missing_ << name;
+    const bool matched = std::any_of(tallies_.begin(), tallies_.end(),
+                                     [&](const Tally& t) { return t.name.compare(name, Qt::CaseInsensitive) == 0; });
+    if (!matched) missing_ << name;
   }
-  // Which names have a local source: only those are worth requesting.
+  // Which names have a local source: only those are worth requesting. The
+  // deadline holds here too, where no timer can fire.
+  bool late = false;
   const Status s =
       withDatabase(env_, primaryDb_, QStringLiteral("Database Read Error: "), [&](const Database& db) -> Status {
         for (Tally& t : tallies_) {
+          if (expiry_.hasExpired()) {
+            late = true;
+            break;
+          }
           auto id = RecordStore::localSourceId(db, t.name);
           if (!id) return id.failure();
           t.localSource = id.value().has_value();
         }
         return success();
       });
+  if (late) {
+    fail(timedOut());
+    return;
+  }
   if (!s) {
     fail(QStringLiteral("the local database could not be read"));
     return;

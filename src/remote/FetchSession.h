@@ -19,13 +19,16 @@
 // on this machine's clock when none is given) of the requested sources.
 // Records of other days, and of sources not asked for, are counted and
 // skipped. A fetch has an overall deadline: a peer that never ends the
-// transfer (or ends it too slowly) makes it fail, with the complete rows
-// stored until then.
+// transfer (or ends it too slowly, or trickles its bytes) makes it fail,
+// with the complete rows stored until then. Long work between two turns of
+// the event loop (the local sources of a long list) looks at the deadline
+// itself.
 
 #include "core/DateTime.h"
 #include "core/Env.h"
 #include "remote/RemoteClient.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -99,6 +102,7 @@ class FetchSession : public QObject {
   void onSocketError(const QString& description);
   void onGone();
   void fail(const QString& why);
+  [[nodiscard]] QString timedOut() const;
 
   const Env& env_;
   QString primaryDb_;
@@ -106,6 +110,7 @@ class FetchSession : public QObject {
   RemoteClient client_;
   QTimer idle_;
   QTimer deadline_;
+  QDeadlineTimer expiry_;  // the same deadline, for work that no timer can interrupt
   Phase phase_ = Phase::Connecting;
   std::vector<Tally> tallies_;
   std::vector<int> tallyOfEntry_;       // entry index -> tally index, -1 none

@@ -17,6 +17,7 @@ bool MessageFramer::append(QByteArrayView bytes) {
       return false;
     }
     ends_.push_back(at);
+    ++opened_;
     openFrom_ = at + kMessageEndLength;
     scanFrom_ = openFrom_;
   }
@@ -50,6 +51,7 @@ void MessageFramer::clear() {
   buffer_.clear();
   buffer_.squeeze();
   ends_.clear();
+  ++opened_;
   start_ = scanFrom_ = openFrom_ = 0;
 }
 

@@ -42,6 +42,12 @@ class MessageFramer {
   // Bytes of the message still waiting for its terminator.
   [[nodiscard]] qsizetype openBytes() const { return buffer_.size() - openFrom_; }
   [[nodiscard]] qsizetype maxMessageBytes() const { return maxMessageBytes_; }
+  // The message still waiting for its terminator, as far as it has come;
+  // valid until the framer is next changed.
+  [[nodiscard]] QByteArrayView openMessage() const { return QByteArrayView(buffer_).sliced(openFrom_); }
+  // Changes whenever a new message opens (after a terminator, or a clear),
+  // so a caller can tell the open message from the one it saw before.
+  [[nodiscard]] quint64 openMessageNumber() const { return opened_; }
 
   void clear();
 
@@ -52,6 +58,7 @@ class MessageFramer {
   qsizetype scanFrom_ = 0;      // first position where a terminator may start
   qsizetype openFrom_ = 0;      // first byte after the last terminator found
   std::deque<qsizetype> ends_;  // positions of terminators found, not taken
+  quint64 opened_ = 0;
 };
 
 }  // namespace nephelon

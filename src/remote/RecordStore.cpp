@@ -1,6 +1,7 @@
 #include "remote/RecordStore.h"
 
 #include "core/DateParser.h"
+#include "core/MeasurementRange.h"
 #include "core/Numbers.h"
 #include "db/SqlText.h"
 #include "import/HistoryStatements.h"
@@ -20,6 +21,16 @@ constexpr qsizetype kTimeTextWidth = 5;
 constexpr qsizetype kDateTextWidth = 10;
 constexpr qsizetype kWindDirWidth = 50;
 
+// The number fields of a record and the History column each goes to; the
+// codes (15..17) have no column range, only their 16 bits.
+constexpr struct {
+  int field;
+  const char16_t* column;
+} kNumberFields[] = {{1, u"Pressure"},    {2, u"InTemperature"}, {3, u"InHumidity"}, {4, u"OutTemperature"},
+                     {5, u"OutHumidity"}, {6, u"Dewpoint"},      {7, u"Windchill"},  {8, u"WindSpeed"},
+                     {10, u"RainTotal"},  {13, u"Rain1Hr"},      {14, u"Rain24Hr"},  {15, u"BarTrend"},
+                     {16, u"Stability"},  {17, u"Storm"}};
+
 }  // namespace
 
 std::optional<DateTime> RecordStore::recordTime(const QStringList& fields) {
@@ -32,21 +43,26 @@ std::optional<DateTime> RecordStore::recordTime(const QStringList& fields) {
   return parseDateTime(when);
 }
 
-Result<std::optional<HistoryRow>> RecordStore::rowOf(const QStringList& fields, qint32 sourceId) {
+std::optional<HistoryRow> RecordStore::rowOf(const QStringList& fields, qint32 sourceId) {
   const auto t = recordTime(fields);
-  if (!t || fields[9].size() > kWindDirWidth) return std::optional<HistoryRow>();
+  if (!t || fields[9].size() > kWindDirWidth) return std::nullopt;
 
   double n[kRecordFieldCount] = {};
-  for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 14, 15, 16, 17}) {
-    const auto v = leadingNumber(fields[i]);
-    if (!v) return v.failure();
-    n[i] = v.value();
+  for (const auto& [field, column] : kNumberFields) {
+    // Empty is how a server writes a column that holds no value; the row
+    // has no such thing and keeps 0 for it, as before.
+    if (QStringView(fields[field]).trimmed().isEmpty()) continue;
+    const auto v = wholeNumber(fields[field]);
+    if (!v) return std::nullopt;
+    const MeasurementRange* range = measurementRange(column);
+    if (range && !range->contains(*v)) return std::nullopt;
+    n[field] = *v;
   }
   // The three codes are 16-bit codes of the reading: rounded as integers are,
   // and a record with one beyond that is malformed.
   for (int i : {15, 16, 17}) {
     const auto code = toInt16(n[i]);
-    if (!code) return std::optional<HistoryRow>();
+    if (!code) return std::nullopt;
     n[i] = code.value();
   }
   HistoryRow row;
@@ -67,7 +83,7 @@ Result<std::optional<HistoryRow>> RecordStore::rowOf(const QStringList& fields, 
   row.stability = n[16];
   row.storm = n[17];
   row.sourceId = sourceId;
-  return std::optional<HistoryRow>(row);
+  return row;
 }
 
 Result<std::optional<qint32>> RecordStore::localSourceId(const Database& db, const QString& name) {
@@ -108,12 +124,11 @@ StoreOutcome RecordStore::store(const QString& sourceName, const QStringList& fi
     auto there = st.exists(*id.value(), *when);
     if (!there) return there.failure();
     if (there.value()) return StoreOutcome::AlreadyPresent;
-    auto row = rowOf(fields, *id.value());
-    if (!row) return row.failure();
-    if (!row.value()) return StoreOutcome::Skipped;
+    const auto row = rowOf(fields, *id.value());
+    if (!row) return StoreOutcome::Skipped;
     // Tests again under the write lock, in case another writer has just
     // stored that minute.
-    auto inserted = st.store(*row.value());
+    auto inserted = st.store(*row);
     if (!inserted) return inserted.failure();
     return inserted.value() ? StoreOutcome::Stored : StoreOutcome::AlreadyPresent;
   };

@@ -11,7 +11,11 @@
 // 4 OutTemperature, 5 OutHumidity, 6 Dewpoint, 7 Windchill, 8 WindSpeed,
 // 9 WindDir ("---" is NULL), 10 RainTotal, 11 time hh:mm, 12 date
 // dd.mm.yyyy, 13 Rain1Hr, 14 Rain24Hr, 15 BarTrend, 16 Stability, 17 Storm.
-// Numbers by the leading-number rule (a field that is no number is 0).
+// A number field is a whole number text (wholeNumber, core/Numbers.h), as a
+// server writes a column, or empty (a column without a value, stored as 0),
+// and a measured value lies in what a station can measure
+// (core/MeasurementRange.h). A record with "abc", "nan" or "1e400" in a
+// number field, a humidity of 1e308 or a temperature of -500 C is malformed.
 //
 // The duplicate test and the insert are one step under the write lock
 // (HistoryStatements::store), so a fetch beside the cycle or an import never
@@ -39,7 +43,7 @@ enum class StoreOutcome {
   Stored,          // inserted
   AlreadyPresent,  // the source had that minute: nothing inserted
   Skipped,         // no primary database, no local source of that name, or
-                   // no valid date and time: nothing reported
+                   // a malformed record (rowOf): nothing reported
   Failed,          // reported as "Update Database Error: ", naming the file
 };
 
@@ -58,12 +62,12 @@ class RecordStore {
   // valid, or their texts are longer than "hh:mm" and "dd.mm.yyyy".
   [[nodiscard]] static std::optional<DateTime> recordTime(const QStringList& fields);
   // The row a record stands for, under sourceId. Nothing (a malformed
-  // record) when its date and time are not valid or a value does not fit its
-  // column: BarTrend, Stability or Storm beyond 16 bits (they are rounded to
-  // integers), WindDir longer than 50 characters, the time text longer than
-  // "hh:mm" or the date text longer than "dd.mm.yyyy". An error when a
-  // number is beyond the range of a double.
-  [[nodiscard]] static Result<std::optional<HistoryRow>> rowOf(const QStringList& fields, qint32 sourceId);
+  // record) when its date and time are not valid, a number field is no whole
+  // number text or holds a value no station measures, or a value does not
+  // fit its column: BarTrend, Stability or Storm beyond 16 bits (they are
+  // rounded to integers), WindDir longer than 50 characters, the time text
+  // longer than "hh:mm" or the date text longer than "dd.mm.yyyy".
+  [[nodiscard]] static std::optional<HistoryRow> rowOf(const QStringList& fields, qint32 sourceId);
   // The SourceID of the Sources row named name, without regard to letter
   // case (the one spelt exactly so first), if there is one.
   [[nodiscard]] static Result<std::optional<qint32>> localSourceId(const Database& db, const QString& name);

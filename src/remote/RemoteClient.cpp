@@ -222,7 +222,24 @@ bool RemoteClient::readSome() {
     drop(QStringLiteral("A message from the server is longer than %1 bytes.").arg(framer_.maxMessageBytes()));
     return false;
   }
+  if (const Status list = checkOpenList(bytes); !list) {
+    drop(list.error());
+    return false;
+  }
   return true;
+}
+
+Status RemoteClient::checkOpenList(QByteArrayView arrived) {
+  const QByteArrayView open = framer_.openMessage();
+  if (framer_.openMessageNumber() != openNumber_) {
+    // A terminator came with these bytes, so the open message began within them.
+    openNumber_ = framer_.openMessageNumber();
+    openTabs_ = open.count('\t');
+  } else {
+    openTabs_ += arrived.count('\t');
+  }
+  if (!open.startsWith("LS")) return success();
+  return checkSourceListSize(open.size(), openTabs_);
 }
 
 void RemoteClient::pump() {
@@ -300,10 +317,13 @@ void RemoteClient::handleMessage(const QByteArray& bytes) {
     // The records before the list belong to the entries it replaces.
     finishBatch();
     store_.beginBatch();
-    entries_.clear();
-    for (RemoteSource& s : parseSourceList(QString::fromUtf8(bytes))) {
-      entries_.push_back({std::move(s.name), s.id, false});
+    auto sources = parseSourceList(QString::fromUtf8(bytes));
+    if (!sources) {
+      drop(sources.error());
+      return;
     }
+    entries_.clear();
+    for (const RemoteSource& s : sources.value()) entries_.push_back({s.name, s.id, false});
     emit entriesReplaced();
     emit changed();
   }

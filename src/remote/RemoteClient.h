@@ -29,7 +29,9 @@
 // client reads from it in pieces of kReadChunkBytes only when the messages
 // read so far are handled, and one message may be at most
 // MessageFramer::kDefaultMaxMessageBytes (16 MiB); a longer one drops the
-// connection with "Socket Error: ".
+// connection with "Socket Error: ". So does a source list beyond its bounds
+// (kMaxListNames names or kMaxListBytes, RemoteProtocol.h), as soon as the
+// part that has arrived passes one.
 
 #include "core/Env.h"
 #include "core/Result.h"
@@ -157,6 +159,9 @@ class RemoteClient : public QObject {
   void pump();
   void schedulePump();
   [[nodiscard]] bool readSome();
+  // The source list still arriving within its bounds (checkSourceListSize),
+  // counting only the bytes that just arrived.
+  [[nodiscard]] Status checkOpenList(QByteArrayView arrived);
   void handleMessage(const QByteArray& message);
   // Commits the records of the turn, then clears their ticks and tells.
   void finishBatch();
@@ -190,6 +195,9 @@ class RemoteClient : public QObject {
     StoreOutcome outcome;
   };
   std::vector<Handled> handled_;  // records of this turn, not yet committed
+  // The open message's number (MessageFramer) and its TABs counted so far.
+  quint64 openNumber_ = 0;
+  qsizetype openTabs_ = 0;
   bool pumping_ = false;
   bool pumpScheduled_ = false;
   bool peerClosed_ = false;  // the server closed: drain, then Gone

@@ -15,10 +15,27 @@ QByteArray dataRequest(qint32 id, std::optional<DateTime> day) {
   return out;
 }
 
-std::vector<RemoteSource> parseSourceList(const QString& message) {
+Status checkSourceListSize(qsizetype bytes, qsizetype names) {
+  if (names > kMaxListNames) {
+    return Error(ErrorKind::Peer,
+                 QStringLiteral("The server's source list has more than %1 names.").arg(kMaxListNames));
+  }
+  if (bytes > kMaxListBytes) {
+    return Error(ErrorKind::Peer, QStringLiteral("The server's source list is longer than %1 bytes (%2 MiB).")
+                                      .arg(kMaxListBytes)
+                                      .arg(kMaxListBytes / (1024 * 1024)));
+  }
+  return success();
+}
+
+Result<std::vector<RemoteSource>> parseSourceList(const QString& message) {
+  // A UTF-16 unit is at most three bytes of UTF-8: only a long text needs
+  // encoding to be measured.
+  const qsizetype bytes = message.size() * 3 > kMaxListBytes ? message.toUtf8().size() : message.size();
+  if (Status s = checkSourceListSize(bytes, message.count(u'\t')); !s) return s.failure();
   std::vector<RemoteSource> out;
   const QStringList fields = message.split(u'\t');
-  for (qsizetype i = 1; i < fields.size() && out.size() < kMaxListEntries; ++i) {
+  for (qsizetype i = 1; i < fields.size(); ++i) {
     const QString& field = fields[i];
     const auto id = leadingInt32(QStringView(field).mid(1));
     if (!id) continue;

@@ -17,6 +17,7 @@
 // (wireText), so a value can never split a field or end a message.
 
 #include "core/DateTime.h"
+#include "core/Result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,14 +45,19 @@ struct RemoteSource {
 // "RQ[id]" or, with a day, "RQ[id]dd/mm/yyyy".
 [[nodiscard]] QByteArray dataRequest(qint32 id, std::optional<DateTime> day);
 
+// The bounds of a source list: no installation has that many sources, and
+// a hostile list cannot make the client hold or work through millions.
+inline constexpr qsizetype kMaxListNames = 10000;
+inline constexpr qsizetype kMaxListBytes = qsizetype{4} * 1024 * 1024;
+// A list of `bytes` bytes holding `names` names, complete or still arriving:
+// a protocol error (ErrorKind::Peer) naming the bound it passes, if it does.
+[[nodiscard]] Status checkSourceListSize(qsizetype bytes, qsizetype names);
 // The entries of an "LS" message, in order. The identifier is the leading
 // number of each field from its second character, the name what follows the
 // first "]" (the whole field without one). A field whose identifier is out
-// of the 32-bit range cannot be addressed and is left out. At most
-// kMaxListEntries entries are kept: no station has that many sources, and
-// a hostile list cannot make the client hold millions of them.
-inline constexpr std::size_t kMaxListEntries = 65536;
-[[nodiscard]] std::vector<RemoteSource> parseSourceList(const QString& message);
+// of the 32-bit range cannot be addressed and is left out (it still counts
+// as a name). A list beyond the bounds is refused (checkSourceListSize).
+[[nodiscard]] Result<std::vector<RemoteSource>> parseSourceList(const QString& message);
 // The server's identifier of an "RQ" record (field 0 from its fourth
 // character); nothing when it is out of range.
 [[nodiscard]] std::optional<qint32> recordSourceId(const QString& field0);

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace nephelon {
@@ -59,6 +60,46 @@ TEST(LeadingNumber, ReadsThePrefixThatFitsTheRule) {
     const auto r = leadingNumber(c.text);
     ASSERT_TRUE(r.ok()) << QString::fromUtf16(c.text).toStdString();
     EXPECT_DOUBLE_EQ(r.value(), c.expected) << QString::fromUtf16(c.text).toStdString();
+  }
+}
+
+// Numbers a value may be stored from: whole texts for a peer's fields,
+// finite leading numbers for the imports. nullopt: refused.
+TEST(StoredNumber, WholeAndFiniteNumbers) {
+  struct Case {
+    const char16_t* text;
+    std::optional<double> whole;
+    std::optional<double> finite;
+  };
+  const Case cases[] = {
+      {u"1013.5", 1013.5, 1013.5},
+      {u" -0.25\t", -0.25, -0.25},
+      {u"1e-3", 0.001, 0.001},
+      {u"2.5E+1", 25, 25},
+      {u"1D2", 100, 100},
+      {u".5", 0.5, 0.5},
+      {u"5.", 5, 5},
+      {u"1e-400", 0, 0},
+      {u"", std::nullopt, 0},
+      {u"abc", std::nullopt, 0},
+      {u"12abc", std::nullopt, 12},
+      {u"1 2", std::nullopt, 12},
+      {u"1e", std::nullopt, 1},
+      {u"1.2.3", std::nullopt, 1.2},
+      {u"-", std::nullopt, 0},
+      {u"1e400", std::nullopt, std::nullopt},
+      {u"nan", std::nullopt, std::nullopt},
+      {u"-Inf", std::nullopt, std::nullopt},
+      {u"+infinity", std::nullopt, std::nullopt},
+      {u" n a n", std::nullopt, std::nullopt},
+      {u"n/a", std::nullopt, 0},
+      {u"info", std::nullopt, 0},
+      {u"inf.", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+    EXPECT_EQ(wholeNumber(c.text), c.whole);
+    EXPECT_EQ(finiteLeadingNumber(c.text), c.finite);
   }
 }
 

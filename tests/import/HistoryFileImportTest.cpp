@@ -180,26 +180,27 @@ TEST_F(HistoryFileImport, GarbageIsSkipped) {
   EXPECT_TRUE(t.errors.reports.empty());
 }
 
-TEST_F(HistoryFileImport, AnUnreadableNumberEndsTheImportKeepingTheRowsBefore) {
-  QByteArray content = kHistoryTxt;
-  content += "1e400\t21\t45\t12\t80\t9\t11\t5\tN\t1\t15:00\t12.03.2004\r\n";
-  content += "1013\t21\t45\t12\t80\t9\t11\t5\tN\t1\t15:05\t12.03.2004\r\n";
-  EXPECT_FALSE(import(content));
-  ASSERT_EQ(t.errors.reports.size(), 1u);
-  EXPECT_EQ(t.errors.reports[0],
-            QStringLiteral("Update Database Error: \r\nOverflow (line 5); 3 records imported and stored before it (") +
-                dbPath + u')');
-  EXPECT_TRUE(t.ui.messages.empty());  // no count
-  // Committed before the report, read from a connection of its own.
-  EXPECT_EQ(rows(), 3);
-  EXPECT_EQ(t.ui.busyDepth, 0);
-  // Once that reading is stored, the same line is a duplicate and skipped.
-  HistoryRow there;
-  there.when = at(2004, 3, 12, 15, 0);
-  there.sourceId = 1;
-  ASSERT_TRUE(storeHistoryRow(open(), there).value());
-  EXPECT_TRUE(import(content));
-  EXPECT_EQ(lastMessage(), QStringLiteral("1 records imported"));
+TEST_F(HistoryFileImport, ALineWithANumberThatIsNotFiniteIsSkipped) {
+  struct Case {
+    int field;  // 1-based, of the 12 fields
+    const char* text;
+  };
+  const Case cases[] = {{1, "1e400"}, {4, "nan"}, {8, "-inf"}, {10, "Infinity"}, {5, " N a N"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    exec(QStringLiteral("DELETE FROM History"));
+    t.ui.messages.clear();
+    QList<QByteArray> bad = QByteArray("1013\t21\t45\t12\t80\t9\t11\t5\tN\t1\t15:00\t12.03.2004").split('\t');
+    bad[c.field - 1] = c.text;
+    QByteArray content = kHistoryTxt;
+    content += bad.join('\t') + "\r\n";
+    content += "1013\t21\t45\t12\t80\t9\t11\t5\tN\t1\t15:05\t12.03.2004\r\n";
+    EXPECT_TRUE(import(content));
+    EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
+    EXPECT_EQ(lastMessage(), QStringLiteral("4 records imported"));
+    EXPECT_EQ(column("Pressure", QStringLiteral("12.03.2004"), QStringLiteral("15:00")), QStringLiteral("<no row>"));
+    EXPECT_EQ(column("Pressure", QStringLiteral("12.03.2004"), QStringLiteral("15:05")), QStringLiteral("1013"));
+  }
 }
 
 // Every connection this process opens while it lives can grow its database

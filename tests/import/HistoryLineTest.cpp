@@ -42,7 +42,6 @@ const QStringList kStationLine = {"1013.2", "21.5", "45",  "12.5",  "80",    "9.
 TEST(ReadHistoryLine, TwelveFieldsMapToTheColumns) {
   const auto r = readHistoryLine(tabbed(kStationLine), true, 2026, 7);
   ASSERT_TRUE(r.has_value());
-  EXPECT_TRUE(r->numberError.isEmpty());
   const HistoryRow& row = r->row;
   EXPECT_EQ(row.when, at(2004, 3, 12, 14, 30));
   EXPECT_DOUBLE_EQ(row.pressure, 1013.2);
@@ -138,14 +137,14 @@ TEST(ReadHistoryLine, NumbersFollowTheLeadingNumberRule) {
     f[0] = QString::fromUtf8(c.text);
     const auto r = readHistoryLine(tabbed(f), true, 2026, 1);
     ASSERT_TRUE(r.has_value()) << c.text;
-    EXPECT_TRUE(r->numberError.isEmpty());
     EXPECT_DOUBLE_EQ(r->row.pressure, c.value) << c.text;
   }
-  QStringList huge = kStationLine;
-  huge[3] = QStringLiteral("1e400");
-  const auto r = readHistoryLine(tabbed(huge), true, 2026, 1);
-  ASSERT_TRUE(r.has_value());  // still a reading, so the duplicate test can skip it
-  EXPECT_EQ(r->numberError, QStringLiteral("Overflow"));
+  // A number that is not finite: no reading has it, so the line is none.
+  for (const char* text : {"1e400", "nan", "-INF", "+infinity"}) {
+    QStringList f = kStationLine;
+    f[3] = QString::fromUtf8(text);
+    EXPECT_FALSE(readHistoryLine(tabbed(f), true, 2026, 1).has_value()) << text;
+  }
 }
 
 TEST(ReadHistoryLine, AHugeLineIsRefusedWithoutCopies) {

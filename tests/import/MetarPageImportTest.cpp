@@ -125,6 +125,24 @@ TEST_F(MetarPageImport, RainAfterNoRainIsKept) {
   EXPECT_EQ(column("Rain24Hr", "01.03.2004", "00:00"), QStringLiteral("0.2"));
 }
 
+TEST_F(MetarPageImport, ARowWithANumberThatIsNotFiniteIsSkipped) {
+  Cells nan;
+  nan.temperature = "<td class=\"text_tempdb\">nan</td>";
+  Cells inf;
+  inf.dewpoint = "<td class=\"text_tempdp\">-inf</td>";
+  Cells huge;
+  huge.pressure = "1e400";
+  for (Cells* bad : {&nan, &inf, &huge}) {
+    exec(QStringLiteral("DELETE FROM History"));
+    t.errors.reports.clear();
+    bad->time = "01:00";
+    ASSERT_TRUE(import(kTop + kHeading + row(*bad) + row(Cells{}))) << t.errors.reports.front().toStdString();
+    EXPECT_EQ(lastMessage(), QStringLiteral("1 records imported"));
+    EXPECT_EQ(column("OutTemperature", "01.03.2004", "01:00"), QStringLiteral("<no row>"));
+    EXPECT_EQ(column("OutTemperature", "01.03.2004", "00:30"), QStringLiteral("21.5"));
+  }
+}
+
 TEST_F(MetarPageImport, RowsWithoutADateOrTimeAreSkipped) {
   Cells noZone;
   noZone.zone = "UTC";  // no time zone marker: no time of its own

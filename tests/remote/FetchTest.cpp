@@ -7,6 +7,7 @@
 #include "remote/RemoteServer.h"
 #include "RemoteFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -461,6 +462,117 @@ TEST_F(CommandTest, FetchSaysHowManyOfOtherDaysItSkippedAndGivesUpAtItsTimeOut) 
     const Run bad = fetchCommand(peer.port(), {QStringLiteral("--timeout"), QStringLiteral("0")});
     EXPECT_EQ(bad.exitCode, 2) << bad.out.toStdString();
   }
+}
+
+TEST_F(CommandTest, FetchSkipsAPeersImpossibleValuesAsMalformed) {
+  struct Case {
+    int field;          // of the record; 0: the record as a server writes it
+    const char* value;  // what the peer puts there
+    bool kept;
+  };
+  const Case cases[] = {
+      {0, "", true},         {9, "---", true},   {5, "1e308", false},   {4, "-500", false},
+      {10, "-1e300", false}, {2, "nan", false},  {4, "inf", false},     {1, "abc", false},
+      {8, "1e400", false},   {3, "-0.5", false}, {1, "1013.5x", false}, {14, "100000", false},
+  };
+  ScriptedPeer peer;
+  QProcess fetch;
+  fetch.setProcessChannelMode(QProcess::MergedChannels);
+  fetch.start(
+      QStringLiteral(NEPHELON_REMOTE_CLI),
+      {QStringLiteral("fetch"), QStringLiteral("127.0.0.1:%1").arg(peer.port()), QStringLiteral("--date"),
+       QStringLiteral("05/03/2004"), QStringLiteral("--config"), config(QStringLiteral("client.conf"), clientDb)});
+  ASSERT_TRUE(waitUntil([&] { return peer.received == "LS"; }));
+  peer.send("LS\t[3]Backyard[END]");
+  ASSERT_TRUE(waitUntil([&] { return peer.received == "LSRQ[3]05/03/2004LS"; })) << peer.received.constData();
+  QByteArray records;
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    QList<QByteArray> fields = record(3, "05.03.2004", i).split('\t');
+    if (cases[i].field > 0) fields[cases[i].field] = cases[i].value;
+    records += fields.join('\t');
+  }
+  peer.send(records + "LS\t[3]Backyard[END]");
+  ASSERT_TRUE(waitUntil([&] { return peer.received.endsWith("QT"); }));
+  peer.close();
+  ASSERT_TRUE(waitUntil([&] { return fetch.state() == QProcess::NotRunning; }));
+  const QString out = QString::fromUtf8(fetch.readAll());
+  EXPECT_EQ(fetch.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("Backyard: 2 readings stored, 0 already present, 10 malformed skipped")))
+      << out.toStdString();
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    SCOPED_TRACE(cases[i].value);
+    EXPECT_EQ(countRows(clientDb,
+                        QStringLiteral("SELECT * FROM History WHERE TimeText = '10:%1'").arg(i, 2, 10, QChar(u'0'))),
+              cases[i].kept ? 1 : 0);
+  }
+  // The record as sent, and with no wind direction.
+  EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History WHERE TimeText = '10:00' AND Pressure = 1000 "
+                                               "AND OutHumidity = 60 AND WindDir = 'N' AND RainTotal = 10")),
+            1);
+  EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History WHERE TimeText = '10:01' AND WindDir IS NULL")),
+            1);
+}
+
+TEST_F(CommandTest, FetchRefusesASourceListBeyondItsBoundsAtOnce) {
+  QByteArray manyNames = "LS";
+  for (int i = 0; i < 20000; ++i) manyNames += "\t[" + QByteArray::number(i) + "]s" + QByteArray::number(i);
+  manyNames += "[END]";
+  struct Case {
+    QByteArray list;
+    QString says;
+  };
+  const Case cases[] = {
+      {manyNames, QStringLiteral("nephelon fetch: The server's source list has more than 10000 names.")},
+      // One name without an end, beyond the bytes a list may take.
+      {"LS\t[3]" + QByteArray(5 * 1024 * 1024, 'x'),
+       QStringLiteral("nephelon fetch: The server's source list is longer than 4194304 bytes (4 MiB).")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says.toStdString());
+    ScriptedPeer peer;
+    QProcess fetch;
+    fetch.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer took;
+    took.start();
+    fetch.start(QStringLiteral(NEPHELON_REMOTE_CLI),
+                {QStringLiteral("fetch"), QStringLiteral("127.0.0.1:%1").arg(peer.port()), QStringLiteral("--timeout"),
+                 QStringLiteral("60"), QStringLiteral("--config"), config(QStringLiteral("client.conf"), clientDb)});
+    ASSERT_TRUE(waitUntil([&] { return peer.received == "LS"; }));
+    peer.send(c.list);
+    ASSERT_TRUE(waitUntil([&] { return fetch.state() == QProcess::NotRunning; }, 90000));
+    const QString out = QString::fromUtf8(fetch.readAll());
+    EXPECT_EQ(fetch.exitCode(), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(c.says)) << out.toStdString();
+    // Refused as it comes, long before the time-out.
+    EXPECT_LT(took.elapsed(), 20000);
+  }
+}
+
+TEST_F(CommandTest, APeerThatTricklesBytesIsCutOffAtTheDeadline) {
+  ScriptedPeer peer;
+  QProcess fetch;
+  fetch.setProcessChannelMode(QProcess::MergedChannels);
+  QElapsedTimer took;
+  took.start();
+  fetch.start(QStringLiteral(NEPHELON_REMOTE_CLI),
+              {QStringLiteral("fetch"), QStringLiteral("127.0.0.1:%1").arg(peer.port()), QStringLiteral("--timeout"),
+               QStringLiteral("1"), QStringLiteral("--config"), config(QStringLiteral("client.conf"), clientDb)});
+  ASSERT_TRUE(waitUntil([&] { return peer.received == "LS"; }));
+  // A list that never ends, one byte every 100 ms.
+  const QByteArray list = "LS\t[3]Backyard";
+  int sent = 0;
+  QTimer trickle;
+  QObject::connect(&trickle, &QTimer::timeout, [&] {
+    if (peer.socket().state() == QAbstractSocket::ConnectedState) peer.send(list.mid(sent++ % list.size(), 1));
+  });
+  trickle.start(100);
+  ASSERT_TRUE(waitUntil([&] { return fetch.state() == QProcess::NotRunning; }, 30000));
+  trickle.stop();
+  const QString out = QString::fromUtf8(fetch.readAll());
+  EXPECT_EQ(fetch.exitCode(), 1) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("nephelon fetch: the transfer was not complete within 1 s")))
+      << out.toStdString();
+  EXPECT_LT(took.elapsed(), 1000 + 2000);
 }
 
 }  // namespace

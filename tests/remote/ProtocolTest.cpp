@@ -82,13 +82,38 @@ TEST(SourceListTest, FieldsBecomeEntries) {
       {QStringLiteral("LS\t[99999999999]Huge\t[1]Small"), {{1, QStringLiteral("Small")}}},
       {QStringLiteral("LS\t"), {{0, QString()}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(parseSourceList(c.message), c.expected) << c.message.toStdString();
+  for (const Case& c : cases) EXPECT_EQ(parseSourceList(c.message).value(), c.expected) << c.message.toStdString();
 }
 
-TEST(SourceListTest, AHugeListIsCut) {
-  QString message = QStringLiteral("LS");
-  for (int i = 0; i < 1000000; ++i) message += QStringLiteral("\t[1]");
-  EXPECT_EQ(parseSourceList(message).size(), kMaxListEntries);
+TEST(SourceListTest, AListBeyondItsBoundsIsAProtocolError) {
+  const auto names = [](int n) { return QStringLiteral("LS") + QStringLiteral("\t[1]").repeated(n); };
+  struct Case {
+    QString message;
+    const char* refusal;  // nullptr: read
+  };
+  const Case cases[] = {
+      {names(10000), nullptr},
+      {names(10001), "The server's source list has more than 10000 names."},
+      {names(1000000), "The server's source list has more than 10000 names."},
+      {QStringLiteral("LS\t[1]") + QString(4 * 1024 * 1024 - 6, u'x'), nullptr},
+      {QStringLiteral("LS\t[1]") + QString(4 * 1024 * 1024 - 5, u'x'),
+       "The server's source list is longer than 4194304 bytes (4 MiB)."},
+      // Measured as UTF-8 bytes, as it came.
+      {QStringLiteral("LS\t[1]") + QString(2200000, QChar(0x00e9)),
+       "The server's source list is longer than 4194304 bytes (4 MiB)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.size());
+    const auto list = parseSourceList(c.message);
+    if (!c.refusal) {
+      ASSERT_TRUE(list.ok()) << list.error().toStdString();
+      EXPECT_EQ(list.value().size(), static_cast<std::size_t>(c.message.count(u'\t')));
+      continue;
+    }
+    ASSERT_FALSE(list.ok());
+    EXPECT_EQ(list.errorKind(), ErrorKind::Peer);
+    EXPECT_EQ(list.error().toStdString(), c.refusal);
+  }
 }
 
 TEST(RequestsTest, TheClientWritesTheRequestsAsTheServerExpects) {
@@ -205,24 +230,35 @@ TEST(RecordRowTest, ValuesTheColumnsCannotHoldMakeTheRecordMalformed) {
       {11, QStringLiteral("10:05:00"), false},
       {12, QStringLiteral(" 05.03.2004"), false},
       {12, QStringLiteral("5.3.2004"), true},
+      // Numbers are whole number texts, within what a station measures.
+      {3, QStringLiteral("100"), true},
+      {3, QStringLiteral("100.01"), false},
+      {1, QStringLiteral("499.9"), false},
+      {1, QStringLiteral(" 1.1e3 "), true},
+      {1, QStringLiteral("1013 hPa"), false},
+      {1, QString(), true},  // a column without a value, as the server writes it
+      {8, QStringLiteral("-0.1"), false},
+      {10, QStringLiteral("99999.9"), true},
+      {10, QStringLiteral("100000"), false},
+      {6, QStringLiteral("-100"), true},
+      {7, QStringLiteral("70.5"), false},
+      {16, QStringLiteral("x"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     SCOPED_TRACE(c.value.toStdString());
     QStringList fields = valid;
     fields[c.field] = c.value;
-    const auto row = RecordStore::rowOf(fields, 0);
-    ASSERT_TRUE(row.ok()) << row.error().toStdString();
-    EXPECT_EQ(row.value().has_value(), c.kept);
+    EXPECT_EQ(RecordStore::rowOf(fields, 0).has_value(), c.kept);
   }
   // The codes are integers: rounded, halves to the even neighbour.
   QStringList fields = valid;
   fields[15] = QStringLiteral("2.5");
   fields[16] = QStringLiteral("3.5");
   const auto row = RecordStore::rowOf(fields, 0);
-  ASSERT_TRUE(row.ok() && row.value());
-  EXPECT_EQ(row.value()->barTrend, 2);
-  EXPECT_EQ(row.value()->stability, 4);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->barTrend, 2);
+  EXPECT_EQ(row->stability, 4);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(RecordStoreTest, AStoredMinuteIsAlreadyPresentWhateverTheValuesOfTheRecor
   const Case cases[] = {
       {17, QStringLiteral("1e30"), StoreOutcome::Skipped, nullptr},    // no 16-bit code
       {15, QStringLiteral("-40000"), StoreOutcome::Skipped, nullptr},  // no 16-bit code
-      {4, QStringLiteral("1e400"), StoreOutcome::Failed, "Overflow"},  // no double
+      {4, QStringLiteral("1e400"), StoreOutcome::Skipped, nullptr},    // no double
       {9, QString(51, u'N'), StoreOutcome::Skipped, nullptr},          // no wind direction
   };
   for (const bool batch : {false, true}) {

@@ -408,17 +408,20 @@ TEST_F(RemoteClientTest, AHundredMegabytesWithoutAnEndNeverPassTheBound) {
   EXPECT_TRUE(t.errors.reports.at(0).startsWith(QStringLiteral("Socket Error: ")));
 }
 
-TEST_F(RemoteClientTest, AListOfAMillionFieldsIsHandledWithoutStallingTheLoop) {
+TEST_F(RemoteClientTest, AListOfAMillionFieldsIsRefusedWithoutStallingTheLoop) {
   connectWithList();
+  QSignalSpy errors(client.get(), &RemoteClient::socketError);
   QByteArray list = "LS";
   for (int i = 0; i < 1000000; ++i) list += "\t[" + QByteArray::number(i) + "]s";
   list += "[END]";
   peer.send(list);
   bool timerRan = false;
   QTimer::singleShot(1, [&] { timerRan = true; });
-  ASSERT_TRUE(waitUntil([&] { return client->entries().size() == kMaxListEntries; }, 60000));
+  ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }, 60000));
   EXPECT_TRUE(timerRan);
-  EXPECT_TRUE(client->socketConnected());
+  EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("The server's source list has more than 10000 names."));
+  EXPECT_EQ(client->entries().size(), 3U);  // the list before stays
+  EXPECT_FALSE(client->socketConnected());
 }
 
 }  // namespace

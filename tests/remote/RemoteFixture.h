@@ -70,7 +70,8 @@ inline void addSource(const QString& path, qint32 id, const QString& name) {
 }
 
 // One History row with values that differ from row to row (seed), so rows
-// fetched can be compared field by field.
+// fetched can be compared field by field; every value is one a station can
+// measure, so a fetch stores it.
 inline QString rowInsert(qint32 sourceId, DateTime when, int seed, const QString& windDir = QStringLiteral("'NNE'")) {
   const double s = seed;
   return QStringLiteral(
@@ -78,8 +79,9 @@ inline QString rowInsert(qint32 sourceId, DateTime when, int seed, const QString
              "Dewpoint, Windchill, WindSpeed, WindDir, Rain24Hr, RainTotal, TimeText, DateText, DateRead, "
              "Rain1Hr, BarTrend, Stability, Storm, SourceID) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, "
              "%10, %11, %12, %13, %14, %15, %16, %17, %18, %19)")
-      .arg(sqlNumber(1000 + s / 10), sqlNumber(20.5), sqlNumber(40 + seed % 50), sqlNumber(-3.25 + s / 100),
-           sqlNumber(60 + seed % 40), sqlNumber(1.5), sqlNumber(-5.5), sqlNumber(seed % 30), windDir)
+      .arg(sqlNumber(1000 + (seed % 1000) / 10.0), sqlNumber(20.5), sqlNumber(40 + seed % 50),
+           sqlNumber(-3.25 + s / 100), sqlNumber(60 + seed % 40), sqlNumber(1.5), sqlNumber(-5.5), sqlNumber(seed % 30),
+           windDir)
       .arg(sqlNumber(s / 7), sqlNumber(100 + s), sqlTimeText(when), sqlDateText(when), sqlDateTimeLiteral(when),
            sqlNumber(0.2), QString::number(seed % 3), QString::number(seed % 5), QString::number(seed % 2))
       .arg(sourceId);
