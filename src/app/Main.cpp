@@ -83,6 +83,7 @@ void Main::startUp() {
   }
 
   nextCycle_ = getNextCycle();
+  updateStatus([this](CycleStatus& s) { s.nextCycle = nextCycle_.local; });
   tickCounter_ = 0;
   setTimerEnabled(true);
 }
@@ -167,6 +168,16 @@ void Main::setTimerEnabled(bool enabled) {
   } else {
     timer_.stop();
   }
+  updateStatus([enabled](CycleStatus& s) { s.paused = !enabled; });
+}
+
+void Main::updateStatus(const std::function<void(CycleStatus&)>& change) {
+  CycleStatus next = status_;
+  change(next);
+  if (next == status_) return;
+  status_ = next;
+  tray_.setTip(trayTip(panel_.valueText(1), status_));
+  emit cycleStatusChanged();
 }
 
 void Main::onTick() {
@@ -206,6 +217,7 @@ void Main::onTick() {
       return;
     }
     if (!graphDeferred_) nextCycle_ = getNextCycle();
+    updateStatus([this](CycleStatus& s) { s.nextCycle = nextCycle_.local; });
   } else if (settings_.data().autoDatabase) {
     retryFailed();
   }
@@ -280,6 +292,14 @@ void Main::attempt(LoadedSource& loaded) {
   } else if (!reported) {
     failed_.push_back(sourceID);
   }
+  updateStatus([&](CycleStatus& s) {
+    if (outcome.logged) s.lastLogged = lastCycle_.local;
+    if (!outcome.refreshed) {
+      s.failedSource = loaded.source.sourceName;
+    } else if (s.failedSource == loaded.source.sourceName) {
+      s.failedSource.clear();
+    }
+  });
 }
 
 Main::SourceOutcome Main::logNow(LoadedSource& loaded, DateTime stamp, bool quiet) {

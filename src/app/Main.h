@@ -10,6 +10,7 @@
 // cycle. Everything runs on the thread that owns the object.
 
 #include "app/CurrentPanel.h"
+#include "app/CycleStatus.h"
 #include "app/MainExtensions.h"
 #include "app/ReportGate.h"
 #include "core/Env.h"
@@ -137,10 +138,13 @@ class Main : public QObject {
   [[nodiscard]] DateTime nextCycle() const { return nextCycle_.local; }
   [[nodiscard]] qint16 tickCounter() const { return tickCounter_; }
   [[nodiscard]] bool graphDeferred() const { return graphDeferred_; }
+  // What the cycle is doing; cycleStatusChanged() when that changes.
+  [[nodiscard]] const CycleStatus& cycleStatus() const { return status_; }
 
  signals:
   // One of the pickers' dates was set.
   void datesChanged();
+  void cycleStatusChanged();
 
  private:
   struct PickedDates {
@@ -168,6 +172,8 @@ class Main : public QObject {
   // The graph branch of a due cycle; false when a redraw failed.
   [[nodiscard]] bool cycleGraph();
   void fillSelectors();
+  // Sets the status, and says so when it changed; the tray's tip follows.
+  void updateStatus(const std::function<void(CycleStatus&)>& change);
 
   const Env& env_;
   // The sources report through the gate, so a retry can be quiet.
@@ -192,6 +198,7 @@ class Main : public QObject {
   std::vector<qint32> failed_;
   qint16 tickCounter_ = 0;
   bool graphDeferred_ = false;
+  CycleStatus status_;
   QTimer timer_;
 };
 

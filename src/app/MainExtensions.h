@@ -7,6 +7,7 @@
 #include "core/DateTime.h"
 #include "graph/GraphOperations.h"
 
+#include <QString>
 #include <QtGlobal>
 #include <optional>
 
@@ -18,6 +19,8 @@ class TrayIcon {
   virtual void install() = 0;
   // 0 idle, 1 reading the shown source, 2 logging or drawing.
   virtual void setTrayState(int state) = 0;
+  // The tip shown over the icon (the cycle's state in a line).
+  virtual void setTip(const QString& tip) = 0;
   virtual void remove() = 0;
 };
 
@@ -36,6 +39,7 @@ class NoTray final : public TrayIcon {
  public:
   void install() override {}
   void setTrayState(int) override {}
+  void setTip(const QString&) override {}
   void remove() override {}
 };
 

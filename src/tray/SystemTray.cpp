@@ -51,7 +51,7 @@ void SystemTray::install() {
   if (!available_ || icon_) return;
   icon_ = std::make_unique<QSystemTrayIcon>();
   icon_->setContextMenu(menu_.get());
-  icon_->setToolTip(QStringLiteral("Nephelon!"));
+  icon_->setToolTip(tip_);
   connect(icon_.get(), &QSystemTrayIcon::activated, this, &SystemTray::activated);
   setTrayState(0);
   icon_->show();
@@ -64,6 +64,11 @@ void SystemTray::setTrayState(int state) {
   state_ = state;
   icon_->setIcon(picture);
   ++pictureChanges_;
+}
+
+void SystemTray::setTip(const QString& tip) {
+  tip_ = tip;
+  if (icon_) icon_->setToolTip(tip_);
 }
 
 void SystemTray::remove() {

@@ -41,6 +41,7 @@ class SystemTray final : public QObject, public TrayIcon {
   // "Nephelon!" and the idle picture; remove() takes it away.
   void install() override;
   void setTrayState(int state) override;
+  void setTip(const QString& tip) override;
   void remove() override;
 
   [[nodiscard]] bool available() const { return available_; }
@@ -70,6 +71,7 @@ class SystemTray final : public QObject, public TrayIcon {
   std::unique_ptr<QMenu> menu_;
   QAction* pause_ = nullptr;
   std::unique_ptr<QSystemTrayIcon> icon_;
+  QString tip_ = QStringLiteral("Nephelon!");  // until the cycle has something to say
   int state_ = -1;
   int pictureChanges_ = 0;
 };

@@ -193,6 +193,13 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
   connect(ui_->Tabs, &QTabWidget::currentChanged, this, &MainWindow::tabShown);
   connect(&main_.panel(), &CurrentPanel::changed, this, &MainWindow::showPanel);
   connect(&main_, &Main::datesChanged, this, &MainWindow::showDates);
+  // The cycle's state, beside the tabs: the status bar's room is the panels'.
+  auto* cycleState = new QLabel(this);
+  cycleState->setObjectName(QStringLiteral("CycleState"));
+  cycleState->setContentsMargins(8, 0, 8, 0);
+  ui_->Tabs->setCornerWidget(cycleState, Qt::TopRightCorner);
+  connect(&main_, &Main::cycleStatusChanged, cycleState,
+          [this, cycleState] { cycleState->setText(cycleStatusText(main_.cycleStatus())); });
   connect(&graph_, &HistoryGraph::chartChanged, this, &MainWindow::showGraph);
   connect(&graph_, &HistoryGraph::controlsChanged, this, &MainWindow::showGraphControls);
   connect(&graph_, &HistoryGraph::favouritesChanged, this, &MainWindow::showFavouritesMenu);

@@ -122,6 +122,35 @@ TEST_F(CycleTest, FailingSourceIsRetriedEveryMinuteAndReportedOncePerCycle) {
   EXPECT_EQ(timesOf(1).size(), 6);
 }
 
+// The cycle says what it does: the last cycle logged, the next one due,
+// the source that failed its last read, and a pause; the tray's tip
+// follows.
+TEST_F(CycleTest, TheCycleStatusSaysWhatWasLoggedWhatIsNextAndWhatFailed) {
+  const QString late = t.path(QStringLiteral("late.lst"));
+  addSource(0, QStringLiteral("Steady"), station(QStringLiteral("steady.lst"), 4.5));
+  addSource(1, QStringLiteral("Late"), late);
+  loadSettings();
+  tick(Box::AutoDatabase);
+  startMain();
+  EXPECT_FALSE(main->cycleStatus().lastLogged);
+  EXPECT_EQ(main->cycleStatus().nextCycle, today(12, 10));
+  EXPECT_EQ(cycleStatusText(main->cycleStatus()), QStringLiteral("Not logged yet, next 12:10"));
+
+  runUntil(today(12, 10));
+  EXPECT_EQ(main->cycleStatus().lastLogged, today(12, 10));
+  EXPECT_EQ(main->cycleStatus().nextCycle, today(12, 20));
+  EXPECT_EQ(cycleStatusText(main->cycleStatus()), QStringLiteral("Logged 12:10, next 12:20, Late: last read failed"));
+  EXPECT_EQ(tray.tip, QStringLiteral("Nephelon: 4.5 C, logged 12:10"));
+
+  station(QStringLiteral("late.lst"));
+  runUntil(today(12, 11));
+  EXPECT_EQ(cycleStatusText(main->cycleStatus()), QStringLiteral("Logged 12:10, next 12:20"));
+
+  main->setTimerEnabled(false);
+  EXPECT_EQ(cycleStatusText(main->cycleStatus()), QStringLiteral("Paused, last logged 12:10"));
+  EXPECT_EQ(tray.tip, QStringLiteral("Nephelon: 4.5 C, logged 12:10, paused"));
+}
+
 // A station whose software stopped leaves a file that is read but not
 // logged while its modification time is older than StaleMinutes; it is said
 // once, and once more when the file is written again (at 12:35, so the

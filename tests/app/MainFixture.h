@@ -81,8 +81,10 @@ class RecordingTray final : public TrayIcon {
  public:
   void install() override { ++installed; }
   void setTrayState(int state) override { states.push_back(state); }
+  void setTip(const QString& text) override { tip = text; }
   void remove() override { ++removed; }
   std::vector<int> states;
+  QString tip;
   int installed = 0;
   int removed = 0;
 };

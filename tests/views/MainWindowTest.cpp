@@ -51,7 +51,9 @@ class RecordingTray final : public TrayIcon {
  public:
   void install() override { ++installed; }
   void setTrayState(int) override {}
+  void setTip(const QString& text) override { tip = text; }
   void remove() override { ++removed; }
+  QString tip;
   int installed = 0;
   int removed = 0;
 };
@@ -563,6 +565,21 @@ TEST_F(MainWindowTest, CopyInHistoryDataGivesTheSelectedCellsAsTabSeparatedText)
   EXPECT_EQ(QApplication::clipboard()->text(), text(0, 1) + "\t" + text(0, 2) + "\n" + text(1, 1) + "\t" +
                                                   text(1, 2) + "\n\t\n\t" + text(3, 2) + "\n");
   EXPECT_EQ(text(0, 2), QStringLiteral("5"));  // the first reading's temperature
+}
+
+// Beside the tabs the window says when the cycle logged and is next due,
+// and that it is paused while the tray's Pause is ticked.
+TEST_F(MainWindowTest, TheWindowShowsTheCycleState) {
+  openStation();
+  auto* state = find<QLabel>(QStringLiteral("CycleState"));
+  EXPECT_TRUE(state->isVisible());
+  EXPECT_EQ(state->text(), cycleStatusText(window->program().cycleStatus()));
+  EXPECT_TRUE(state->text().startsWith(QStringLiteral("Not logged yet, next "))) << state->text().toStdString();
+  window->togglePause();
+  EXPECT_TRUE(state->text().startsWith(QStringLiteral("Paused"))) << state->text().toStdString();
+  EXPECT_TRUE(tray.tip.endsWith(QStringLiteral("paused"))) << tray.tip.toStdString();
+  window->togglePause();
+  EXPECT_TRUE(state->text().startsWith(QStringLiteral("Not logged yet, next "))) << state->text().toStdString();
 }
 
 TEST_F(MainWindowTest, AddToFavouritesRefusesANameThatExists) {
