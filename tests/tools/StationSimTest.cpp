@@ -247,6 +247,49 @@ TEST_F(StationSim, KeepsRewritingWholeFilesUntilTerminated) {
   EXPECT_GE(w.rainTotal, lastTotal);
 }
 
+// --- a stretch of time as a table ----------------------------------------------
+
+// The table's rows are the readings the file gives at the same moments, so a
+// history made from it and the live station agree. The hour holds a shower.
+TEST_F(StationSim, TableRowsAreTheReadingsOfTheirMoments) {
+  const SimRun table =
+      runSimulator({QStringLiteral("--start"), QStringLiteral("2026-03-06 10:00:00"), QStringLiteral("--until"),
+                    QStringLiteral("2026-03-06 11:00:00"), QStringLiteral("--interval"), QStringLiteral("600")});
+  ASSERT_EQ(table.exitCode, 0) << table.err.toStdString();
+  QStringList lines = table.out.split(u'\n');
+  ASSERT_EQ(lines.takeLast(), QString()) << "the table ends with a line end";
+  ASSERT_EQ(lines.takeFirst(),
+            QStringLiteral("DateRead\tPressure\tInTemperature\tInHumidity\tOutTemperature\tOutHumidity\tDewpoint\t"
+                           "Windchill\tWindSpeed\tWindDir\tRainTotal\tRain1Hr\tRain24Hr\tBarTrend\tStability\tStorm"));
+  // Every ten minutes from the start, the end itself left out.
+  ASSERT_EQ(lines.size(), 6);
+  bool rained = false;
+  for (const QString& line : lines) {
+    const QStringList f = line.split(u'\t');
+    ASSERT_EQ(f.size(), 16) << line.toStdString();
+    SCOPED_TRACE(f[0].toStdString());
+    const SimRun once =
+        runSimulator({QStringLiteral("--out"), out(), QStringLiteral("--once"), QStringLiteral("--start"), f[0]});
+    ASSERT_EQ(once.exitCode, 0) << once.err.toStdString();
+    t.clock.set(local(f[0]));
+    Reading w;
+    ASSERT_TRUE(readCurrentData(out(), CurrentDataFormat::Sectioned, w, t.clock).valueOr(false));
+    EXPECT_EQ(w.readDate, local(f[0]));
+    const std::array<double, 8> read = {w.barometer,   w.temperatureIn, w.humidityIn, w.temperatureOut,
+                                        w.humidityOut, w.dewpoint,      w.windChill,  w.windSpeed};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(f[i + 1].toDouble(), read[static_cast<size_t>(i)]) << "column " << i + 1;
+    EXPECT_EQ(f[9], w.windDirection);
+    EXPECT_EQ(f[10].toDouble(), w.rainTotal);
+    EXPECT_EQ(f[11].toDouble(), w.rain1hr);
+    EXPECT_EQ(f[12].toDouble(), w.rain24hr);
+    EXPECT_EQ(f[13].toInt(), w.trend.code);
+    EXPECT_EQ(f[14].toInt(), w.stability.code);
+    EXPECT_EQ(f[15].toInt(), w.stormWarning.code);
+    rained = rained || w.rain1hr > 0;
+  }
+  EXPECT_TRUE(rained) << "the hour was chosen for its shower";
+}
+
 // --- the command line --------------------------------------------------------
 
 TEST_F(StationSim, BadUsageExitsTwoAndWritesNothing) {
@@ -264,6 +307,11 @@ TEST_F(StationSim, BadUsageExitsTwoAndWritesNothing) {
       {QStringLiteral("--out"), out(), QStringLiteral("--once=yes")},
       {QStringLiteral("--out"), out(), QStringLiteral("--bogus")},
       {QStringLiteral("--out"), out(), QStringLiteral("extra")},
+      {QStringLiteral("--start"), QStringLiteral("2026-03-06 10:00:00"), QStringLiteral("--until"),
+       QStringLiteral("2026-03-06 10:00:00")},
+      {QStringLiteral("--until"), QStringLiteral("soon")},
+      {QStringLiteral("--out"), out(), QStringLiteral("--start"), QStringLiteral("2026-03-06 10:00:00"),
+       QStringLiteral("--until"), QStringLiteral("2026-03-06 11:00:00")},
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(u' ').toStdString());

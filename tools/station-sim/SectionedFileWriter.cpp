@@ -1,9 +1,10 @@
 #include "SectionedFileWriter.h"
 
-#include "FieldText.h"
+#include "SampleFields.h"
 
 #include "core/DateFormat.h"
 #include "core/DateTime.h"
+#include "core/Numbers.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -33,9 +34,9 @@ const char* tendencyArrow(int code) { return code == 1 ? "up" : code == 2 ? "dow
 
 QByteArray SectionedFileWriter::render(const StationSample& s) {
   const DateTime local = DateTime::fromQDateTime(QDateTime::fromSecsSinceEpoch(s.epochSeconds));
+  const SampleFields f = SampleFields::of(s);
   // The other speed units follow the knots as written, so they agree.
-  const QString knotsText = fieldText(s.windSpeedKnots, 1, 4);
-  const double knots = knotsText.toDouble();
+  const double knots = f.knots.toDouble();
 
   const QStringList lines = {
       QStringLiteral("[header]"),
@@ -53,33 +54,33 @@ QByteArray SectionedFileWriter::render(const StationSample& s) {
       QStringLiteral("arrow = ") + quoted(QString::fromLatin1(tendencyArrow(s.tendency))),
       valueAt(10, "number", QString::number(s.tendency)),
       QStringLiteral("[indoor_temperature]"),
-      closedValueAt(10, "deg_C", fieldText(s.temperatureIn, 1, 4)),
+      closedValueAt(10, "deg_C", f.temperatureIn),
       QStringLiteral("[outdoor_temperature]"),
-      closedValueAt(10, "deg_C", fieldText(s.temperatureOut, 1, 4)),
+      closedValueAt(10, "deg_C", f.temperatureOut),
       QStringLiteral("[indoor_humidity]"),
-      closedValueAt(12, "percent", fieldText(s.humidityIn, 0, 4)),
+      closedValueAt(12, "percent", f.humidityIn),
       QStringLiteral("[outdoor_humidity]"),
-      closedValueAt(12, "percent", fieldText(s.humidityOut, 0, 4)),
+      closedValueAt(12, "percent", f.humidityOut),
       QStringLiteral("[dewpoint]"),
-      closedValueAt(10, "deg_C", fieldText(s.dewpoint, 1, 4)),
+      closedValueAt(10, "deg_C", f.dewpoint),
       QStringLiteral("[windchill]"),
-      closedValueAt(10, "deg_C", fieldText(s.windChill, 1, 4)),
+      closedValueAt(10, "deg_C", f.windChill),
       QStringLiteral("[wind_speed]"),
       QStringLiteral("m/s = ") + formatFixed(knots * 1852.0 / 3600.0, 1),
       QStringLiteral("km/h = ") + formatFixed(knots * 1.852, 1),
       QStringLiteral("mph = ") + formatFixed(knots * 1.852 / 1.609344, 1),
-      closedValueAt(8, "knots", knotsText),
+      closedValueAt(8, "knots", f.knots),
       QStringLiteral("[wind_direction]"),
       QStringLiteral("deg = ") + generalNumber(s.windDegrees()),
       closedValueAt(9, "name", s.windDirection()),
       QStringLiteral("[rain_total]"),
-      closedValueAt(7, "mm", fieldText(s.rainTotal, 1, 4)),
+      closedValueAt(7, "mm", f.rainTotal),
       QStringLiteral("[rain_24h]"),
-      closedValueAt(7, "mm", fieldText(s.rain24h, 1, 4)),
+      closedValueAt(7, "mm", f.rain24h),
       QStringLiteral("[rain_1h]"),
-      closedValueAt(7, "mm", fieldText(s.rain1h, 1, 4)),
+      closedValueAt(7, "mm", f.rain1h),
       QStringLiteral("[pressure_relative]"),
-      closedValueAt(8, "hpa", fieldText(s.pressure, 1, 6)),
+      closedValueAt(8, "hpa", f.pressure),
       QStringLiteral("[storm_alarm]"),
       QStringLiteral("name = ") + quoted(QString::fromLatin1(s.stormAlarm == 1 ? "storm" : "none")),
       valueAt(10, "number", QString::number(s.stormAlarm)),

@@ -27,6 +27,7 @@ std::optional<qint64> parseStart(const QString& text) {
 QString SimulatorOptions::usage() {
   return QStringLiteral(
       "Usage: nephelon-station-sim --out FILE [options]\n"
+      "       nephelon-station-sim [--start TIME] --until TIME [--interval SECONDS] [--seed N]\n"
       "Simulates a weather station that keeps rewriting its current-data file.\n"
       "\n"
       "  --out FILE          the sectioned current-data file to keep rewriting\n"
@@ -38,10 +39,13 @@ QString SimulatorOptions::usage() {
       "  --speed FACTOR      simulated seconds per real second (default 1)\n"
       "  --start TIME        simulated start, \"yyyy-mm-dd hh:mm:ss\" local time\n"
       "                      (default: now)\n"
+      "  --until TIME        print the samples from the start up to TIME, one every\n"
+      "                      interval, as a TAB-separated table named by History\n"
+      "                      columns, and exit; no file is written\n"
       "  --help              show this text\n"
       "\n"
-      "Runs until interrupted (SIGINT or SIGTERM) unless --once is given.\n"
-      "Exit status: 0 done, 1 a file could not be written, 2 bad usage.\n");
+      "Runs until interrupted (SIGINT or SIGTERM) unless --once or --until is given.\n"
+      "Exit status: 0 done, 1 a file or the table could not be written, 2 bad usage.\n");
 }
 
 Result<SimulatorOptions> SimulatorOptions::parse(const QStringList& arguments) {
@@ -73,7 +77,7 @@ Result<SimulatorOptions> SimulatorOptions::parse(const QStringList& arguments) {
     } else if (name == QStringLiteral("--out") || name == QStringLiteral("--rss") ||
                name == QStringLiteral("--place") || name == QStringLiteral("--interval") ||
                name == QStringLiteral("--seed") || name == QStringLiteral("--speed") ||
-               name == QStringLiteral("--start")) {
+               name == QStringLiteral("--start") || name == QStringLiteral("--until")) {
       const auto v = value();
       if (!v) return v.failure();
       const QString text = v.value();
@@ -107,20 +111,31 @@ Result<SimulatorOptions> SimulatorOptions::parse(const QStringList& arguments) {
           return Error(ErrorKind::InvalidInput,
                        QStringLiteral("--speed must be a number above 0 (at most 10000000), not \"") + text + u'"');
       } else {
-        o.start = parseStart(text);
-        if (!o.start)
-          return Error(
-              ErrorKind::InvalidInput,
-              QStringLiteral("--start must be a local time \"yyyy-mm-dd hh:mm:ss\" in the years %1 to %2, not \"")
-                      .arg(kFirstYear)
-                      .arg(kLastYear) +
-                  text + u'"');
+        std::optional<qint64>& moment = name == QStringLiteral("--start") ? o.start : o.until;
+        moment = parseStart(text);
+        if (!moment)
+          return Error(ErrorKind::InvalidInput,
+                       name +
+                           QStringLiteral(" must be a local time \"yyyy-mm-dd hh:mm:ss\" in the years %1 to %2, not \"")
+                               .arg(kFirstYear)
+                               .arg(kLastYear) +
+                           text + u'"');
       }
     } else {
       return Error(ErrorKind::InvalidInput, QStringLiteral("unknown argument \"") + arguments[i] + u'"');
     }
   }
-  if (!o.help && !haveOut) return Error(ErrorKind::InvalidInput, QStringLiteral("--out FILE is required"));
+  if (o.help) return o;
+  if (o.until) {
+    // The table goes to standard output; files beside it would be a mistake.
+    if (haveOut || !o.rss.isEmpty() || o.once)
+      return Error(ErrorKind::InvalidInput,
+                   QStringLiteral("--until prints a table; --out, --rss and --once do not go with it"));
+    if (*o.until <= o.start.value_or(QDateTime::currentSecsSinceEpoch()))
+      return Error(ErrorKind::InvalidInput, QStringLiteral("--until must be after the start"));
+    return o;
+  }
+  if (!haveOut) return Error(ErrorKind::InvalidInput, QStringLiteral("--out FILE is required"));
   return o;
 }
 

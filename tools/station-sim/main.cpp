@@ -1,9 +1,11 @@
 // nephelon-station-sim: a weather station for tests and demos. It keeps
 // rewriting a sectioned current-data file (and optionally an RSS one) with
-// the weather of a seeded model, until SIGINT or SIGTERM.
+// the weather of a seeded model, until SIGINT or SIGTERM; or it prints the
+// same model's samples of a stretch of time, for seeding a history.
 
 #include "AtomicFile.h"
 #include "RssFileWriter.h"
+#include "SampleTableWriter.h"
 #include "SectionedFileWriter.h"
 #include "SimulatorOptions.h"
 #include "WeatherModel.h"
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <pthread.h>
 
@@ -40,6 +43,24 @@ bool writeFiles(const SimulatorOptions& o, const nephelon::sim::WeatherModel& mo
   return ok;
 }
 
+// Prints the table of the samples from `start` up to `until`; 1 when
+// standard output could not take it.
+int printSamples(const SimulatorOptions& o, const nephelon::sim::WeatherModel& model, qint64 start) {
+  const auto put = [](const QByteArray& bytes) {
+    return std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) ==
+           static_cast<size_t>(bytes.size());
+  };
+  bool ok = put(nephelon::sim::SampleTableWriter::header());
+  for (qint64 moment = start; ok && moment < *o.until; moment += o.interval) {
+    ok = put(nephelon::sim::SampleTableWriter::row(model.sampleAt(moment)));
+  }
+  if (std::fflush(stdout) != 0 || !ok) {
+    QTextStream(stderr) << "nephelon-station-sim: cannot write the samples to standard output\n";
+    return 1;
+  }
+  return 0;
+}
+
 // Waits until the deadline or a stop signal; true when a signal came.
 bool stopRequestedBefore(const sigset_t& stops, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
@@ -58,6 +79,7 @@ bool stopRequestedBefore(const sigset_t& stops, std::chrono::steady_clock::time_
 int run(const SimulatorOptions& o, const sigset_t& stops) {
   const nephelon::sim::WeatherModel model(o.seed);
   const qint64 start = o.start.value_or(QDateTime::currentSecsSinceEpoch());
+  if (o.until) return printSamples(o, model, start);
   if (o.once) return writeFiles(o, model, start) ? 0 : 1;
 
   QTextStream(stdout) << "nephelon-station-sim: writing " << o.out << (o.rss.isEmpty() ? QString() : " and " + o.rss)
