@@ -16,8 +16,8 @@ QString cycleStatusText(const CycleStatus& status) {
     text = QStringLiteral("Paused");
     if (status.lastLogged) text += QStringLiteral(", last logged ") + timeOf(*status.lastLogged);
   } else {
-    text = status.lastLogged ? QStringLiteral("Logged ") + timeOf(*status.lastLogged)
-                             : QStringLiteral("Not logged yet");
+    text =
+        status.lastLogged ? QStringLiteral("Logged ") + timeOf(*status.lastLogged) : QStringLiteral("Not logged yet");
     text += QStringLiteral(", next ") + timeOf(status.nextCycle);
   }
   if (!status.failedSource.isEmpty()) text += QStringLiteral(", %1: last read failed").arg(status.failedSource);

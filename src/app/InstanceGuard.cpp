@@ -205,7 +205,8 @@ InstanceGuard::Claim InstanceGuard::claim(Role role, const QString& settingsPath
       if (role == Role::Headless) {
         return {Outcome::HeldElsewhere, running + QStringLiteral(" (a window, process %1)").arg(holder.pid)};
       }
-      const QString silent = running + QStringLiteral(" (a window, process %1), but its window did not answer").arg(holder.pid);
+      const QString silent =
+          running + QStringLiteral(" (a window, process %1), but its window did not answer").arg(holder.pid);
       if (!socketUsable) return {Outcome::HeldElsewhere, silent};
       switch (askToRaise(socketPath(settingsPath))) {
         case RaiseAnswer::Raised:
@@ -220,8 +221,8 @@ InstanceGuard::Claim InstanceGuard::claim(Role role, const QString& settingsPath
     // The same file by another name (a hard link) has no lock file beside
     // this name, but it is the same file.
     QString fileProblem;
-    const Lock itself = QFileInfo::exists(file) ? tryLock(file, O_RDONLY | O_CLOEXEC, settingsFd_, fileProblem)
-                                                : Lock::Unusable;
+    const Lock itself =
+        QFileInfo::exists(file) ? tryLock(file, O_RDONLY | O_CLOEXEC, settingsFd_, fileProblem) : Lock::Unusable;
     if (itself == Lock::Held) {
       release();
       return {Outcome::HeldElsewhere, running};

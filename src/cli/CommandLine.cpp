@@ -247,6 +247,20 @@ const std::vector<Command>& commands() {
        {},
        2,
        favouriteExportCommand},
+      {{QStringLiteral("favourite"), QStringLiteral("rename")},
+       QStringLiteral("favourite rename NAME NEW-NAME"),
+       QStringLiteral("rename a favourite (names are unique)"),
+       {},
+       {},
+       2,
+       favouriteRenameCommand},
+      {{QStringLiteral("favourite"), QStringLiteral("delete")},
+       QStringLiteral("favourite delete NAME"),
+       QStringLiteral("delete a favourite and its traces"),
+       {},
+       {},
+       1,
+       favouriteDeleteCommand},
       {{QStringLiteral("export-graph")},
        QStringLiteral("export-graph --favourite NAME --out FILE"),
        QStringLiteral("write the picture of a favourite's graph now (.gif, .png or .pdf)"),
@@ -454,9 +468,9 @@ bool commandLineOpensWindow(const QStringList& arguments) {
 namespace {
 
 // Qt's own options: those that take a value, and those that stand alone.
-constexpr std::array kQtOptionsWithValue{"platform", "platformpluginpath", "platformtheme", "plugin",
-                                         "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-                                         "style", "stylesheet", "display", "geometry"};
+constexpr std::array kQtOptionsWithValue{"platform",        "platformpluginpath", "platformtheme", "plugin",
+                                         "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+                                         "style",           "stylesheet",         "display",       "geometry"};
 constexpr std::array kQtOptionsAlone{"reverse", "nograb", "dograb", "widgetcount"};
 
 // The option's name without its dashes and any "=value"; empty for a word

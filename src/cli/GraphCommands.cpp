@@ -339,6 +339,34 @@ int favouriteExportCommand(RunContext& context, const Arguments& args) {
   return kExitSuccess;
 }
 
+int favouriteRenameCommand(RunContext& context, const Arguments& args) {
+  const QString name = args.positional().at(0);
+  if (context.primaryDatabaseFor(QStringLiteral("favourite rename")).isEmpty()) return kExitFailure;
+  GraphRun run(context);
+  const auto id = run.graph().favouriteNamed(name);
+  if (!id) {
+    printLine(stderr, QStringLiteral("nephelon favourite rename: no favourite named \"%1\"").arg(name));
+    return kExitFailure;
+  }
+  if (!run.graph().renameFavourite(*id, args.positional().at(1))) return kExitFailure;
+  printLine(stdout, QStringLiteral("favourite %1 renamed").arg(*id));
+  return kExitSuccess;
+}
+
+int favouriteDeleteCommand(RunContext& context, const Arguments& args) {
+  const QString name = args.positional().at(0);
+  if (context.primaryDatabaseFor(QStringLiteral("favourite delete")).isEmpty()) return kExitFailure;
+  GraphRun run(context);
+  const auto id = run.graph().favouriteNamed(name);
+  if (!id) {
+    printLine(stderr, QStringLiteral("nephelon favourite delete: no favourite named \"%1\"").arg(name));
+    return kExitFailure;
+  }
+  if (!run.graph().deleteFavourite(*id)) return kExitFailure;
+  printLine(stdout, QStringLiteral("favourite %1 deleted").arg(*id));
+  return kExitSuccess;
+}
+
 int exportGraphCommand(RunContext& context, const Arguments& args) {
   const QString synopsis = QStringLiteral("export-graph --favourite NAME --out FILE");
   if (!args.has(QStringLiteral("--favourite")) || !args.has(QStringLiteral("--out"))) {

@@ -7,6 +7,8 @@
 //   nephelon favourite list
 //   nephelon favourite add NAME --trace ... [--trace ...] [--single-day | --range DAYS]
 //   nephelon favourite export NAME on|off
+//   nephelon favourite rename NAME NEW-NAME
+//   nephelon favourite delete NAME
 //   nephelon export-graph --favourite NAME --out FILE
 //
 // The graph is drawn as the window draws it, and what is printed is its
@@ -25,6 +27,8 @@ int graphCommand(RunContext& context, const Arguments& args);
 int favouriteListCommand(RunContext& context, const Arguments& args);
 int favouriteAddCommand(RunContext& context, const Arguments& args);
 int favouriteExportCommand(RunContext& context, const Arguments& args);
+int favouriteRenameCommand(RunContext& context, const Arguments& args);
+int favouriteDeleteCommand(RunContext& context, const Arguments& args);
 int exportGraphCommand(RunContext& context, const Arguments& args);
 
 }  // namespace nephelon

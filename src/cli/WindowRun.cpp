@@ -213,11 +213,12 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
     window.close();
     return status;
   }
-  if (placed) QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &window, [&window, tabs] {
-    if (!writeWindowPlacement(windowStateFile(), placementOf(window, *tabs))) {
-      printLine(stderr, QStringLiteral("nephelon: could not save the window's place in %1").arg(windowStateFile()));
-    }
-  });
+  if (placed)
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &window, [&window, tabs] {
+      if (!writeWindowPlacement(windowStateFile(), placementOf(window, *tabs))) {
+        printLine(stderr, QStringLiteral("nephelon: could not save the window's place in %1").arg(windowStateFile()));
+      }
+    });
   FirstPaintWatch firstPaint(window);
   if (options.quitAfterFirstPaint) firstPaint.arm(*window.findChild<QCustomPlot*>(QStringLiteral("Chart")));
   if (options.timeFactor > 1.0) {

@@ -451,6 +451,55 @@ void HistoryGraph::chooseFavourite(int menuIndex) {
   (void)refreshGraph();
 }
 
+bool HistoryGraph::renameFavourite(qint32 favID, const QString& name) {
+  const QString wanted = name.trimmed();
+  if (wanted.isEmpty()) {
+    env_.ui().messageBox(QStringLiteral("A favourite's name must not be empty or blank"),
+                         QStringLiteral("Favourite Name"), MessageIcon::Exclamation, MessageButtons::Ok);
+    return false;
+  }
+  if (const auto other = favouriteNamed(wanted); other && *other != favID) {
+    env_.ui().messageBox(QStringLiteral("Already have a Favorite named ") + wanted, QStringLiteral("Favourite Exists"),
+                         MessageIcon::Exclamation, MessageButtons::Ok);
+    return false;
+  }
+  const QString update = QStringLiteral("UPDATE Favorites SET FavName = '") + doubleApostrophes(wanted) +
+                         QStringLiteral("' WHERE FavID = ") + QString::number(favID);
+  const Status s = withDatabase(env_, settings_.data().database, kUpdateFavsError, [&](const Database& db) -> Status {
+    auto n = db.execute(update);
+    if (!n) return n.failure();
+    if (n.value() == 0) return Error(ErrorKind::NotFound, QStringLiteral("No favourite has the key %1").arg(favID));
+    return success();
+  });
+  if (!s) return false;
+  const Changes changes(*this);
+  changed(Favourites);
+  for (FavouriteEntry& e : favourites_) {
+    if (leadingInt32(e.tag).valueOr(-1) == favID) e.caption = wanted;
+  }
+  return true;
+}
+
+bool HistoryGraph::deleteFavourite(qint32 favID) {
+  const QString key = QString::number(favID);
+  const Status s = withDatabase(env_, settings_.data().database, kUpdateFavsError, [&](const Database& db) -> Status {
+    Transaction tx = db.transaction();
+    if (!tx.ok()) return tx.failure();
+    auto traces = db.execute(QStringLiteral("DELETE FROM Traces WHERE FavID = ") + key);
+    if (!traces) return traces.failure();
+    auto favourite = db.execute(QStringLiteral("DELETE FROM Favorites WHERE FavID = ") + key);
+    if (!favourite) return favourite.failure();
+    if (favourite.value() == 0)
+      return Error(ErrorKind::NotFound, QStringLiteral("No favourite has the key %1").arg(favID));
+    return tx.commit();
+  });
+  if (!s) return false;
+  const Changes changes(*this);
+  changed(Favourites);
+  std::erase_if(favourites_, [favID](const FavouriteEntry& e) { return leadingInt32(e.tag).valueOr(-1) == favID; });
+  return true;
+}
+
 bool HistoryGraph::setFavouriteExport(qint32 favID, bool exported) {
   const QString update = QStringLiteral("UPDATE Favorites SET Export = ") + sqlYesNo(exported) +
                          QStringLiteral(" WHERE FavID = ") + QString::number(favID);

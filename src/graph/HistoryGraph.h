@@ -104,6 +104,13 @@ class HistoryGraph final : public QObject, public GraphOperations {
   [[nodiscard]] std::optional<qint32> favouriteNamed(const QString& name) const;
   // Ticks or unticks a favourite for the cycle's picture export.
   [[nodiscard]] bool setFavouriteExport(qint32 favID, bool exported);
+  // Renames favourite favID, by the rules of adding one: a blank name is
+  // refused ("Favourite Name"), and so is one another menu entry has
+  // ("Favourite Exists"). True when renamed; the menu follows.
+  [[nodiscard]] bool renameFavourite(qint32 favID, const QString& name);
+  // Deletes favourite favID and its traces in one transaction; the menu
+  // follows. What the graph shows stays as drawn.
+  [[nodiscard]] bool deleteFavourite(qint32 favID);
 
   // --- Traces menu ----------------------------------------------------
   // The number the next trace gets (the editor proposes its colour).

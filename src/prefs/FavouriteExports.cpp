@@ -7,6 +7,7 @@ namespace nephelon {
 
 bool FavouriteExports::load(const QString& primaryDb) {
   if (primaryDb.isEmpty()) return false;
+  entries_.clear();
   const Status s =
       withDatabase(env_, primaryDb, QStringLiteral("Load Favs Error: "), [&](const Database& db) -> Status {
         auto rs = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));

@@ -1,10 +1,11 @@
 #pragma once
 // The favourites and whether the cycle writes the picture of each: the
 // exports list of the preferences. It is read from the Favorites table of
-// the primary database once, when the preferences are made at start-up, in
-// FavID order; the cycle writes the pictures this list ticks, so a
-// favourite added later waits for the next start. A tick changed in the
-// preferences is written back to its row by writeExported.
+// the primary database when the preferences are made at start-up and again
+// each time the preferences dialog opens, in FavID order, so a favourite
+// added, renamed or deleted during the run is listed as it now is; the cycle
+// writes the pictures this list ticks. A tick changed in the preferences is
+// written back to its row by writeExported.
 //
 // The Env must outlive the list.
 
@@ -28,9 +29,9 @@ class FavouriteExports {
 
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
 
-  // Adds one entry per favourite of primaryDb. False, the list unchanged,
-  // when primaryDb is empty; "Load Favs Error: " on a failure, the entries
-  // read so far kept. Nothing is written to the database.
+  // Reads the list anew: one entry per favourite of primaryDb. False, the
+  // list unchanged, when primaryDb is empty; "Load Favs Error: " on a
+  // failure, the entries read so far kept. Nothing is written to the database.
   [[nodiscard]] bool load(const QString& primaryDb);
   // The tick of entry i, in the list only; false when there is no such
   // entry or it had that tick already.

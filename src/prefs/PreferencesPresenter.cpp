@@ -330,10 +330,15 @@ bool PreferencesPresenter::storeSource(qint32 n) {
 
 // --- The exports list -------------------------------------------------
 
+void PreferencesPresenter::setVisible(bool visible) {
+  const bool opening = visible && !visible_;
+  visible_ = visible;
+  if (opening) (void)loadExports();
+}
+
 bool PreferencesPresenter::loadExports() {
-  const std::size_t before = exports_.entries().size();
   const bool loaded = exports_.load(settings_.data().database);
-  if (exports_.entries().size() != before) emit changed();
+  emit changed();
   return loaded;
 }
 

@@ -91,7 +91,8 @@ class PreferencesPresenter : public QObject, private SettingsMapper::LoadListene
 
   // The dialog says when it is shown: focus requests and the written-through
   // export ticks happen only then.
-  void setVisible(bool visible) { visible_ = visible; }
+  // Shown, the exports list is read anew: favourites come and go in a run.
+  void setVisible(bool visible);
   [[nodiscard]] bool isVisible() const { return visible_; }
 
   // What creating the preferences does at start-up: loadSettings, then

@@ -10,6 +10,7 @@
 #include "render/ChartRenderer.h"
 #include "views/ChartMenu.h"
 #include "views/ChartZoom.h"
+#include "views/ManageFavouritesDialog.h"
 #include "views/SeriesTableModel.h"
 #include "views/TableCopy.h"
 #include "views/WeatherPictures.h"
@@ -144,6 +145,16 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
                                                          {ui_->MaxChart, "max-and-min.png"},
                                                          {ui_->RChart, "rainfall.png"}};
   for (const auto& [plot, name] : charts) new ChartMenu(*plot, QString::fromLatin1(name));
+  // Favourites > Manage…, after "add to Favourites" and before the list.
+  auto* manage = new QAction(QStringLiteral("&Manage…"), this);
+  manage->setObjectName(QStringLiteral("mnuFavorManage"));
+  ui_->mnuFavors->addAction(manage);
+  connect(manage, &QAction::triggered, this, [this] {
+    withTimerStopped([this] {
+      ManageFavouritesDialog dialog(graph_, this);
+      dialog.exec();
+    });
+  });
   ui_->mnuOption_3->setSeparator(true);
   // A database made before the daily summary gets it at its first max and
   // min drawing, which takes a while on years of readings.

@@ -271,6 +271,47 @@ TEST_F(GraphCommands, ASecondFavouriteOfTheSameNameIsRefused) {
   EXPECT_EQ(nephelon(otherCase).exitCode, 0);
 }
 
+// A favourite is renamed by the rules of adding one, and deleted with its
+// traces.
+TEST_F(GraphCommands, AFavouriteIsRenamedAndDeleted) {
+  for (const char* name : {"First", "Second"}) {
+    ASSERT_EQ(nephelon({QStringLiteral("favourite"), QStringLiteral("add"), QString::fromLatin1(name),
+                        QStringLiteral("--trace"), QStringLiteral("Garden:1"), QStringLiteral("--trace"),
+                        QStringLiteral("Garden:2")})
+                  .exitCode,
+              0);
+  }
+  struct Case {
+    QStringList args;
+    int exitCode;
+    const char* says;
+  };
+  const Case refused[] = {
+      {{"favourite", "rename", "First", "  "}, 1, "must not be empty or blank"},
+      {{"favourite", "rename", "First", "Second"}, 1, "Already have a Favorite named Second"},
+      {{"favourite", "rename", "Third", "Fourth"}, 1, "no favourite named \"Third\""},
+      {{"favourite", "delete", "Third"}, 1, "no favourite named \"Third\""},
+      {{"favourite", "rename", "First"}, 2, ""},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.args.join(u' ').toStdString());
+    const ProgramRun r = nephelon(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_TRUE((r.out + r.err).contains(QString::fromLatin1(c.says))) << (r.out + r.err).toStdString();
+  }
+  const ProgramRun renamed = nephelon(
+      {QStringLiteral("favourite"), QStringLiteral("rename"), QStringLiteral("First"), QStringLiteral("Garden days")});
+  EXPECT_EQ(renamed.exitCode, 0) << renamed.err.toStdString();
+  const ProgramRun deleted =
+      nephelon({QStringLiteral("favourite"), QStringLiteral("delete"), QStringLiteral("Second")});
+  EXPECT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
+  const ProgramRun listed = nephelon({QStringLiteral("favourite"), QStringLiteral("list")});
+  EXPECT_TRUE(listed.out.contains(QStringLiteral("\tGarden days\t"))) << listed.out.toStdString();
+  EXPECT_FALSE(listed.out.contains(QStringLiteral("First"))) << listed.out.toStdString();
+  EXPECT_FALSE(listed.out.contains(QStringLiteral("Second"))) << listed.out.toStdString();
+  EXPECT_EQ(listed.out.count(QStringLiteral("\ttrace ")), 2) << listed.out.toStdString();
+}
+
 TEST_F(GraphCommands, OnceWritesThePicturesOfTheTickedFavouritesWithoutADisplay) {
   writeConfig("AutoGraph=1\nAutoPicture=1\n");
   for (const char* name : {"First", "Second", "Third"}) {

@@ -14,6 +14,7 @@
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "views/ChartMenu.h"
+#include "views/ManageFavouritesDialog.h"
 #include "views/WindowDialogs.h"
 #include "support/WidgetApplication.h"
 
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
@@ -183,7 +185,8 @@ class MainWindowTest : public ::testing::Test {
   [[nodiscard]] QStringList favouriteCaptions() const {
     QStringList captions;
     for (QAction* a : find<QMenu>(QStringLiteral("mnuFavors"))->actions()) {
-      if (!a->isSeparator()) captions << a->text();
+      // Manage… stands beside "add to Favourites" whatever the list holds.
+      if (!a->isSeparator() && a->objectName() != QLatin1String("mnuFavorManage")) captions << a->text();
     }
     return captions;
   }
@@ -472,8 +475,8 @@ TEST_F(MainWindowTest, TheHistoryChartZoomsAndPans) {
   const QCPRange drawnY = chart->yAxis->range();
   const auto wheel = [chart](double x, Qt::KeyboardModifiers modifiers) {
     const QPointF at(chart->xAxis->coordToPixel(x), chart->yAxis->coordToPixel(chart->yAxis->range().center()));
-    QWheelEvent event(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(chart, &event);
   };
   // Closer about X = 30: that point keeps its place, the range narrows.
@@ -489,8 +492,8 @@ TEST_F(MainWindowTest, TheHistoryChartZoomsAndPans) {
   const QCPRange beforeDrag = chart->xAxis->range();
   const QPoint from(chart->width() / 2, chart->height() / 2);
   QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, from);
-  QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(100, 0)), chart->mapToGlobal(QPointF(from + QPoint(100, 0))),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(100, 0)),
+                   chart->mapToGlobal(QPointF(from + QPoint(100, 0))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(chart, &move);
   QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, from + QPoint(100, 0));
   EXPECT_LT(chart->xAxis->range().lower, beforeDrag.lower);
@@ -562,8 +565,8 @@ TEST_F(MainWindowTest, CopyInHistoryDataGivesTheSelectedCellsAsTabSeparatedText)
   QApplication::clipboard()->clear();
   QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
   const auto text = [&](int row, int column) { return cell(row, column).data().toString(); };
-  EXPECT_EQ(QApplication::clipboard()->text(), text(0, 1) + "\t" + text(0, 2) + "\n" + text(1, 1) + "\t" +
-                                                  text(1, 2) + "\n\t\n\t" + text(3, 2) + "\n");
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            text(0, 1) + "\t" + text(0, 2) + "\n" + text(1, 1) + "\t" + text(1, 2) + "\n\t\n\t" + text(3, 2) + "\n");
   EXPECT_EQ(text(0, 2), QStringLiteral("5"));  // the first reading's temperature
 }
 
@@ -580,6 +583,42 @@ TEST_F(MainWindowTest, TheWindowShowsTheCycleState) {
   EXPECT_TRUE(tray.tip.endsWith(QStringLiteral("paused"))) << tray.tip.toStdString();
   window->togglePause();
   EXPECT_TRUE(state->text().startsWith(QStringLiteral("Not logged yet, next "))) << state->text().toStdString();
+}
+
+// Favourites > Manage… renames and deletes favourites; the menu follows,
+// a name another favourite has is refused, and the preferences' export
+// list, read again when they open, shows the favourites as they are now.
+TEST_F(MainWindowTest, ManageFavouritesRenamesAndDeletesAndTheListsFollow) {
+  openStation();
+  ASSERT_EQ(window->graph().addFavouriteNamed(QStringLiteral("Added now")) > 0, true);
+  preferences->setVisible(true);
+  QStringList exported;
+  for (const auto& e : preferences->exports().entries()) exported << e.name;
+  EXPECT_EQ(exported, (QStringList{"Garden temp", "Added now"}));
+  preferences->setVisible(false);
+
+  ManageFavouritesDialog dialog(window->graph(), window.get());
+  auto* list = namedChild<QListWidget>(dialog, QStringLiteral("lstFavourites"));
+  ASSERT_EQ(list->count(), 2);
+  list->setCurrentRow(0);
+  dialog.setAskForName([](QWidget*, const QString&) { return std::optional<QString>(QStringLiteral("Added now")); });
+  dialog.renameChosen();
+  EXPECT_EQ(messagesTitled(QStringLiteral("Favourite Exists")), 1U);
+  dialog.setAskForName([](QWidget*, const QString&) { return std::optional<QString>(QStringLiteral("Garden week")); });
+  dialog.renameChosen();
+  EXPECT_EQ(favouriteCaptions(), (QStringList{"add to Favourites", "Garden week", "Added now"}));
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("Garden week"));
+
+  list->setCurrentRow(1);
+  dialog.setConfirm([](QWidget*, const QString&) { return false; });
+  dialog.deleteChosen();
+  EXPECT_EQ(list->count(), 2);
+  dialog.setConfirm([](QWidget*, const QString&) { return true; });
+  dialog.deleteChosen();
+  EXPECT_EQ(favouriteCaptions(), (QStringList{"add to Favourites", "Garden week"}));
+  preferences->setVisible(true);
+  ASSERT_EQ(preferences->exports().entries().size(), 1U);
+  EXPECT_EQ(preferences->exports().entries()[0].name, QStringLiteral("Garden week"));
 }
 
 TEST_F(MainWindowTest, AddToFavouritesRefusesANameThatExists) {

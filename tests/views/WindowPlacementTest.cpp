@@ -85,9 +85,9 @@ TEST(WindowPlacementTest, TheWindowOpensWhereItWasClosed) {
   ASSERT_EQ(nephelon({QStringLiteral("favourite"), QStringLiteral("add"), QStringLiteral("Today"),
                       QStringLiteral("--trace"), QStringLiteral("Hill:1")}),
             0);
-  const QString screens = t.writeFile(
-      QStringLiteral("screens.json"),
-      R"({"screens": [{"name": "big", "x": 0, "y": 0, "width": 1600, "height": 1000, "logicalDpi": 96}]})");
+  const QString screens =
+      t.writeFile(QStringLiteral("screens.json"),
+                  R"({"screens": [{"name": "big", "x": 0, "y": 0, "width": 1600, "height": 1000, "logicalDpi": 96}]})");
   const QString stateHome = t.path(QStringLiteral("state"));
   const QString stateFile = stateHome + QStringLiteral("/Nephelon/window.ini");
   // Written by hand, as the program would not: it must be written anew.
