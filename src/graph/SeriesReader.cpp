@@ -4,8 +4,11 @@
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "db/Database.h"
+#include "db/Schema.h"
 #include "graph/CompassPoints.h"
+#include "graph/NumberOrGap.h"
 
+#include <cmath>
 #include <utility>
 
 namespace nephelon {
@@ -34,18 +37,49 @@ Result<std::pair<double, double>> hourAndMinute(const QString& time) {
   return std::pair<double, double>(h.value(), m.value());
 }
 
+// The day of a DateRead text, stored as 'yyyy-mm-dd hh:mm:ss', counted from
+// first. The rows come in time order, so the date is parsed only when its
+// text differs from the previous row's.
+class DayCounter {
+ public:
+  explicit DayCounter(DateTime first) : first_(first.date()) {}
+
+  Result<int> dayOf(const QString& dateRead) {
+    const QStringView date = QStringView(dateRead).left(10);
+    if (!known_ || date != QStringView(previous_)) {
+      auto when = parseStoredDateTime(dateRead);
+      if (!when) return when.failure();
+      day_ = static_cast<int>(std::lround(when.value().date().dayNumber() - first_.dayNumber()));
+      previous_ = date.toString();
+      known_ = true;
+    }
+    return day_;
+  }
+
+ private:
+  DateTime first_;
+  QString previous_;
+  bool known_ = false;
+  int day_ = 0;
+};
+
 // The rows of r into series, each as far as it could be read.
-Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields fields, Series& series) {
-  for (bool first = true; !r.atEnd(); first = false) {
+Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields fields, DateTime from, Series& series) {
+  DayCounter days(from);
+  for (bool first = true; !r.atEnd();) {
     double v = 0;
     if (compass) {
       auto text = r.text(valueColumn);
       if (!text) return text.failure();
       v = compassToNumber(text.value());
     } else {
-      auto n = r.number(valueColumn);
+      auto n = numberOrGap(r, valueColumn);
       if (!n) return n.failure();
-      v = n.value();
+      if (!n.value()) {
+        if (Status next = r.moveNext(); !next) return next;
+        continue;
+      }
+      v = *n.value();
     }
     // A NULL time is an error; an empty or odd one reads by the
     // leading-number rule like any other. TimeText is a text column, so its
@@ -65,10 +99,18 @@ Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields 
       series.min = v;
       series.minTime = time;
     }
+    first = false;
     auto hm = hourAndMinute(time);
     if (!hm) return hm.failure();
 
     SeriesPoint point{v, std::move(time), hm.value().first, hm.value().second, std::nullopt, std::nullopt};
+    if (fields.days) {
+      auto dateRead = r.text(kDateReadColumn);
+      if (!dateRead) return dateRead.failure();
+      auto day = days.dayOf(dateRead.value());
+      if (!day) return day.failure();
+      point.day = day.value();
+    }
     if (fields.midnightDates && point.hour == 0 && point.minute == 0 && point.time == QLatin1String("00:00")) {
       auto when = r.dateTime(kDateReadColumn);
       if (!when) return when.failure();
@@ -106,7 +148,8 @@ SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from
       [&](const Database& db) -> Status {
         auto rows = db.query(seriesStatement(source.dataID, from, to));
         if (!rows) return rows.failure();
-        return readRows(rows.value(), type.value().columnPosition - 1, dataType == kWindDirection, fields, read.series);
+        return readRows(rows.value(), type.value().columnPosition - 1, dataType == kWindDirection, fields, from,
+                        read.series);
       },
       Access::ReadOnly);
   return read;
