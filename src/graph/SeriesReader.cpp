@@ -8,6 +8,7 @@
 #include "graph/CompassPoints.h"
 #include "graph/NumberOrGap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -37,20 +38,25 @@ Result<std::pair<double, double>> hourAndMinute(const QString& time) {
   return std::pair<double, double>(h.value(), m.value());
 }
 
-// The day of a DateRead text, stored as 'yyyy-mm-dd hh:mm:ss', counted from
-// first. The rows come in time order, so the date is parsed only when its
-// text differs from the previous row's.
+// The day of a row's DateRead, stored as 'yyyy-mm-dd hh:mm:ss', counted
+// from first. The rows come in time order, so the stored bytes are compared
+// with the previous row's date and parsed only when the date changes: this
+// runs for every point of a year's graph.
 class DayCounter {
  public:
   explicit DayCounter(DateTime first) : first_(first.date()) {}
 
-  Result<int> dayOf(const QString& dateRead) {
-    const QStringView date = QStringView(dateRead).left(10);
-    if (!known_ || date != QStringView(previous_)) {
-      auto when = parseStoredDateTime(dateRead);
+  Result<int> dayOf(const RecordSet& r, int column) {
+    auto bytes = r.textBytes(column);
+    if (!bytes) return bytes.failure();
+    const QByteArrayView date = bytes.value().first(std::min<qsizetype>(bytes.value().size(), 10));
+    if (!known_ || date != QByteArrayView(previous_)) {
+      auto text = r.text(column);
+      if (!text) return text.failure();
+      auto when = parseStoredDateTime(text.value());
       if (!when) return when.failure();
       day_ = static_cast<int>(std::lround(when.value().date().dayNumber() - first_.dayNumber()));
-      previous_ = date.toString();
+      previous_ = date.toByteArray();
       known_ = true;
     }
     return day_;
@@ -58,7 +64,7 @@ class DayCounter {
 
  private:
   DateTime first_;
-  QString previous_;
+  QByteArray previous_;
   bool known_ = false;
   int day_ = 0;
 };
@@ -105,9 +111,7 @@ Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields 
 
     SeriesPoint point{v, std::move(time), hm.value().first, hm.value().second, std::nullopt, std::nullopt};
     if (fields.days) {
-      auto dateRead = r.text(kDateReadColumn);
-      if (!dateRead) return dateRead.failure();
-      auto day = days.dayOf(dateRead.value());
+      auto day = days.dayOf(r, kDateReadColumn);
       if (!day) return day.failure();
       point.day = day.value();
     }
