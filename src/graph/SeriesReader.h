@@ -10,9 +10,9 @@
 // first day to 23:59 of the last, read on a read-only connection of the
 // read's own. A row whose value is missing (NULL, or a text that is no
 // number) is a gap: it is left out of the points and of the highest and
-// lowest, and is no failure. A failed read keeps the rows read before the failure (the
-// graph shows them) and gives the reason worded as withDatabase words it;
-// reporting it is the caller's part. Nothing throws.
+// lowest, and is no failure. A failed read keeps the rows read before the
+// failure (the graph shows them) and gives the reason worded as
+// withDatabase words it; reporting it is the caller's part. Nothing throws.
 
 #include "core/DateTime.h"
 #include "core/Result.h"
