@@ -164,9 +164,19 @@ int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
   if (chart.series.size() == 2) {
     const ChartSeries& max = chart.series[0];
     const ChartSeries& min = chart.series[1];
-    for (std::size_t i = 0; i < min.points.size() && i < max.points.size(); ++i) {
-      printLine(stdout, min.points[i].label + u'\t' + generalNumber(min.points[i].value) + u'\t' +
-                            generalNumber(max.points[i].value));
+    // A day's value that is no number is missing from its line alone: the
+    // lines are walked side by side by X, and a missing value prints empty.
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < min.points.size() || j < max.points.size()) {
+      const ChartPoint* low = i < min.points.size() ? &min.points[i] : nullptr;
+      const ChartPoint* high = j < max.points.size() ? &max.points[j] : nullptr;
+      if (low != nullptr && high != nullptr && low->x != high->x) (low->x < high->x ? high : low) = nullptr;
+      const ChartPoint& day = low != nullptr ? *low : *high;
+      printLine(stdout, day.label + u'\t' + (low != nullptr ? generalNumber(low->value) : QString()) + u'\t' +
+                            (high != nullptr ? generalNumber(high->value) : QString()));
+      if (low != nullptr) ++i;
+      if (high != nullptr) ++j;
     }
   }
   printLine(stdout, QStringLiteral("left axis: %1 to %2, %3")

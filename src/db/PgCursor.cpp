@@ -243,6 +243,11 @@ QString PgCursor::textAt(int position) const {
   return QString::fromUtf8(PQgetvalue(r, 0, position), PQgetlength(r, 0, position));
 }
 
+QByteArrayView PgCursor::utf8At(int position) const {
+  const pg_result* r = row_.get();
+  return {PQgetvalue(r, 0, position), PQgetlength(r, 0, position)};
+}
+
 QVariant PgCursor::value(int position) const {
   const pg_result* r = row_.get();
   if (r == nullptr || PQgetisnull(r, 0, position)) return QVariant();

@@ -78,6 +78,7 @@ struct PgCursor final : RecordSet::State {
   [[nodiscard]] int storageClass(int position) const override;
   [[nodiscard]] double real(int position) const override;
   [[nodiscard]] QString textAt(int position) const override;
+  [[nodiscard]] QByteArrayView utf8At(int position) const override;
 
  private:
   // The next result of this cursor's command: from those read ahead, else

@@ -120,6 +120,14 @@ Result<QString> RecordSet::text(const Field& field) const {
   }
 }
 
+Result<QByteArrayView> RecordSet::textBytes(const Field& field) const {
+  auto index = column(field);
+  if (!index) return index.failure();
+  // Only a TEXT value is read: the engine would convert any other in place.
+  if (state_->storageClass(index.value()) != SQLITE_TEXT) return QByteArrayView();
+  return state_->utf8At(index.value());
+}
+
 Result<double> RecordSet::number(const Field& field) const {
   auto index = column(field);
   if (!index) return index.failure();

@@ -26,6 +26,7 @@
 #include "core/DateTime.h"
 #include "core/Result.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -61,6 +62,10 @@ class RecordSet {
 
   [[nodiscard]] Result<bool> isNull(const Field& field) const;
   [[nodiscard]] Result<QString> text(const Field& field) const;
+  // The UTF-8 bytes of a TEXT value without a copy, valid until the next
+  // moveNext; empty for NULL and for a value of any other kind. For a field
+  // read on every row only to be compared.
+  [[nodiscard]] Result<QByteArrayView> textBytes(const Field& field) const;
   [[nodiscard]] Result<qint32> integer(const Field& field) const;
   [[nodiscard]] Result<bool> yesNo(const Field& field) const;
   [[nodiscard]] Result<double> number(const Field& field) const;

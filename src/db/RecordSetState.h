@@ -34,6 +34,9 @@ struct RecordSet::State {
   [[nodiscard]] virtual int storageClass(int position) const = 0;
   [[nodiscard]] virtual double real(int position) const = 0;
   [[nodiscard]] virtual QString textAt(int position) const = 0;
+  // The UTF-8 bytes of a TEXT value, without a copy, valid until the next
+  // step.
+  [[nodiscard]] virtual QByteArrayView utf8At(int position) const = 0;
 
   // The position of the first column called name, without regard to case,
   // or -1. The column names are read once per run and every name asked for

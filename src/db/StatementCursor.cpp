@@ -52,6 +52,11 @@ QString StatementCursor::textAt(int position) const {
   return QString::fromUtf8(text, sqlite3_column_bytes(statement, position));
 }
 
+QByteArrayView StatementCursor::utf8At(int position) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, position));
+  return {text, sqlite3_column_bytes(statement, position)};
+}
+
 QVariant StatementCursor::value(int position) const {
   switch (sqlite3_column_type(statement, position)) {
     case SQLITE_INTEGER:

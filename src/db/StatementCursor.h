@@ -39,6 +39,7 @@ struct StatementCursor final : RecordSet::State {
   [[nodiscard]] int storageClass(int position) const override;
   [[nodiscard]] double real(int position) const override;
   [[nodiscard]] QString textAt(int position) const override;
+  [[nodiscard]] QByteArrayView utf8At(int position) const override;
 
   sqlite3_stmt* statement;
 };

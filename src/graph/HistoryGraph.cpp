@@ -159,7 +159,7 @@ bool HistoryGraph::drawTrace(int i) {
   const DateTime first = (singleDay_ ? host().toDate() : host().fromDate()).addDays(t.offset);
   const DateTime last = host().toDate().addDays(t.offset);
   SeriesRead read = readSeries({t.sourceDatabase, t.dataID}, t.dataType, first, last,
-                               {.midnightDates = !singleDay_, .stability = showStability_});
+                               {.midnightDates = !singleDay_, .stability = showStability_, .days = !singleDay_});
   // A failed read is reported and ends that trace; the other traces are drawn.
   (void)plotTrace(i, series, std::move(read));
   return true;
@@ -170,16 +170,11 @@ bool HistoryGraph::plotTrace(int i, int series, SeriesRead read) {
   std::vector<ChartPoint>& points = chart_.series.at(static_cast<std::size_t>(series)).points;
   points.reserve(points.size() + read.series.points.size());
   Status status = read.status;
-  int dayCount = 0;
-  double previousHour = 0;  // of the previous time text, "" before the first
   qint32 previousCode = -2;
-  bool first = true;
   for (SeriesPoint& p : read.series.points) {
-    // Only the hour tells a new day: a gap of whole days adds one.
-    if (!first && !singleDay_ && previousHour > p.hour) ++dayCount;
-    first = false;
-    previousHour = p.hour;  // the leading number of the previous time
-    const double x = dayCount * 24.0 + p.hour + p.minute / 60.0;
+    // Hours from midnight of the trace's first day, by the calendar: days
+    // without readings keep their place.
+    const double x = p.day * 24.0 + p.hour + p.minute / 60.0;
 
     QString label;
     if (p.midnightDate) {

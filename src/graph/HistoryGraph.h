@@ -18,8 +18,10 @@
 // opens its own connection. Failures are reported through the Env with the
 // operation's title; nothing throws.
 //
-// The X axis counts hours from midnight of the first day drawn; traces with
-// day offsets lie over each other hour by hour.
+// The X axis counts hours from midnight of the first day drawn, by the
+// calendar (a day without readings keeps its 24 hours); traces with day
+// offsets count from their own first day, so they lie over each other hour
+// by hour. A reading without a value is left out of its trace.
 
 #include "core/Env.h"
 #include "core/Result.h"

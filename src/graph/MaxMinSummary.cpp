@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "db/HistoryDays.h"
 #include "db/SqlText.h"
+#include "graph/NumberOrGap.h"
 #include "graph/Palette.h"
 #include "prefs/Settings.h"
 
@@ -116,12 +117,14 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
         for (double x = 0; !r.atEnd(); ++x) {
           auto day = r.text("DateText");
           if (!day) return day.failure();
-          auto low = r.number("MinData");
+          // A day's value that is no number (only NULLs that day, or a
+          // text, which sorts above every number) is left out of its line.
+          auto low = numberOrGap(r, "MinData");
           if (!low) return low.failure();
-          chart_.series[minSeries].points.push_back({x, low.value(), day.value(), cyan});
-          auto high = r.number("MaxData");
+          if (low.value()) chart_.series[minSeries].points.push_back({x, *low.value(), day.value(), cyan});
+          auto high = numberOrGap(r, "MaxData");
           if (!high) return high.failure();
-          chart_.series[maxSeries].points.push_back({x, high.value(), day.value(), red});
+          if (high.value()) chart_.series[maxSeries].points.push_back({x, *high.value(), day.value(), red});
           if (Status next = r.moveNext(); !next) return next;
         }
         return success();

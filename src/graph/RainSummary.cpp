@@ -4,6 +4,7 @@
 #include "core/Numbers.h"
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "graph/NumberOrGap.h"
 
 #include <QDate>
 #include <algorithm>
@@ -86,32 +87,36 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
     double start = 0;
     double last = 0;
     double previous = 0;
-    DateTime boundary;
-    if (!r.atEnd()) {
-      auto first = r.number(kRainTotalColumn);
-      if (!first) return first.failure();
-      start = previous = first.value();
-      boundary = rangeStart.addMinutes(kMinutesPerDay);
-    }
+    bool counted = false;  // a counter reading seen
+    DateTime boundary = rangeStart.addMinutes(kMinutesPerDay);
     // DateRead is stored as 'yyyy-mm-dd hh:mm:ss' (the schema refuses any
     // other form), so its text orders as its time does and holds its day at
     // 9..10: no row's stamp needs parsing.
     QString boundaryText = storedDateTime(boundary);
     while (!r.atEnd()) {
-      auto when = r.text(kDateReadColumn);
-      if (!when) return when.failure();
-      auto counter = r.number(kRainTotalColumn);
+      // A missing counter (NULL, or a text that is no number) is a reading
+      // left out; the next one closes the day as after a gap.
+      auto counter = numberOrGap(r, kRainTotalColumn);
       if (!counter) return counter.failure();
-      if (when.value() >= boundaryText) {
-        double daily = counterDifference(counter.value(), previous);
-        previous = counter.value();
-        if (daily < 0) daily = 0;
-        points->push_back(
-            {static_cast<double>(points->size()), daily, when.value().mid(8, 2), daily == 0 ? kDryBar : kWetBar});
-        boundary = boundary.addMinutes(kMinutesPerDay);
-        boundaryText = storedDateTime(boundary);
+      if (counter.value()) {
+        const double value = *counter.value();
+        if (!counted) {
+          start = previous = value;
+          counted = true;
+        }
+        auto when = r.text(kDateReadColumn);
+        if (!when) return when.failure();
+        if (when.value() >= boundaryText) {
+          double daily = counterDifference(value, previous);
+          previous = value;
+          if (daily < 0) daily = 0;
+          points->push_back(
+              {static_cast<double>(points->size()), daily, when.value().mid(8, 2), daily == 0 ? kDryBar : kWetBar});
+          boundary = boundary.addMinutes(kMinutesPerDay);
+          boundaryText = storedDateTime(boundary);
+        }
+        last = value;
       }
-      last = counter.value();
       if (Status next = r.moveNext(); !next) return next;
     }
     title += QStringLiteral(".    Total is ") + generalNumber(counterDifference(last, start)) + QStringLiteral("mm");

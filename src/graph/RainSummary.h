@@ -13,7 +13,9 @@
 //  - the total is the last row's counter less the first row's, not the sum
 //    of the bars;
 //  - amounts are taken to the nanometre, so the binary noise of a
-//    difference of decimal counters (102.4 - 100) does not show.
+//    difference of decimal counters (102.4 - 100) does not show;
+//  - a row without a counter (NULL, or a text that is no number) is left
+//    out, as if it had not been read.
 //
 // The rows are read from the source's own database under its data ID, from
 // 09:00 on the last day of the month before to 08:59 on the first day of the

@@ -4,8 +4,12 @@
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "db/Database.h"
+#include "db/Schema.h"
 #include "graph/CompassPoints.h"
+#include "graph/NumberOrGap.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace nephelon {
@@ -34,18 +38,54 @@ Result<std::pair<double, double>> hourAndMinute(const QString& time) {
   return std::pair<double, double>(h.value(), m.value());
 }
 
+// The day of a row's DateRead, stored as 'yyyy-mm-dd hh:mm:ss', counted
+// from first. The rows come in time order, so the stored bytes are compared
+// with the previous row's date and parsed only when the date changes: this
+// runs for every point of a year's graph.
+class DayCounter {
+ public:
+  explicit DayCounter(DateTime first) : first_(first.date()) {}
+
+  Result<int> dayOf(const RecordSet& r, int column) {
+    auto bytes = r.textBytes(column);
+    if (!bytes) return bytes.failure();
+    const QByteArrayView date = bytes.value().first(std::min<qsizetype>(bytes.value().size(), 10));
+    if (!known_ || date != QByteArrayView(previous_)) {
+      auto text = r.text(column);
+      if (!text) return text.failure();
+      auto when = parseStoredDateTime(text.value());
+      if (!when) return when.failure();
+      day_ = static_cast<int>(std::lround(when.value().date().dayNumber() - first_.dayNumber()));
+      previous_ = date.toByteArray();
+      known_ = true;
+    }
+    return day_;
+  }
+
+ private:
+  DateTime first_;
+  QByteArray previous_;
+  bool known_ = false;
+  int day_ = 0;
+};
+
 // The rows of r into series, each as far as it could be read.
-Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields fields, Series& series) {
-  for (bool first = true; !r.atEnd(); first = false) {
+Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields fields, DateTime from, Series& series) {
+  DayCounter days(from);
+  for (bool first = true; !r.atEnd();) {
     double v = 0;
     if (compass) {
       auto text = r.text(valueColumn);
       if (!text) return text.failure();
       v = compassToNumber(text.value());
     } else {
-      auto n = r.number(valueColumn);
+      auto n = numberOrGap(r, valueColumn);
       if (!n) return n.failure();
-      v = n.value();
+      if (!n.value()) {
+        if (Status next = r.moveNext(); !next) return next;
+        continue;
+      }
+      v = *n.value();
     }
     // A NULL time is an error; an empty or odd one reads by the
     // leading-number rule like any other. TimeText is a text column, so its
@@ -65,10 +105,16 @@ Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields 
       series.min = v;
       series.minTime = time;
     }
+    first = false;
     auto hm = hourAndMinute(time);
     if (!hm) return hm.failure();
 
     SeriesPoint point{v, std::move(time), hm.value().first, hm.value().second, std::nullopt, std::nullopt};
+    if (fields.days) {
+      auto day = days.dayOf(r, kDateReadColumn);
+      if (!day) return day.failure();
+      point.day = day.value();
+    }
     if (fields.midnightDates && point.hour == 0 && point.minute == 0 && point.time == QLatin1String("00:00")) {
       auto when = r.dateTime(kDateReadColumn);
       if (!when) return when.failure();
@@ -106,7 +152,8 @@ SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from
       [&](const Database& db) -> Status {
         auto rows = db.query(seriesStatement(source.dataID, from, to));
         if (!rows) return rows.failure();
-        return readRows(rows.value(), type.value().columnPosition - 1, dataType == kWindDirection, fields, read.series);
+        return readRows(rows.value(), type.value().columnPosition - 1, dataType == kWindDirection, fields, from,
+                        read.series);
       },
       Access::ReadOnly);
   return read;

@@ -8,9 +8,11 @@
 //
 // The rows are the source's own under its data ID, from midnight of the
 // first day to 23:59 of the last, read on a read-only connection of the
-// read's own. A failed read keeps the rows read before the failure (the
-// graph shows them) and gives the reason worded as withDatabase words it;
-// reporting it is the caller's part. Nothing throws.
+// read's own. A row whose value is missing (NULL, or a text that is no
+// number) is a gap: it is left out of the points and of the highest and
+// lowest, and is no failure. A failed read keeps the rows read before the
+// failure (the graph shows them) and gives the reason worded as
+// withDatabase words it; reporting it is the caller's part. Nothing throws.
 
 #include "core/DateTime.h"
 #include "core/Result.h"
@@ -32,6 +34,7 @@ struct SeriesSource {
 struct SeriesFields {
   bool midnightDates = false;  // the DateRead of each row timed "00:00"
   bool stability = false;      // the stability code of each row
+  bool days = false;           // the day of each row by its DateRead
 };
 
 struct SeriesPoint {
@@ -43,6 +46,9 @@ struct SeriesPoint {
   std::optional<DateTime> midnightDate;
   // Missing when not asked for, and on a row whose code could not be read.
   std::optional<qint32> stability;
+  // Whole calendar days from the first day read to the row's DateRead; 0
+  // when not asked for.
+  int day = 0;
 };
 
 struct Series {

@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "db/SqlText.h"
+#include "graph/NumberOrGap.h"
 #include "graph/Palette.h"
 #include "graph/SummarySource.h"
 
@@ -110,36 +111,27 @@ bool WindSummary::readWindDay(const SourceCollection& sources, std::optional<qin
                if (!rows) return rows.failure();
                const RecordSet& r = rows.value();
                while (!r.atEnd()) {
-                 // A missing speed is greater than nothing: the row counts
-                 // for neither the maximum nor the rose.
-                 auto missing = r.isNull(kSpeed);
-                 if (!missing) return missing.failure();
-                 if (!missing.value()) {
-                   auto speed = r.number(kSpeed);
-                   if (!speed) return speed.failure();
-                   const double v = speed.value();
-                   // The time and direction of the fastest reading are held
-                   // as texts, which a NULL cannot be.
+                 // A missing speed (NULL, or a text that is no number) is
+                 // a reading left out: it counts for neither the maximum
+                 // nor the rose.
+                 auto speed = numberOrGap(r, kSpeed);
+                 if (!speed) return speed.failure();
+                 // The maximum starts at 0, so only a speed above it counts.
+                 if (speed.value() && *speed.value() > 0) {
+                   const double v = *speed.value();
+                   // A missing direction or time reads as the empty text:
+                   // the direction then matches no compass point, as "---".
+                   auto direction = r.text(kDirection);
+                   if (!direction) return direction.failure();
                    if (v > maximum.speed) {
-                     for (const int column : {kTimeText, kDirection}) {
-                       auto isNull = r.isNull(column);
-                       if (!isNull) return isNull.failure();
-                       if (isNull.value()) return Error(ErrorKind::InvalidInput, errors::invalidUseOfNull());
-                     }
                      auto time = r.text(kTimeText);
                      if (!time) return time.failure();
-                     auto direction = r.text(kDirection);
-                     if (!direction) return direction.failure();
                      maximum = {v, time.value(), direction.value()};
                    }
-                   if (v > 0) {
-                     auto direction = r.text(kDirection);  // NULL reads empty and matches no name
-                     if (!direction) return direction.failure();
-                     for (WindDirection& entry : table) {
-                       if (entry.name == direction.value()) {
-                         entry.total += v;
-                         break;
-                       }
+                   for (WindDirection& entry : table) {
+                     if (entry.name == direction.value()) {
+                       entry.total += v;
+                       break;
                      }
                    }
                  }

@@ -6,6 +6,8 @@
 //
 // The day's rows are read from the source's own database under its data ID,
 // in DateRead order; the connection is opened and released per drawing.
+// A reading without a speed (NULL, or a text that is no number) is left out;
+// one without a direction counts for no compass point, as "---" does.
 // Failures of the read are reported through the Env as "Database Read
 // Error: " and leave the rose empty and the text as it was; nothing throws.
 // Every drawing, also a failed one, ends with changed().

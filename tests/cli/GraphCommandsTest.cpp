@@ -110,7 +110,7 @@ TEST_F(GraphCommands, AFavouriteIsAddedListedDrawnAndPictured) {
                                       "36\t9.25\t12:00\n"
                                       "note: Max: 9.25 @ 12:00  Min: -1.5 @ 00:00\n"
                                       "trace 2: Garden: Barometer -1\n"
-                                      "23\t1000\t23:00\n"
+                                      "47\t1000\t23:00\n"
                                       "note: Max: 1000 @ 23:00  Min: 1000 @ 23:00\n"
                                       "left axis: 0 to 1030, Celcius/HPa\n"
                                       "bottom axis: 0 to 48\n"));
@@ -209,6 +209,52 @@ TEST_F(GraphCommands, AnUnreadableTraceOrARefusedRangeFailsTheGraph) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("trace 1: Garden: Temperature Out\n"))) << c.what;
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("bottom axis: 0 to 24\n"))) << c.what << "\n" << r.out.toStdString();
   }
+}
+
+// X counts hours from midnight of the first day drawn, a day missing
+// included, and a reading without a value is left out of its trace.
+TEST_F(GraphCommands, DaysCountByTheCalendarAndAMissingValueIsAGap) {
+  const ProgramRun added =
+      nephelon({QStringLiteral("source"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Gap"),
+                QStringLiteral("--file"), station(), QStringLiteral("--database"), db, QStringLiteral("--data-id"),
+                QStringLiteral("1")});
+  ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+  {
+    auto opened = Database::open(db);
+    ASSERT_TRUE(opened.ok());
+    const char* rows[][3] = {{"2004-03-15 10:00", "10:00", "5"},
+                             {"2004-03-16 11:00", "11:00", "6"},
+                             {"2004-03-16 12:00", "12:00", "NULL"},
+                             {"2004-03-16 13:00", "13:00", "7"},
+                             {"2004-03-18 09:00", "09:00", "8"}};
+    for (const auto& r : rows) {
+      auto n = opened.value().execute(
+          QStringLiteral("INSERT INTO History (OutTemperature, TimeText, DateRead, Stability, SourceID)"
+                         " VALUES (%1, '%2', '%3:00', 2, 1)")
+              .arg(QString::fromLatin1(r[2]), QString::fromLatin1(r[1]), QString::fromLatin1(r[0])));
+      ASSERT_TRUE(n.ok()) << n.error().toStdString();
+    }
+  }
+  const ProgramRun r =
+      nephelon({QStringLiteral("graph"), QStringLiteral("--trace"), QStringLiteral("Gap:1"), QStringLiteral("--trace"),
+                QStringLiteral("Gap:1:1"), QStringLiteral("--from"), QStringLiteral("15/03/2004"),
+                QStringLiteral("--to"), QStringLiteral("18/03/2004"), QStringLiteral("--points")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+  // The +1 trace reads 16 to 19 March, counted from the 16th.
+  EXPECT_EQ(r.out, QStringLiteral("trace 1: Gap: Temperature Out\n"
+                                  "10\t5\t10:00\n"
+                                  "35\t6\t11:00\n"
+                                  "37\t7\t13:00\n"
+                                  "81\t8\t09:00\n"
+                                  "note: Max: 8 @ 09:00  Min: 5 @ 10:00\n"
+                                  "trace 2: Gap: Temperature Out +1\n"
+                                  "11\t6\t11:00\n"
+                                  "13\t7\t13:00\n"
+                                  "57\t8\t09:00\n"
+                                  "note: Max: 8 @ 09:00  Min: 6 @ 11:00\n"
+                                  "left axis: 0 to 45, Celcius\n"
+                                  "bottom axis: 0 to 96\n"));
 }
 
 TEST_F(GraphCommands, StabilityPrintsEachMarkerLineAfterThePointsInTheOrderDrawn) {

@@ -42,16 +42,23 @@ class SummaryCommands : public ::testing::Test {
     return testing::runProgram(QStringLiteral(NEPHELON_BIN), args, t.path(QStringLiteral("home")));
   }
 
-  // A reading of source 0: wind, outdoor temperature and rain counter.
-  void reading(const QDateTime& when, double speed, const QString& direction, double temperature, double rain) const {
+  // A reading of source 0: wind, outdoor temperature and rain counter; an
+  // invalid QVariant is NULL.
+  void reading(const QDateTime& when, const QVariant& speed, const QVariant& direction, const QVariant& temperature,
+               const QVariant& rain) const {
     auto d = Database::open(db);
     ASSERT_TRUE(d.ok());
     const DateTime w = DateTime::fromQDateTime(when);
-    const QString sql = QStringLiteral(
-                            "INSERT INTO History (WindSpeed, WindDir, OutTemperature, RainTotal, TimeText, DateText,"
-                            " DateRead, SourceID) VALUES (%1, %2, %3, %4, %5, %6, %7, 0)")
-                            .arg(sqlNumber(speed), sqlText(direction), sqlNumber(temperature), sqlNumber(rain),
-                                 sqlTimeText(w), sqlDateText(w), sqlDateTimeLiteral(w));
+    const auto number = [](const QVariant& v) {
+      if (!v.isValid()) return QStringLiteral("NULL");
+      return v.typeId() == QMetaType::QString ? sqlText(v.toString()) : sqlNumber(v.toDouble());
+    };
+    const QString sql =
+        QStringLiteral(
+            "INSERT INTO History (WindSpeed, WindDir, OutTemperature, RainTotal, TimeText, DateText,"
+            " DateRead, SourceID) VALUES (%1, %2, %3, %4, %5, %6, %7, 0)")
+            .arg(number(speed), direction.isValid() ? sqlText(direction.toString()) : QStringLiteral("NULL"),
+                 number(temperature), number(rain), sqlTimeText(w), sqlDateText(w), sqlDateTimeLiteral(w));
     ASSERT_TRUE(d.value().execute(sql).ok()) << sql.toStdString();
   }
 
@@ -116,6 +123,39 @@ TEST_F(SummaryCommands, RainPrintsTheTitleThenTheBars) {
   const ProgramRun r = run({"summary", "rain", "--source", "Garden", "--month", "03/2004"});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.out, QStringLiteral("Rainfall for March 2004.    Total is 2.7mm\n01\t0.3\n02\t0\n03\t2.4\n"));
+}
+
+// A NULL is a reading missing: left out, never an error.
+TEST_F(SummaryCommands, MissingValuesAreLeftOutOfTheSummaries) {
+  reading(at(2004, 3, 5, 10), 5, QStringLiteral("W"), QVariant(), QVariant());
+  reading(at(2004, 3, 5, 11), 12, QVariant(), QVariant(), QVariant());  // the fastest, without a direction
+  reading(at(2004, 3, 5, 12), QVariant(), QStringLiteral("SW"), QVariant(), QVariant());
+  const ProgramRun wind = run({"summary", "wind", "--source", "Garden", "--date", "05/03/2004"});
+  ASSERT_EQ(wind.exitCode, 0) << wind.err.toStdString();
+  EXPECT_EQ(wind.out, QStringLiteral("N\t0\nNNW\t0\nNW\t0\nWNW\t0\nW\t5\nWSW\t0\nSW\t0\nSSW\t0\nS\t0\nSSE\t0\nSE\t0\n"
+                                     "ESE\t0\nE\t0\nENE\t0\nNE\t0\nNNE\t0\nMax: 12\nMax Time: 11:00\nDir: \n"));
+
+  reading(at(2004, 2, 29, 9), QVariant(), QVariant(), QVariant(), 10);
+  reading(at(2004, 3, 1, 9), QVariant(), QVariant(), QVariant(), QVariant());
+  reading(at(2004, 3, 2, 9), QVariant(), QVariant(), QVariant(), 10.3);
+  reading(at(2004, 3, 3, 9), QVariant(), QVariant(), QVariant(), 12.7);
+  const ProgramRun rain = run({"summary", "rain", "--source", "Garden", "--month", "03/2004"});
+  ASSERT_EQ(rain.exitCode, 0) << rain.err.toStdString();
+  EXPECT_EQ(rain.out, QStringLiteral("Rainfall for March 2004.    Total is 2.7mm\n02\t0.3\n03\t2.4\n"));
+
+  // A day of NULLs has no line; a text among numbers (the server's number
+  // columns refuse one) sorts above them and leaves that day's max out.
+  const bool text = !testing::testOnPostgres();
+  reading(at(2004, 4, 1, 3), QVariant(), QVariant(), -1.5, QVariant());
+  reading(at(2004, 4, 1, 15), QVariant(), QVariant(), QVariant(), QVariant());
+  reading(at(2004, 4, 2, 9), QVariant(), QVariant(), QVariant(), QVariant());
+  reading(at(2004, 4, 3, 9), QVariant(), QVariant(), 7, QVariant());
+  if (text) reading(at(2004, 4, 3, 10), QVariant(), QVariant(), QStringLiteral("warm"), QVariant());
+  const ProgramRun maxmin =
+      run({"summary", "maxmin", "--source", "Garden", "--type", "1", "--from", "01/04/2004", "--to", "03/04/2004"});
+  ASSERT_EQ(maxmin.exitCode, 0) << maxmin.err.toStdString();
+  EXPECT_EQ(maxmin.out, QStringLiteral("01.04.2004\t-1.5\t-1.5\n03.04.2004\t7\t%1\nleft axis: -10 to 40, Celcius\n")
+                            .arg(text ? QString() : QStringLiteral("7")));
 }
 
 // As source add compares names: letter case aside, an exact match first.

@@ -21,12 +21,13 @@ TEST_F(RecordSetTest, AColumnReadAgainReadsTheSameInEveryConversion) {
     const char* text;
     std::optional<double> number;
     std::optional<qint32> integer;
+    const char* textBytes;  // only a stored text has them
   } const cases[] = {
-      {"7", "7", 7, 7},
-      {"2.5", "2.5", 2.5, 2},
-      {"'12.5'", "12.5", 12.5, 12},
-      {"'abc'", "abc", std::nullopt, std::nullopt},
-      {"NULL", "", std::nullopt, std::nullopt},
+      {"7", "7", 7, 7, ""},
+      {"2.5", "2.5", 2.5, 2, ""},
+      {"'12.5'", "12.5", 12.5, 12, "12.5"},
+      {"'abc'", "abc", std::nullopt, std::nullopt, "abc"},
+      {"NULL", "", std::nullopt, std::nullopt, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -52,6 +53,7 @@ TEST_F(RecordSetTest, AColumnReadAgainReadsTheSameInEveryConversion) {
         if (!textFirst) {
           EXPECT_EQ(r.text(0).value(), QString::fromLatin1(c.text));
         }
+        EXPECT_EQ(r.textBytes("v").value(), QByteArrayView(c.textBytes));
         EXPECT_EQ(r.isNull("v").value(), QByteArray(c.stored) == "NULL");
       }
     }

@@ -91,29 +91,44 @@ TEST_F(HistoryGraphTest, AnOffsetTraceReadsItsOwnDayAndLiesOverTheFirst) {
   EXPECT_TRUE(chart().series[2].points.empty());
 }
 
-TEST_F(HistoryGraphTest, DaysWithoutReadingsAreNotCounted) {
+TEST_F(HistoryGraphTest, DaysAreCountedByTheCalendar) {
   addGarden();
   graph->setSingleDayRange(false);
   setDays(at(2004, 3, 15), at(2004, 3, 17));
   struct Case {
+    const char* what;
     std::vector<Reading> rows;
+    qint16 offset;
     std::vector<double> x;
   } cases[] = {
-      // The middle day is missing: the third day follows the first.
-      {{{QStringLiteral("2004-03-15 10:00")},
+      {"the middle day missing: the third day still starts at 48",
+       {{QStringLiteral("2004-03-15 10:00")},
         {QStringLiteral("2004-03-15 20:00")},
         {QStringLiteral("2004-03-17 06:00")},
         {QStringLiteral("2004-03-17 21:00")}},
-       {10, 20, 30, 45}},
-      // The first day is missing: the second starts at 0.
-      {{{QStringLiteral("2004-03-16 01:00")}, {QStringLiteral("2004-03-17 00:30")}}, {1, 24.5}},
-      // The next day's hour is not below the last one's: the same day.
-      {{{QStringLiteral("2004-03-15 09:00")}, {QStringLiteral("2004-03-16 11:00")}}, {9, 11}},
+       0,
+       {10, 20, 54, 69}},
+      {"the first day missing: the second starts at 24",
+       {{QStringLiteral("2004-03-16 01:00")}, {QStringLiteral("2004-03-17 00:30")}},
+       0,
+       {25, 48.5}},
+      {"the next day's hour not below the last one's: still the next day",
+       {{QStringLiteral("2004-03-15 09:00")}, {QStringLiteral("2004-03-16 11:00")}},
+       0,
+       {9, 35}},
+      {"an offset of -1 reads 14 to 16 March and counts from the 14th",
+       {{QStringLiteral("2004-03-14 09:00")},
+        {QStringLiteral("2004-03-16 11:00")},
+        {QStringLiteral("2004-03-17 01:00")}},
+       -1,
+       {9, 59}},
   };
-  graph->appendTrace(choice(0, kTemperatureOut));
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     exec(QStringLiteral("DELETE FROM History"));
     addReadings(0, QStringLiteral("OutTemperature"), c.rows);
+    graph->clearTraces();
+    graph->appendTrace(choice(0, kTemperatureOut, c.offset));
     ASSERT_TRUE(graph->refreshGraph());
     EXPECT_EQ(xs(0), c.x);
   }
@@ -248,23 +263,39 @@ TEST_F(HistoryGraphTest, StabilityTransitionsDrawMarkerLinesInThePaletteColour) 
   EXPECT_EQ(chart().markerLines[2].colour, colourNumber(0, 255, 255));
 }
 
-TEST_F(HistoryGraphTest, AnEmptyValueEndsThatTraceWithAReadErrorAndTheOthersAreDrawn) {
+// A NULL or a text that is no number is a missing reading: the trace goes
+// on past it and the note leaves it out.
+TEST_F(HistoryGraphTest, AMissingValueIsAGapAndTheTraceGoesOn) {
   addGarden();
   addSource(1, QStringLiteral("Roof"), dbPath, 1);
-  addReadings(0, QStringLiteral("OutTemperature"),
-              {{QStringLiteral("2004-03-17 01:00"), 4.0},
-               {QStringLiteral("2004-03-17 02:00"), QVariant()},
-               {QStringLiteral("2004-03-17 03:00"), 6.0}});
   addReadings(1, QStringLiteral("Pressure"), {{QStringLiteral("2004-03-17 05:00"), 1000.0}});
-  graph->appendTrace(choice(0, kTemperatureOut));
-  graph->appendTrace(choice(1, kBarometer));
-  EXPECT_TRUE(graph->refreshGraph());
-  EXPECT_EQ(values(0), (std::vector<double>{4}));
-  ASSERT_EQ(chart().notes.size(), 1u);
-  EXPECT_EQ(chart().notes[0].series, 1);
-  ASSERT_EQ(reports().size(), 1);
-  EXPECT_TRUE(reports()[0].startsWith(QStringLiteral("Database Read Error: \r\n"))) << reports()[0].toStdString();
-  EXPECT_EQ(t.ui.busyDepth, 0);
+  struct Case {
+    const char* what;
+    QVariant missing;
+    bool sqliteOnly;  // the server's number columns refuse a text
+  } cases[] = {{"NULL", QVariant(), false}, {"a text", QStringLiteral("---"), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.sqliteOnly && testing::testOnPostgres()) continue;
+    exec(QStringLiteral("DELETE FROM History WHERE SourceID = 0"));
+    t.errors.reports.clear();
+    addReadings(0, QStringLiteral("OutTemperature"),
+                {{QStringLiteral("2004-03-17 01:00"), 4.0},
+                 {QStringLiteral("2004-03-17 02:00"), c.missing},
+                 {QStringLiteral("2004-03-17 03:00"), 6.0}});
+    graph->clearTraces();
+    graph->appendTrace(choice(0, kTemperatureOut));
+    graph->appendTrace(choice(1, kBarometer));
+    EXPECT_TRUE(graph->refreshGraph());
+    EXPECT_TRUE(graph->drawnWhole());
+    EXPECT_EQ(values(0), (std::vector<double>{4, 6}));
+    EXPECT_EQ(xs(0), (std::vector<double>{1, 3}));
+    ASSERT_EQ(chart().notes.size(), 2u);
+    EXPECT_EQ(chart().notes[0].text, QStringLiteral("Max: 6 @ 03:00  Min: 4 @ 01:00"));
+    EXPECT_EQ(chart().notes[1].series, 1);
+    EXPECT_TRUE(reports().empty()) << reports().join(u'\n').toStdString();
+    EXPECT_EQ(t.ui.busyDepth, 0);
+  }
 }
 
 TEST_F(HistoryGraphTest, OddTimeTextsAreReadByTheLeadingNumberRuleAndANullOneIsAnError) {

@@ -121,8 +121,9 @@ TEST_F(MaxMinSummaryTest, ClearPreviousDecidesWhetherPairsPileUp) {
   EXPECT_TRUE(reports().empty());
 }
 
-// A day whose value is no number ends the drawing with the report; the new
-// pair and the points before it stay. NULLs beside numbers are left out.
+// A day's value that is no number (all NULL, or a text, which sorts above
+// every number) is left out of its line, without a report. NULLs beside
+// numbers are left out.
 TEST_F(MaxMinSummaryTest, ValuesThatAreNoNumbers) {
   NEPHELON_SQLITE_ONLY();  // the server's number columns refuse a text
   struct Case {
@@ -148,9 +149,8 @@ TEST_F(MaxMinSummaryTest, ValuesThatAreNoNumbers) {
     insert(c.rows);
     t.errors.reports.clear();
     summary.setClearPrevious(true);
-    EXPECT_FALSE(draw(at(2004, 3, 1), at(2004, 3, 2), c.type));
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_TRUE(reports()[0].startsWith(QStringLiteral("Read Database Error: \r\n"))) << reports()[0].toStdString();
+    EXPECT_TRUE(draw(at(2004, 3, 1), at(2004, 3, 2), c.type));
+    EXPECT_EQ(reports(), std::vector<QString>{});
     ASSERT_EQ(summary.chart().series.size(), 2u);
     EXPECT_EQ(points(0), c.maxPoints);
     EXPECT_EQ(points(1), c.minPoints);

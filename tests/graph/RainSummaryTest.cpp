@@ -106,21 +106,26 @@ TEST_F(RainSummaryTest, TheBoundaryWalk) {
   EXPECT_TRUE(reports().empty());
 }
 
-// A counter that is no number ends the drawing with the report: the bars
-// so far stay and the title has no total.
-TEST_F(RainSummaryTest, ACounterThatIsNoNumber) {
-  NEPHELON_SQLITE_ONLY();  // the server's number columns refuse a text
-  for (const QVariant& bad : {QVariant(), QVariant(QStringLiteral("n/a"))}) {
-    SCOPED_TRACE(bad.toString().toStdString());
+// A missing counter (NULL, or a text that is no number) is a reading left
+// out, first or later: the next reading closes the day, as after a gap.
+TEST_F(RainSummaryTest, AMissingCounterIsLeftOut) {
+  struct Case {
+    const char* what;
+    QVariant missing;
+    bool sqliteOnly;  // the server's number columns refuse a text
+  } cases[] = {{"NULL", QVariant(), false}, {"a text", QStringLiteral("n/a"), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.sqliteOnly && testing::testOnPostgres()) continue;
     exec(QStringLiteral("DELETE FROM History"));
     t.errors.reports.clear();
-    insert(
-        {counterRow(at(2004, 3, 1, 9), 1.0), counterRow(at(2004, 3, 2, 9), 2.0), counterRow(at(2004, 3, 3, 9), bad)});
-    EXPECT_FALSE(draw(at(2004, 3, 1)));
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_TRUE(reports()[0].startsWith(QStringLiteral("Database Read Error: \r\n"))) << reports()[0].toStdString();
-    EXPECT_EQ(bars(), (QStringList{"01 0 (dry)", "02 1"}));
-    EXPECT_EQ(title(), QStringLiteral("Rainfall for March 2004"));
+    insert({counterRow(at(2004, 2, 29, 9), c.missing), counterRow(at(2004, 3, 1, 9), 1.0),
+            counterRow(at(2004, 3, 2, 9), 2.0), counterRow(at(2004, 3, 3, 9), c.missing),
+            counterRow(at(2004, 3, 4, 9), 4.0)});
+    EXPECT_TRUE(draw(at(2004, 3, 1)));
+    EXPECT_EQ(reports(), std::vector<QString>{});
+    EXPECT_EQ(bars(), (QStringList{"01 0 (dry)", "02 1", "04 2"}));
+    EXPECT_EQ(title(), QStringLiteral("Rainfall for March 2004.    Total is 3mm"));
   }
 }
 

@@ -83,9 +83,10 @@ TEST_F(SeriesReaderTest, MidnightDatesStabilityCodesAndCompassPointsWhenAskedFor
 }
 
 TEST_F(SeriesReaderTest, AFailedReadKeepsTheRowsBeforeItNamesTheDatabaseAndReportsNothing) {
+  // A missing value is a gap, but a missing time fails the read.
   addReadings(0, QStringLiteral("OutTemperature"),
               {{QStringLiteral("2004-03-17 01:00"), 4.0},
-               {QStringLiteral("2004-03-17 02:00"), QVariant()},
+               {QStringLiteral("2004-03-17 02:00"), 5.0, QVariant()},
                {QStringLiteral("2004-03-17 03:00"), 6.0}});
   const SeriesRead read = readSeries({dbPath, 0}, kTemperatureOut, at(2004, 3, 17), at(2004, 3, 17));
   ASSERT_FALSE(read.status.ok());

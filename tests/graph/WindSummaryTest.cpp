@@ -106,28 +106,26 @@ TEST_F(WindSummaryTest, OddDirectionsCalmAndEmptyDays) {
   EXPECT_TRUE(reports().empty());
 }
 
-// A NULL direction is an error only where it would become the maximum's
-// text; the rose is then empty and the text keeps the last drawing's.
-TEST_F(WindSummaryTest, NullDirectionOfTheFastestIsAReadError) {
-  insert({windRow(day.addMinutes(60), 8.0, QStringLiteral("S"))});
-  ASSERT_TRUE(draw(day));
-  const QString before = wind.maximumText();
-  insert({windRow(day.addMinutes(120), 3.0, QVariant())});
+// A missing direction counts for no compass point, also on the fastest
+// reading; a missing speed (NULL, or a text that is no number) leaves the
+// reading out of the rose and the maximum.
+TEST_F(WindSummaryTest, MissingDirectionsAndSpeedsAreNoErrors) {
+  insert({windRow(day.addMinutes(60), 8.0, QStringLiteral("S")), windRow(day.addMinutes(120), 3.0, QVariant()),
+          windRow(day.addMinutes(180), 12.0, QVariant()),
+          windRow(day.addMinutes(240), QVariant(), QStringLiteral("N"))});
+  // The server's number column holds no text.
+  if (!testing::testOnPostgres()) insert({windRow(day.addMinutes(300), QStringLiteral("fast"), QStringLiteral("N"))});
   ASSERT_TRUE(draw(day));
   EXPECT_DOUBLE_EQ(total(QStringLiteral("S")), 8);
-  insert({windRow(day.addMinutes(180), 12.0, QVariant())});
-  EXPECT_FALSE(draw(day));
-  ASSERT_EQ(reports().size(), 1u);
-  EXPECT_EQ(reports()[0], QStringLiteral("Database Read Error: \r\nInvalid use of Null (") + dbPath + u')');
-  ASSERT_EQ(wind.chart().series.size(), 1u);
-  EXPECT_TRUE(wind.chart().series[0].points.empty());
-  EXPECT_EQ(wind.maximumText(), before);
+  EXPECT_DOUBLE_EQ(total(QStringLiteral("N")), 0);
+  double all = 0;
+  for (const ChartPoint& p : wind.chart().series.at(0).points) all += p.value;
+  EXPECT_DOUBLE_EQ(all, 8);
+  EXPECT_EQ(wind.maximumText(), QStringLiteral("Max: 12\r\nMax Time: 03:00\r\nDir: "));
+  EXPECT_EQ(reports(), std::vector<QString>{});
 }
 
 TEST_F(WindSummaryTest, FailuresAndTheirReports) {
-  // A speed that is no number: the server's number column holds no text.
-  const bool pg = testing::testOnPostgres();
-  if (!pg) insert({windRow(day.addMinutes(60), QStringLiteral("fast"), QStringLiteral("N"))});
   addSourceWithoutDatabase();
   DayMaximum m;
   DirectionTable table = WindSummary::emptyDirectionTable();
@@ -136,15 +134,12 @@ TEST_F(WindSummaryTest, FailuresAndTheirReports) {
 
   EXPECT_FALSE(wind.drawWindSummary(sources, std::nullopt, day));
   EXPECT_FALSE(wind.drawWindSummary(sources, 99, day));
-  EXPECT_EQ(draw(day), pg);
+  EXPECT_TRUE(draw(day));
   ASSERT_TRUE(testing::removeTestDatabase(dbPath));
   EXPECT_FALSE(draw(day));
-  ASSERT_EQ(reports().size(), pg ? 3u : 4u);
+  ASSERT_EQ(reports().size(), 3u);
   for (const QString& r : reports())
     EXPECT_TRUE(r.startsWith(QStringLiteral("Database Read Error: \r\n"))) << r.toStdString();
-  if (!pg) {
-    EXPECT_EQ(reports()[2], QStringLiteral("Database Read Error: \r\nType mismatch (") + dbPath + u')');
-  }
   EXPECT_TRUE(reports().back().contains(dbPath)) << reports().back().toStdString();
   EXPECT_EQ(t.ui.busyDepth, 0);
 }
