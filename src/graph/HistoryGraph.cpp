@@ -1,5 +1,7 @@
 #include "graph/HistoryGraph.h"
 
+#include "graph/PointsCsv.h"
+
 #include "core/DataTypes.h"
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
@@ -8,6 +10,7 @@
 #include "graph/ChartPictureWriter.h"
 #include "graph/GraphHost.h"
 #include "graph/Palette.h"
+#include "graph/PointsCsv.h"
 #include "graph/SeriesReader.h"
 #include "prefs/Settings.h"
 
@@ -74,6 +77,10 @@ void HistoryGraph::announce() {
   if ((what & Controls) != 0) emit controlsChanged();
   if ((what & Favourites) != 0) emit favouritesChanged();
   if ((what & Chart) != 0) emit chartChanged();
+}
+
+QString HistoryGraph::pointsAsCsv() const {
+  return nephelon::pointsAsCsv(chart_, singleDay_ ? host().toDate() : host().fromDate());
 }
 
 int HistoryGraph::calendarDaysFromTo() const { return daysBetween(host().fromDate(), host().toDate()); }

@@ -143,6 +143,8 @@ class HistoryGraph final : public QObject, public GraphOperations {
   [[nodiscard]] bool showLegend() const { return showLegend_; }
   [[nodiscard]] bool showStability() const { return showStability_; }
   [[nodiscard]] bool singleDayRange() const { return singleDay_; }
+  // Every point drawn, as CSV (PointsCsv.h).
+  [[nodiscard]] QString pointsAsCsv() const;
   // Set the check marks without the menu's side effects (for the commands).
   void setShowStability(bool on);
   void setSingleDayRange(bool on);

@@ -3,6 +3,7 @@
 #include "ui_MainWindow.h"
 
 #include "app/HelpNotes.h"
+#include "core/PublishedFile.h"
 #include "core/DataTypes.h"
 #include "core/ListControl.h"
 #include "core/Numbers.h"
@@ -163,6 +164,17 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
   gridModel_ = new SeriesTableModel(graph_.chart(), this);
   ui_->ChartGrid1->setModel(gridModel_);
   enableTableCopy(*ui_->ChartGrid1);
+  auto* saveCsv = new QAction(QStringLiteral("&Save as CSV…"), ui_->ChartGrid1);
+  saveCsv->setObjectName(QStringLiteral("mnuSaveCsv"));
+  connect(saveCsv, &QAction::triggered, this, [this] {
+    const QString path = dialogs_.chooseCsvFile();
+    if (path.isEmpty()) return;
+    if (const Status written = replacePublishedFile(path, graph_.pointsAsCsv().toUtf8()); !written) {
+      env_.ui().messageBox(written.error(), QStringLiteral("Save as CSV"), MessageIcon::Exclamation);
+    }
+  });
+  ui_->ChartGrid1->addAction(saveCsv);
+  ui_->ChartGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
   ui_->ChartGrid1->setWordWrap(false);
   ui_->ChartGrid1->verticalHeader()->setDefaultSectionSize(ui_->ChartGrid1->fontMetrics().height() + 6);
   ui_->ChartGrid1->setVisible(false);  // until the first complete drawing

@@ -10,6 +10,9 @@
 #include "tray/AboutBox.h"
 #include "views/TraceEditorDialog.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+
 namespace nephelon {
 
 ProgramDialogs::ProgramDialogs(const Env& env, const Settings& settings, PreferencesPresenter& preferences,
@@ -42,6 +45,13 @@ void ProgramDialogs::showRemoteClient() {
   RemoteClientWindow window(
       env_, store_, [this] { return settings_.data().database; }, parent_);
   window.exec();
+}
+
+QString ProgramDialogs::chooseCsvFile() {
+  QString path = QFileDialog::getSaveFileName(parent_, QStringLiteral("Save as CSV"), QStringLiteral("history.csv"),
+                                              QStringLiteral("CSV file (*.csv)"));
+  if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
+  return path;
 }
 
 void ProgramDialogs::showDayDiary(DateTime day) {

@@ -35,6 +35,7 @@ class ProgramDialogs final : public WindowDialogs {
   void showPreferences() override;
   void showRemoteClient() override;
   void showDayDiary(DateTime day) override;
+  [[nodiscard]] QString chooseCsvFile() override;
 
  private:
   const Env& env_;

@@ -19,4 +19,9 @@ void NoWindowDialogs::showPreferences() { notThereYet(QStringLiteral("The Prefer
 void NoWindowDialogs::showRemoteClient() { notThereYet(QStringLiteral("Remote Data D/L")); }
 void NoWindowDialogs::showDayDiary(DateTime) { notThereYet(QStringLiteral("The day diary")); }
 
+QString NoWindowDialogs::chooseCsvFile() {
+  notThereYet(QStringLiteral("Save as CSV"));
+  return {};
+}
+
 }  // namespace nephelon

@@ -24,6 +24,9 @@ class WindowDialogs {
   virtual void showPreferences() = 0;
   virtual void showRemoteClient() = 0;
   virtual void showDayDiary(DateTime day) = 0;
+  // The file to save the history chart's points to as CSV; empty when
+  // cancelled.
+  [[nodiscard]] virtual QString chooseCsvFile() = 0;
 };
 
 class NoWindowDialogs final : public WindowDialogs {
@@ -34,6 +37,7 @@ class NoWindowDialogs final : public WindowDialogs {
   void showPreferences() override;
   void showRemoteClient() override;
   void showDayDiary(DateTime day) override;
+  [[nodiscard]] QString chooseCsvFile() override;
 
  private:
   void notThereYet(const QString& dialog);

@@ -78,6 +78,11 @@ class RecordingDialogs final : public WindowDialogs {
     timerRanDuringDialog = timerRunning && timerRunning();
   }
   void showDayDiary(DateTime day) override { opened << QStringLiteral("diary %1").arg(day.dayNumber()); }
+  QString chooseCsvFile() override {
+    opened << QStringLiteral("csv");
+    return csvFile;
+  }
+  QString csvFile;
 
   QStringList opened;
   std::optional<TraceChoice> trace;
@@ -583,6 +588,28 @@ TEST_F(MainWindowTest, TheWindowShowsTheCycleState) {
   EXPECT_TRUE(tray.tip.endsWith(QStringLiteral("paused"))) << tray.tip.toStdString();
   window->togglePause();
   EXPECT_TRUE(state->text().startsWith(QStringLiteral("Not logged yet, next "))) << state->text().toStdString();
+}
+
+// History Data's "Save as CSV…" writes every point: its series, the time
+// it is drawn at and its value.
+TEST_F(MainWindowTest, SaveAsCsvWritesEveryPointWithItsTime) {
+  openStation();
+  dialogs.csvFile = t.path(QStringLiteral("points.csv"));
+  auto* grid = find<QTableView>(QStringLiteral("ChartGrid1"));
+  QAction* save = nullptr;
+  for (QAction* a : grid->actions()) {
+    if (a->objectName() == QLatin1String("mnuSaveCsv")) save = a;
+  }
+  ASSERT_NE(save, nullptr);
+  save->trigger();
+  QFile csv(dialogs.csvFile);
+  ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  // The favourite shows 17 and 18 December: four readings a day.
+  ASSERT_EQ(lines.size(), 9) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("Series,Time,Value"));
+  EXPECT_EQ(lines[1], QStringLiteral("Garden: Temperature Out,2026-12-17T00:00:00,5"));
+  EXPECT_EQ(lines[6], QStringLiteral("Garden: Temperature Out,2026-12-18T03:00:00,8"));
 }
 
 // Favourites > Manage… renames and deletes favourites; the menu follows,
