@@ -8,6 +8,7 @@
 #include "core/Numbers.h"
 #include "prefs/Settings.h"
 #include "render/ChartRenderer.h"
+#include "views/ElidedLabel.h"
 #include "views/SeriesTableModel.h"
 #include "views/WeatherPictures.h"
 #include "views/WindowDialogs.h"
@@ -16,9 +17,11 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPicture>
 #include <QPrintPreviewDialog>
 #include <QProgressDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolTip>
 #include <QUrl>
 #include <qcustomplot.h>
@@ -133,6 +136,9 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
       maxMin_(env, settings),
       rain_(env) {
   ui_->setupUi(this);
+  // The form's first size, within the screen: a large scale factor leaves a
+  // small screen in logical pixels.
+  if (const QScreen* shownOn = screen()) resize(size().boundedTo(shownOn->availableGeometry().size()));
   graph_.attach(host_);
   ui_->mnuOption_3->setSeparator(true);
   // A database made before the daily summary gets it at its first max and
@@ -158,10 +164,10 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
     auto* picture = new QLabel(this);
     picture->setObjectName(key + QStringLiteral("Picture"));
     picture->setFixedWidth(kPanelPictureSize + 2);
-    auto* text = new QLabel(main_.panel().panels()[i].text, this);
+    // Whole texts while there is room; a narrow window shows them cut
+    // with an ellipsis, whole in the tool tip.
+    auto* text = new ElidedLabel(main_.panel().panels()[i].text, this);
     text->setObjectName(key);
-    // Whole texts while there is room; a narrow window cuts them.
-    text->setMinimumWidth(1);
     statusBar()->addWidget(picture);
     statusBar()->addWidget(text);
     panelPictures_[i] = picture;
@@ -179,6 +185,7 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
   connectCurrentWeather();
   connectSummaries();
   connectMenus();
+  addShortcuts();
   connect(ui_->Tabs, &QTabWidget::currentChanged, this, &MainWindow::tabShown);
   connect(&main_.panel(), &CurrentPanel::changed, this, &MainWindow::showPanel);
   connect(&main_, &Main::datesChanged, this, &MainWindow::showDates);
@@ -242,8 +249,14 @@ void MainWindow::showPanel() {
   ui_->Img_0->setPixmap(weatherPicture(panel.tendencyPicture(), kPictureSize));
   ui_->Img_1->setPixmap(weatherPicture(panel.weatherPicture(), kPictureSize));
   for (std::size_t i = 0; i < panelTexts_.size(); ++i) {
-    panelTexts_[i]->setText(panel.panels()[i].text);
+    panelTexts_[i]->setWholeText(panel.panels()[i].text);
     panelPictures_[i]->setPixmap(weatherPicture(panel.panels()[i].picture, kPanelPictureSize));
+  }
+  // The status bar lays its panels out again only when resized or when its
+  // height changes: new texts would keep the old texts' widths.
+  if (QLayout* panels = statusBar()->layout()) {
+    panels->invalidate();
+    panels->activate();
   }
 }
 
@@ -425,6 +438,27 @@ void MainWindow::optionChosen(int index) {
   showGraphControls();
 }
 
+void MainWindow::addShortcuts() {
+  const auto add = [this](const QList<QKeySequence>& keys, auto&& handler) {
+    auto* action = new QAction(this);  // owned by the window
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, std::forward<decltype(handler)>(handler));
+  };
+  const auto stepTab = [this](int step) {
+    const int count = ui_->Tabs->count();
+    ui_->Tabs->setCurrentIndex((ui_->Tabs->currentIndex() + step + count) % count);
+  };
+  // Window-wide, so that they work from inside a page whose control would
+  // otherwise take the keys.
+  add({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, [stepTab] { stepTab(1); });
+  add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+       QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+      [stepTab] { stepTab(-1); });
+  add({QKeySequence(Qt::Key_F5)}, [this] { graph_.refresh(); });
+}
+
 template <typename Dialog>
 void MainWindow::withTimerStopped(Dialog&& dialog) {
   main_.setTimerEnabled(false);
@@ -437,16 +471,32 @@ void MainWindow::printPreview() {
   printer.setPageOrientation(QPageLayout::Landscape);
   QPrintPreviewDialog preview(&printer, this);
   preview.setObjectName(QStringLiteral("TeePreviewer1"));
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-    // The chart as the screen shows it, scaled to the page.
-    QCPPainter painter(target);
-    const QRectF page = target->pageLayout().paintRectPixels(target->resolution());
-    const QSize size = ui_->Chart->size();
-    const double scale = std::min(page.width() / size.width(), page.height() / size.height());
-    painter.scale(scale, scale);
-    ui_->Chart->toPainter(&painter, size.width(), size.height());
-  });
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { printChart(*target); });
   preview.exec();
+}
+
+void MainWindow::printChart(QPrinter& printer) {
+  // The chart is laid out in screen pixels at the page's size and recorded
+  // in a picture, which keeps each text at its point size when it is scaled
+  // to the printer's resolution; drawn on the printer directly, the fonts
+  // would be sized for its resolution and then scaled up again.
+  QPicture picture;
+  const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+  const double scale = static_cast<double>(printer.resolution()) / picture.logicalDpiX();
+  const int width = std::max(1, static_cast<int>(page.width() / scale));
+  const int height = std::max(1, static_cast<int>(page.height() / scale));
+  ChartModel chart = graph_.chart();
+  QCustomPlot plot;
+  plot.resize(width, height);
+  chart.width = width;
+  chart.height = height;
+  ChartRenderer::render(chart, plot);
+  {
+    QCPPainter recorder(&picture);
+    plot.toPainter(&recorder, width, height);
+  }
+  QPainter painter(&printer);
+  painter.drawPicture(0, 0, picture);
 }
 
 void MainWindow::notes() {
