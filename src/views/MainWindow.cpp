@@ -477,14 +477,14 @@ void MainWindow::printPreview() {
 
 void MainWindow::printChart(QPrinter& printer) {
   // The chart is laid out in screen pixels at the page's size and recorded
-  // in a picture, which keeps each text at its point size when it is scaled
-  // to the printer's resolution; drawn on the printer directly, the fonts
-  // would be sized for its resolution and then scaled up again.
+  // in a picture, which the printer replays at its own resolution with each
+  // text at its point size. Drawn on the printer and scaled up instead, the
+  // fonts, already sized for the printer's resolution, grew by the scale.
   QPicture picture;
   const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-  const double scale = static_cast<double>(printer.resolution()) / picture.logicalDpiX();
-  const int width = std::max(1, static_cast<int>(page.width() / scale));
-  const int height = std::max(1, static_cast<int>(page.height() / scale));
+  const double dotsPerPixel = static_cast<double>(printer.resolution()) / picture.logicalDpiX();
+  const int width = std::max(1, static_cast<int>(page.width() / dotsPerPixel));
+  const int height = std::max(1, static_cast<int>(page.height() / dotsPerPixel));
   ChartModel chart = graph_.chart();
   QCustomPlot plot;
   plot.resize(width, height);
