@@ -252,12 +252,6 @@ void MainWindow::showPanel() {
     panelTexts_[i]->setWholeText(panel.panels()[i].text);
     panelPictures_[i]->setPixmap(weatherPicture(panel.panels()[i].picture, kPanelPictureSize));
   }
-  // The status bar lays its panels out again only when resized or when its
-  // height changes: new texts would keep the old texts' widths.
-  if (QLayout* panels = statusBar()->layout()) {
-    panels->invalidate();
-    panels->activate();
-  }
 }
 
 // --- Summaries -------------------------------------------------------------

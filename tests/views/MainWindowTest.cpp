@@ -158,7 +158,7 @@ class MainWindowTest : public ::testing::Test {
     (void)preferences->loadAtCreation();
     window = std::make_unique<MainWindow>(t.env, settings, preferences->exports(), tray, dialogs, helpAddress);
     dialogs.timerRunning = [this] { return window->program().timerEnabled(); };
-    window->resize(900, 600);
+    window->resize(windowSize);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->startUp();
@@ -195,6 +195,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   TestEnv t;
+  QSize windowSize{900, 600};  // as open() shows it
   QString dbPath;
   QString configPath;
   RecordingTray tray;
@@ -746,8 +747,8 @@ TEST_F(MainWindowTest, PrintingTheChartKeepsItsTextsAtTheirPointSizes) {
 }
 
 TEST_F(MainWindowTest, StatusBarPanelsShowWholeAtTheFirstSizeAndElideWhenNarrower) {
-  openStation();
-  window->resize(1024, 640);  // the form's first size
+  windowSize = QSize(1024, 640);  // the form's first size
+  openStation();                  // the readings' texts come after the window is shown
   QApplication::processEvents();
   std::vector<QLabel*> panels;
   for (QLabel* label : window->statusBar()->findChildren<QLabel*>()) {
