@@ -2,6 +2,7 @@
 
 #include "graph/ChartModel.h"
 #include "render/SummaryRenderer.h"
+#include "render/TextContrast.h"
 
 #include <qcustomplot.h>
 
@@ -133,6 +134,7 @@ void addNote(const ChartNote& note, int chartWidth, int raise, QCustomPlot& plot
   text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
   text->setText(note.text);
   text->setBrush(colourOf(note.boxColour));
+  text->setColor(readableTextColour(colourOf(note.boxColour)));
   text->setPen(QPen(Qt::black));
   text->setPadding(QMargins(3, 1, 3, 1));
 }

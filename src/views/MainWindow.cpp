@@ -11,6 +11,7 @@
 #include "render/ChartRenderer.h"
 #include "views/ChartMenu.h"
 #include "views/ChartZoom.h"
+#include "views/ElidedLabel.h"
 #include "views/ManageFavouritesDialog.h"
 #include "views/SeriesTableModel.h"
 #include "views/TableCopy.h"
@@ -21,9 +22,11 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPicture>
 #include <QPrintPreviewDialog>
 #include <QProgressDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolTip>
 #include <QUrl>
 #include <qcustomplot.h>
@@ -138,6 +141,9 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
       maxMin_(env, settings),
       rain_(env) {
   ui_->setupUi(this);
+  // The form's first size, within the screen: a large scale factor leaves a
+  // small screen in logical pixels.
+  if (const QScreen* shownOn = screen()) resize(size().boundedTo(shownOn->availableGeometry().size()));
   graph_.attach(host_);
   // Zoom and pan on the history chart; a picture menu on every chart.
   new ChartZoom(*ui_->Chart);
@@ -192,10 +198,10 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
     auto* picture = new QLabel(this);
     picture->setObjectName(key + QStringLiteral("Picture"));
     picture->setFixedWidth(kPanelPictureSize + 2);
-    auto* text = new QLabel(main_.panel().panels()[i].text, this);
+    // Whole texts while there is room; a narrow window shows them cut
+    // with an ellipsis, whole in the tool tip.
+    auto* text = new ElidedLabel(main_.panel().panels()[i].text, this);
     text->setObjectName(key);
-    // Whole texts while there is room; a narrow window cuts them.
-    text->setMinimumWidth(1);
     statusBar()->addWidget(picture);
     statusBar()->addWidget(text);
     panelPictures_[i] = picture;
@@ -213,6 +219,7 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
   connectCurrentWeather();
   connectSummaries();
   connectMenus();
+  addShortcuts();
   connect(ui_->Tabs, &QTabWidget::currentChanged, this, &MainWindow::tabShown);
   connect(&main_.panel(), &CurrentPanel::changed, this, &MainWindow::showPanel);
   connect(&main_, &Main::datesChanged, this, &MainWindow::showDates);
@@ -287,7 +294,7 @@ void MainWindow::showPanel() {
   ui_->Img_0->setPixmap(weatherPicture(panel.tendencyPicture(), kPictureSize));
   ui_->Img_1->setPixmap(weatherPicture(panel.weatherPicture(), kPictureSize));
   for (std::size_t i = 0; i < panelTexts_.size(); ++i) {
-    panelTexts_[i]->setText(panel.panels()[i].text);
+    panelTexts_[i]->setWholeText(panel.panels()[i].text);
     panelPictures_[i]->setPixmap(weatherPicture(panel.panels()[i].picture, kPanelPictureSize));
   }
 }
@@ -470,6 +477,27 @@ void MainWindow::optionChosen(int index) {
   showGraphControls();
 }
 
+void MainWindow::addShortcuts() {
+  const auto add = [this](const QList<QKeySequence>& keys, auto&& handler) {
+    auto* action = new QAction(this);  // owned by the window
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, std::forward<decltype(handler)>(handler));
+  };
+  const auto stepTab = [this](int step) {
+    const int count = ui_->Tabs->count();
+    ui_->Tabs->setCurrentIndex((ui_->Tabs->currentIndex() + step + count) % count);
+  };
+  // Window-wide, so that they work from inside a page whose control would
+  // otherwise take the keys.
+  add({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, [stepTab] { stepTab(1); });
+  add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+       QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+      [stepTab] { stepTab(-1); });
+  add({QKeySequence(Qt::Key_F5)}, [this] { graph_.refresh(); });
+}
+
 template <typename Dialog>
 void MainWindow::withTimerStopped(Dialog&& dialog) {
   main_.setTimerEnabled(false);
@@ -482,16 +510,32 @@ void MainWindow::printPreview() {
   printer.setPageOrientation(QPageLayout::Landscape);
   QPrintPreviewDialog preview(&printer, this);
   preview.setObjectName(QStringLiteral("TeePreviewer1"));
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-    // The chart as the screen shows it, scaled to the page.
-    QCPPainter painter(target);
-    const QRectF page = target->pageLayout().paintRectPixels(target->resolution());
-    const QSize size = ui_->Chart->size();
-    const double scale = std::min(page.width() / size.width(), page.height() / size.height());
-    painter.scale(scale, scale);
-    ui_->Chart->toPainter(&painter, size.width(), size.height());
-  });
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { printChart(*target); });
   preview.exec();
+}
+
+void MainWindow::printChart(QPrinter& printer) {
+  // The chart is laid out in screen pixels at the page's size and recorded
+  // in a picture, which the printer replays at its own resolution with each
+  // text at its point size. Drawn on the printer and scaled up instead, the
+  // fonts, already sized for the printer's resolution, grew by the scale.
+  QPicture picture;
+  const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+  const double dotsPerPixel = static_cast<double>(printer.resolution()) / picture.logicalDpiX();
+  const int width = std::max(1, static_cast<int>(page.width() / dotsPerPixel));
+  const int height = std::max(1, static_cast<int>(page.height() / dotsPerPixel));
+  ChartModel chart = graph_.chart();
+  QCustomPlot plot;
+  plot.resize(width, height);
+  chart.width = width;
+  chart.height = height;
+  ChartRenderer::render(chart, plot);
+  {
+    QCPPainter recorder(&picture);
+    plot.toPainter(&recorder, width, height);
+  }
+  QPainter painter(&printer);
+  painter.drawPicture(0, 0, picture);
 }
 
 void MainWindow::notes() {

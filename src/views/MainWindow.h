@@ -28,6 +28,7 @@ class QComboBox;
 class QCustomPlot;
 class QDateEdit;
 class QLabel;
+class QPrinter;
 class QProgressDialog;
 
 namespace Ui {
@@ -36,6 +37,7 @@ class MainWindow;
 
 namespace nephelon {
 
+class ElidedLabel;
 class SeriesTableModel;
 class WindowDialogs;
 
@@ -58,6 +60,10 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] MaxMinSummary& maxMinSummary() { return maxMin_; }
   [[nodiscard]] RainSummary& rainSummary() { return rain_; }
 
+  // Draws the history chart laid out at printer's page size, its texts at
+  // their point sizes (what Print Preview shows and prints).
+  void printChart(QPrinter& printer);
+
  public slots:
   // What the tray menu does.
   void showAndRaise();
@@ -78,6 +84,7 @@ class MainWindow final : public QMainWindow {
   void connectCurrentWeather();
   void connectSummaries();
   void connectMenus();
+  void addShortcuts();
 
   void tabShown(int index);
   void sizeGridColumns();
@@ -122,7 +129,7 @@ class MainWindow final : public QMainWindow {
   MaxMinSummary maxMin_;
   RainSummary rain_;
   SeriesTableModel* gridModel_ = nullptr;  // owned by the window
-  std::array<QLabel*, 7> panelTexts_{};
+  std::array<ElidedLabel*, 7> panelTexts_{};
   std::array<QLabel*, 7> panelPictures_{};
   std::vector<QAction*> favouriteActions_;
   bool shutDown_ = false;

@@ -88,14 +88,14 @@ TEST_F(DayDiaryWindowTest, ADayWithoutARowOpensEmptyAndClean) {
   EXPECT_EQ(child<QDateEdit>("DPick")->date(), QDate(2004, 3, 5));
   EXPECT_EQ(button("cmdDate4_0")->text(), QStringLiteral("<"));
   EXPECT_EQ(button("cmdDate4_1")->text(), QStringLiteral(">"));
-  EXPECT_EQ(child<QLabel>("lblTxt")->text(), QStringLiteral("Day Commentary"));
+  EXPECT_EQ(child<QLabel>("lblTxt")->text(), QStringLiteral("Day &Commentary"));
   EXPECT_EQ(child<QGroupBox>("frmEvents")->title(), QStringLiteral("Events"));
-  const char* texts[] = {"General Rain", "Storm", "Hail", "Frost"};
+  const char* texts[] = {"General &Rain", "S&torm", "&Hail", "&Frost"};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(tick(i)->text(), QString::fromLatin1(texts[i]));
     EXPECT_FALSE(tick(i)->isChecked());
   }
-  EXPECT_EQ(button("cmd_0")->text(), QStringLiteral("Save"));
+  EXPECT_EQ(button("cmd_0")->text(), QStringLiteral("&Save"));
   EXPECT_EQ(button("cmd_1")->text(), QStringLiteral("Close"));
   EXPECT_TRUE(remark()->toPlainText().isEmpty());
   EXPECT_FALSE(saveEnabled());

@@ -86,8 +86,8 @@ TEST_F(RemoteClientWindowTest, AWholeSessionShowsEachStateAndStoresTheTickedSour
   EXPECT_FALSE(child<QCheckBox>("DPickOn")->isChecked());
   EXPECT_FALSE(child<QDateEdit>("DPick")->isEnabled());
   EXPECT_EQ(child<QDateEdit>("DPick")->date(), QDate(2026, 12, 18));
-  EXPECT_EQ(child<QPushButton>("cmd_0")->text(), QStringLiteral("Connect"));
-  EXPECT_EQ(child<QPushButton>("cmd_1")->text(), QStringLiteral("Download"));
+  EXPECT_EQ(child<QPushButton>("cmd_0")->text(), QStringLiteral("&Connect"));
+  EXPECT_EQ(child<QPushButton>("cmd_1")->text(), QStringLiteral("&Download"));
 
   readyToDownload();
   EXPECT_FALSE(child<QGroupBox>("frmConnect")->isEnabled());

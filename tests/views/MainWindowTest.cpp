@@ -14,10 +14,12 @@
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "views/ChartMenu.h"
+#include "views/ElidedLabel.h"
 #include "views/ManageFavouritesDialog.h"
 #include "views/WindowDialogs.h"
 #include "support/WidgetApplication.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +30,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QMenuBar>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QProgressDialog>
 #include <QProcess>
 #include <QPushButton>
@@ -164,7 +170,7 @@ class MainWindowTest : public ::testing::Test {
     (void)preferences->loadAtCreation();
     window = std::make_unique<MainWindow>(t.env, settings, preferences->exports(), tray, dialogs, helpAddress);
     dialogs.timerRunning = [this] { return window->program().timerEnabled(); };
-    window->resize(900, 600);
+    window->resize(windowSize);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->startUp();
@@ -190,8 +196,10 @@ class MainWindowTest : public ::testing::Test {
   [[nodiscard]] QStringList favouriteCaptions() const {
     QStringList captions;
     for (QAction* a : find<QMenu>(QStringLiteral("mnuFavors"))->actions()) {
-      // Manage… stands beside "add to Favourites" whatever the list holds.
-      if (!a->isSeparator() && a->objectName() != QLatin1String("mnuFavorManage")) captions << a->text();
+      // The text as read, without its mnemonic's mark; Manage… stands
+      // beside "add to Favourites" whatever the list holds.
+      if (a->isSeparator() || a->objectName() == QLatin1String("mnuFavorManage")) continue;
+      captions << QString(a->text()).remove(QRegularExpression(QStringLiteral("&(?!&)")));
     }
     return captions;
   }
@@ -201,6 +209,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   TestEnv t;
+  QSize windowSize{900, 600};  // as open() shows it
   QString dbPath;
   QString configPath;
   RecordingTray tray;
@@ -760,6 +769,248 @@ TEST_F(MainWindowTest, ExitAndTheCloseBoxShutDownOnce) {
   window->close();
   EXPECT_EQ(closed.count(), 1);
   EXPECT_EQ(tray.removed, 1);
+}
+
+// The letter after a single "&" of a text, or none.
+QChar mnemonicOf(const QString& text) {
+  static const QRegularExpression mark(QStringLiteral("(?:^|[^&])&([^&])"));
+  const auto m = mark.match(text);
+  return m.hasMatch() ? m.captured(1).at(0).toLower() : QChar();
+}
+
+// Alt and a letter reach every menu and every lettered button of a tab;
+// within a menu, and among a tab's buttons and the menu bar, no letter is
+// used twice.
+TEST_F(MainWindowTest, MenusAndButtonsHaveMnemonicsOfTheirOwn) {
+  openStation();
+  QMenuBar* bar = window->menuBar();
+  QString barLetters;
+  for (QAction* top : bar->actions()) {
+    const QChar letter = mnemonicOf(top->text());
+    EXPECT_FALSE(letter.isNull()) << top->text().toStdString();
+    EXPECT_FALSE(barLetters.contains(letter)) << top->text().toStdString();
+    barLetters += letter;
+    if (QMenu* menu = top->menu()) {
+      QString letters;
+      for (QAction* item : menu->actions()) {
+        // The favourites' entries are the user's captions.
+        if (item->isSeparator() || favouriteCaptions().contains(item->text())) continue;
+        const QChar itemLetter = mnemonicOf(item->text());
+        EXPECT_FALSE(itemLetter.isNull()) << item->text().toStdString();
+        EXPECT_FALSE(letters.contains(itemLetter)) << item->text().toStdString();
+        letters += itemLetter;
+      }
+    }
+  }
+  auto* tabs = find<QTabWidget>(QStringLiteral("Tabs"));
+  static const QRegularExpression lettered(QStringLiteral("[A-Za-z]"));
+  for (int i = 0; i < tabs->count(); ++i) {
+    QString letters = barLetters;
+    for (QAbstractButton* button : tabs->widget(i)->findChildren<QAbstractButton*>()) {
+      if (!button->text().contains(lettered)) continue;
+      const QChar letter = mnemonicOf(button->text());
+      EXPECT_FALSE(letter.isNull()) << button->objectName().toStdString();
+      EXPECT_FALSE(letters.contains(letter)) << button->objectName().toStdString();
+      letters += letter;
+    }
+  }
+
+  // Alt+T opens Traces.
+  QApplication::setActiveWindow(window.get());
+  QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 1000));
+  EXPECT_EQ(QApplication::activePopupWidget(), find<QMenu>(QStringLiteral("mnuFiles")));
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+// The tab keys step through the tabs from wherever the focus is in a page.
+TEST_F(MainWindowTest, ControlTabAndControlPageKeysChangeTabsFromInsideAPage) {
+  openStation();
+  QApplication::setActiveWindow(window.get());
+  auto* tabs = find<QTabWidget>(QStringLiteral("Tabs"));
+  struct Case {
+    int from;
+    const char* focus;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int to;
+  };
+  const Case cases[] = {
+      {0, "DPick_0", Qt::Key_Tab, Qt::ControlModifier, 1},
+      {1, "ChartGrid1", Qt::Key_Tab, Qt::ControlModifier, 2},
+      {3, "Txt_2", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+      {4, "cboType", Qt::Key_PageDown, Qt::ControlModifier, 5},
+      {5, "DPick_5", Qt::Key_PageUp, Qt::ControlModifier, 4},
+      {6, "cmdTest_0", Qt::Key_Tab, Qt::ControlModifier, 0},
+      {0, "cmdRefresh", Qt::Key_PageUp, Qt::ControlModifier, 6},
+  };
+  for (const Case& c : cases) {
+    tabs->setCurrentIndex(c.from);
+    auto* focus = find<QWidget>(QString::fromLatin1(c.focus));
+    focus->setFocus();
+    QTest::keyClick(focus, c.key, c.modifiers);
+    EXPECT_EQ(tabs->currentIndex(), c.to) << c.focus;
+  }
+}
+
+// F5 refreshes the graph, Ctrl+P previews it, Ctrl+, opens the preferences
+// and Ctrl+Q ends the program, from any tab.
+TEST_F(MainWindowTest, ShortcutKeysReachTheirCommands) {
+  openStation();
+  QApplication::setActiveWindow(window.get());
+  auto* tabs = find<QTabWidget>(QStringLiteral("Tabs"));
+  tabs->setCurrentIndex(2);
+  QSignalSpy drawn(&window->graph(), &HistoryGraph::chartChanged);
+  QTest::keyClick(window.get(), Qt::Key_F5);
+  EXPECT_GE(drawn.count(), 1);
+
+  bool previewed = false;
+  QTimer::singleShot(0, [&] {
+    previewed = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget()) != nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+  EXPECT_TRUE(previewed);
+  QApplication::setActiveWindow(window.get());  // back from the preview
+
+  QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_EQ(dialogs.opened, QStringList{QStringLiteral("preferences")});
+
+  QSignalSpy closed(window.get(), &MainWindow::closed);
+  QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(closed.count(), 1);
+}
+
+// The Options menu's separator is a plain line, with no text drawn beside it.
+TEST_F(MainWindowTest, TheOptionsSeparatorHasNoText) {
+  openStation();
+  QAction* separator = action(QStringLiteral("mnuOption_3"));
+  EXPECT_TRUE(separator->isSeparator());
+  EXPECT_TRUE(separator->text().isEmpty()) << separator->text().toStdString();
+}
+
+// The words of a PDF file with their text heights in points, by pdftotext -bbox.
+std::vector<std::pair<QString, double>> pdfWords(const QString& pdf) {
+  QProcess tool;
+  tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+  if (!tool.waitForFinished(30000) || tool.exitCode() != 0) return {};
+  const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+  static const QRegularExpression word(QStringLiteral(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re"));
+  std::vector<std::pair<QString, double>> words;
+  for (auto m = word.globalMatch(html); m.hasNext();) {
+    const auto w = m.next();
+    // The box's short side: a word's height, written across or turned.
+    const double width = w.captured(3).toDouble() - w.captured(1).toDouble();
+    const double height = w.captured(4).toDouble() - w.captured(2).toDouble();
+    words.emplace_back(w.captured(5), std::min(width, height));
+  }
+  return words;
+}
+
+// Printed (as the preview prints) to a PDF, the chart keeps its texts at
+// their point sizes: the axes' tick labels are there and of a text's height.
+TEST_F(MainWindowTest, PrintingTheChartKeepsItsTextsAtTheirPointSizes) {
+  openStation();
+  const QString pdf = t.path(QStringLiteral("chart.pdf"));
+  {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    window->printChart(printer);
+  }
+  const auto words = pdfWords(pdf);
+  ASSERT_FALSE(words.empty());
+  for (const auto& [text, height] : words) {
+    EXPECT_GE(height, 4.0) << text.toStdString();
+    EXPECT_LE(height, 20.0) << text.toStdString();
+  }
+  QCustomPlot* chart = plot("Chart");
+  QStringList ticks = chart->yAxis->tickVectorLabels().toList();
+  ticks << chart->xAxis->tickVectorLabels().toList();
+  ASSERT_FALSE(ticks.isEmpty());
+  for (const QString& tick : ticks) {
+    for (const QString& part : tick.split(u' ', Qt::SkipEmptyParts)) {  // the PDF's words
+      EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const auto& w) { return w.first == part; }))
+          << tick.toStdString();
+    }
+  }
+}
+
+TEST_F(MainWindowTest, StatusBarPanelsShowWholeAtTheFirstSizeAndElideWhenNarrower) {
+  windowSize = QSize(1024, 640);  // the form's first size
+  openStation();                  // the readings' texts come after the window is shown
+  QApplication::processEvents();
+  std::vector<QLabel*> panels;
+  for (QLabel* label : window->statusBar()->findChildren<QLabel*>()) {
+    if (!label->text().isEmpty()) panels.push_back(label);
+  }
+  ASSERT_EQ(panels.size(), 7u);
+  for (QLabel* label : panels) {
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+        << label->text().toStdString();
+    EXPECT_TRUE(label->toolTip().isEmpty()) << label->text().toStdString();
+  }
+  window->resize(window->minimumSizeHint().width(), 560);
+  QApplication::processEvents();
+  int elided = 0;
+  for (QLabel* label : panels) {
+    auto* panel = qobject_cast<ElidedLabel*>(label);
+    ASSERT_NE(panel, nullptr) << label->text().toStdString();
+    const QString shown = panel->shownText();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width()) << shown.toStdString();
+    if (shown == label->text()) continue;
+    ++elided;
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_EQ(label->toolTip(), label->text());
+  }
+  EXPECT_GT(elided, 0);
+}
+
+// Every control of every tab, and the status bar, can be reached in a window
+// of 800 x 500: inside the window, or inside a scroll area that scrolls to it.
+TEST_F(MainWindowTest, EveryControlIsReachableInASmallWindow) {
+  openStation();
+  {
+    // A new window's first size fits its screen (the offscreen one is 800 x 600).
+    MainWindow fresh(t.env, settings, preferences->exports(), tray, dialogs);
+    const QSize screen = fresh.screen()->availableGeometry().size();
+    EXPECT_EQ(fresh.size().boundedTo(screen), fresh.size());
+  }
+  window->resize(800, 500);
+  QApplication::processEvents();
+  ASSERT_EQ(window->size(), QSize(800, 500));
+  auto* tabs = find<QTabWidget>(QStringLiteral("Tabs"));
+  const auto reachable = [this](QWidget* w) {
+    const QRect inWindow(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+    if (window->rect().contains(inWindow)) return true;
+    for (QWidget* up = w->parentWidget(); up != nullptr; up = up->parentWidget()) {
+      if (auto* area = qobject_cast<QScrollArea*>(up)) {
+        const QRect viewport(area->viewport()->mapTo(window.get(), QPoint(0, 0)), area->viewport()->size());
+        return window->rect().contains(viewport) && area->widget()->isAncestorOf(w) &&
+               w->width() <= area->viewport()->width() + area->horizontalScrollBar()->maximum() + 1;
+      }
+    }
+    return false;
+  };
+  for (int i = 0; i < tabs->count(); ++i) {
+    tabs->setCurrentIndex(i);
+    QApplication::processEvents();
+    for (QWidget* w : tabs->widget(i)->findChildren<QWidget*>()) {
+      if (!w->isVisible() || (w->focusPolicy() == Qt::NoFocus && qobject_cast<QLabel*>(w) == nullptr)) continue;
+      if (qobject_cast<QScrollBar*>(w) != nullptr || qobject_cast<QAbstractScrollArea*>(w->parentWidget())) {
+        continue;  // a scroll area's own parts
+      }
+      EXPECT_TRUE(reachable(w)) << tabs->tabText(i).toStdString() << ": " << w->objectName().toStdString() << " at "
+                                << w->mapTo(window.get(), QPoint(0, 0)).x() << ","
+                                << w->mapTo(window.get(), QPoint(0, 0)).y() << " " << w->width() << "x" << w->height();
+    }
+  }
+  EXPECT_TRUE(reachable(window->statusBar()));
+  for (QWidget* w : window->statusBar()->findChildren<QWidget*>()) {
+    if (w->isVisible()) EXPECT_TRUE(reachable(w)) << w->objectName().toStdString();
+  }
 }
 
 }  // namespace

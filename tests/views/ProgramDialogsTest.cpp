@@ -21,9 +21,15 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace nephelon::testing {
 namespace {
@@ -110,6 +116,55 @@ TEST_F(ProgramDialogsTest, TheDiaryOpensOnTheDayGiven) {
   };
   opened([&] { dialogs->showDayDiary(at(2004, 3, 5)); });
   EXPECT_EQ(shown, QDate(2004, 3, 5));
+}
+
+// The named controls the Tab key visits on the dialog's first page, in turn.
+QStringList tabChain(QDialog& dialog) {
+  QStringList names;
+  for (QWidget* w = dialog.nextInFocusChain(); w != &dialog; w = w->nextInFocusChain()) {
+    if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && !w->objectName().startsWith(QLatin1String("qt_")) &&
+        qobject_cast<QTabWidget*>(w) == nullptr) {
+      names << w->objectName();
+    }
+  }
+  return names;
+}
+
+// Each dialog: Tab goes through its controls in reading order, Enter presses
+// its default button and Esc closes it.
+TEST_F(ProgramDialogsTest, EachDialogHasATabOrderADefaultButtonAndClosesOnEscape) {
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    const char* defaultButton;
+    QStringList chain;
+  };
+  const auto names = [](const char* list) { return QString::fromLatin1(list).split(u' '); };
+  const Case cases[] = {
+      {"preferences", [&] { dialogs->showPreferences(); }, "cmd_0",
+       names("Txt_0 Txt_1 Txt_2 Txt_3 Txt_4 Txt_5 Txt_6 Txt_7 Txt_8 Txt_9 Txt_24 cmd_24 cmd_0 cmd_1")},
+      {"remote", [&] { dialogs->showRemoteClient(); }, "cmd_0", names("txt_0 txt_1 cmd_0 lst DPickOn DPick cmd_1")},
+      {"diary", [&] { dialogs->showDayDiary(at(2004, 3, 5)); }, "cmd_0",
+       names("cmdDate4_0 DPick cmdDate4_1 Txt chk_0 chk_1 chk_2 chk_3 cmd_0 cmd_1")},
+      {"trace", [&] { (void)dialogs->editTrace(1); }, "cmd_1",
+       names("cbo_0 cbo_1 txtOffset cmdDate3_0 cmdDate3_1 chk cmd_2 cmd_1 cmd_0")},
+      {"about", [&] { dialogs->showAbout(); }, "cmdOK", names("cmdOK cmdSysInfo")},
+  };
+  for (const Case& c : cases) {
+    bool closedByEscape = false;
+    seen = [&](QDialog* d) {
+      EXPECT_EQ(tabChain(*d), c.chain) << c.name;
+      QStringList defaults;
+      for (QPushButton* b : d->findChildren<QPushButton*>()) {
+        if (b->isDefault()) defaults << b->objectName();
+      }
+      EXPECT_EQ(defaults, QStringList{QString::fromLatin1(c.defaultButton)}) << c.name;
+      QTest::keyClick(d, Qt::Key_Escape);
+      closedByEscape = !d->isVisible();
+    };
+    opened(c.open);
+    EXPECT_TRUE(closedByEscape) << c.name;
+  }
 }
 
 }  // namespace

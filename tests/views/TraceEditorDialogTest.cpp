@@ -94,14 +94,14 @@ TEST_F(TraceEditorDialogTest, HasEveryControlWithItsCaption) {
     const char* name;
     const char* text;
   };
-  const Case labels[] = {{"Label1", "Source"}, {"Label2", "Data Type"}, {"lbl_12", "Day Offset"}};
+  const Case labels[] = {{"Label1", "&Source"}, {"Label2", "&Data Type"}, {"lbl_12", "Day &Offset"}};
   for (const Case& c : labels) EXPECT_EQ(child<QLabel>(c.name)->text(), QString::fromUtf8(c.text)) << c.name;
   const Case buttons[] = {
-      {"cmdDate3_0", "<<"}, {"cmdDate3_1", ">>"}, {"cmd_2", "Trace Colour"}, {"cmd_1", "Add"}, {"cmd_0", "Cancel"}};
+      {"cmdDate3_0", "<<"}, {"cmdDate3_1", ">>"}, {"cmd_2", "Trace &Colour"}, {"cmd_1", "&Add"}, {"cmd_0", "Cancel"}};
   for (const Case& c : buttons) EXPECT_EQ(child<QPushButton>(c.name)->text(), QString::fromUtf8(c.text)) << c.name;
   EXPECT_EQ(child<QPushButton>("cmdDate3_0")->toolTip(), QStringLiteral("both trace -1 day"));
   EXPECT_EQ(child<QPushButton>("cmdDate3_1")->toolTip(), QStringLiteral("both trace +1 day"));
-  EXPECT_EQ(child<QCheckBox>("chk")->text(), QStringLiteral("Show Notes"));
+  EXPECT_EQ(child<QCheckBox>("chk")->text(), QStringLiteral("Show &Notes"));
   EXPECT_EQ(child<QLineEdit>("txtOffset")->text(), QStringLiteral("0"));
   EXPECT_TRUE(child<QPushButton>("cmd_1")->isDefault());
   (void)child<QComboBox>("cbo_0");
