@@ -95,7 +95,7 @@ void Main::fillSelectors() {
     (void)fillSourceCombo(env_, db, s->list, kSourcesKind, QString());
     s->selected = -1;
   }
-  for (SourceSelector* s : {&windSourceSelector_, &maxMinSourceSelector_, &testSourceSelector_}) {
+  for (SourceSelector* s : {&windSourceSelector_, &rainSourceSelector_, &maxMinSourceSelector_, &testSourceSelector_}) {
     if (!s->list.items.empty()) s->selected = 0;
   }
   if (!currentSourceSelector_.list.items.empty()) currentSourceClicked(0);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <utility>
 #include <vector>
 
 namespace nephelon {
@@ -56,6 +57,8 @@ struct ChartAxis {
   qint32 titleColour = 0;
   qint32 labelColour = 0;
   bool visible = true;
+  // Fixed tick labels at their X; when empty, the points' labels or numbers.
+  std::vector<std::pair<double, QString>> labels;
 };
 
 enum class LegendPlace { Right, Bottom };

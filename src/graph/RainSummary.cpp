@@ -75,6 +75,13 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
 
     chart_.series.clear();
     chart_.bottom.maximum = 31;
+    // Every day of the month is labelled, with rain or without.
+    chart_.bottom.labels.clear();
+    const auto days = std::lround(nextMonth->dayNumber() - monthStart->dayNumber());
+    for (long day = 1; day <= days; ++day) {
+      chart_.bottom.labels.emplace_back(static_cast<double>(day - 1),
+                                        QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0')));
+    }
     QString title = QStringLiteral("Rainfall for ") + formatDateTime(*monthStart, u"mmmm yyyy");
     const auto bars = static_cast<std::size_t>(chart_.addSeries(title, kWetBar, SeriesKind::Bar));
     chart_.title = QStringList{title};

@@ -84,6 +84,18 @@ void styleAxis(const ChartAxis& model, QCPAxis& axis) {
 void setBottomTicks(const ChartModel& chart, QCPAxis& axis) {
   const double span = std::max(1e-9, chart.bottom.maximum - chart.bottom.minimum);
   const double spacing = span * kLabelPixels / plotWidthEstimate(chart);
+  if (!chart.bottom.labels.empty()) {
+    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+    double last = -std::numeric_limits<double>::infinity();
+    for (const auto& [x, label] : chart.bottom.labels) {
+      if (x < last + spacing) continue;
+      ticker->addTick(x, label);
+      last = x;
+    }
+    axis.setTicker(ticker);
+    axis.setSubTicks(false);
+    return;
+  }
   for (const ChartSeries& s : chart.series) {
     if (std::none_of(s.points.begin(), s.points.end(), [](const ChartPoint& p) { return !p.label.isEmpty(); })) {
       continue;

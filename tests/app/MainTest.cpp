@@ -51,7 +51,7 @@ TEST_F(MainTest, StartUpWithSourcesAndNoFavourites) {
   }
   EXPECT_EQ(main->currentSourceSelector().selected, 0);
   EXPECT_EQ(main->windSourceSelector().selected, 0);
-  EXPECT_EQ(main->rainSourceSelector().selected, -1);
+  EXPECT_EQ(main->rainSourceSelector().selected, 0);
   EXPECT_EQ(main->maxMinSourceSelector().selected, 0);
   EXPECT_EQ(main->testSourceSelector().selected, 0);
   EXPECT_EQ(main->panel().valueText(1), "12.5");  // the first source, read at once

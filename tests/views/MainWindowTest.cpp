@@ -233,8 +233,8 @@ TEST_F(MainWindowTest, StartUpShowsTheSourcesTheReadingAndTheFirstFavourite) {
     ASSERT_EQ(box->count(), 1) << combo;
     EXPECT_EQ(box->itemText(0), QStringLiteral("Garden"));
     EXPECT_EQ(box->itemData(0).toInt(), 1);
-    // Every list but the rainfall's starts on its first source.
-    EXPECT_EQ(box->currentIndex(), QLatin1String(combo) == QLatin1String("cboRainSource") ? -1 : 0) << combo;
+    // Every list starts on its first source, the rainfall's too.
+    EXPECT_EQ(box->currentIndex(), 0) << combo;
   }
   EXPECT_EQ(find<QLabel>(QStringLiteral("lblCur_1"))->text(), QStringLiteral("12.5"));
   EXPECT_EQ(find<QLabel>(QStringLiteral("lblCur_5"))->text(), QStringLiteral("8.1"));
@@ -619,6 +619,26 @@ TEST_F(MainWindowTest, SaveAsCsvWritesEveryPointWithItsTime) {
   EXPECT_EQ(lines[0], QStringLiteral("Series,Time,Value"));
   EXPECT_EQ(lines[1], QStringLiteral("Garden: Temperature Out,2026-12-17T00:00:00,5"));
   EXPECT_EQ(lines[6], QStringLiteral("Garden: Temperature Out,2026-12-18T03:00:00,8"));
+}
+
+// The Rainfall tab opens on the first source with its month drawn, and
+// every day of a month is labelled, with readings or without.
+TEST_F(MainWindowTest, RainfallOpensOnTheFirstSourceAndLabelsEveryDay) {
+  openStation();
+  auto* tabs = find<QTabWidget>(QStringLiteral("Tabs"));
+  tabs->setCurrentWidget(find<QWidget>(QStringLiteral("tabRainfall")));
+  QCustomPlot* chart = plot("RChart");
+  EXPECT_GT(chart->plottableCount(), 0);
+  const auto labels = [chart] {
+    auto ticker = chart->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
+    return ticker ? QStringList(ticker->ticks().values()) : QStringList();
+  };
+  QStringList days;
+  for (int day = 1; day <= 31; ++day) days << QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0'));
+  EXPECT_EQ(labels(), days);
+  // A month without a reading, and a shorter one.
+  for (int step = 0; step < 2; ++step) click("cmdDate5_1");
+  EXPECT_EQ(labels(), days.mid(0, 28));  // February 2027
 }
 
 // Favourites > Manage… renames and deletes favourites; the menu follows,
