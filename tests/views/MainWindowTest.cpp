@@ -410,10 +410,8 @@ TEST_F(MainWindowTest, EachTabRedrawsWhatItShowsWhenBroughtForward) {
   EXPECT_EQ(type->currentIndex(), 0);
   EXPECT_EQ(lines("MaxChart"), 2);
 
-  // The rainfall list has no choice until the user makes one.
+  // The rainfall list starts on the first source, drawn when brought forward.
   tabs->setCurrentIndex(5);
-  EXPECT_EQ(plot("RChart")->plottableCount(), 0);
-  find<QComboBox>(QStringLiteral("cboRainSource"))->setCurrentIndex(0);
   EXPECT_GT(plot("RChart")->plottableCount(), 0);
   EXPECT_EQ(window->rainSummary().chart().title.value(0),
             QStringLiteral("Rainfall for December 2026.    Total is 1.9mm"));
