@@ -1,5 +1,8 @@
 #include "graph/ChartModel.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace nephelon {
 
 void ChartModel::clearSeriesAndTools() {
@@ -22,6 +25,25 @@ void setChartColours(ChartModel& chart, qint32 textColour, qint32 backColour) {
     axis->titleColour = textColour;
     axis->labelColour = textColour;
   }
+}
+
+void widenToHold(ChartAxis& axis, const std::vector<ChartPoint>& points) {
+  if (points.empty()) return;
+  const auto [low, high] = std::minmax_element(
+      points.begin(), points.end(), [](const ChartPoint& a, const ChartPoint& b) { return a.value < b.value; });
+  const double lowest = std::min(axis.minimum, low->value);
+  const double highest = std::max(axis.maximum, high->value);
+  if (lowest == axis.minimum && highest == axis.maximum) return;
+  // A round step of about a tenth of the range drawn: 1, 2 or 5 times a power of ten.
+  const double rough = std::max(1e-9, (highest - lowest) / 10.0);
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  double step = power;
+  for (const double m : {1.0, 2.0, 5.0, 10.0}) {
+    step = m * power;
+    if (step >= rough) break;
+  }
+  if (lowest < axis.minimum) axis.minimum = std::floor(lowest / step) * step;
+  if (highest > axis.maximum) axis.maximum = std::ceil(highest / step) * step;
 }
 
 }  // namespace nephelon

@@ -103,4 +103,9 @@ class ChartModel {
 // plot area and the grid are left alone.
 void setChartColours(ChartModel& chart, qint32 textColour, qint32 backColour);
 
+// Widens axis just enough, out to a round step, that every value of points
+// lies within it; a range that holds them all stays as it is. So a band is
+// the least the axis shows, and frost below a band of 0 to 45 is drawn.
+void widenToHold(ChartAxis& axis, const std::vector<ChartPoint>& points);
+
 }  // namespace nephelon

@@ -169,6 +169,7 @@ bool HistoryGraph::drawTrace(int i) {
                                {.midnightDates = !singleDay_, .stability = showStability_, .days = !singleDay_});
   // A failed read is reported and ends that trace; the other traces are drawn.
   (void)plotTrace(i, series, std::move(read));
+  widenToHold(chart_.left, chart_.series.at(static_cast<std::size_t>(series)).points);
   return true;
 }
 

@@ -130,6 +130,7 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
         return success();
       },
       Access::ReadOnly);
+  for (const ChartSeries& s : chart_.series) widenToHold(chart_.left, s.points);
   fitBottomAxis(chart_.bottom, chart_.series);
   emit changed();
   return drawn.ok();

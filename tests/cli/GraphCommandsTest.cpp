@@ -112,7 +112,7 @@ TEST_F(GraphCommands, AFavouriteIsAddedListedDrawnAndPictured) {
                                       "trace 2: Garden: Barometer -1\n"
                                       "47\t1000\t23:00\n"
                                       "note: Max: 1000 @ 23:00  Min: 1000 @ 23:00\n"
-                                      "left axis: 0 to 1030, Celcius/HPa\n"
+                                      "left axis: -5 to 1030, Celcius/HPa\n"
                                       "bottom axis: 0 to 48\n"));
   EXPECT_TRUE(drawn.err.isEmpty()) << drawn.err.toStdString();
 
@@ -276,7 +276,7 @@ TEST_F(GraphCommands, StabilityPrintsEachMarkerLineAfterThePointsInTheOrderDrawn
                                   "note: Max: 9.25 @ 12:00  Min: -1.5 @ 00:00\n"
                                   "stability: 7.08333333333333\t#FF0000\n"
                                   "stability: 12\t#FFFF00\n"
-                                  "left axis: 0 to 45, Celcius\n"
+                                  "left axis: -5 to 45, Celcius\n"
                                   "bottom axis: 0 to 24\n"));
 }
 
