@@ -58,7 +58,7 @@ struct ChartAxis {
   qint32 labelColour = 0;
   bool visible = true;
   // Fixed tick labels at their X; when empty, the points' labels or numbers.
-  std::vector<std::pair<double, QString>> labels;
+  std::vector<std::pair<double, QString>> labels{};
 };
 
 enum class LegendPlace { Right, Bottom };

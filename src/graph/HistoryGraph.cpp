@@ -83,6 +83,13 @@ QString HistoryGraph::pointsAsCsv() const {
   return nephelon::pointsAsCsv(chart_, singleDay_ ? host().toDate() : host().fromDate());
 }
 
+QString HistoryGraph::pointTip(const ChartSeries& series, const ChartPoint& point) const {
+  const DateTime firstDay = (singleDay_ ? host().toDate() : host().fromDate()).date();
+  const DateTime when = firstDay.addMinutes(std::round(point.x * 60.0));
+  return series.title + QStringLiteral(", ") + formatDateTime(when, u"dd-mmm HH:nn") + QStringLiteral(", ") +
+         generalNumber(point.value);
+}
+
 int HistoryGraph::calendarDaysFromTo() const { return daysBetween(host().fromDate(), host().toDate()); }
 
 // --- Drawing --------------------------------------------------------------

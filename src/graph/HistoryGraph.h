@@ -145,6 +145,9 @@ class HistoryGraph final : public QObject, public GraphOperations {
   [[nodiscard]] bool singleDayRange() const { return singleDay_; }
   // Every point drawn, as CSV (PointsCsv.h).
   [[nodiscard]] QString pointsAsCsv() const;
+  // The hover tip of a point of series: "Garden: Temperature Out, 18-Dec
+  // 14:30, 16.2", the time it is drawn at.
+  [[nodiscard]] QString pointTip(const ChartSeries& series, const ChartPoint& point) const;
   // Set the check marks without the menu's side effects (for the commands).
   void setShowStability(bool on);
   void setSingleDayRange(bool on);

@@ -71,11 +71,15 @@ void fillCombo(QComboBox& combo, const SourceSelector& selector) {
   combo.setCurrentIndex(selector.selected);
 }
 
+// What a hover tip says of a point of a series.
+using PointTip = std::function<QString(const ChartSeries&, const ChartPoint&)>;
+
 // The tip of the line point nearest to pos, if one is within reach.
-QString hoverTip(const ChartModel& chart, const QCustomPlot& plot, QPointF pos, bool withLabel) {
+QString hoverTip(const ChartModel& chart, const QCustomPlot& plot, QPointF pos, const PointTip& tipOf) {
   if (!chart.hoverTip) return {};
   double best = kTipReach;
   const ChartPoint* found = nullptr;
+  const ChartSeries* foundIn = nullptr;
   // Points in x order (the graph's traces are) are looked at only within
   // reach of the mouse: a year-long trace has 100,000 of them.
   const double left = plot.xAxis->pixelToCoord(pos.x() - kTipReach);
@@ -99,12 +103,18 @@ QString hoverTip(const ChartModel& chart, const QCustomPlot& plot, QPointF pos, 
       if (const double d = std::hypot(dx, dy); d < best) {
         best = d;
         found = &*p;
+        foundIn = &s;
       }
     }
   }
   if (found == nullptr) return {};
-  if (withLabel && !found->label.isEmpty()) return found->label + QStringLiteral(" ") + generalNumber(found->value);
-  return generalNumber(found->value);
+  return tipOf(*foundIn, *found);
+}
+
+// The summaries' tip: the point's label (its day) and value.
+QString labelAndValue(const ChartSeries&, const ChartPoint& p) {
+  if (!p.label.isEmpty()) return p.label + QStringLiteral(" ") + generalNumber(p.value);
+  return generalNumber(p.value);
 }
 
 // The models report their failures to the user themselves and announce what
@@ -113,8 +123,8 @@ QString hoverTip(const ChartModel& chart, const QCustomPlot& plot, QPointF pos, 
 void reportedByModel(bool /*succeeded*/) {}
 
 // Shows the hover tip for the mouse over plot, or hides it when none is near.
-void showHoverTip(const ChartModel& chart, QCustomPlot& plot, const QMouseEvent& event, bool withLabel) {
-  const QString tip = hoverTip(chart, plot, event.position(), withLabel);
+void showHoverTip(const ChartModel& chart, QCustomPlot& plot, const QMouseEvent& event, const PointTip& tipOf) {
+  const QString tip = hoverTip(chart, plot, event.position(), tipOf);
   if (tip.isEmpty()) {
     QToolTip::hideText();
   } else {
@@ -271,8 +281,10 @@ void MainWindow::connectHistoryGraph() {
   dateButton(ui_->cmdDate3_0, &HistoryGraph::stepBoth, -1);
   dateButton(ui_->cmdDate3_1, &HistoryGraph::stepBoth, 1);
   connect(ui_->cmdRefresh, &QPushButton::clicked, this, [this] { graph_.refresh(); });
-  connect(ui_->Chart, &QCustomPlot::mouseMove, this,
-          [this](QMouseEvent* event) { showHoverTip(graph_.chart(), *ui_->Chart, *event, false); });
+  connect(ui_->Chart, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
+    showHoverTip(graph_.chart(), *ui_->Chart, *event,
+                 [this](const ChartSeries& s, const ChartPoint& p) { return graph_.pointTip(s, p); });
+  });
   // The renderer lays a chart out for the model's size, which follows the
   // widget (the picture export dresses a size of its own).
   for (QCustomPlot* plot : {ui_->Chart, ui_->WChart, ui_->MaxChart, ui_->RChart}) plot->installEventFilter(this);
@@ -333,7 +345,7 @@ void MainWindow::connectSummaries() {
   });
   connect(ui_->chk, &QCheckBox::toggled, this, [this](bool ticked) { maxMin_.setClearPrevious(ticked); });
   connect(ui_->MaxChart, &QCustomPlot::mouseMove, this,
-          [this](QMouseEvent* event) { showHoverTip(maxMin_.chart(), *ui_->MaxChart, *event, true); });
+          [this](QMouseEvent* event) { showHoverTip(maxMin_.chart(), *ui_->MaxChart, *event, labelAndValue); });
 
   connect(ui_->cboRainSource, &QComboBox::currentIndexChanged, this, [this](int index) {
     main_.rainSourceSelector().selected = index;

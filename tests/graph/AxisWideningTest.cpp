@@ -29,7 +29,7 @@ TEST(AxisWideningTest, ValuesOutsideTheBandWidenTheAxisToARoundStep) {
     axis.minimum = c.minimum;
     axis.maximum = c.maximum;
     std::vector<ChartPoint> points;
-    for (const double v : c.values) points.push_back({0, v});
+    for (const double v : c.values) points.push_back({0, v, {}, 0});
     widenToHold(axis, points);
     EXPECT_DOUBLE_EQ(axis.minimum, c.widenedMinimum);
     EXPECT_DOUBLE_EQ(axis.maximum, c.widenedMaximum);

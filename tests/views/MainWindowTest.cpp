@@ -472,7 +472,7 @@ TEST_F(MainWindowTest, RestingOnAPointShowsItsValue) {
   const QPoint onPoint(static_cast<int>(chart->xAxis->coordToPixel(27)),
                        static_cast<int>(chart->yAxis->coordToPixel(8)));
   QTest::mouseMove(chart, onPoint);
-  EXPECT_EQ(QToolTip::text(), QStringLiteral("8"));
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("Garden: Temperature Out, 18-Dec 03:00, 8"));
   QTest::mouseMove(chart, onPoint + QPoint(0, 40));
   EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000));
 }
