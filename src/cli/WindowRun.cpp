@@ -6,12 +6,14 @@
 #include "cli/StopSignals.h"
 #include "app/InstanceGuard.h"
 #include "tray/SystemTray.h"
+#include "views/ChartZoom.h"
 #include "views/MainWindow.h"
 #include "views/ProgramDialogs.h"
 #include "views/QtUserInterface.h"
 #include "views/WindowDialogs.h"
 #include "views/WindowPlacement.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -82,11 +84,6 @@ int saveScreenshots(MainWindow& window, WindowDialogs& dialogs, const QString& f
   }
   auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("Tabs"));
   for (int i = 0; i < tabs->count(); ++i) {
-    // The rainfall list starts without a choice: choose as a person would.
-    if (auto* rain = window.findChild<QComboBox*>(QStringLiteral("cboRainSource"));
-        i == 5 && rain->currentIndex() < 0) {
-      rain->setCurrentIndex(0);
-    }
     tabs->setCurrentIndex(i);
     QApplication::processEvents();
     if (!savePicture(window, folder, QStringLiteral("%1-%2").arg(i).arg(fileName(tabs->tabText(i))))) {
@@ -94,12 +91,26 @@ int saveScreenshots(MainWindow& window, WindowDialogs& dialogs, const QString& f
     }
   }
   tabs->setCurrentIndex(0);
+  // The history graph zoomed in twice about the middle of its time axis.
+  auto* chart = window.findChild<QCustomPlot*>(QStringLiteral("Chart"));
+  if (auto* zoom = chart->findChild<ChartZoom*>()) {
+    const double middle = chart->xAxis->coordToPixel(chart->xAxis->range().center());
+    zoom->zoom(0.5, middle, false);
+    zoom->zoom(0.5, middle, false);
+    chart->replot();
+    QApplication::processEvents();
+    const bool zoomed = savePicture(window, folder, QStringLiteral("0-history-graph-zoomed"));
+    zoom->reset();
+    if (!zoomed) return kExitFailure;
+  }
   const DateTime today = window.program().graphTo();
   const bool all = saveDialog([&] { (void)dialogs.editTrace(1); }, folder, QStringLiteral("trace-editor")) &&
                    saveDialog([&] { dialogs.showAbout(); }, folder, QStringLiteral("about")) &&
                    saveDialog([&] { dialogs.showPreferences(); }, folder, QStringLiteral("preferences")) &&
                    saveDialog([&] { dialogs.showRemoteClient(); }, folder, QStringLiteral("remote-data")) &&
-                   saveDialog([&] { dialogs.showDayDiary(today); }, folder, QStringLiteral("day-diary"));
+                   saveDialog([&] { dialogs.showDayDiary(today); }, folder, QStringLiteral("day-diary")) &&
+                   saveDialog([&] { window.findChild<QAction*>(QStringLiteral("mnuFavorManage"))->trigger(); },
+                              folder, QStringLiteral("manage-favourites"));
   return all ? kExitSuccess : kExitFailure;
 }
 
