@@ -136,7 +136,8 @@ TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
   const ProgramRun r = run({QStringLiteral("--screenshots"), shots, QStringLiteral("--config"), config});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   const QStringList pictures = QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-  const QStringList expected = {QStringLiteral("0-history-graph.png"),
+  const QStringList expected = {QStringLiteral("0-history-graph-zoomed.png"),
+                                QStringLiteral("0-history-graph.png"),
                                 QStringLiteral("1-history-data.png"),
                                 QStringLiteral("2-current-weather.png"),
                                 QStringLiteral("3-wind-summary.png"),
@@ -145,6 +146,7 @@ TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
                                 QStringLiteral("6-test.png"),
                                 QStringLiteral("about.png"),
                                 QStringLiteral("day-diary.png"),
+                                QStringLiteral("manage-favourites.png"),
                                 QStringLiteral("preferences-0-chart.png"),
                                 QStringLiteral("preferences-1-weather-sources.png"),
                                 QStringLiteral("preferences-2-graph-colours.png"),
