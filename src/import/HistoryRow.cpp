@@ -28,6 +28,11 @@ const QStringList& historyInsertColumns() {
   return names;
 }
 
+void HistoryRow::setNull(QStringView column) {
+  const auto at = historyInsertColumns().indexOf(column);
+  if (at >= 0) nulls |= 1U << at;
+}
+
 QString historyInsertHead() {
   return QStringLiteral("INSERT INTO History (") + historyInsertColumns().join(QStringLiteral(", ")) +
          QStringLiteral(") VALUES (");
@@ -37,17 +42,21 @@ QString historyInsertStatement(const HistoryRow& r) {
   QString s;
   s.reserve(400);
   s += historyInsertHead();
+  int column = 0;
+  const auto number = [&](double v) { return r.isNull(column++) ? QStringLiteral("NULL") : sqlNumber(v); };
   for (double v : {r.pressure, r.inTemperature, r.inHumidity, r.outTemperature, r.outHumidity, r.dewpoint, r.windchill,
                    r.windSpeed}) {
-    s += sqlNumber(v);
+    s += number(v);
     s += kSep;
   }
   s += r.windDir ? sqlText(*r.windDir) : QStringLiteral("NULL");
+  ++column;
   s += kSep;
-  s += sqlNumber(r.rain24Hr);
+  s += number(r.rain24Hr);
   s += kSep;
-  s += sqlNumber(r.rainTotal);
+  s += number(r.rainTotal);
   s += kSep;
+  column += 3;  // the three texts of the minute
   s += sqlTimeText(r.when);
   s += kSep;
   s += sqlDateText(r.when);
@@ -55,7 +64,7 @@ QString historyInsertStatement(const HistoryRow& r) {
   s += sqlDateTimeLiteral(r.when);
   for (double v : {r.rain1Hr, r.barTrend, r.stability, r.storm}) {
     s += kSep;
-    s += sqlNumber(v);
+    s += number(v);
   }
   s += kSep;
   s += QString::number(r.sourceId);

@@ -19,7 +19,8 @@
 //      OutHumidity, Dewpoint, Windchill, WindSpeed, WindDir, Rain24Hr, RainTotal,
 //      TimeText, DateText, DateRead, Rain1Hr, BarTrend, Stability, Storm,
 //      SourceID) VALUES (...)
-//    with numbers in the general number form (12.5, 0), WindDir as a quoted
+//    with numbers in the general number form (12.5, 0) or NULL where the
+//    row's nulls mark them, WindDir as a quoted
 //    text with apostrophes doubled, or NULL when windDir holds no text
 //    (nullopt; an empty text is written as ''), TimeText 'HH:nn', DateText
 //    'dd.mm.yyyy' and
@@ -49,6 +50,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 namespace nephelon {
@@ -73,6 +75,13 @@ struct HistoryRow {
   double stability = 0;
   double storm = 0;
   qint32 sourceId = 0;
+  // The numbers that hold no value (a peer's empty field), stored NULL
+  // rather than as the 0 above: bit i is the i-th of historyInsertColumns().
+  std::uint32_t nulls = 0;
+
+  // Marks the number column of that name (of historyInsertColumns()) NULL.
+  void setNull(QStringView column);
+  [[nodiscard]] bool isNull(int insertColumn) const { return (nulls >> insertColumn) & 1U; }
 };
 
 [[nodiscard]] QString historyDuplicateQuery(qint32 sourceId, DateTime when);

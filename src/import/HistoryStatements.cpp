@@ -55,13 +55,20 @@ namespace {
 
 std::array<SqlValue, kHistoryColumns> insertValues(const HistoryRow& r) {
   const MinuteTexts m = textsOf(r.when);
-  return {r.pressure,       r.inTemperature, r.inHumidity,
-          r.outTemperature, r.outHumidity,   r.dewpoint,
-          r.windchill,      r.windSpeed,     r.windDir ? SqlValue(*r.windDir) : SqlValue::null(),
-          r.rain24Hr,       r.rainTotal,     m.timeText,
-          m.dateText,       m.dateRead,      r.rain1Hr,
-          r.barTrend,       r.stability,     r.storm,
-          r.sourceId};
+  std::array<SqlValue, kHistoryColumns> values{
+      r.pressure,       r.inTemperature, r.inHumidity,
+      r.outTemperature, r.outHumidity,   r.dewpoint,
+      r.windchill,      r.windSpeed,     r.windDir ? SqlValue(*r.windDir) : SqlValue::null(),
+      r.rain24Hr,       r.rainTotal,     m.timeText,
+      m.dateText,       m.dateRead,      r.rain1Hr,
+      r.barTrend,       r.stability,     r.storm,
+      r.sourceId};
+  if (r.nulls != 0) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (r.isNull(static_cast<int>(i))) values[i] = SqlValue::null();
+    }
+  }
+  return values;
 }
 
 }  // namespace

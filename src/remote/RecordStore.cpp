@@ -48,10 +48,14 @@ std::optional<HistoryRow> RecordStore::rowOf(const QStringList& fields, qint32 s
   if (!t || fields[9].size() > kWindDirWidth) return std::nullopt;
 
   double n[kRecordFieldCount] = {};
+  HistoryRow row;
   for (const auto& [field, column] : kNumberFields) {
-    // Empty is how a server writes a column that holds no value; the row
-    // has no such thing and keeps 0 for it, as before.
-    if (QStringView(fields[field]).trimmed().isEmpty()) continue;
+    // Empty is how a server writes a column that holds no value: stored
+    // NULL, never as a reading of 0.
+    if (QStringView(fields[field]).trimmed().isEmpty()) {
+      row.setNull(column);
+      continue;
+    }
     const auto v = wholeNumber(fields[field]);
     if (!v) return std::nullopt;
     const MeasurementRange* range = measurementRange(column);
@@ -65,7 +69,6 @@ std::optional<HistoryRow> RecordStore::rowOf(const QStringList& fields, qint32 s
     if (!code) return std::nullopt;
     n[i] = code.value();
   }
-  HistoryRow row;
   row.pressure = n[1];
   row.inTemperature = n[2];
   row.inHumidity = n[3];

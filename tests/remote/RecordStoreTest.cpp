@@ -66,5 +66,29 @@ TEST_F(RecordStoreTest, AStoredMinuteIsAlreadyPresentWhateverTheValuesOfTheRecor
   }
 }
 
+// An empty number field is how a server sends a column that holds no value:
+// it is stored NULL, alone and in a batch, never as a reading of 0; the
+// record's other values are stored as they came.
+TEST_F(RecordStoreTest, AnEmptyNumberFieldIsStoredAsNoValue) {
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "in a batch" : "alone");
+    execSql(db, QStringLiteral("DELETE FROM History"));
+    QStringList fields = recordFields();
+    fields[1] = QString();            // Pressure
+    fields[4] = QStringLiteral(" ");  // OutTemperature
+    fields[14] = QString();           // Rain24Hr
+    RecordStore store(t.env, db);
+    if (batch) store.beginBatch();
+    ASSERT_EQ(store.store(QStringLiteral("Backyard"), fields), StoreOutcome::Stored);
+    if (batch) {
+      ASSERT_TRUE(store.commitBatch());
+    }
+    EXPECT_EQ(countRows(db, QStringLiteral("SELECT * FROM History WHERE Pressure IS NULL AND OutTemperature IS NULL"
+                                           " AND Rain24Hr IS NULL AND InTemperature = 21.25 AND RainTotal = 300.1"
+                                           " AND Rain1Hr = 0.3")),
+              1);
+  }
+}
+
 }  // namespace
 }  // namespace nephelon::testing
