@@ -137,7 +137,7 @@ FetchResult fetch(Bench& b, QProcess& server, quint16 port, const QString& clien
   f.start();
   if (!f.done()) loop.exec();
   r.seconds = t.nsecsElapsed() / 1e9;
-  r.stored = f.tallies().empty() ? 0 : f.tallies()[0].stored;
+  r.stored = f.tallies().empty() ? 0 : f.tallies()[0].counts.stored;
   r.ok = f.ok();
   r.serverHwmKb = statusKb(server.processId(), "VmHWM:");
   if (!r.ok) std::fprintf(stderr, "fetch failed: %s\n", f.failure().toUtf8().constData());

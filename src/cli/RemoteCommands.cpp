@@ -165,13 +165,9 @@ int fetchCommand(RunContext& context, const Arguments& args) {
   if (!fetch.done()) loop.exec();
 
   for (const FetchSession::Tally& t : fetch.tallies()) {
-    QString line =
-        QStringLiteral("%1: %2 readings stored, %3 already present").arg(t.name).arg(t.stored).arg(t.present);
-    if (!t.localSource) line = QStringLiteral("%1: no local source of that name, nothing fetched").arg(t.name);
-    if (t.otherDays > 0) line += QStringLiteral(", %1 of other days skipped").arg(t.otherDays);
-    if (t.skipped > 0) line += QStringLiteral(", %1 malformed skipped").arg(t.skipped);
-    if (t.failed > 0) line += QStringLiteral(", %1 could not be stored").arg(t.failed);
-    printLine(stdout, line);
+    printLine(stdout, t.localSource
+                          ? t.counts.line(t.otherDays)
+                          : QStringLiteral("%1: no local source of that name, nothing fetched").arg(t.counts.name));
   }
   if (fetch.unrequestedRecords() > 0) {
     printLine(stdout, QStringLiteral("%1 readings of sources not asked for skipped").arg(fetch.unrequestedRecords()));

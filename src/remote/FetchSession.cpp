@@ -29,13 +29,14 @@ FetchSession::FetchSession(const Env& env, SettingsStore& store, QString primary
   connect(&client_, &RemoteClient::entriesReplaced, this, &FetchSession::onList);
   connect(&client_, &RemoteClient::recordHandled, this, &FetchSession::onRecord);
   connect(&client_, &RemoteClient::socketError, this, &FetchSession::onSocketError);
+  connect(&client_, &RemoteClient::failed, this, &FetchSession::fail);
   connect(&client_, &RemoteClient::gone, this, &FetchSession::onGone);
 }
 
 bool FetchSession::ok() const {
   if (!complete_ || !missing_.isEmpty()) return false;
   for (const Tally& t : tallies_) {
-    if (!t.localSource || t.failed > 0) return false;
+    if (!t.localSource || t.counts.failed > 0) return false;
   }
   return true;
 }
@@ -89,11 +90,12 @@ void FetchSession::onList() {
     if (!wanted || found.contains(entries[i].text)) continue;
     found.insert(entries[i].text);
     tallyOfEntry_[i] = static_cast<int>(tallies_.size());
-    tallies_.push_back({entries[i].text, entries[i].data});
+    tallies_.push_back({{entries[i].text, entries[i].data}});
   }
   for (const QString& name : options_.sources) {
-    const bool matched = std::any_of(tallies_.begin(), tallies_.end(),
-                                     [&](const Tally& t) { return t.name.compare(name, Qt::CaseInsensitive) == 0; });
+    const bool matched = std::any_of(tallies_.begin(), tallies_.end(), [&](const Tally& t) {
+      return t.counts.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
     if (!matched) missing_ << name;
   }
   // Which names have a local source: only those are worth requesting. The
@@ -106,7 +108,7 @@ void FetchSession::onList() {
             late = true;
             break;
           }
-          auto id = RecordStore::localSourceId(db, t.name);
+          auto id = RecordStore::localSourceId(db, t.counts.name);
           if (!id) return id.failure();
           t.localSource = id.value().has_value();
         }
@@ -136,15 +138,7 @@ void FetchSession::onList() {
   phase_ = Phase::Receiving;
   expectedDays_ = options_.days;
   if (expectedDays_.empty()) expectedDays_ = {env_.clock().now().date()};
-  if (options_.days.empty()) {
-    client_.setDateOn(false);
-    client_.downloadPressed();
-  }
-  for (const DateTime day : options_.days) {
-    client_.setDate(day);
-    client_.setDateOn(true);
-    client_.downloadPressed();
-  }
+  client_.download(options_.days);
   client_.requestList();
 }
 
@@ -173,23 +167,11 @@ void FetchSession::onRefused(int entry) {
   }
 }
 
-void FetchSession::onRecord(int entry, StoreOutcome outcome) {
+void FetchSession::onRecord(int entry) {
   idle_.start();
-  Tally* tally = requestedTally(entry);
-  if (!tally) return;
-  switch (outcome) {
-    case StoreOutcome::Stored:
-      ++tally->stored;
-      break;
-    case StoreOutcome::AlreadyPresent:
-      ++tally->present;
-      break;
-    case StoreOutcome::Skipped:
-      ++tally->skipped;
-      break;
-    case StoreOutcome::Failed:
-      ++tally->failed;
-      break;
+  // Only what arrives while receiving is the fetch's: the client counts the rest too.
+  if (Tally* tally = requestedTally(entry)) {
+    if (const DownloadCounts* counts = client_.countsOf(tally->counts.remoteId)) tally->counts = *counts;
   }
 }
 

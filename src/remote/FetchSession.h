@@ -11,7 +11,8 @@
 // complete rows, and fetching again adds only what is missing.
 //
 // A requested source is fetched when the server lists it, a local source of
-// the same name exists, and none of its readings failed to be stored. Names
+// the same name exists, and none of its readings failed to be stored (the
+// first that fails ends the fetch, as it ends the client's attempt). Names
 // match without regard to letter case; a name the server lists exactly
 // takes only that source.
 //
@@ -44,14 +45,11 @@ class FetchSession : public QObject {
 
  public:
   struct Tally {
-    QString name;
-    qint32 remoteId = 0;
+    // The client's counts of the source while its readings are received;
+    // they name it and give its server id.
+    DownloadCounts counts;
     bool localSource = false;  // a local source of that name exists
-    int stored = 0;
-    int present = 0;
-    int skipped = 0;    // malformed: no valid date and time, or a value that does not fit
-    int otherDays = 0;  // of a day not asked for
-    int failed = 0;
+    int otherDays = 0;         // of a day not asked for
   };
 
   static constexpr int kDefaultDeadlineMilliseconds = 300 * 1000;
@@ -94,7 +92,7 @@ class FetchSession : public QObject {
   enum class Phase { Connecting, Listing, Receiving, Quitting };
   void onConnected();
   void onList();
-  void onRecord(int entry, StoreOutcome outcome);
+  void onRecord(int entry);
   // The record check: the entry was requested and the day is one asked for.
   [[nodiscard]] bool wanted(std::size_t entry, DateTime when) const;
   void onRefused(int entry);

@@ -110,13 +110,13 @@ Result<std::optional<qint32>> RecordStore::localSourceId(const Database& db, con
 }
 
 StoreOutcome RecordStore::store(const QString& sourceName, const QStringList& fields) {
-  if (primaryDb_.isEmpty()) return StoreOutcome::Skipped;
+  if (primaryDb_.isEmpty()) return StoreOutcome::NoLocalSource;
   const BusyPointer busy(env_.ui());
 
   const auto work = [&](const Database& db) -> Result<StoreOutcome> {
     auto id = localSourceId(db, sourceName);
     if (!id) return id.failure();
-    if (!id.value()) return StoreOutcome::Skipped;
+    if (!id.value()) return StoreOutcome::NoLocalSource;
     const auto when = recordTime(fields);
     if (!when) return StoreOutcome::Skipped;
     auto statements = HistoryStatements::prepare(db);

@@ -42,8 +42,9 @@ namespace nephelon {
 enum class StoreOutcome {
   Stored,          // inserted
   AlreadyPresent,  // the source had that minute: nothing inserted
-  Skipped,         // no primary database, no local source of that name, or
-                   // a malformed record (rowOf): nothing reported
+  Skipped,         // a malformed record (rowOf): nothing reported
+  NoLocalSource,   // no primary database, or no local source of that name:
+                   // nothing reported
   Failed,          // reported as "Update Database Error: ", naming the file
 };
 

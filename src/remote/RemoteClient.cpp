@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTimer>
+#include <utility>
 
 namespace nephelon {
 
@@ -136,6 +137,14 @@ Status RemoteClient::connectTo(const QString& host, quint16 port) {
   }
   peerClosed_ = false;
   ownClose_ = false;
+  if (!entries_.empty() && (host != listHost_ || port != listPort_)) {
+    // Another server's list would ask this one for the wrong sources.
+    entries_.clear();
+    emit entriesReplaced();
+    emit changed();
+  }
+  listHost_ = host;
+  listPort_ = port;
   socket_->connectToHost(host, port);
   if (socket_->state() == QAbstractSocket::UnconnectedState) return Error(ErrorKind::Peer, socket_->errorString());
   setState(State::Connecting);
@@ -147,10 +156,36 @@ void RemoteClient::downloadPressed() {
     (void)requestList();
     return;
   }
-  const std::optional<DateTime> day = dateOn_ ? std::optional<DateTime>(date_) : std::nullopt;
+  download(dateOn_ ? std::vector<DateTime>{date_} : std::vector<DateTime>{});
+}
+
+void RemoteClient::download(const std::vector<DateTime>& days) {
+  counts_.clear();
+  countIndex_.clear();
   for (const Entry& e : entries_) {
-    if (e.ticked) send(dataRequest(e.data, day));
+    if (e.ticked) (void)countsFor(e);
   }
+  const auto requestTicked = [this](std::optional<DateTime> day) {
+    for (const Entry& e : entries_) {
+      if (e.ticked) send(dataRequest(e.data, day));
+    }
+  };
+  if (days.empty()) requestTicked(std::nullopt);
+  for (const DateTime day : days) requestTicked(day);
+  emit changed();
+}
+
+const DownloadCounts* RemoteClient::countsOf(qint32 remoteId) const {
+  const auto i = countIndex_.constFind(remoteId);
+  return i == countIndex_.cend() ? nullptr : &counts_[*i];
+}
+
+DownloadCounts& RemoteClient::countsFor(const Entry& entry) {
+  const auto i = countIndex_.constFind(entry.data);
+  if (i != countIndex_.cend()) return counts_[*i];
+  countIndex_.insert(entry.data, counts_.size());
+  counts_.push_back({entry.text, entry.data});
+  return counts_.back();
 }
 
 bool RemoteClient::requestList() { return send(listRequest()); }
@@ -200,6 +235,9 @@ void RemoteClient::onError(QAbstractSocket::SocketError error) {
   const QString description = socket_->errorString();
   env_.reportError(QStringLiteral("Socket Error: "), description);
   emit socketError(description);
+  // A connection never made leaves nothing to wait for; a connected
+  // socket's error ends in its close event.
+  if (state_ == State::Connecting) giveUp(description);
 }
 
 void RemoteClient::schedulePump() {
@@ -254,9 +292,11 @@ void RemoteClient::pump() {
   store_.beginBatch();
   QElapsedTimer turn;
   turn.start();
-  while (state_ != State::Gone) {
+  while (state_ != State::Gone && !failure_) {
     if (auto message = framer_.next()) {
       handleMessage(*message);
+      // The readings after one that could not be stored are not tried.
+      if (!handled_.empty() && handled_.back().outcome == StoreOutcome::Failed) break;
       if (turn.elapsed() >= kTurnMilliseconds) {
         more = true;
         break;
@@ -267,7 +307,9 @@ void RemoteClient::pump() {
   }
   finishBatch();
   pumping_ = false;
-  if (more) {
+  if (failure_) {
+    giveUp(*std::exchange(failure_, std::nullopt));
+  } else if (more) {
     schedulePump();
   } else if (peerClosed_ && state_ != State::Gone) {
     // Everything the server sent has been handled; an unfinished message
@@ -283,9 +325,13 @@ void RemoteClient::finishBatch() {
   handled.swap(handled_);
   for (Handled& h : handled) {
     if (!committed && h.outcome == StoreOutcome::Stored) h.outcome = StoreOutcome::Failed;
-    if ((h.outcome == StoreOutcome::Stored || h.outcome == StoreOutcome::AlreadyPresent) && h.entry < entries_.size()) {
-      entries_[h.entry].ticked = false;
+    if (h.outcome == StoreOutcome::Failed && !failure_) {
+      failure_ = QStringLiteral("a reading could not be stored in the local database");
     }
+    if (h.entry >= entries_.size()) continue;
+    countsFor(entries_[h.entry]).add(h.outcome);
+    const bool there = h.outcome == StoreOutcome::Stored || h.outcome == StoreOutcome::AlreadyPresent;
+    if (there) entries_[h.entry].ticked = false;
   }
   if (!handled.empty()) emit changed();
   for (const Handled& h : handled) emit recordHandled(static_cast<int>(h.entry), h.outcome);
@@ -316,6 +362,7 @@ void RemoteClient::handleMessage(const QByteArray& bytes) {
   } else if (bytes.startsWith("LS")) {
     // The records before the list belong to the entries it replaces.
     finishBatch();
+    if (failure_) return;
     store_.beginBatch();
     auto sources = parseSourceList(QString::fromUtf8(bytes));
     if (!sources) {
@@ -335,6 +382,28 @@ void RemoteClient::drop(const QString& description) {
   framer_.clear();
   socket_->abort();
   emit socketError(description);
+  // Only called while pumping: the turn's records are committed first.
+  if (!failure_) failure_ = description;
+}
+
+void RemoteClient::giveUp(const QString& description) {
+  if (state_ == State::Gone) return;
+  if (state_ == State::Closing) {
+    // The window was closing anyway.
+    unload();
+    return;
+  }
+  ownClose_ = true;
+  framer_.clear();
+  if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->abort();
+  peerClosed_ = false;
+  connectionEnabled_ = true;
+  downloadEnabled_ = false;
+  connectionCaption_ = kConnectionCaption;
+  downloadCaption_ = kDownloadCaption;
+  setState(State::NotConnected);
+  emit changed();
+  emit failed(description);
 }
 
 void RemoteClient::setState(State state) {

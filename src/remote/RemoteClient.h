@@ -8,8 +8,18 @@
 // States: NotConnected (after load) -> Connecting (connectTo accepted) ->
 // Connected (the socket's connected event) -> Closing (close requested
 // while connected: "QT" sent) -> Gone (the server closed the connection,
-// or the window unloaded). A socket error is reported as "Socket Error: "
-// and changes no state.
+// or the window unloaded). A socket error is reported as "Socket Error: ".
+// A failed attempt goes back to NotConnected with the connection panel
+// enabled, so Connect can try again: a socket error while connecting
+// (refused, timed out, no such host), a protocol error (below), or a reading
+// that could not be stored (the turn stops there, the rows before it are
+// kept, and the connection is closed without "QT"). The list and its ticks
+// stay for the next attempt at the same server; connecting to another
+// empties it.
+//
+// Each download counts, per source, what became of its readings
+// (DownloadCounts), once their batch is committed; the counts start again
+// with the next download and outlast a failure.
 //
 // Nothing is ever written to a socket that is not connected, and no request
 // is sent after "QT". With a quit wait set, a server that sends nothing for
@@ -35,15 +45,18 @@
 
 #include "core/Env.h"
 #include "core/Result.h"
+#include "remote/DownloadCounts.h"
 #include "remote/MessageFramer.h"
 #include "remote/RecordStore.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace nephelon {
@@ -112,9 +125,17 @@ class RemoteClient : public QObject {
   // refuses at once (already in use, the local port taken); connectPressed
   // shows it in a message box.
   [[nodiscard]] Status connectTo(const QString& host, quint16 port);
-  // Download: "LS" while the list is empty, else one request per
-  // ticked entry in list order, with the date when it is switched on.
+  // Download: "LS" while the list is empty, else download() of the date
+  // when it is switched on.
   void downloadPressed();
+  // A new download: the counts start again with one of nothing for each
+  // ticked entry, then for each day (none: the server's today) one request
+  // per ticked entry in list order.
+  void download(const std::vector<DateTime>& days);
+  // The counts of the last download, in the order of its entries, then of
+  // sources whose readings came unasked; countsOf finds one by the server's id.
+  [[nodiscard]] const std::vector<DownloadCounts>& downloadCounts() const { return counts_; }
+  [[nodiscard]] const DownloadCounts* countsOf(qint32 remoteId) const;
   // "LS" whatever the list holds; false when not connected.
   bool requestList();
   // The window's close request: while connected, "QT" is sent and the close
@@ -149,6 +170,9 @@ class RemoteClient : public QObject {
   void recordRefused(int entry);
   // A socket error was reported.
   void socketError(const QString& description);
+  // An attempt failed and the state is NotConnected again (after
+  // socketError where there was one).
+  void failed(const QString& description);
   // The window is to unload (the server closed the connection).
   void gone();
 
@@ -167,6 +191,9 @@ class RemoteClient : public QObject {
   void finishBatch();
   bool send(const QByteArray& message);
   void drop(const QString& description);
+  // Ends a failed attempt: back to NotConnected.
+  void giveUp(const QString& description);
+  [[nodiscard]] DownloadCounts& countsFor(const Entry& entry);
   void setState(State state);
   void enterGone();
 
@@ -185,6 +212,10 @@ class RemoteClient : public QObject {
   QString connectionCaption_;
   QString downloadCaption_;
   std::vector<Entry> entries_;
+  QString listHost_;  // the server the list came from
+  quint16 listPort_ = 0;
+  std::vector<DownloadCounts> counts_;
+  QHash<qint32, std::size_t> countIndex_;  // server id -> counts_
   DateTime date_;
   bool dateOn_ = false;
   quint16 localPort_ = 0;
@@ -203,6 +234,8 @@ class RemoteClient : public QObject {
   bool peerClosed_ = false;  // the server closed: drain, then Gone
   bool ownClose_ = false;    // we closed or dropped: no Gone from the socket
   bool binding_ = false;     // a refused bind is connectTo's answer, not a socket error
+  // Why the attempt ends, once the turn in progress is over.
+  std::optional<QString> failure_;
 };
 
 }  // namespace nephelon

@@ -71,6 +71,9 @@ void RemoteClientWindow::showState() {
   ui_->frmConnect->setTitle(c.connectionCaption());
   ui_->frmRemote->setEnabled(c.downloadEnabled());
   ui_->frmRemote->setTitle(c.downloadCaption());
+  QStringList lines;
+  for (const DownloadCounts& counts : c.downloadCounts()) lines << counts.line();
+  ui_->lblCounts->setText(lines.join(u'\n'));
   {
     const QSignalBlocker block(ui_->lst);
     const auto& entries = c.entries();

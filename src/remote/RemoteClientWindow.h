@@ -5,7 +5,10 @@
 // through the event loop, so a server that never answers leaves the window
 // responsive, and closing it while connecting ends the session at once.
 // Closing while connected sends "QT" and waits for the server to close,
-// kQuitWaitMilliseconds at most after the last thing it sent.
+// kQuitWaitMilliseconds at most after the last thing it sent. After a
+// failed attempt the connection fields are enabled again for another, and
+// below the frames each source of the last download says how many of its
+// readings were stored.
 //
 // Each opening is a session of its own: exec() starts again from the saved
 // address with an empty list once the last session is over. The primary

@@ -81,8 +81,8 @@ TEST_F(FetchTest, TheClientHoldsExactlyTheServersRowsOfTheDayAndASecondFetchAdds
   auto first = fetch(server.serverPort(), {QStringLiteral("Backyard"), QStringLiteral("O'Brien's roof")});
   EXPECT_TRUE(first->ok()) << first->failure().toStdString();
   ASSERT_EQ(first->tallies().size(), 2U);
-  EXPECT_EQ(first->tallies()[0].stored, 288);
-  EXPECT_EQ(first->tallies()[1].stored, 2);
+  EXPECT_EQ(first->tallies()[0].counts.stored, 288);
+  EXPECT_EQ(first->tallies()[1].counts.stored, 2);
   EXPECT_EQ(clientRows(0), serverRows(3));
   EXPECT_EQ(clientRows(1), serverRows(8));
   EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), 290);
@@ -91,9 +91,9 @@ TEST_F(FetchTest, TheClientHoldsExactlyTheServersRowsOfTheDayAndASecondFetchAdds
   // Elsewhere has no local source: the fetch of every source is incomplete.
   EXPECT_FALSE(second->ok());
   ASSERT_EQ(second->tallies().size(), 3U);
-  EXPECT_EQ(second->tallies()[0].stored, 0);
-  EXPECT_EQ(second->tallies()[0].present, 288);
-  EXPECT_EQ(second->tallies()[1].present, 2);
+  EXPECT_EQ(second->tallies()[0].counts.stored, 0);
+  EXPECT_EQ(second->tallies()[0].counts.present, 288);
+  EXPECT_EQ(second->tallies()[1].counts.present, 2);
   EXPECT_FALSE(second->tallies()[2].localSource);
   EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), 290);
   EXPECT_TRUE(t.errors.reports.empty());
@@ -105,7 +105,7 @@ TEST_F(FetchTest, ANameTheServerDoesNotListFailsTheFetch) {
   auto f = fetch(server.serverPort(), {QStringLiteral("Backyard"), QStringLiteral("Nowhere")});
   EXPECT_FALSE(f->ok());
   EXPECT_EQ(f->missing(), QStringList{QStringLiteral("Nowhere")});
-  EXPECT_EQ(f->tallies().at(0).stored, 288);
+  EXPECT_EQ(f->tallies().at(0).counts.stored, 288);
 }
 
 // As local sources are found: letter case aside, a name the server lists
@@ -117,14 +117,14 @@ TEST_F(FetchTest, ANameMatchesTheServersWithoutRegardToCaseAnExactOneFirst) {
   EXPECT_TRUE(f->ok()) << f->failure().toStdString();
   EXPECT_TRUE(f->missing().isEmpty()) << f->missing().join(u',').toStdString();
   ASSERT_EQ(f->tallies().size(), 1U);
-  EXPECT_EQ(f->tallies()[0].name, QStringLiteral("Backyard"));
-  EXPECT_EQ(f->tallies()[0].stored, 288);
+  EXPECT_EQ(f->tallies()[0].counts.name, QStringLiteral("Backyard"));
+  EXPECT_EQ(f->tallies()[0].counts.stored, 288);
 
   addSource(serverDb, 10, QStringLiteral("BACKYARD"));
   auto g = fetch(server.serverPort(), {QStringLiteral("BACKYARD")});
   ASSERT_EQ(g->tallies().size(), 1U);
-  EXPECT_EQ(g->tallies()[0].name, QStringLiteral("BACKYARD"));
-  EXPECT_EQ(g->tallies()[0].remoteId, 10);
+  EXPECT_EQ(g->tallies()[0].counts.name, QStringLiteral("BACKYARD"));
+  EXPECT_EQ(g->tallies()[0].counts.remoteId, 10);
 }
 
 TEST_F(FetchTest, NoServerIsAFailedFetch) {
@@ -154,12 +154,43 @@ TEST_F(FetchTest, AConnectionCutMidTransferIsAFailedFetchWithOnlyCompleteRows) {
   QByteArray day;
   for (int m = 0; m < 100; ++m) day += record(3, "05.03.2004", m);
   peer.send(day + "RQ[3]\t1000\t20\t40");
-  ASSERT_TRUE(waitUntil([&] { return f.tallies().size() == 1 && f.tallies()[0].stored == 100; }));
+  ASSERT_TRUE(waitUntil([&] { return f.tallies().size() == 1 && f.tallies()[0].counts.stored == 100; }));
   peer.socket().abort();
   ASSERT_TRUE(waitUntil([&] { return f.done(); }));
   EXPECT_FALSE(f.ok());
   EXPECT_TRUE(f.failure().contains(QStringLiteral("before the transfer was complete")));
   EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), 100);
+}
+
+TEST_F(FetchTest, AReadingTheLocalDatabaseCannotTakeStopsTheFetchThere) {
+  ScriptedPeer peer;
+  FetchSession::Options o;
+  o.host = QStringLiteral("127.0.0.1");
+  o.port = peer.port();
+  o.days = {at(2004, 3, 5)};
+  FetchSession f(t.env, *store, clientDb, o);
+  f.start();
+  ASSERT_TRUE(waitUntil([&] { return peer.received == "LS"; }));
+  peer.send("LS\t[3]Backyard[END]");
+  ASSERT_TRUE(waitUntil([&] { return peer.received == "LSRQ[3]05/03/2004LS"; })) << peer.received.constData();
+  execSql(clientDb, QStringLiteral("DROP TABLE History"));
+  QByteArray day;
+  for (int m = 0; m < 100; ++m) day += record(3, "05.03.2004", m);
+  peer.send(day);
+  ASSERT_TRUE(waitUntil([&] { return f.done(); }));
+  EXPECT_FALSE(f.ok());
+  EXPECT_EQ(f.failure(), QStringLiteral("a reading could not be stored in the local database"));
+  EXPECT_EQ(f.tallies().at(0).counts.failed, 1);
+  // The failing reading is reported (on PostgreSQL also the commit of its
+  // aborted transaction), not each of the 100; the connection is closed
+  // without "QT".
+  ASSERT_FALSE(t.errors.reports.empty());
+  EXPECT_LE(t.errors.reports.size(), 2U);
+  for (const QString& report : t.errors.reports) {
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Update Database Error: \r\n"))) << report.toStdString();
+  }
+  EXPECT_TRUE(waitUntil([&] { return peer.clientClosed; }));
+  EXPECT_EQ(peer.received, "LSRQ[3]05/03/2004LS");
 }
 
 TEST_F(FetchTest, AServerThatCannotReadItsDatabaseBreaksTheTransferOff) {
@@ -220,7 +251,7 @@ TEST_F(FetchTest, OnlyTheRequestedDayAndSourcesAreStoredAndAPeerThatNeverEndsMee
   EXPECT_FALSE(f.ok());
   EXPECT_TRUE(f.failure().contains(QStringLiteral("not complete within 3 s"))) << f.failure().toStdString();
   const FetchSession::Tally& backyard = f.tallies().at(0);
-  EXPECT_EQ(backyard.stored, 20);
+  EXPECT_EQ(backyard.counts.stored, 20);
   EXPECT_GE(backyard.otherDays, 40);
   EXPECT_GE(f.unrequestedRecords(), 20);
   EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), 20);
@@ -322,7 +353,7 @@ TEST_F(CommandTest, AServerKilledMidTransferLeavesOnlyCompleteRowsAndARefetchCom
   f.start();
   ASSERT_TRUE(waitUntil([&] { return f.done(); }, 60000));
   EXPECT_EQ(f.ok(), f.failure().isEmpty());
-  const int stored = f.tallies().at(0).stored;
+  const int stored = f.tallies().at(0).counts.stored;
   EXPECT_GE(stored, 200);
   EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History")), stored);
   EXPECT_EQ(countRows(clientDb, QStringLiteral("SELECT * FROM History WHERE Pressure IS NULL OR Storm IS NULL "
@@ -339,8 +370,8 @@ TEST_F(CommandTest, AServerKilledMidTransferLeavesOnlyCompleteRowsAndARefetchCom
   refetch.start();
   ASSERT_TRUE(waitUntil([&] { return refetch.done(); }, 60000));
   EXPECT_TRUE(refetch.ok()) << refetch.failure().toStdString();
-  EXPECT_EQ(refetch.tallies().at(0).stored, 3 * 1440 - stored);
-  EXPECT_EQ(refetch.tallies().at(0).present, stored);
+  EXPECT_EQ(refetch.tallies().at(0).counts.stored, 3 * 1440 - stored);
+  EXPECT_EQ(refetch.tallies().at(0).counts.present, stored);
   EXPECT_EQ(clientRows(0), historyLines(serverDb, QStringLiteral("WHERE SourceID = 3 AND DateText LIKE '1_.03.2004'")));
   again.terminate();
   ASSERT_TRUE(again.waitForFinished(10000));

@@ -38,6 +38,13 @@ QByteArray record(qint32 id, int minute, const QByteArray& windDir = "NNE", int 
   return f.join('\t') + "[END]";
 }
 
+// A loopback port that nobody listens on.
+quint16 closedPort() {
+  QTcpServer probe;
+  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  return probe.serverPort();
+}
+
 class RemoteClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,17 +121,12 @@ TEST_F(RemoteClientTest, APortThatIsNoPortChangesNothing) {
   EXPECT_EQ(t.ui.messages.size(), 4U);
 }
 
-TEST_F(RemoteClientTest, ARefusedConnectionIsReportedAndChangesNoState) {
-  quint16 closedPort = 0;
-  {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    closedPort = probe.serverPort();
-  }
-  ASSERT_TRUE(client->connectTo(QStringLiteral("127.0.0.1"), closedPort));
+TEST_F(RemoteClientTest, ARefusedConnectionIsReportedAndEndsTheAttempt) {
+  ASSERT_TRUE(client->connectTo(QStringLiteral("127.0.0.1"), closedPort()));
   ASSERT_TRUE(waitUntil([&] { return !t.errors.reports.empty(); }));
   EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Socket Error: \r\n")));
-  EXPECT_EQ(client->state(), RemoteClient::State::Connecting);
+  EXPECT_EQ(client->state(), RemoteClient::State::NotConnected);
+  EXPECT_TRUE(client->connectionEnabled());
   client->downloadPressed();  // nothing to send on: must not crash or write
   EXPECT_TRUE(client->requestClose());
   EXPECT_EQ(client->state(), RemoteClient::State::Gone);
@@ -326,7 +328,61 @@ TEST_F(RemoteClientTest, AStoreFailureIsReportedAndKeepsTheTick) {
   EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Update Database Error: \r\n")));
   EXPECT_TRUE(t.errors.reports[0].endsWith(QStringLiteral(" (") + db + u')')) << t.errors.reports[0].toStdString();
   EXPECT_TRUE(client->entries()[0].ticked);
-  EXPECT_TRUE(client->socketConnected());
+  // The download stops there: Connect may try again once the database is mended.
+  EXPECT_FALSE(client->socketConnected());
+  EXPECT_EQ(client->state(), RemoteClient::State::NotConnected);
+}
+
+TEST_F(RemoteClientTest, AfterEveryKindOfFailureConnectWorksAgainAndTheListStaysForTheSameServer) {
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    QByteArray downloadAfter;  // what Download sends on the next connection
+  };
+  const Case cases[] = {
+      {"refused",
+       [&] {
+         client->setPortText(QString::number(closedPort()));
+         client->connectPressed();
+       },
+       "LS"},
+      {"a list beyond its bounds",
+       [&] {
+         connectWithList();
+         QByteArray list = "LS";
+         for (int i = 0; i <= kMaxListNames; ++i) list += "\t[" + QByteArray::number(i) + "]s";
+         peer.send(list + "[END]");
+       },
+       "RQ[7]RQ[12]RQ[9]"},
+      {"a reading the database cannot take",
+       [&] {
+         connectWithList();
+         execSql(db, QStringLiteral("DROP TABLE History"));
+         peer.send(record(7, 0));
+       },
+       "RQ[7]RQ[12]RQ[9]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    peer.received.clear();
+    client = std::make_unique<RemoteClient>(t.env, *settings, db);
+    client->load();
+    t.errors.reports.clear();
+    c.fail();
+    ASSERT_TRUE(waitUntil([&] { return !t.errors.reports.empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return client->state() == RemoteClient::State::NotConnected; }));
+    EXPECT_TRUE(client->connectionEnabled());
+    EXPECT_FALSE(client->downloadEnabled());
+    EXPECT_EQ(client->connectionCaption(), QStringLiteral("Connection to remote Nephelon Server"));
+
+    peer.received.clear();
+    client->setPortText(QString::number(peer.port()));
+    client->connectPressed();
+    ASSERT_TRUE(waitUntil([&] { return client->state() == RemoteClient::State::Connected; }));
+    EXPECT_TRUE(client->downloadEnabled());
+    client->downloadPressed();
+    EXPECT_TRUE(waitUntil([&] { return peer.received == c.downloadAfter; })) << peer.received.constData();
+  }
 }
 
 TEST_F(RemoteClientTest, ClosingWhileConnectedSendsQuitAndWaitsForTheServer) {

@@ -1,6 +1,7 @@
 // The remote data window driven with QTest: a whole session against the
 // project's server on loopback, a peer that accepts and never answers, an
-// address that does not resolve, and closing in the middle of a download.
+// address that does not resolve, a refused connection tried again, and
+// closing in the middle of a download.
 
 #include "prefs/SettingsStore.h"
 #include "remote/RemoteClientWindow.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -170,7 +172,10 @@ TEST_F(RemoteClientWindowTest, AnAddressThatDoesNotResolveIsReportedAndTheWindow
       ASSERT_TRUE(waitUntil([&] { return !t.errors.reports.empty(); }));
       EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Socket Error: \r\n")))
           << t.errors.reports[0].toStdString();
-      EXPECT_EQ(window->client().state(), RemoteClient::State::Connecting);  // an error changes no state
+      // The attempt is over: the address can be changed and tried again.
+      EXPECT_EQ(window->client().state(), RemoteClient::State::NotConnected);
+      EXPECT_TRUE(child<QGroupBox>("frmConnect")->isEnabled());
+      EXPECT_FALSE(child<QGroupBox>("frmRemote")->isEnabled());
     }
     window->close();  // not connected: at once
     EXPECT_FALSE(window->isVisible());
@@ -179,6 +184,49 @@ TEST_F(RemoteClientWindowTest, AnAddressThatDoesNotResolveIsReportedAndTheWindow
     QTest::qWait(50);
     EXPECT_EQ(t.errors.reports.size(), waitForTheReport ? 1U : 0U);
   }
+}
+
+TEST_F(RemoteClientWindowTest, AfterARefusedConnectionConnectWorksAgainAndTheDownloadTellsWhatItStored) {
+  const quint16 port = server->serverPort();
+  server.reset();  // nobody listens there now
+  typeInto("txt_1", QString::number(port));
+  click("cmd_0");
+  ASSERT_TRUE(waitUntil([&] { return !t.errors.reports.empty(); }));
+  EXPECT_TRUE(t.errors.reports[0].startsWith(QStringLiteral("Socket Error: \r\n")))
+      << t.errors.reports[0].toStdString();
+  EXPECT_TRUE(child<QGroupBox>("frmConnect")->isEnabled());
+  EXPECT_TRUE(child<QLineEdit>("txt_0")->isEnabled());
+  EXPECT_TRUE(child<QLineEdit>("txt_1")->isEnabled());
+  EXPECT_FALSE(child<QGroupBox>("frmRemote")->isEnabled());
+  EXPECT_EQ(child<QGroupBox>("frmConnect")->title(), QStringLiteral("Connection to remote Nephelon Server"));
+
+  // The server starts on that port, with a reading no station measures and
+  // one of Roof, which has no local source.
+  addRow(serverDb, 0, at(2004, 3, 5, 0, 5), 5);
+  execSql(serverDb, QStringLiteral("UPDATE History SET OutHumidity = 150 WHERE SourceID = 0 AND TimeText = %1")
+                        .arg(sqlTimeText(at(2004, 3, 5, 0, 5))));
+  addRow(serverDb, 1, at(2004, 3, 5, 12, 0), 7);
+  server = std::make_unique<RemoteServer>(t.env, serverDb, [](const QString&) {});
+  ASSERT_TRUE(server->listen(QHostAddress::LocalHost, port).ok());
+  readyToDownload();
+  child<QListWidget>("lst")->item(1)->setCheckState(Qt::Checked);
+  click("cmd_1");
+  auto* counts = child<QLabel>("lblCounts");
+  const QString expected = QStringLiteral(
+      "Backyard: 144 readings stored, 0 already present, 1 malformed skipped\n"
+      "Roof: 0 readings stored, 0 already present, 1 with no local source of that name skipped");
+  ASSERT_TRUE(waitUntil([&] { return counts->text() == expected; })) << counts->text().toStdString();
+  EXPECT_EQ(localRows(), 144);
+  EXPECT_EQ(t.errors.reports.size(), 1U);
+
+  // Roof keeps its tick; downloading the day again stores nothing more, and says so.
+  EXPECT_EQ(child<QListWidget>("lst")->item(1)->checkState(), Qt::Checked);
+  child<QListWidget>("lst")->item(0)->setCheckState(Qt::Checked);
+  click("cmd_1");
+  const QString again = QStringLiteral(
+      "Backyard: 0 readings stored, 144 already present, 1 malformed skipped\n"
+      "Roof: 0 readings stored, 0 already present, 1 with no local source of that name skipped");
+  ASSERT_TRUE(waitUntil([&] { return counts->text() == again; })) << counts->text().toStdString();
 }
 
 TEST_F(RemoteClientWindowTest, ClosingInTheMiddleOfADownloadStoresWholeReadingsAndCloses) {
