@@ -76,6 +76,7 @@ QString hoverTip(const ChartModel& chart, const QCustomPlot& plot, QPointF pos, 
   if (!chart.hoverTip) return {};
   double best = kTipReach;
   const ChartPoint* found = nullptr;
+  const ChartSeries* foundIn = nullptr;
   // Points in x order (the graph's traces are) are looked at only within
   // reach of the mouse: a year-long trace has 100,000 of them.
   const double left = plot.xAxis->pixelToCoord(pos.x() - kTipReach);
@@ -99,12 +100,15 @@ QString hoverTip(const ChartModel& chart, const QCustomPlot& plot, QPointF pos, 
       if (const double d = std::hypot(dx, dy); d < best) {
         best = d;
         found = &*p;
+        foundIn = &s;
       }
     }
   }
   if (found == nullptr) return {};
-  if (withLabel && !found->label.isEmpty()) return found->label + QStringLiteral(" ") + generalNumber(found->value);
-  return generalNumber(found->value);
+  const QString value =
+      generalNumber(found->value) + (foundIn->unit.isEmpty() ? QString() : QStringLiteral(" ") + foundIn->unit);
+  if (withLabel && !found->label.isEmpty()) return found->label + QStringLiteral(" ") + value;
+  return value;
 }
 
 // The models report their failures to the user themselves and announce what
@@ -245,6 +249,13 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::startUp() {
+  // A person reads the window: its values are in the units they chose.
+  const ShownUnits& units = settings_.units().shown;
+  graph_.setUnits(units);
+  main_.panel().setUnits(units);
+  wind_.setUnits(units);
+  maxMin_.setUnits(units);
+  rain_.setUnits(units);
   main_.startUp();  // draws the graph through ShownGraph
   showSelectors();
   showDates();
