@@ -7,9 +7,14 @@
 // a picture. Pictures are image keys ("up", "down", "rain",
 // "cloud", "sun", "storm"); the empty key is no picture.
 //
+// Values are shown in the units chosen (setUnits); a unit other than the
+// stored one is written after each value it converts, while the stored
+// units keep the texts as they have always been.
+//
 // The window draws this model; showCurrent writes it.
 
 #include "core/Reading.h"
+#include "core/Units.h"
 
 #include <QObject>
 #include <QString>
@@ -30,6 +35,12 @@ class CurrentPanel : public QObject {
 
   explicit CurrentPanel(QObject* parent = nullptr);
 
+  // The units of the next showCurrent.
+  void setUnits(const ShownUnits& units) { units_ = units; }
+  // The unit to write after valueText(1) where it is quoted (the tray's
+  // tip): "C" for the stored unit, as always; empty when the text has it.
+  [[nodiscard]] QString temperatureUnit() const;
+
   // Writes reading into the labels, pictures and panels.
   void showCurrent(const Reading& reading);
 
@@ -45,6 +56,7 @@ class CurrentPanel : public QObject {
   void changed();
 
  private:
+  ShownUnits units_;
   std::array<QString, kValueCount> values_{};
   QString tendencyPicture_;
   QString weatherPicture_;

@@ -24,9 +24,9 @@ QString cycleStatusText(const CycleStatus& status) {
   return text;
 }
 
-QString trayTip(const QString& temperature, const CycleStatus& status) {
+QString trayTip(const QString& temperature, const CycleStatus& status, const QString& unit) {
   QStringList parts;
-  if (!temperature.trimmed().isEmpty()) parts << temperature.trimmed() + QStringLiteral(" C");
+  if (!temperature.trimmed().isEmpty()) parts << temperature.trimmed() + (unit.isEmpty() ? unit : u' ' + unit);
   if (status.lastLogged) parts << QStringLiteral("logged ") + timeOf(*status.lastLogged);
   if (status.paused) parts << QStringLiteral("paused");
   return parts.isEmpty() ? QStringLiteral("Nephelon") : QStringLiteral("Nephelon: ") + parts.join(QStringLiteral(", "));

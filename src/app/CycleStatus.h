@@ -25,6 +25,8 @@ struct CycleStatus {
 [[nodiscard]] QString cycleStatusText(const CycleStatus& status);
 // "Nephelon: -3.5 C, logged 14:30" (the temperature as the panel shows it;
 // without it, or without a log, those parts are left out).
-[[nodiscard]] QString trayTip(const QString& temperature, const CycleStatus& status);
+// unit follows temperature after a blank; empty when temperature carries it.
+[[nodiscard]] QString trayTip(const QString& temperature, const CycleStatus& status,
+                              const QString& unit = QStringLiteral("C"));
 
 }  // namespace nephelon

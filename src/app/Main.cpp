@@ -176,7 +176,7 @@ void Main::updateStatus(const std::function<void(CycleStatus&)>& change) {
   change(next);
   if (next == status_) return;
   status_ = next;
-  tray_.setTip(trayTip(panel_.valueText(1), status_));
+  tray_.setTip(trayTip(panel_.valueText(1), status_, panel_.temperatureUnit()));
   emit cycleStatusChanged();
 }
 

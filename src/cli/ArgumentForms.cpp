@@ -1,6 +1,7 @@
 #include "cli/ArgumentForms.h"
 
 #include "core/DateParser.h"
+#include "prefs/Settings.h"
 #include "sources/SourceCollection.h"
 
 #include <QRegularExpression>
@@ -37,6 +38,12 @@ const Source* sourceArgument(const SourceCollection& sources, const QString& tex
   const int key = text.toInt(&isKey);
   if (found == nullptr && isKey) found = sources.find(key);
   return found;
+}
+
+std::optional<ShownUnits> unitsArgument(bool given, const QString& text, const Settings& settings) {
+  if (!given) return ShownUnits();
+  if (text == QLatin1String("settings")) return settings.units().shown;
+  return std::nullopt;
 }
 
 }  // namespace nephelon

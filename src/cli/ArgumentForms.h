@@ -5,12 +5,14 @@
 // what it wanted.
 
 #include "core/DateTime.h"
+#include "core/Units.h"
 
 #include <QString>
 #include <optional>
 
 namespace nephelon {
 
+class Settings;
 class SourceCollection;
 class Source;
 
@@ -21,5 +23,9 @@ class Source;
 // The loaded source of that name, without regard to letter case (an exact
 // match first), else the one whose key the text is.
 [[nodiscard]] const Source* sourceArgument(const SourceCollection& sources, const QString& text);
+
+// --units: absent, the stored units (what other programs read); "settings",
+// the units of the settings file's [Units], which must be loaded.
+[[nodiscard]] std::optional<ShownUnits> unitsArgument(bool given, const QString& text, const Settings& settings);
 
 }  // namespace nephelon

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cli/ArgumentForms.h"
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/ExportCommands.h"
@@ -41,10 +42,17 @@ struct Command {
   bool draws = false;           // needs widgets: it renders a chart
 };
 
-// nephelon read FILE [--rss]: one "Name = value" line per property of the
-// reading, in the order of its properties.
+// nephelon read FILE [--rss] [--units settings]: one "Name = value" line per
+// property of the reading, in the order of its properties.
 int readCommand(RunContext& context, const Arguments& args) {
   (void)context.loadSettings();  // a failure is reported; the read goes on
+  const std::optional<ShownUnits> units =
+      unitsArgument(args.has(QStringLiteral("--units")), args.value(QStringLiteral("--units")), context.settings());
+  if (!units) {
+    printLine(stderr, QStringLiteral("nephelon read: --units takes only \"settings\""));
+    printLine(stderr, QStringLiteral("usage: nephelon read FILE [--rss] [--units settings]"));
+    return kExitUsage;
+  }
   const Env& env = context.env();
   const QString path = args.positional().front();
   Reading reading;
@@ -59,20 +67,21 @@ int readCommand(RunContext& context, const Arguments& args) {
   }
 
   const auto number = [](double v) { return generalNumber(v); };
+  const auto in = [&units](Quantity q, double v) { return units->text(q, v); };
   const std::vector<std::pair<const char*, QString>> lines{
       {"ReadDate", formatDateTime(reading.readDate, u"yyyy-mm-dd HH:nn:ss")},
-      {"Barometer", number(reading.barometer)},
-      {"TemperatureOut", number(reading.temperatureOut)},
-      {"TemperatureIn", number(reading.temperatureIn)},
+      {"Barometer", in(Quantity::Pressure, reading.barometer)},
+      {"TemperatureOut", in(Quantity::Temperature, reading.temperatureOut)},
+      {"TemperatureIn", in(Quantity::Temperature, reading.temperatureIn)},
       {"HumidityOut", number(reading.humidityOut)},
       {"HumidityIn", number(reading.humidityIn)},
-      {"WindSpeed", number(reading.windSpeed)},
+      {"WindSpeed", in(Quantity::WindSpeed, reading.windSpeed)},
       {"WindDirection", reading.windDirection},
-      {"Dewpoint", number(reading.dewpoint)},
-      {"WindChill", number(reading.windChill)},
-      {"Rain1hr", number(reading.rain1hr)},
-      {"Rain24hr", number(reading.rain24hr)},
-      {"RainTotal", number(reading.rainTotal)},
+      {"Dewpoint", in(Quantity::Temperature, reading.dewpoint)},
+      {"WindChill", in(Quantity::Temperature, reading.windChill)},
+      {"Rain1hr", in(Quantity::Rain, reading.rain1hr)},
+      {"Rain24hr", in(Quantity::Rain, reading.rain24hr)},
+      {"RainTotal", in(Quantity::Rain, reading.rainTotal)},
       {"Stability", reading.stability.text},
       {"StabilityData", QString::number(reading.stability.code)},
       {"Trend", reading.trend.text},
@@ -146,9 +155,10 @@ int copyDbCommand(RunContext&, const Arguments& args) {
 const std::vector<Command>& commands() {
   static const std::vector<Command> table{
       {{QStringLiteral("read")},
-       QStringLiteral("read FILE [--rss]"),
-       QStringLiteral("read a current-data file (sectioned, or RSS with --rss) and print the reading"),
-       {},
+       QStringLiteral("read FILE [--rss] [--units settings]"),
+       QStringLiteral("read a current-data file (sectioned, or RSS with --rss) and print the reading\n"
+                      "      (--units settings: in the units of the settings' [Units])"),
+       {QStringLiteral("--units")},
        {QStringLiteral("--rss")},
        1,
        readCommand},
@@ -216,11 +226,12 @@ const std::vector<Command>& commands() {
        fetchCommand},
       {{QStringLiteral("graph")},
        QStringLiteral("graph [--favourite NAME | --trace SOURCE:TYPE[:OFFSET[:#RRGGBB]] ...] [--to dd/mm/yyyy]\n"
-                      "                [--from dd/mm/yyyy | --single-day] [--stability] [--points] [--out FILE]"),
+                      "                [--from dd/mm/yyyy | --single-day] [--stability] [--points] [--out FILE]\n"
+                      "                [--units settings]"),
        QStringLiteral(
            "draw the history graph and print its traces, notes and axes (and points); --out writes its picture"),
        {QStringLiteral("--favourite"), QStringLiteral("--trace"), QStringLiteral("--to"), QStringLiteral("--from"),
-        QStringLiteral("--out")},
+        QStringLiteral("--out"), QStringLiteral("--units")},
        {QStringLiteral("--single-day"), QStringLiteral("--stability"), QStringLiteral("--points")},
        0,
        graphCommand,
@@ -271,28 +282,29 @@ const std::vector<Command>& commands() {
        0,
        true},
       {{QStringLiteral("summary"), QStringLiteral("wind")},
-       QStringLiteral("summary wind --source S [--date dd/mm/yyyy] [--out FILE]"),
+       QStringLiteral("summary wind --source S [--date dd/mm/yyyy] [--out FILE] [--units settings]"),
        QStringLiteral("print a day's wind rose (the speeds summed per compass point) and its maximum"),
-       {QStringLiteral("--source"), QStringLiteral("--date"), QStringLiteral("--out")},
+       {QStringLiteral("--source"), QStringLiteral("--date"), QStringLiteral("--out"), QStringLiteral("--units")},
        {},
        0,
        summaryWindCommand,
        0,
        true},
       {{QStringLiteral("summary"), QStringLiteral("maxmin")},
-       QStringLiteral("summary maxmin --source S --type T [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--out FILE]"),
+       QStringLiteral(
+           "summary maxmin --source S --type T [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--out FILE] [--units settings]"),
        QStringLiteral("print each day's lowest and highest value of a data type, and the left axis"),
        {QStringLiteral("--source"), QStringLiteral("--type"), QStringLiteral("--from"), QStringLiteral("--to"),
-        QStringLiteral("--out")},
+        QStringLiteral("--out"), QStringLiteral("--units")},
        {},
        0,
        summaryMaxMinCommand,
        0,
        true},
       {{QStringLiteral("summary"), QStringLiteral("rain")},
-       QStringLiteral("summary rain --source S [--month mm/yyyy] [--out FILE]"),
+       QStringLiteral("summary rain --source S [--month mm/yyyy] [--out FILE] [--units settings]"),
        QStringLiteral("print a month's rain days (09:00 to 09:00) and its total"),
-       {QStringLiteral("--source"), QStringLiteral("--month"), QStringLiteral("--out")},
+       {QStringLiteral("--source"), QStringLiteral("--month"), QStringLiteral("--out"), QStringLiteral("--units")},
        {},
        0,
        summaryRainCommand,

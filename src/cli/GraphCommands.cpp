@@ -52,7 +52,7 @@ int usage(const char* command, const QString& why, const QString& synopsis) {
 
 const QString kGraphSynopsis = QStringLiteral(
     "graph [--favourite NAME | --trace SOURCE:TYPE[:OFFSET[:#RRGGBB]] ...] [--to dd/mm/yyyy]\n"
-    "      [--from dd/mm/yyyy | --single-day] [--stability] [--points] [--out FILE]");
+    "      [--from dd/mm/yyyy | --single-day] [--stability] [--points] [--out FILE] [--units settings]");
 const QString kAddSynopsis =
     QStringLiteral("favourite add NAME --trace SOURCE:TYPE[:OFFSET[:#RRGGBB]] ... [--single-day | --range DAYS]");
 
@@ -135,7 +135,8 @@ void printChart(const HistoryGraph& graph, bool points) {
     printLine(stdout, QStringLiteral("trace %1: %2").arg(s + 1).arg(chart.series[s].title));
     if (points) {
       for (const ChartPoint& p : chart.series[s].points) {
-        printLine(stdout, generalNumber(p.x) + u'\t' + generalNumber(p.value) + u'\t' + p.label);
+        const QString unit = chart.series[s].unit.isEmpty() ? QString() : u' ' + chart.series[s].unit;
+        printLine(stdout, generalNumber(p.x) + u'\t' + generalNumber(p.value) + unit + u'\t' + p.label);
       }
     }
     for (const ChartNote& note : chart.notes) {
@@ -188,9 +189,13 @@ int graphCommand(RunContext& context, const Arguments& args) {
     return usage("graph", QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out), kGraphSynopsis);
   }
   if (context.primaryDatabaseFor(QStringLiteral("graph")).isEmpty()) return kExitFailure;
+  const std::optional<ShownUnits> units =
+      unitsArgument(args.has(QStringLiteral("--units")), args.value(QStringLiteral("--units")), context.settings());
+  if (!units) return usage("graph", QStringLiteral("--units takes only \"settings\""), kGraphSynopsis);
 
   GraphRun run(context);
   HistoryGraph& graph = run.graph();
+  graph.setUnits(*units);
   if (toDay) run.setDates(*toDay);
   if (favourite) {
     const QString name = args.value(QStringLiteral("--favourite"));

@@ -19,10 +19,12 @@ namespace nephelon {
 
 namespace {
 
-const QString kWindSynopsis = QStringLiteral("summary wind --source S [--date dd/mm/yyyy] [--out FILE]");
-const QString kMaxMinSynopsis =
-    QStringLiteral("summary maxmin --source S --type T [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--out FILE]");
-const QString kRainSynopsis = QStringLiteral("summary rain --source S [--month mm/yyyy] [--out FILE]");
+const QString kWindSynopsis =
+    QStringLiteral("summary wind --source S [--date dd/mm/yyyy] [--out FILE] [--units settings]");
+const QString kMaxMinSynopsis = QStringLiteral(
+    "summary maxmin --source S --type T [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--out FILE] [--units settings]");
+const QString kRainSynopsis =
+    QStringLiteral("summary rain --source S [--month mm/yyyy] [--out FILE] [--units settings]");
 
 // The sources as start-up loads them, without the timer or a window.
 class SummaryRun {
@@ -50,7 +52,13 @@ int usage(const QString& command, const QString& why, const QString& synopsis) {
 struct Common {
   std::optional<int> status;
   QString out;
+  ShownUnits units;  // what the values are printed in
 };
+
+// A value of series as printed: with its unit when converted.
+QString valueText(const ChartSeries& series, double value) {
+  return generalNumber(value) + (series.unit.isEmpty() ? QString() : u' ' + series.unit);
+}
 
 Common checkCommon(RunContext& context, const Arguments& args, const QString& command, const QString& synopsis) {
   if (!args.has(QStringLiteral("--source")))
@@ -60,7 +68,10 @@ Common checkCommon(RunContext& context, const Arguments& args, const QString& co
     return {usage(command, QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out), synopsis), {}};
   }
   if (context.primaryDatabaseFor(command).isEmpty()) return {kExitFailure, {}};
-  return {std::nullopt, out};
+  const std::optional<ShownUnits> units =
+      unitsArgument(args.has(QStringLiteral("--units")), args.value(QStringLiteral("--units")), context.settings());
+  if (!units) return {usage(command, QStringLiteral("--units takes only \"settings\""), synopsis), {}};
+  return {std::nullopt, out, *units};
 }
 
 // The chosen source, or the status to leave with (no such source, no database).
@@ -105,10 +116,11 @@ int summaryWindCommand(RunContext& context, const Arguments& args) {
   if (auto status = checkSource(source, command, name)) return *status;
 
   WindSummary wind(context.env());
+  wind.setUnits(common.units);
   const bool drawn = wind.drawWindSummary(run.sources(), source->sourceID, *day);
   if (drawn) {
     for (const ChartPoint& p : wind.chart().series.at(0).points) {
-      printLine(stdout, p.label + u'\t' + generalNumber(p.value));
+      printLine(stdout, p.label + u'\t' + common.units.shownText(Quantity::WindSpeed, p.value));
     }
     for (const QString& line : wind.maximumText().split(QStringLiteral("\r\n"))) printLine(stdout, line);
   }
@@ -148,6 +160,7 @@ int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
   if (auto status = checkSource(source, command, name)) return *status;
 
   MaxMinSummary summary(context.env(), context.settings());
+  summary.setUnits(common.units);
   setChartColours(summary.chart(), context.settings().colour().screenText, context.settings().colour().screenBack);
   summary.setClearPrevious(true);
   // Once per database made before the daily summary: it is made now, which
@@ -173,8 +186,8 @@ int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
       const ChartPoint* high = j < max.points.size() ? &max.points[j] : nullptr;
       if (low != nullptr && high != nullptr && low->x != high->x) (low->x < high->x ? high : low) = nullptr;
       const ChartPoint& day = low != nullptr ? *low : *high;
-      printLine(stdout, day.label + u'\t' + (low != nullptr ? generalNumber(low->value) : QString()) + u'\t' +
-                            (high != nullptr ? generalNumber(high->value) : QString()));
+      printLine(stdout, day.label + u'\t' + (low != nullptr ? valueText(min, low->value) : QString()) + u'\t' +
+                            (high != nullptr ? valueText(max, high->value) : QString()));
       if (low != nullptr) ++i;
       if (high != nullptr) ++j;
     }
@@ -200,11 +213,14 @@ int summaryRainCommand(RunContext& context, const Arguments& args) {
   if (auto status = checkSource(source, command, name)) return *status;
 
   RainSummary rain(context.env());
+  rain.setUnits(common.units);
   const bool drawn = rain.drawRainChart(run.sources(), source->sourceID, *month);
   const ChartModel& chart = rain.chart();
   if (!chart.title.isEmpty()) printLine(stdout, chart.title.front());
   if (!chart.series.empty()) {
-    for (const ChartPoint& p : chart.series.front().points) printLine(stdout, p.label + u'\t' + generalNumber(p.value));
+    for (const ChartPoint& p : chart.series.front().points) {
+      printLine(stdout, p.label + u'\t' + valueText(chart.series.front(), p.value));
+    }
   }
   return finish(drawn, chart, common.out, command);
 }

@@ -14,23 +14,24 @@ struct Row {
   const char* historyColumn;
   const char* unit;
   qint16 columnPosition;
+  Quantity quantity;
 };
 
 // The units are shown on chart axes as users have always seen them,
 // spelling included.
 constexpr std::array<Row, kDataTypeCount> kTable{{
-    {"Barometer", 0, "Pressure", "HPa", 1},
-    {"Temperature Out", 1, "OutTemperature", "Celcius", 4},
-    {"Humidity Out", 2, "OutHumidity", "Percent %", 5},
-    {"Temperature In", 1, "InTemperature", "Celcius", 2},
-    {"Humidity In", 2, "InHumidity", "Percent %", 3},
-    {"Windspeed", 3, "Windspeed", "Knots", 8},
-    {"Dewpoint", 1, "Dewpoint", "Celcius", 6},
-    {"Windchill", 1, "Windchill", "Celcius", 7},
-    {"Rain 1hr", 4, "Rain1hr", "mm", 14},
-    {"Rain 24hr", 4, "Rain24hr", "mm", 15},
-    {"Rain Total", 4, "RainTotal", "mm", 10},
-    {"Wind Direction", 3, "WindDir", "Dir", 9},
+    {"Barometer", 0, "Pressure", "HPa", 1, Quantity::Pressure},
+    {"Temperature Out", 1, "OutTemperature", "Celcius", 4, Quantity::Temperature},
+    {"Humidity Out", 2, "OutHumidity", "Percent %", 5, Quantity::Other},
+    {"Temperature In", 1, "InTemperature", "Celcius", 2, Quantity::Temperature},
+    {"Humidity In", 2, "InHumidity", "Percent %", 3, Quantity::Other},
+    {"Windspeed", 3, "Windspeed", "Knots", 8, Quantity::WindSpeed},
+    {"Dewpoint", 1, "Dewpoint", "Celcius", 6, Quantity::Temperature},
+    {"Windchill", 1, "Windchill", "Celcius", 7, Quantity::Temperature},
+    {"Rain 1hr", 4, "Rain1hr", "mm", 14, Quantity::Rain},
+    {"Rain 24hr", 4, "Rain24hr", "mm", 15, Quantity::Rain},
+    {"Rain Total", 4, "RainTotal", "mm", 10, Quantity::Rain},
+    {"Wind Direction", 3, "WindDir", "Dir", 9, Quantity::Other},
 }};
 
 }  // namespace
@@ -40,7 +41,14 @@ Result<dataTypeInfo> dataType(int index) {
     return Error(ErrorKind::InvalidInput, QStringLiteral("Subscript out of range"));
   const Row& row = kTable[static_cast<size_t>(index)];
   return dataTypeInfo{QString::fromLatin1(row.displayName), row.bandwidthGroup, QString::fromLatin1(row.historyColumn),
-                      QString::fromLatin1(row.unit), row.columnPosition};
+                      QString::fromLatin1(row.unit),        row.columnPosition, row.quantity};
+}
+
+Quantity bandwidthGroupQuantity(int bandwidthGroup) {
+  constexpr std::array<Quantity, 5> kGroups{Quantity::Pressure, Quantity::Temperature, Quantity::Other,
+                                            Quantity::WindSpeed, Quantity::Rain};
+  if (bandwidthGroup < 0 || bandwidthGroup >= static_cast<int>(kGroups.size())) return Quantity::Other;
+  return kGroups[static_cast<std::size_t>(bandwidthGroup)];
 }
 
 void fillDataTypeList(ListControl& list) {

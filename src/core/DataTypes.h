@@ -7,11 +7,13 @@
 // Each entry names the History column that holds the quantity, its unit, its
 // bandwidth group (the Trace/Min g and Max g pair of axis limits: 0
 // Barometer, 1 Temperature, 2 Humidity, 3 Wind Speed, 4 Rainfall) and the
-// column's position, counted from 1, in a whole-row History query.
+// column's position, counted from 1, in a whole-row History query, and the
+// quantity its values measure (what a chosen unit converts).
 //
 // The table is constant; reading it is safe from anywhere.
 
 #include "core/Result.h"
+#include "core/Units.h"
 
 #include <QString>
 #include <optional>
@@ -26,12 +28,17 @@ struct dataTypeInfo {
   QString historyColumn;
   QString unit;
   qint16 columnPosition = 0;
+  Quantity quantity = Quantity::Other;
 };
 
 constexpr int kDataTypeCount = 12;
 
 // The entry of index; an index outside 0..11 is "Subscript out of range".
 [[nodiscard]] Result<dataTypeInfo> dataType(int index);
+
+// The quantity of a bandwidth group's values (0 Barometer .. 4 Rainfall);
+// Other for humidity and any other number.
+[[nodiscard]] Quantity bandwidthGroupQuantity(int bandwidthGroup);
 
 // Adds the display names in index order, each with its bandwidth group as
 // item data, so a list position equals the data-type index. The list is not

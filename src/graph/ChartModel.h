@@ -32,6 +32,9 @@ struct ChartSeries {
   std::vector<ChartPoint> points;
   SeriesKind kind = SeriesKind::Line;
   int lineWidth = 1;  // pixels
+  // The label of a unit the values were converted to, shown after them
+  // where they are read one by one; empty for values in the stored unit.
+  QString unit;
 };
 
 // A text in a coloured box at a fixed place (the max/min note of a trace).

@@ -87,7 +87,7 @@ QString HistoryGraph::pointTip(const ChartSeries& series, const ChartPoint& poin
   const DateTime firstDay = (singleDay_ ? host().toDate() : host().fromDate()).date();
   const DateTime when = firstDay.addMinutes(std::round(point.x * 60.0));
   return series.title + QStringLiteral(", ") + formatDateTime(when, u"dd-mmm HH:nn") + QStringLiteral(", ") +
-         generalNumber(point.value);
+         generalNumber(point.value) + (series.unit.isEmpty() ? QString() : QStringLiteral(" ") + series.unit);
 }
 
 int HistoryGraph::calendarDaysFromTo() const { return daysBetween(host().fromDate(), host().toDate()); }
@@ -144,8 +144,9 @@ bool HistoryGraph::drawTrace(int i) {
   }
   const int g = type.value().bandwidthGroup;
   const TraceBand& band = settings_.trace().ofGroup(g);
-  const auto lower = leadingNumber(band.min);
-  const auto upper = leadingNumber(band.max);
+  const Quantity quantity = type.value().quantity;
+  const auto lower = shownLimit(quantity, band.min);
+  const auto upper = shownLimit(quantity, band.max);
   if (!lower || !upper) {
     env_.reportError(kGraphError, lower ? upper.error() : lower.error());
     return false;
@@ -160,9 +161,10 @@ bool HistoryGraph::drawTrace(int i) {
   QString title = t.sourceName + QStringLiteral(": ") + t.dataTypeName;
   if (t.offset != 0) title += u' ' + signedNumber(t.offset);
   const int series = chart_.addSeries(title, t.colour);
+  if (!units_.isStored(quantity)) chart_.series[static_cast<std::size_t>(series)].unit = units_.label(quantity);
   changed(Chart);
 
-  const QString& unit = type.value().unit;
+  const QString unit = units_.isStored(quantity) ? type.value().unit : units_.label(quantity);
   if (i == 1) {
     chart_.left.title = unit;
   } else if (!chart_.left.title.contains(unit, Qt::CaseSensitive)) {
@@ -182,6 +184,7 @@ bool HistoryGraph::drawTrace(int i) {
 
 bool HistoryGraph::plotTrace(int i, int series, SeriesRead read) {
   const TraceRecord& t = trace(i);
+  const Quantity quantity = dataType(t.dataType).value().quantity;  // drawTrace checked the type
   std::vector<ChartPoint>& points = chart_.series.at(static_cast<std::size_t>(series)).points;
   points.reserve(points.size() + read.series.points.size());
   Status status = read.status;
@@ -197,7 +200,7 @@ bool HistoryGraph::plotTrace(int i, int series, SeriesRead read) {
     } else if (endsInDoubleZero(p.time)) {
       label = std::move(p.time);  // read once: the point's own text
     }
-    points.push_back({x, p.value, std::move(label), t.colour});
+    points.push_back({x, units_.rounded(quantity, p.value), std::move(label), t.colour});
 
     if (showStability_ && p.stability) {
       const qint32 code = *p.stability;
@@ -222,8 +225,8 @@ bool HistoryGraph::plotTrace(int i, int series, SeriesRead read) {
   }
 
   const Series& s = read.series;
-  const QString note = QStringLiteral("Max: ") + generalNumber(s.max) + QStringLiteral(" @ ") + s.maxTime +
-                       QStringLiteral("  Min: ") + generalNumber(s.min) + QStringLiteral(" @ ") + s.minTime;
+  const QString note = QStringLiteral("Max: ") + units_.text(quantity, s.max) + QStringLiteral(" @ ") + s.maxTime +
+                       QStringLiteral("  Min: ") + units_.text(quantity, s.min) + QStringLiteral(" @ ") + s.minTime;
   // Placed where notes have always stood: from the chart's size in twips,
   // taken as pixels, 20 pixels higher for each further trace.
   const double widthTwips = chart_.width * 15.0;
@@ -231,6 +234,12 @@ bool HistoryGraph::plotTrace(int i, int series, SeriesRead read) {
   chart_.notes.push_back({note, t.colour, static_cast<int>(std::nearbyint(widthTwips / 19.0)),
                           static_cast<int>(std::nearbyint(heightTwips / 15.5 - 20.0 * i)), series});
   return true;
+}
+
+Result<double> HistoryGraph::shownLimit(Quantity quantity, const QString& limit) const {
+  const Result<double> stored = leadingNumber(limit);
+  if (!stored || units_.isStored(quantity)) return stored;
+  return units_.rounded(quantity, stored.value());
 }
 
 void HistoryGraph::applySingleDayMode() {

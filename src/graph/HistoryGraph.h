@@ -22,9 +22,13 @@
 // calendar (a day without readings keeps its 24 hours); traces with day
 // offsets count from their own first day, so they lie over each other hour
 // by hour. A reading without a value is left out of its trace.
+//
+// Values, band limits, notes and the axis title are in the units set by
+// setUnits (the stored units until then); the database keeps its own.
 
 #include "core/Env.h"
 #include "core/Result.h"
+#include "core/Units.h"
 #include "graph/ChartModel.h"
 #include "graph/DetachedGraphHost.h"
 #include "graph/GraphOperations.h"
@@ -67,6 +71,8 @@ class HistoryGraph final : public QObject, public GraphOperations {
   // The dates and sources to draw from, which must outlive this object;
   // until then the graph keeps dates of its own and knows no sources.
   void attach(GraphHost& host) { host_ = &host; }
+  // The units drawn from the next drawing on.
+  void setUnits(const ShownUnits& units) { units_ = units; }
 
   // --- What start-up and the cycle ask --------------------------------
   void loadFavouritesMenu() override;
@@ -182,12 +188,15 @@ class HistoryGraph final : public QObject, public GraphOperations {
   // Series number series from the read of trace i, with its note unless the
   // read failed (reported here).
   [[nodiscard]] bool plotTrace(int i, int series, SeriesRead read);
+  // A band limit as typed (its leading number), in the units drawn.
+  [[nodiscard]] Result<double> shownLimit(Quantity quantity, const QString& limit) const;
 
   const Env& env_;
   const Settings& settings_;
   ChartPictureWriter& pictures_;
   DetachedGraphHost detached_;
   GraphHost* host_ = &detached_;
+  ShownUnits units_;
   std::vector<TraceRecord> traces_{1};  // entry 0 never holds a trace
   ChartModel chart_;
   bool showLegend_ = true;

@@ -105,14 +105,17 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
         const auto minSeries = static_cast<std::size_t>(chart_.addSeries(QStringLiteral("Min"), cyan));
         chart_.series[maxSeries].lineWidth = kLineWidth;
         chart_.series[minSeries].lineWidth = kLineWidth;
-        chart_.left.title = info.unit;
+        const Quantity quantity = info.quantity;
+        const bool stored = units_.isStored(quantity);
+        if (!stored) chart_.series[maxSeries].unit = chart_.series[minSeries].unit = units_.label(quantity);
+        chart_.left.title = stored ? info.unit : units_.label(quantity);
         const TraceBand& band = settings_.trace().ofGroup(info.bandwidthGroup);
         auto upper = leadingNumber(band.max);
         if (!upper) return upper.failure();
-        chart_.left.maximum = upper.value();
+        chart_.left.maximum = units_.rounded(quantity, upper.value());
         auto lower = leadingNumber(band.min);
         if (!lower) return lower.failure();
-        chart_.left.minimum = lower.value();
+        chart_.left.minimum = units_.rounded(quantity, lower.value());
 
         for (double x = 0; !r.atEnd(); ++x) {
           auto day = r.text("DateText");
@@ -121,10 +124,12 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
           // text, which sorts above every number) is left out of its line.
           auto low = numberOrGap(r, "MinData");
           if (!low) return low.failure();
-          if (low.value()) chart_.series[minSeries].points.push_back({x, *low.value(), day.value(), cyan});
+          if (low.value())
+            chart_.series[minSeries].points.push_back({x, units_.rounded(quantity, *low.value()), day.value(), cyan});
           auto high = numberOrGap(r, "MaxData");
           if (!high) return high.failure();
-          if (high.value()) chart_.series[maxSeries].points.push_back({x, *high.value(), day.value(), red});
+          if (high.value())
+            chart_.series[maxSeries].points.push_back({x, units_.rounded(quantity, *high.value()), day.value(), red});
           if (Status next = r.moveNext(); !next) return next;
         }
         return success();

@@ -16,9 +16,13 @@
 // Failures are reported through the Env as "Read Database Error: "; the
 // series and points added before a failure stay. Nothing throws. A drawing
 // that touched the chart ends with changed().
+//
+// Values, the band limits and the axis title are in the units set by
+// setUnits (the stored units until then).
 
 #include "core/DateTime.h"
 #include "core/Env.h"
+#include "core/Units.h"
 #include "sources/SourceCollection.h"
 #include "graph/ChartModel.h"
 
@@ -51,6 +55,9 @@ class MaxMinSummary final : public QObject {
   // (yyyymmdd), DateText, MinData and MaxData of column, in calendar order.
   [[nodiscard]] static QString statement(const QString& column, qint32 dataID, DateTime from, DateTime to);
 
+  // The units of the next drawing.
+  void setUnits(const ShownUnits& units) { units_ = units; }
+
   // Told (days built, days in all) while the daily summary is made.
   void setBuildProgress(std::function<void(int, int)> progress) { buildProgress_ = std::move(progress); }
 
@@ -71,6 +78,7 @@ class MaxMinSummary final : public QObject {
 
   const Env& env_;
   const Settings& settings_;
+  ShownUnits units_;
   ChartModel chart_;
   bool clearPrevious_ = false;
   std::function<void(int, int)> buildProgress_;

@@ -84,6 +84,7 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
     }
     QString title = QStringLiteral("Rainfall for ") + formatDateTime(*monthStart, u"mmmm yyyy");
     const auto bars = static_cast<std::size_t>(chart_.addSeries(title, kWetBar, SeriesKind::Bar));
+    if (!units_.isStored(Quantity::Rain)) chart_.series[bars].unit = chart_.left.title = units_.label(Quantity::Rain);
     chart_.title = QStringList{title};
     chart_.legend.visible = false;
     points = &chart_.series[bars].points;
@@ -117,8 +118,8 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
           double daily = counterDifference(value, previous);
           previous = value;
           if (daily < 0) daily = 0;
-          points->push_back(
-              {static_cast<double>(points->size()), daily, when.value().mid(8, 2), daily == 0 ? kDryBar : kWetBar});
+          points->push_back({static_cast<double>(points->size()), units_.rounded(Quantity::Rain, daily),
+                             when.value().mid(8, 2), daily == 0 ? kDryBar : kWetBar});
           boundary = boundary.addMinutes(kMinutesPerDay);
           boundaryText = storedDateTime(boundary);
         }
@@ -126,7 +127,10 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
       }
       if (Status next = r.moveNext(); !next) return next;
     }
-    title += QStringLiteral(".    Total is ") + generalNumber(counterDifference(last, start)) + QStringLiteral("mm");
+    const double total = counterDifference(last, start);
+    title += QStringLiteral(".    Total is ") + (units_.isStored(Quantity::Rain)
+                                                     ? generalNumber(total) + QStringLiteral("mm")
+                                                     : units_.text(Quantity::Rain, total));
     chart_.title = QStringList{title};
     return success();
   }();

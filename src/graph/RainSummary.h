@@ -22,9 +22,13 @@
 // next. Failures are reported through the Env as "Database Read Error: ";
 // the bars added before a failure stay. The mouse pointer is not changed.
 // A drawing that touched the chart ends with changed().
+//
+// Amounts are in the units set by setUnits (the stored millimetres until
+// then); a converted chart names its unit on the left axis.
 
 #include "core/DateTime.h"
 #include "core/Env.h"
+#include "core/Units.h"
 #include "sources/SourceCollection.h"
 #include "graph/ChartModel.h"
 
@@ -41,6 +45,9 @@ class RainSummary final : public QObject {
   static constexpr qint32 kDryBar = 255 + 256 * 255 + 65536 * 255;  // white
 
   explicit RainSummary(const Env& env, QObject* parent = nullptr);
+
+  // The units of the next drawing.
+  void setUnits(const ShownUnits& units) { units_ = units; }
 
   // Draws the month of month (its day and time are ignored) for the source
   // whose key is sourceID. Without a source selected,
@@ -64,6 +71,7 @@ class RainSummary final : public QObject {
 
  private:
   const Env& env_;
+  ShownUnits units_;
   ChartModel chart_;
 };
 

@@ -74,8 +74,8 @@ bool WindSummary::drawRose(const SourceCollection& sources, std::optional<qint32
     points.push_back(
         {static_cast<double>(i) * kAngleStep, table[i].total, table[i].name, paletteColour(kRoseColour).value()});
   }
-  maximumText_ = QStringLiteral("Max: ") + generalNumber(maximum.speed) + QStringLiteral("\r\nMax Time: ") +
-                 maximum.time + QStringLiteral("\r\nDir: ") + maximum.direction;
+  maximumText_ = QStringLiteral("Max: ") + units_.shownText(Quantity::WindSpeed, maximum.speed) +
+                 QStringLiteral("\r\nMax Time: ") + maximum.time + QStringLiteral("\r\nDir: ") + maximum.direction;
   return true;
 }
 
@@ -118,7 +118,7 @@ bool WindSummary::readWindDay(const SourceCollection& sources, std::optional<qin
                  if (!speed) return speed.failure();
                  // The maximum starts at 0, so only a speed above it counts.
                  if (speed.value() && *speed.value() > 0) {
-                   const double v = *speed.value();
+                   const double v = units_.toShown(Quantity::WindSpeed, *speed.value());
                    // A missing direction or time reads as the empty text:
                    // the direction then matches no compass point, as "---".
                    auto direction = r.text(kDirection);

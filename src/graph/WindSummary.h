@@ -11,9 +11,14 @@
 // Failures of the read are reported through the Env as "Database Read
 // Error: " and leave the rose empty and the text as it was; nothing throws.
 // Every drawing, also a failed one, ends with changed().
+//
+// Speeds are in the units set by setUnits (the stored knots until then):
+// each reading is converted before it is summed, so a Beaufort rose sums
+// forces.
 
 #include "core/DateTime.h"
 #include "core/Env.h"
+#include "core/Units.h"
 #include "sources/SourceCollection.h"
 #include "graph/ChartModel.h"
 
@@ -52,6 +57,9 @@ class WindSummary final : public QObject {
 
   explicit WindSummary(const Env& env, QObject* parent = nullptr);
 
+  // The units of the next reading.
+  void setUnits(const ShownUnits& units) { units_ = units; }
+
   // The rose for the source whose key is sourceID (none when no source is
   // selected) on day. False when the day could
   // not be read: the rose is then empty and the text unchanged.
@@ -84,6 +92,7 @@ class WindSummary final : public QObject {
   [[nodiscard]] bool drawRose(const SourceCollection& sources, std::optional<qint32> sourceID, DateTime day);
 
   const Env& env_;
+  ShownUnits units_;
   ChartModel chart_;
   QString maximumText_;
 };

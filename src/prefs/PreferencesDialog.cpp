@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -25,17 +26,7 @@ struct SettingsText {
   const char* widget;
   QString& (*field)(Settings&);
 };
-const std::array<SettingsText, 19> kSettingsTexts{{
-    {"Txt_0", [](Settings& s) -> QString& { return s.trace().barometer.min; }},
-    {"Txt_1", [](Settings& s) -> QString& { return s.trace().barometer.max; }},
-    {"Txt_2", [](Settings& s) -> QString& { return s.trace().temperature.min; }},
-    {"Txt_3", [](Settings& s) -> QString& { return s.trace().temperature.max; }},
-    {"Txt_4", [](Settings& s) -> QString& { return s.trace().humidity.min; }},
-    {"Txt_5", [](Settings& s) -> QString& { return s.trace().humidity.max; }},
-    {"Txt_6", [](Settings& s) -> QString& { return s.trace().windSpeed.min; }},
-    {"Txt_7", [](Settings& s) -> QString& { return s.trace().windSpeed.max; }},
-    {"Txt_8", [](Settings& s) -> QString& { return s.trace().rainfall.min; }},
-    {"Txt_9", [](Settings& s) -> QString& { return s.trace().rainfall.max; }},
+const std::array<SettingsText, 9> kSettingsTexts{{
     {"Txt_10", [](Settings& s) -> QString& { return s.data().graphic; }},
     {"Txt_11", [](Settings& s) -> QString& { return s.misc().errorLog; }},
     {"Txt_18", [](Settings& s) -> QString& { return s.misc().rssTemplate; }},
@@ -46,6 +37,13 @@ const std::array<SettingsText, 19> kSettingsTexts{{
     {"Txt_23", [](Settings& s) -> QString& { return s.mail().to; }},
     {"Txt_24", [](Settings& s) -> QString& { return s.data().database; }},
 }};
+
+// The band limits Txt_0 .. Txt_9: bandwidth group i / 2, its minimum for an
+// even i; shown and typed in the chosen unit, through the presenter.
+constexpr int kBandLimitFields = 10;
+// The frame of each bandwidth group's pair, whose title names a chosen unit.
+constexpr std::array<const char*, 5> kBandFrames{"fraBandBarometer", "fraBandTemperature", "fraBandHumidity",
+                                                 "fraBandWindSpeed", "fraBandRainfall"};
 
 // The fields of the sources editor, by their widgets.
 struct SourceText {
@@ -145,6 +143,14 @@ PreferencesDialog::PreferencesDialog(const Env& env, PreferencesPresenter& prefe
       ui_(std::make_unique<Ui::PreferencesDialog>()) {
   ui_->setupUi(this);
   for (const SettingsText& t : kSettingsTexts) settingsTexts_.push_back(child<QLineEdit>(this, t.widget));
+  for (int i = 0; i < kBandLimitFields; ++i) {
+    bandLimits_.push_back(findChild<QLineEdit*>(QStringLiteral("Txt_%1").arg(i)));
+    Q_ASSERT(bandLimits_.back() != nullptr);
+  }
+  for (const char* frame : kBandFrames) {
+    bandFrames_.push_back(child<QGroupBox>(this, frame));
+    bandTitles_.push_back(bandFrames_.back()->title());
+  }
   for (const SourceText& t : kSourceTexts) sourceTexts_.push_back(child<QLineEdit>(this, t.widget));
   for (const Box& b : kBoxes) boxes_.push_back(child<QCheckBox>(this, b.widget));
   // Shown as "*" whatever the style's own mask character.
@@ -170,6 +176,10 @@ void PreferencesDialog::connectWidgets() {
     connect(settingsTexts_[i], &QLineEdit::textEdited, this, [this, i](const QString& text) {
       preferences_.editSettings([&](Settings& s) { kSettingsTexts[i].field(s) = text; });
     });
+  }
+  for (int i = 0; i < kBandLimitFields; ++i) {
+    connect(bandLimits_[static_cast<std::size_t>(i)], &QLineEdit::textEdited, this,
+            [this, i](const QString& text) { preferences_.setBandLimit(i / 2, i % 2 == 1, text); });
   }
   for (std::size_t i = 0; i < kSourceTexts.size(); ++i) {
     connect(sourceTexts_[i], &QLineEdit::textEdited, this, [this, i](const QString& text) {
@@ -233,6 +243,12 @@ void PreferencesDialog::showState() {
   Settings settings = preferences_.settings();
   for (std::size_t i = 0; i < kSettingsTexts.size(); ++i)
     showText(settingsTexts_[i], kSettingsTexts[i].field(settings));
+  for (int i = 0; i < kBandLimitFields; ++i)
+    showText(bandLimits_[static_cast<std::size_t>(i)], preferences_.bandLimit(i / 2, i % 2 == 1));
+  for (std::size_t g = 0; g < bandFrames_.size(); ++g) {
+    const QString unit = preferences_.bandUnit(static_cast<int>(g));
+    bandFrames_[g]->setTitle(unit.isEmpty() ? bandTitles_[g] : bandTitles_[g] + QStringLiteral(" (") + unit + u')');
+  }
   const SourceFields& source = preferences_.sourceFields();
   for (std::size_t i = 0; i < kSourceTexts.size(); ++i) showText(sourceTexts_[i], source.*kSourceTexts[i].field);
   for (std::size_t i = 0; i < kBoxes.size(); ++i) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 
 namespace Ui {
@@ -82,6 +83,9 @@ class PreferencesDialog : public QDialog {
   std::unique_ptr<Ui::PreferencesDialog> ui_;
   // The widgets of the binding tables in PreferencesDialog.cpp, in their order.
   std::vector<QLineEdit*> settingsTexts_;
+  std::vector<QLineEdit*> bandLimits_;
+  std::vector<QGroupBox*> bandFrames_;
+  std::vector<QString> bandTitles_;  // as the form has them
   std::vector<QLineEdit*> sourceTexts_;
   std::vector<QCheckBox*> boxes_;
 };

@@ -1,5 +1,6 @@
 #include "prefs/PreferencesPresenter.h"
 
+#include "core/DataTypes.h"
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "db/Schema.h"
@@ -7,6 +8,7 @@
 
 #include <QFileInfo>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace nephelon {
@@ -27,6 +29,13 @@ constexpr std::array<CheckedBand, 4> kCheckedBands{{
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+QString& limitOf(Settings& settings, int bandwidthGroup, bool maximum) {
+  TraceSettings& t = settings.trace();
+  std::array<TraceBand*, 5> bands{&t.barometer, &t.temperature, &t.humidity, &t.windSpeed, &t.rainfall};
+  TraceBand& band = *bands.at(static_cast<std::size_t>(bandwidthGroup));
+  return maximum ? band.max : band.min;
+}
+
 }  // namespace
 
 PreferencesPresenter::PreferencesPresenter(const Env& env, Settings& settings, SettingsMapper& mapper, QObject* parent)
@@ -38,6 +47,45 @@ void PreferencesPresenter::editSettings(const std::function<void(Settings&)>& ed
   const Settings before = settings_;
   edit(settings_);
   if (!(settings_ == before)) emit changed();
+}
+
+QString PreferencesPresenter::bandLimit(int bandwidthGroup, bool maximum) const {
+  const TraceBand& band = settings_.trace().ofGroup(bandwidthGroup);
+  const QString& stored = maximum ? band.max : band.min;
+  const Quantity quantity = bandwidthGroupQuantity(bandwidthGroup);
+  const ShownUnits& units = settings_.units().shown;
+  if (units.isStored(quantity)) return stored;
+  const TypedLimit& typed = typedLimits_.at(static_cast<std::size_t>(bandwidthGroup * 2 + (maximum ? 1 : 0)));
+  if (!typed.typed.isEmpty() && typed.stored == stored) return typed.typed;
+  // An empty limit, or one too large to be a number, is shown as it is, for
+  // the check to refuse.
+  const std::optional<double> number = finiteLeadingNumber(stored);
+  if (stored.trimmed().isEmpty() || !number) return stored;
+  return generalNumber(units.rounded(quantity, *number));
+}
+
+void PreferencesPresenter::setBandLimit(int bandwidthGroup, bool maximum, const QString& typed) {
+  const Quantity quantity = bandwidthGroupQuantity(bandwidthGroup);
+  const ShownUnits& units = settings_.units().shown;
+  QString stored = typed;
+  const std::optional<double> number = finiteLeadingNumber(typed);
+  if (!units.isStored(quantity) && !typed.trimmed().isEmpty() && number) {
+    // Four decimals keep a round trip through the shown unit exact enough
+    // and the file readable.
+    stored = generalNumber(std::round(units.fromShown(quantity, *number) * 1e4) / 1e4);
+  }
+  const QString before = bandLimit(bandwidthGroup, maximum);
+  const QString storedBefore = limitOf(settings_, bandwidthGroup, maximum);
+  typedLimits_.at(static_cast<std::size_t>(bandwidthGroup * 2 + (maximum ? 1 : 0))) = {typed, stored};
+  editSettings([&](Settings& s) { limitOf(s, bandwidthGroup, maximum) = stored; });
+  // Typed again to the same stored limit ("86" then "86.0"): only the shown text changed.
+  if (stored == storedBefore && bandLimit(bandwidthGroup, maximum) != before) emit changed();
+}
+
+QString PreferencesPresenter::bandUnit(int bandwidthGroup) const {
+  const Quantity quantity = bandwidthGroupQuantity(bandwidthGroup);
+  const ShownUnits& units = settings_.units().shown;
+  return units.isStored(quantity) ? QString() : units.label(quantity);
 }
 
 bool PreferencesPresenter::assignBox(bool& box, bool ticked) {

@@ -28,6 +28,7 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 
 namespace nephelon {
@@ -72,6 +73,16 @@ class PreferencesPresenter : public QObject, private SettingsMapper::LoadListene
   // Changes fields without a rule of their own: the texts and the colours.
   // The boxes and the cycle list have their setters below.
   void editSettings(const std::function<void(Settings&)>& edit);
+
+  // A band limit (bandwidth group 0..4, its minimum or maximum) as shown:
+  // in the unit chosen in [Units], the stored text itself for a stored unit.
+  [[nodiscard]] QString bandLimit(int bandwidthGroup, bool maximum) const;
+  // A band limit typed in the unit shown; it is stored in the stored unit,
+  // and the field keeps showing what was typed.
+  void setBandLimit(int bandwidthGroup, bool maximum, const QString& typed);
+  // The label of the unit a group's limits are shown in ("°F"); empty for
+  // the stored unit, which the dialog has never named.
+  [[nodiscard]] QString bandUnit(int bandwidthGroup) const;
 
   // The boxes. The three refresh boxes run their tick rules (their
   // messages go through the user interface), so the box may come out clear.
@@ -211,9 +222,17 @@ class PreferencesPresenter : public QObject, private SettingsMapper::LoadListene
   // A storeSource message: title "Saving new source", exclamation icon.
   void warnSaving(const QString& text) const;
 
+  // A limit typed in a converted unit and the stored text it gave: shown as
+  // typed while the stored text is still that one.
+  struct TypedLimit {
+    QString typed;
+    QString stored;
+  };
+
   const Env& env_;
   Settings& settings_;
   SettingsMapper& mapper_;
+  std::array<TypedLimit, 10> typedLimits_{};
   bool autoPictureAvailable_ = true;
   bool visible_ = false;
   bool loaded_ = false;

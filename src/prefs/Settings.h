@@ -9,6 +9,8 @@
 // no cycle entry, the four first colours); the defaults of a key missing from
 // the file are the mapper's.
 
+#include "core/Units.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <array>
@@ -99,6 +101,15 @@ struct MiscSettings {
   friend bool operator==(const MiscSettings&, const MiscSettings&) = default;
 };
 
+// [Units]: the units values are shown in to a person (the window, and the
+// command line when asked). What is stored, exported and served keeps the
+// stored units, which are the default.
+struct UnitSettings {
+  ShownUnits shown;
+
+  friend bool operator==(const UnitSettings&, const UnitSettings&) = default;
+};
+
 class Settings {
  public:
   [[nodiscard]] const DataSettings& data() const { return data_; }
@@ -111,6 +122,8 @@ class Settings {
   [[nodiscard]] MailSettings& mail() { return mail_; }
   [[nodiscard]] const MiscSettings& misc() const { return misc_; }
   [[nodiscard]] MiscSettings& misc() { return misc_; }
+  [[nodiscard]] const UnitSettings& units() const { return units_; }
+  [[nodiscard]] UnitSettings& units() { return units_; }
 
   friend bool operator==(const Settings&, const Settings&) = default;
 
@@ -120,6 +133,7 @@ class Settings {
   ColourSettings colour_;
   MailSettings mail_;
   MiscSettings misc_;
+  UnitSettings units_;
 };
 
 }  // namespace nephelon

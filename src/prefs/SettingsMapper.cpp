@@ -17,6 +17,7 @@ const QString kMisc = QStringLiteral("Misc");
 const QString kTrace = QStringLiteral("Trace");
 const QString kData = QStringLiteral("Data");
 const QString kColour = QStringLiteral("Colour");
+const QString kUnits = QStringLiteral("Units");
 
 QString key(const char* name) { return QString::fromLatin1(name); }
 
@@ -55,6 +56,42 @@ constexpr std::array<std::pair<qint32 ColourSettings::*, const char*>, 4> kColou
     {&ColourSettings::screenBack, "BackColour"},
     {&ColourSettings::pictureText, "FontColourExport"},
     {&ColourSettings::pictureBack, "BackColourExport"},
+}};
+
+// [Units]: each key with the words it takes, in the order of its enum, the
+// stored unit first (the default).
+struct UnitKey {
+  const char* key;
+  std::array<const char*, 5> words;
+  std::size_t count;
+  int (*get)(const UnitSettings&);
+  void (*set)(UnitSettings&, int);
+};
+template <typename E, E ShownUnits::*field>
+int getUnit(const UnitSettings& u) {
+  return static_cast<int>(u.shown.*field);
+}
+template <typename E, E ShownUnits::*field>
+void setUnit(UnitSettings& u, int index) {
+  u.shown.*field = static_cast<E>(index);
+}
+const std::array<UnitKey, 4> kUnitKeys{{
+    {"Temperature",
+     {"C", "F"},
+     2,
+     getUnit<TemperatureUnit, &ShownUnits::temperature>,
+     setUnit<TemperatureUnit, &ShownUnits::temperature>},
+    {"Pressure",
+     {"hPa", "inHg", "mmHg", "kPa"},
+     4,
+     getUnit<PressureUnit, &ShownUnits::pressure>,
+     setUnit<PressureUnit, &ShownUnits::pressure>},
+    {"Wind",
+     {"knots", "km/h", "m/s", "mph", "Bft"},
+     5,
+     getUnit<WindUnit, &ShownUnits::wind>,
+     setUnit<WindUnit, &ShownUnits::wind>},
+    {"Rain", {"mm", "in"}, 2, getUnit<RainUnit, &ShownUnits::rain>, setUnit<RainUnit, &ShownUnits::rain>},
 }};
 
 // Whether the leading-number rule finds a number at the start of text (it
@@ -161,6 +198,25 @@ QString SettingsMapper::readColour(const char* name, qint32& colour) const {
   return QString();
 }
 
+QString SettingsMapper::readUnits(UnitSettings& units) const {
+  // A missing or empty key is the stored unit; a word of none of the units
+  // must not quietly show values in another one.
+  for (const UnitKey& k : kUnitKeys) {
+    const QString stored = store_.read(kUnits, key(k.key), QString()).trimmed();
+    if (stored.isEmpty()) {
+      k.set(units, 0);
+      continue;
+    }
+    std::size_t found = k.count;
+    for (std::size_t i = 0; i < k.count; ++i) {
+      if (stored.compare(QString::fromLatin1(k.words[i]), Qt::CaseInsensitive) == 0) found = i;
+    }
+    if (found == k.count) return badValue(errors::invalidPropertyValue(), kUnits, key(k.key), stored);
+    k.set(units, static_cast<int>(found));
+  }
+  return QString();
+}
+
 QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
   // A file that is there but cannot be read is not an empty one: nothing of
   // it is in force.
@@ -225,7 +281,7 @@ QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
   for (const auto& [field, name] : kColours) {
     if (QString f = readColour(name, settings.colour().*field); !f.isEmpty()) return f;
   }
-  return QString();
+  return readUnits(settings.units());
 }
 
 bool SettingsMapper::save(const Settings& settings) {
@@ -267,6 +323,13 @@ bool SettingsMapper::save(const Settings& settings) {
   store_.write(kMisc, key("ErrorMail"), boxText(mail.enabled));
   for (const auto& [field, name] : kColours) {
     store_.write(kColour, key(name), QString::number(settings.colour().*field));
+  }
+  // A file without [Units] keeps none while the stored units are chosen.
+  const QString absent = QStringLiteral("\x01");
+  for (const UnitKey& k : kUnitKeys) {
+    const int chosen = k.get(settings.units());
+    if (chosen == 0 && store_.read(kUnits, key(k.key), absent) == absent) continue;
+    store_.write(kUnits, key(k.key), QString::fromLatin1(k.words[static_cast<std::size_t>(chosen)]));
   }
 
   if (!store_.sync()) {

@@ -1,9 +1,9 @@
 #pragma once
 // Reads and writes the typed Settings in the settings store: the only place
-// that knows the file's sections ([Misc], [Trace], [Data], [Colour]), its
-// keys, the default of each key that is missing, and the order of the load.
-// A part of the settings added later is one struct in Settings.h and its
-// keys here, read and written after the ones below.
+// that knows the file's sections ([Misc], [Trace], [Data], [Colour],
+// [Units]), its keys, the default of each key that is missing, and the
+// order of the load. A part of the settings added later is one struct in
+// Settings.h and its keys here, read and written after the ones below.
 //
 // The load reads in a fixed order and stops at the first value that cannot
 // be converted (or at a settings file that exists but cannot be read): that
@@ -75,6 +75,8 @@ class SettingsMapper {
   // [Data] StaleMinutes: a whole number of minutes, 0 or more; a negative
   // or non-numeric value ends the load.
   [[nodiscard]] QString readStaleMinutes(int& minutes) const;
+  // [Units]: each key's unit word (any case); an unknown word ends the load.
+  [[nodiscard]] QString readUnits(UnitSettings& units) const;
   // A load failure: why, with the key, the value found and the file.
   [[nodiscard]] QString badValue(const QString& why, const QString& section, const QString& key,
                                  const QString& value) const;

@@ -111,10 +111,15 @@ QString hoverTip(const ChartModel& chart, const QCustomPlot& plot, QPointF pos, 
   return tipOf(*foundIn, *found);
 }
 
+// A point's value with its series' unit, where the series has one.
+QString valueWithUnit(const ChartSeries& s, const ChartPoint& p) {
+  return generalNumber(p.value) + (s.unit.isEmpty() ? QString() : QStringLiteral(" ") + s.unit);
+}
+
 // The summaries' tip: the point's label (its day) and value.
-QString labelAndValue(const ChartSeries&, const ChartPoint& p) {
-  if (!p.label.isEmpty()) return p.label + QStringLiteral(" ") + generalNumber(p.value);
-  return generalNumber(p.value);
+QString labelAndValue(const ChartSeries& s, const ChartPoint& p) {
+  if (!p.label.isEmpty()) return p.label + QStringLiteral(" ") + valueWithUnit(s, p);
+  return valueWithUnit(s, p);
 }
 
 // The models report their failures to the user themselves and announce what
@@ -255,6 +260,13 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::startUp() {
+  // A person reads the window: its values are in the units they chose.
+  const ShownUnits& units = settings_.units().shown;
+  graph_.setUnits(units);
+  main_.panel().setUnits(units);
+  wind_.setUnits(units);
+  maxMin_.setUnits(units);
+  rain_.setUnits(units);
   main_.startUp();  // draws the graph through ShownGraph
   showSelectors();
   showDates();

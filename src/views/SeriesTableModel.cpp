@@ -62,7 +62,9 @@ QVariant SeriesTableModel::headerData(int section, Qt::Orientation orientation, 
     case 1:
       return QStringLiteral("X");
     default:
-      return chart_.series[s].title;
+      return chart_.series[s].unit.isEmpty()
+                 ? chart_.series[s].title
+                 : chart_.series[s].title + QStringLiteral(" (") + chart_.series[s].unit + QStringLiteral(")");
   }
 }
 

@@ -74,6 +74,24 @@ TEST_F(ExportCommands, WritesTheSourcesFileFromItsCurrentReading) {
   }
 }
 
+// What other programs read keeps the stored units with [Units] chosen: the
+// logged row and the RSS file of a cycle.
+TEST_F(ExportCommands, TheCycleLogsAndExportsInTheStoredUnitsWhateverIsShown) {
+  const QString tmpl =
+      t.writeFile(QStringLiteral("template.xml"), "<n>~SourceName~</n><t>~TempOut~</t><d>~WindDirection~</d>\r\n");
+  writeSettings("[Misc]\nFirstRun=False\nRSSFile=" + tmpl.toUtf8() +
+                "\n[Data]\nAutoDataBase=1\nAutoExport=1\n"
+                "[Units]\nTemperature=F\nPressure=inHg\nWind=Bft\nRain=in\n");
+  exec(QStringLiteral("DELETE FROM Sources WHERE SourceID <> 0"));
+  const ProgramRun r = run({QStringLiteral("--once")});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(contents(QStringLiteral("garden.xml")), QByteArray("<n>Garden</n><t>-3.5</t><d>NNE</d>\r\n"));
+  auto rows = open().query(QStringLiteral("SELECT OutTemperature FROM History WHERE SourceID = 0"));
+  ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
+  ASSERT_FALSE(rows.value().atEnd());
+  EXPECT_EQ(rows.value().number(0).value(), -3.5);
+}
+
 TEST_F(ExportCommands, WritesNothingWhenItCannot) {
   struct Case {
     QStringList args;

@@ -76,6 +76,33 @@ TEST_F(ReadCommand, AStationFileWithLineFeedsIsRead) {
   EXPECT_TRUE(r.out.contains(QStringLiteral("Barometer = 1013.2\n"))) << r.out.toStdString();
 }
 
+// The reading is printed in the stored units, whatever [Units] says, unless
+// --units settings asks for those; each converted value carries its unit.
+TEST_F(ReadCommand, UnitsOfTheSettingsOnlyWhenAsked) {
+  const QString station = t.writeFile(QStringLiteral("currdat.lst"), kStation);
+  const QString config =
+      t.writeFile(QStringLiteral("n.conf"), "[Units]\nTemperature=F\nPressure=inHg\nWind=km/h\nRain=in\n");
+  const struct {
+    QStringList more;
+    int exitCode;
+    QStringList lines;
+  } cases[] = {
+      {{}, 0, {QStringLiteral("TemperatureOut = -3.5\n"), QStringLiteral("Barometer = 1013.2\n")}},
+      {{QStringLiteral("--units"), QStringLiteral("settings")},
+       0,
+       {QStringLiteral("TemperatureOut = 25.7 °F\n"), QStringLiteral("Barometer = 29.92 inHg\n"),
+        QStringLiteral("WindSpeed = 7.4 km/h\n"), QStringLiteral("RainTotal = 3.94 in\n"),
+        QStringLiteral("HumidityOut = 80\n")}},
+      {{QStringLiteral("--units"), QStringLiteral("metric")}, 2, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.more.join(u' ').toStdString());
+    const ProgramRun r = run(QStringList{QStringLiteral("read"), station, QStringLiteral("--config"), config} + c.more);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+    for (const QString& line : c.lines) EXPECT_TRUE(r.out.contains(line)) << r.out.toStdString();
+  }
+}
+
 // --once with its current-data file and its key file both FIFOs that no one
 // writes: the run ends, says why, and logs nothing.
 TEST_F(ReadCommand, OnceNeverWaitsOnFifos) {

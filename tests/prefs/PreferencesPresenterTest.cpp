@@ -837,3 +837,43 @@ TEST_F(PreferencesPresenterTest, TheTestMailSaysOnlyWhenItWentOut) {
 
 }  // namespace
 }  // namespace nephelon
+
+namespace nephelon {
+namespace {
+
+// The band limits are shown and typed in the units of [Units] and stored in
+// the stored units; with the stored units they are the stored texts.
+TEST_F(PreferencesPresenterTest, BandLimitsAreShownAndTypedInTheChosenUnits) {
+  writeIni(
+      "[Trace]\nMin0=990.0\nMax0=1030.0\nMin1=0\nMax1=45\nMax3=40\n"
+      "[Units]\nTemperature=F\nPressure=inHg\n");
+  PreferencesPresenter& p = testing::PreferencesFixture::start();
+  ASSERT_TRUE(p.loadSettings());
+  const struct {
+    int group;
+    bool maximum;
+    const char* shown;
+  } shown[] = {{0, false, "29.23"}, {0, true, "30.42"}, {1, false, "32"}, {1, true, "113"}, {3, true, "40"}};
+  for (const auto& c : shown) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(p.bandLimit(c.group, c.maximum), QString::fromLatin1(c.shown));
+  }
+
+  EXPECT_EQ(p.bandUnit(1), QStringLiteral("°F"));
+  EXPECT_EQ(p.bandUnit(3), QString());
+  p.setBandLimit(1, true, QStringLiteral("104"));
+  EXPECT_EQ(p.settings().trace().temperature.max, QStringLiteral("40"));
+  // What was typed stays in the field, even where its stored text is rounded.
+  p.setBandLimit(0, false, QStringLiteral("29.5"));
+  EXPECT_EQ(p.bandLimit(0, false), QStringLiteral("29.5"));
+  EXPECT_EQ(p.settings().trace().barometer.min, QStringLiteral("998.9847"));
+  // The wind speed is shown in knots, as stored: its text is taken as typed.
+  p.setBandLimit(3, true, QStringLiteral("35 kn"));
+  EXPECT_EQ(p.settings().trace().windSpeed.max, QStringLiteral("35 kn"));
+  EXPECT_TRUE(p.checkSettings());
+  p.setBandLimit(1, false, QStringLiteral("105"));
+  EXPECT_FALSE(p.checkSettings());
+}
+
+}  // namespace
+}  // namespace nephelon

@@ -422,3 +422,79 @@ TEST_F(SettingsMapperTest, UnusableKeyFileWritesNothing) {
 
 }  // namespace
 }  // namespace nephelon
+
+namespace nephelon {
+namespace {
+
+// [Units]: each key's words in any case, a missing or empty key the stored
+// unit, an unknown word refused with its key, value and file.
+TEST_F(SettingsMapperTest, UnitsAreReadByTheirWords) {
+  struct Case {
+    const char* section;
+    ShownUnits expected;
+    const char* refusedKey;  // nullptr: loads
+    const char* refusedValue;
+  };
+  const Case cases[] = {
+      {"", ShownUnits{}, nullptr, nullptr},
+      {"[Units]\nTemperature=F\nPressure=inHg\nWind=Bft\nRain=in\n",
+       {TemperatureUnit::Fahrenheit, PressureUnit::InchOfMercury, WindUnit::Beaufort, RainUnit::Inch},
+       nullptr,
+       nullptr},
+      {"[Units]\nPressure=MMHG\nWind=km/h\n",
+       {TemperatureUnit::Celsius, PressureUnit::MillimetreOfMercury, WindUnit::KilometresPerHour, RainUnit::Millimetre},
+       nullptr,
+       nullptr},
+      {"[Units]\nTemperature=\nPressure=kPa\nWind=m/s\nRain=mm\n",
+       {TemperatureUnit::Celsius, PressureUnit::Kilopascal, WindUnit::MetresPerSecond, RainUnit::Millimetre},
+       nullptr,
+       nullptr},
+      {"[Units]\nWind=mph\n",
+       {TemperatureUnit::Celsius, PressureUnit::Hectopascal, WindUnit::MilesPerHour, RainUnit::Millimetre},
+       nullptr,
+       nullptr},
+      {"[Units]\nTemperature=K\n", ShownUnits{}, "Temperature", "K"},
+      {"[Units]\nTemperature=F\nWind=beaufort\n", ShownUnits{}, "Wind", "beaufort"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    writeIni(c.section);
+    start();
+    settings = Settings();
+    t.errors.reports.clear();
+    if (c.refusedKey == nullptr) {
+      ASSERT_TRUE(mapper->load(settings));
+      EXPECT_TRUE(settings.units().shown == c.expected);
+    } else {
+      EXPECT_FALSE(mapper->load(settings));
+      ASSERT_EQ(t.errors.reports.size(), 1u);
+      EXPECT_EQ(t.errors.reports[0],
+                loadFailure("Invalid property value", "Units", c.refusedKey, QString::fromLatin1(c.refusedValue)));
+    }
+  }
+}
+
+// A file without [Units] gets none while the stored units are chosen; a
+// chosen unit is written and comes back.
+TEST_F(SettingsMapperTest, UnitsAreWrittenOnlyWhenChosen) {
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  ASSERT_TRUE(mapper->save(settings));
+  EXPECT_FALSE(fileText().contains("[Units]")) << fileText().toStdString();
+
+  settings.units().shown.temperature = TemperatureUnit::Fahrenheit;
+  settings.units().shown.wind = WindUnit::KilometresPerHour;
+  ASSERT_TRUE(mapper->save(settings));
+  EXPECT_TRUE(fileText().contains("[Units]\nTemperature=F\n")) << fileText().toStdString();
+  EXPECT_TRUE(fileText().contains("Wind=km/h\n")) << fileText().toStdString();
+  EXPECT_FALSE(fileText().contains("Pressure=")) << fileText().toStdString();
+
+  const UnitSettings saved = settings.units();
+  start();
+  settings = Settings();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_TRUE(settings.units() == saved);
+}
+
+}  // namespace
+}  // namespace nephelon

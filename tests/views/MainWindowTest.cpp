@@ -1031,5 +1031,45 @@ TEST_F(MainWindowTest, EveryControlIsReachableInASmallWindow) {
   }
 }
 
+// With [Units] chosen the window converts what a person reads: a stored 0 °C
+// is 32 °F on the current panel and the status bar, the history graph's
+// axis, points and grid are in °F, and the pressure in inHg.
+TEST_F(MainWindowTest, ValuesAreShownInTheUnitsChosen) {
+  station();
+  sim::StationSample s;
+  s.epochSeconds = at(2026, 12, 18, 11, 50).toQDateTime().toSecsSinceEpoch();
+  s.temperatureOut = 0;
+  s.windSpeedKnots = 10;
+  s.pressure = 1013.2;
+  ASSERT_TRUE(sim::AtomicFile::write(t.path(QStringLiteral("currdat.lst")), sim::SectionedFileWriter::render(s)).ok());
+  writeSettings(QStringLiteral("False"), dbPath);
+  {
+    SettingsStore units(configPath);
+    units.write(QStringLiteral("Units"), QStringLiteral("Temperature"), QStringLiteral("F"));
+    units.write(QStringLiteral("Units"), QStringLiteral("Pressure"), QStringLiteral("inHg"));
+    units.write(QStringLiteral("Units"), QStringLiteral("Wind"), QStringLiteral("km/h"));
+    ASSERT_TRUE(units.sync());
+  }
+  open();
+
+  EXPECT_EQ(find<QLabel>(QStringLiteral("lblCur_1"))->text(), QStringLiteral("32 °F"));
+  EXPECT_EQ(find<QLabel>(QStringLiteral("lblCur_0"))->text(), QStringLiteral("29.92 inHg"));
+  EXPECT_EQ(find<QLabel>(QStringLiteral("lblCur_5"))->text(), QStringLiteral("18.5 km/h"));
+  EXPECT_EQ(find<QLabel>(QStringLiteral("tempout"))->text(), QStringLiteral("Temp Out: 32 °F"));
+  EXPECT_EQ(tray.tip, QStringLiteral("Nephelon: 32 °F"));
+
+  QCustomPlot* chart = plot("Chart");
+  EXPECT_EQ(chart->yAxis->label(), QStringLiteral("°F"));
+  ASSERT_EQ(chart->graph(0)->dataCount(), 8);
+  EXPECT_DOUBLE_EQ(chart->graph(0)->data()->at(0)->value, 41);  // 5 °C stored
+  // The band 0 .. 45 °C, the default, in °F.
+  EXPECT_DOUBLE_EQ(chart->yAxis->range().lower, 32);
+  EXPECT_DOUBLE_EQ(chart->yAxis->range().upper, 113);
+  auto* grid = find<QTableView>(QStringLiteral("ChartGrid1"));
+  EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Garden: Temperature Out (°F)"));
+  EXPECT_EQ(grid->model()->index(0, 2).data().toString(), QStringLiteral("41"));
+  EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
+}
+
 }  // namespace
 }  // namespace nephelon::testing
