@@ -99,6 +99,21 @@ Result<bool> toBoolean(const QString& text) {
 
 QString boxText(bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); }
 
+// Misc/Appearance's words, in any case; empty is auto.
+constexpr std::array<std::pair<Appearance, const char*>, 3> kAppearances{{
+    {Appearance::Auto, "auto"},
+    {Appearance::Light, "light"},
+    {Appearance::Dark, "dark"},
+}};
+
+std::optional<Appearance> appearanceOf(const QString& stored) {
+  if (stored.trimmed().isEmpty()) return Appearance::Auto;
+  for (const auto& [appearance, word] : kAppearances) {
+    if (stored.trimmed().compare(QLatin1String(word), Qt::CaseInsensitive) == 0) return appearance;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 QString SettingsMapper::defaultErrorLog() {
@@ -225,6 +240,11 @@ QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
   for (const auto& [field, name] : kColours) {
     if (QString f = readColour(name, settings.colour().*field); !f.isEmpty()) return f;
   }
+
+  const QString appearance = store_.read(kMisc, key("Appearance"), QString());
+  const std::optional<Appearance> look = appearanceOf(appearance);
+  if (!look) return badValue(errors::invalidPropertyValue(), kMisc, key("Appearance"), appearance);
+  misc.appearance = *look;
   return QString();
 }
 
@@ -267,6 +287,9 @@ bool SettingsMapper::save(const Settings& settings) {
   store_.write(kMisc, key("ErrorMail"), boxText(mail.enabled));
   for (const auto& [field, name] : kColours) {
     store_.write(kColour, key(name), QString::number(settings.colour().*field));
+  }
+  for (const auto& [appearance, word] : kAppearances) {
+    if (appearance == misc.appearance) store_.write(kMisc, key("Appearance"), key(word));
   }
 
   if (!store_.sync()) {

@@ -143,6 +143,7 @@ TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
                                 QStringLiteral("4-max-and-mins.png"),
                                 QStringLiteral("5-rainfall.png"),
                                 QStringLiteral("6-test.png"),
+                                QStringLiteral("8-dark.png"),
                                 QStringLiteral("about.png"),
                                 QStringLiteral("day-diary.png"),
                                 QStringLiteral("preferences-0-chart.png"),
