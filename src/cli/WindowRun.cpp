@@ -7,6 +7,7 @@
 #include "app/InstanceGuard.h"
 #include "tray/SystemTray.h"
 #include "views/ChartZoom.h"
+#include "views/DarkLook.h"
 #include "views/MainWindow.h"
 #include "views/ProgramDialogs.h"
 #include "views/QtUserInterface.h"
@@ -23,6 +24,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -32,6 +34,10 @@
 namespace nephelon {
 
 namespace {
+
+// Long enough for a portal that is there, short enough not to be felt when
+// the bus has to find out that none is.
+constexpr std::chrono::milliseconds kPortalTimeout{300};
 
 bool savePicture(QWidget& widget, const QString& folder, const QString& name) {
   const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
@@ -76,7 +82,7 @@ bool saveDialog(const std::function<void()>& open, const QString& folder, const 
 }
 
 // Each tab as the user sees it, named by its position and caption, then the
-// dialogs the window opens.
+// dialogs the window opens, then the first tab again in the dark look.
 int saveScreenshots(MainWindow& window, WindowDialogs& dialogs, const QString& folder) {
   if (!QDir().mkpath(folder)) {
     printLine(stderr, QStringLiteral("nephelon --screenshots: cannot make the folder %1").arg(folder));
@@ -111,7 +117,12 @@ int saveScreenshots(MainWindow& window, WindowDialogs& dialogs, const QString& f
                    saveDialog([&] { dialogs.showDayDiary(today); }, folder, QStringLiteral("day-diary")) &&
                    saveDialog([&] { window.findChild<QAction*>(QStringLiteral("mnuFavorManage"))->trigger(); },
                               folder, QStringLiteral("manage-favourites"));
-  return all ? kExitSuccess : kExitFailure;
+  if (!all) return kExitFailure;
+  useDarkLook();
+  QApplication::processEvents();  // the window takes the new palette
+  window.setChartsFollowPalette(true);
+  QApplication::processEvents();
+  return savePicture(window, folder, QStringLiteral("8-dark")) ? kExitSuccess : kExitFailure;
 }
 
 // Milliseconds since the kernel started this process, so that loading the
@@ -192,9 +203,17 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
     }
   }
 
+  // Dark where the desktop prefers it, or the settings say so. The pictures
+  // do not depend on the desktop they are taken on: only a forced setting
+  // makes them dark.
+  Appearance appearance = context.settings().misc().appearance;
+  if (pictures && appearance == Appearance::Auto) appearance = Appearance::Light;
+  const bool dark = useDesktopLook(appearance, kPortalTimeout);
+
   ProgramDialogs dialogs(context.env(), context.settings(), context.preferences(), context.store(), context.reporter());
   SystemTray tray(!pictures && QSystemTrayIcon::isSystemTrayAvailable(), nullptr);
   MainWindow window(context.env(), context.settings(), context.preferences().exports(), tray, dialogs, helpAddress);
+  window.setChartsFollowPalette(dark);
   ui.setParentWidget(&window);
   dialogs.setParentWidget(&window);
   QObject::connect(&guard, &InstanceGuard::raiseRequested, &window, &MainWindow::showAndRaise);

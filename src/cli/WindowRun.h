@@ -1,7 +1,8 @@
 #pragma once
 // `nephelon` without a command: the main window over the settings file,
 // until the window is closed. The hidden `--screenshots DIR` opens the same
-// window, saves a PNG of each tab into DIR and exits (scripts/screenshots).
+// window, saves a PNG of each tab (and of the first in the dark look) into
+// DIR and exits (scripts/screenshots).
 // The other hidden options are for the window's benchmarks (bench/window):
 // the clock and the cycle faster, a stop after some simulated days, the
 // resident memory at every simulated midnight, and a stop at the first

@@ -91,12 +91,17 @@ struct MailSettings {
   friend bool operator==(const MailSettings&, const MailSettings&) = default;
 };
 
+// The window's look (Misc/Appearance): the desktop's preference, or one
+// forced.
+enum class Appearance { Auto, Light, Dark };
+
 // [Misc]: the rest.
 struct MiscSettings {
   bool firstRun = true;     // no settings saved yet
   bool unattended = false;  // errors go to the log (and mail), not to boxes
   QString errorLog;
   QString rssTemplate;  // the template each source's RSS file is written from
+  Appearance appearance = Appearance::Auto;
 
   friend bool operator==(const MiscSettings&, const MiscSettings&) = default;
 };

@@ -136,6 +136,21 @@ Result<bool> toBoolean(const QString& text) {
 
 QString boxText(bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); }
 
+// Misc/Appearance's words, in any case; empty is auto.
+constexpr std::array<std::pair<Appearance, const char*>, 3> kAppearances{{
+    {Appearance::Auto, "auto"},
+    {Appearance::Light, "light"},
+    {Appearance::Dark, "dark"},
+}};
+
+std::optional<Appearance> appearanceOf(const QString& stored) {
+  if (stored.trimmed().isEmpty()) return Appearance::Auto;
+  for (const auto& [appearance, word] : kAppearances) {
+    if (stored.trimmed().compare(QLatin1String(word), Qt::CaseInsensitive) == 0) return appearance;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 QString SettingsMapper::defaultErrorLog() {
@@ -281,7 +296,13 @@ QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
   for (const auto& [field, name] : kColours) {
     if (QString f = readColour(name, settings.colour().*field); !f.isEmpty()) return f;
   }
-  return readUnits(settings.units());
+  if (QString f = readUnits(settings.units()); !f.isEmpty()) return f;
+
+  const QString appearance = store_.read(kMisc, key("Appearance"), QString());
+  const std::optional<Appearance> look = appearanceOf(appearance);
+  if (!look) return badValue(errors::invalidPropertyValue(), kMisc, key("Appearance"), appearance);
+  misc.appearance = *look;
+  return QString();
 }
 
 bool SettingsMapper::save(const Settings& settings) {
@@ -330,6 +351,9 @@ bool SettingsMapper::save(const Settings& settings) {
     const int chosen = k.get(settings.units());
     if (chosen == 0 && store_.read(kUnits, key(k.key), absent) == absent) continue;
     store_.write(kUnits, key(k.key), QString::fromLatin1(k.words[static_cast<std::size_t>(chosen)]));
+  }
+  for (const auto& [appearance, word] : kAppearances) {
+    if (appearance == misc.appearance) store_.write(kMisc, key("Appearance"), key(word));
   }
 
   if (!store_.sync()) {

@@ -1,6 +1,7 @@
 #include "render/ChartRenderer.h"
 
 #include "graph/ChartModel.h"
+#include "render/ChartPalette.h"
 #include "render/SummaryRenderer.h"
 #include "render/TextContrast.h"
 
@@ -25,7 +26,7 @@ double plotWidthEstimate(const ChartModel& chart) {
   return std::max(50.0, chart.width - 70.0 - legend);
 }
 
-void placeLegend(const ChartModel& chart, QCustomPlot& plot) {
+void placeLegend(const ChartModel& chart, const ChartPalette& palette, QCustomPlot& plot) {
   QCPLegend* legend = plot.legend;
   if (QCPLayout* holder = legend->layout()) {
     holder->take(legend);
@@ -63,19 +64,26 @@ void placeLegend(const ChartModel& chart, QCustomPlot& plot) {
     legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
     legend->setWrap(0);
   }
-  legend->setBrush(colourOf(chart.legend.colour));
-  legend->setTextColor(colourOf(chart.legend.fontColour));
+  legend->setBrush(palette.background.value_or(colourOf(chart.legend.colour)));
+  legend->setTextColor(palette.text.value_or(colourOf(chart.legend.fontColour)));
+  legend->setBorderPen(QPen(palette.frame, 0, Qt::SolidLine, Qt::SquareCap));
   legend->setIconSize(15, 10);
 }
 
-void styleAxis(const ChartAxis& model, QCPAxis& axis) {
+void styleAxis(const ChartAxis& model, const ChartPalette& palette, QCPAxis& axis) {
   axis.setRange(model.minimum, model.maximum);
   axis.setLabel(model.title);
   QFont bold = axis.labelFont();
   bold.setBold(true);
   axis.setLabelFont(bold);
-  axis.setLabelColor(colourOf(model.titleColour));
-  axis.setTickLabelColor(colourOf(model.labelColour));
+  axis.setLabelColor(palette.text.value_or(colourOf(model.titleColour)));
+  axis.setTickLabelColor(palette.text.value_or(colourOf(model.labelColour)));
+  const QPen frame(palette.frame, 0, Qt::SolidLine, Qt::SquareCap);
+  axis.setBasePen(frame);
+  axis.setTickPen(frame);
+  axis.setSubTickPen(frame);
+  axis.grid()->setPen(QPen(palette.grid, 0, Qt::DotLine, Qt::SquareCap));
+  axis.grid()->setZeroLinePen(QPen(palette.grid, 0, Qt::SolidLine, Qt::SquareCap));
 }
 
 // The bottom axis shows the point labels of the first series that has any,
@@ -160,22 +168,22 @@ void addMarker(const ChartMarkerLine& line, QCustomPlot& plot) {
 
 }  // namespace
 
-void ChartRenderer::render(const ChartModel& chart, QCustomPlot& plot) {
+void ChartRenderer::render(const ChartModel& chart, QCustomPlot& plot, const ChartPalette& palette) {
   SummaryRenderer::clear(plot);
   plot.clearGraphs();
   plot.clearItems();
   // Crisp one-pixel lines: a year of readings draws faster, and the
   // picture's few flat colours survive the GIF palette.
   plot.setNotAntialiasedElements(QCP::aePlottables | QCP::aeItems | QCP::aeLegendItems | QCP::aeGrid);
-  plot.setBackground(QBrush(colourOf(chart.panelColour)));
+  plot.setBackground(QBrush(palette.background.value_or(colourOf(chart.panelColour))));
   plot.axisRect()->setBackground(Qt::NoBrush);
   plot.xAxis2->setVisible(false);
   plot.yAxis2->setVisible(false);
-  styleAxis(chart.left, *plot.yAxis);
-  styleAxis(chart.bottom, *plot.xAxis);
+  styleAxis(chart.left, palette, *plot.yAxis);
+  styleAxis(chart.bottom, palette, *plot.xAxis);
   plot.xAxis->setTickLabelRotation(90);
   setBottomTicks(chart, *plot.xAxis);
-  placeLegend(chart, plot);
+  placeLegend(chart, palette, plot);
   for (const ChartSeries& s : chart.series) {
     if (s.kind == SeriesKind::Line) addSeries(s, plot);
   }
@@ -189,7 +197,7 @@ void ChartRenderer::render(const ChartModel& chart, QCustomPlot& plot) {
     raise = rows * (QFontMetrics(plot.legend->font()).height() + 2) + 8;
   }
   for (const ChartNote& note : chart.notes) addNote(note, chart.width, raise, plot);
-  SummaryRenderer::render(chart, plot);
+  SummaryRenderer::render(chart, plot, palette);
 }
 
 }  // namespace nephelon

@@ -1,6 +1,7 @@
 #include "render/SummaryRenderer.h"
 
 #include "graph/ChartModel.h"
+#include "render/ChartPalette.h"
 
 #include <qcustomplot.h>
 
@@ -17,14 +18,14 @@ constexpr double kBarWidth = 0.7;    // of the space between two bars
 constexpr double kWedgeDegrees = 9;  // half a wedge; spokes are 22.5 apart
 constexpr double kHeadroom = 1.1;
 
-void addTitle(const ChartModel& chart, QCustomPlot& plot) {
+void addTitle(const ChartModel& chart, const ChartPalette& palette, QCustomPlot& plot) {
   if (chart.title.isEmpty()) return;
   plot.plotLayout()->insertRow(0);
   QFont font = plot.font();
   font.setBold(true);
   font.setPointSizeF(font.pointSizeF() * 1.2);
   auto* title = new QCPTextElement(&plot, chart.title.join(u'\n'), font);  // owned by the layout
-  title->setTextColor(colourOf(chart.legend.fontColour));
+  title->setTextColor(palette.text.value_or(colourOf(chart.legend.fontColour)));
   plot.plotLayout()->addElement(0, 0, title);
   plot.plotLayout()->setRowStretchFactor(0, 0.001);
 }
@@ -47,7 +48,9 @@ void addBars(const ChartSeries& s, QCustomPlot& plot) {
   }
 }
 
-void addRose(const ChartModel& chart, const ChartSeries& s, QCustomPlot& plot) {
+void addRose(const ChartModel& chart, const ChartSeries& s, const ChartPalette& palette, QCustomPlot& plot) {
+  const QColor text = palette.text.value_or(colourOf(chart.legend.fontColour));
+  const QPen frame(palette.frame, 0, Qt::SolidLine, Qt::SquareCap);
   auto* angular = new QCPPolarAxisAngular(&plot);  // owned by the inset layout
   plot.axisRect()->insetLayout()->addElement(angular, QRectF(0, 0, 1, 1));
   angular->setBackground(Qt::NoBrush);
@@ -57,12 +60,16 @@ void addRose(const ChartModel& chart, const ChartSeries& s, QCustomPlot& plot) {
   angular->setRangeReversed(true);  // counter-clockwise
   angular->setAngle(-90);           // 0 at the top
   angular->setTickLabelMode(QCPPolarAxisAngular::lmUpright);
-  angular->setTickLabelColor(colourOf(chart.legend.fontColour));
+  angular->setTickLabelColor(text);
+  angular->setBasePen(frame);
+  angular->setTickPen(frame);
+  angular->setSubTickPen(frame);
   auto ticker = QSharedPointer<QCPAxisTickerText>::create();
   for (const ChartPoint& p : s.points) ticker->addTick(p.x, p.label);
   angular->setTicker(ticker);
   angular->setSubTicks(false);
-  angular->grid()->setAngularPen(QPen(QColor(200, 200, 200), 0, Qt::DotLine));
+  angular->grid()->setAngularPen(QPen(palette.grid, 0, Qt::DotLine, Qt::SquareCap));
+  angular->grid()->setRadialPen(QPen(palette.grid, 0, Qt::DotLine, Qt::SquareCap));
 
   QCPPolarAxisRadial* radial = angular->radialAxis();
   double highest = 0;
@@ -71,7 +78,10 @@ void addRose(const ChartModel& chart, const ChartSeries& s, QCustomPlot& plot) {
   radial->setAngle(78.75);  // between N and NNE, in the gap between two wedges
   radial->setTickLabelMode(QCPPolarAxisRadial::lmUpright);
   radial->setTickLabelRotation(0);
-  radial->setTickLabelColor(colourOf(chart.legend.fontColour));
+  radial->setTickLabelColor(text);
+  radial->setBasePen(frame);
+  radial->setTickPen(frame);
+  radial->setSubTickPen(frame);
   radial->setRangeDrag(false);
   radial->setRangeZoom(false);
 
@@ -106,8 +116,8 @@ void SummaryRenderer::clear(QCustomPlot& plot) {
   plot.yAxis->setVisible(true);
 }
 
-void SummaryRenderer::render(const ChartModel& chart, QCustomPlot& plot) {
-  addTitle(chart, plot);
+void SummaryRenderer::render(const ChartModel& chart, QCustomPlot& plot, const ChartPalette& palette) {
+  addTitle(chart, palette, plot);
   plot.xAxis->setVisible(chart.bottom.visible);
   plot.yAxis->setVisible(chart.left.visible);
   int graph = 0;
@@ -124,7 +134,7 @@ void SummaryRenderer::render(const ChartModel& chart, QCustomPlot& plot) {
         addBars(s, plot);
         break;
       case SeriesKind::Rose:
-        addRose(chart, s, plot);
+        addRose(chart, s, palette, plot);
         break;
     }
   }

@@ -8,18 +8,21 @@
 // The rose is a QCustomPlot polar axis laid over the (hidden) axis rect:
 // north up, the angle of a point counted counter-clockwise from north, the
 // points' labels (the compass names) at their spokes, and each spoke a
-// filled wedge of its point's colour reaching out to its value.
+// filled wedge of its point's colour reaching out to its value. The title,
+// the rose's texts, circles and grid take the palette's colours where it
+// has them (ChartRenderer's).
 
 class QCustomPlot;
 
 namespace nephelon {
 
 class ChartModel;
+struct ChartPalette;
 
 class SummaryRenderer {
  public:
   static void clear(QCustomPlot& plot);
-  static void render(const ChartModel& chart, QCustomPlot& plot);
+  static void render(const ChartModel& chart, QCustomPlot& plot, const ChartPalette& palette);
 };
 
 }  // namespace nephelon

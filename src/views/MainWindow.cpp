@@ -278,6 +278,15 @@ void MainWindow::startUp() {
   render(rain_.chart(), *ui_->RChart);
 }
 
+void MainWindow::setChartsFollowPalette(bool follow) {
+  chartsFollowPalette_ = follow;
+  chartPalette_ = follow ? ChartPalette::of(palette()) : ChartPalette();
+  render(graph_.chart(), *ui_->Chart);
+  render(wind_.chart(), *ui_->WChart);
+  render(maxMin_.chart(), *ui_->MaxChart);
+  render(rain_.chart(), *ui_->RChart);
+}
+
 // --- History Graph -------------------------------------------------------
 
 void MainWindow::connectHistoryGraph() {
@@ -582,6 +591,11 @@ void MainWindow::togglePause() { main_.setTimerEnabled(!main_.timerEnabled()); }
 
 void MainWindow::exitProgram() { close(); }
 
+void MainWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange && chartsFollowPalette_) setChartsFollowPalette(true);
+  QMainWindow::changeEvent(event);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!shutDown_) {
     shutDown_ = true;
@@ -593,10 +607,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // --- Showing state -----------------------------------------------------------
 
-void MainWindow::render(ChartModel& chart, QCustomPlot& plot) {
+void MainWindow::render(ChartModel& chart, QCustomPlot& plot) const {
   chart.width = plot.width();
   chart.height = plot.height();
-  ChartRenderer::render(chart, plot);
+  ChartRenderer::render(chart, plot, chartPalette_);
   plot.replot();
 }
 

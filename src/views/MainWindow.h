@@ -17,6 +17,7 @@
 #include "graph/MaxMinSummary.h"
 #include "graph/RainSummary.h"
 #include "graph/WindSummary.h"
+#include "render/ChartPalette.h"
 #include "render/ChartPictureFile.h"
 
 #include <QMainWindow>
@@ -54,6 +55,12 @@ class MainWindow final : public QMainWindow {
   // The program's start-up, then everything it set shown.
   void startUp();
 
+  // The charts' background, frame, grid and texts in the window's palette
+  // (a dark one) instead of the [Colour] screen colours; every chart is
+  // drawn again, and again whenever the palette changes. Series keep their
+  // colours.
+  void setChartsFollowPalette(bool follow);
+
   [[nodiscard]] Main& program() { return main_; }
   [[nodiscard]] HistoryGraph& graph() { return graph_; }
   [[nodiscard]] WindSummary& windSummary() { return wind_; }
@@ -77,6 +84,7 @@ class MainWindow final : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -111,7 +119,7 @@ class MainWindow final : public QMainWindow {
   void showSelectors();
   void showDates();
   // Draws the model at the plot's size (the size the renderer lays out for).
-  static void render(ChartModel& chart, QCustomPlot& plot);
+  void render(ChartModel& chart, QCustomPlot& plot) const;
 
   // Shows day in picker without its dateChanged.
   static void showDate(QDateEdit& picker, DateTime day);
@@ -134,6 +142,8 @@ class MainWindow final : public QMainWindow {
   std::vector<QAction*> favouriteActions_;
   bool shutDown_ = false;
   bool gridColumnsSized_ = false;
+  bool chartsFollowPalette_ = false;
+  ChartPalette chartPalette_;                // the plain look unless the charts follow the palette
   QProgressDialog* summaryBuild_ = nullptr;  // owned by the window
 };
 

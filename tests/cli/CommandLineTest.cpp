@@ -144,6 +144,7 @@ TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
                                 QStringLiteral("4-max-and-mins.png"),
                                 QStringLiteral("5-rainfall.png"),
                                 QStringLiteral("6-test.png"),
+                                QStringLiteral("8-dark.png"),
                                 QStringLiteral("about.png"),
                                 QStringLiteral("day-diary.png"),
                                 QStringLiteral("manage-favourites.png"),

@@ -293,6 +293,46 @@ INSTANTIATE_TEST_SUITE_P(Stored, ColourTest,
                                            NumberCase{"16777215 white", true, 16777215}, NumberCase{"", true, 0},
                                            NumberCase{"3000000000", false, 0}));
 
+struct AppearanceCase {
+  const char* stored;  // nullptr: no key
+  bool loads;
+  Appearance appearance;
+};
+
+void PrintTo(const AppearanceCase& c, std::ostream* os) { *os << '"' << (c.stored ? c.stored : "(none)") << '"'; }
+
+class AppearanceTest : public SettingsMapperTest, public ::testing::WithParamInterface<AppearanceCase> {};
+
+// Misc/Appearance is auto, light or dark in any case, auto when missing or
+// empty; any other word ends the load. What loads is saved as its word.
+TEST_P(AppearanceTest, StoredWordChoosesTheLookOrEndsTheLoad) {
+  const AppearanceCase& c = GetParam();
+  writeIni(c.stored == nullptr ? QByteArray("[Misc]\nUnattended=1\n")
+                               : QByteArray("[Misc]\nUnattended=1\nAppearance=") + c.stored + "\n");
+  start();
+  EXPECT_EQ(mapper->load(settings), c.loads);
+  EXPECT_TRUE(settings.misc().unattended);
+  EXPECT_EQ(settings.misc().appearance, c.appearance);
+  if (!c.loads) {
+    EXPECT_EQ(t.errors.reports,
+              std::vector<QString>{loadFailure(kRefused, "Misc", "Appearance", QString::fromLatin1(c.stored))});
+    return;
+  }
+  ASSERT_TRUE(mapper->save(settings));
+  settings.misc().appearance = Appearance::Light;
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_EQ(settings.misc().appearance, c.appearance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, AppearanceTest,
+    ::testing::Values(AppearanceCase{nullptr, true, Appearance::Auto}, AppearanceCase{"", true, Appearance::Auto},
+                      AppearanceCase{"auto", true, Appearance::Auto}, AppearanceCase{"Dark", true, Appearance::Dark},
+                      AppearanceCase{" light ", true, Appearance::Light},
+                      AppearanceCase{"DARK", true, Appearance::Dark}, AppearanceCase{"dim", false, Appearance::Auto},
+                      AppearanceCase{"1", false, Appearance::Auto}));
+
 TEST_F(SettingsMapperTest, PlainPasswordIsUsedAndProtectedAtTheNextSave) {
   writeIni("[Misc]\nErrorPass=Plain-Pa55\n");
   start();

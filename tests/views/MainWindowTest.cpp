@@ -14,6 +14,7 @@
 #include "prefs/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "views/ChartMenu.h"
+#include "views/DarkLook.h"
 #include "views/ElidedLabel.h"
 #include "views/ManageFavouritesDialog.h"
 #include "views/WindowDialogs.h"
@@ -39,6 +40,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -51,6 +53,7 @@
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QColor& c, std::ostream* os) { *os << c.name().toStdString(); }
 
 namespace nephelon::testing {
 namespace {
@@ -168,7 +171,10 @@ class MainWindowTest : public ::testing::Test {
     mapper = std::make_unique<SettingsMapper>(t.env, *store);
     preferences = std::make_unique<PreferencesPresenter>(t.env, settings, *mapper);
     (void)preferences->loadAtCreation();
+    // As the window run does: the look first, then the window over it.
+    const bool dark = followDesktopLook && useDesktopLook(settings.misc().appearance, std::chrono::milliseconds(300));
     window = std::make_unique<MainWindow>(t.env, settings, preferences->exports(), tray, dialogs, helpAddress);
+    window->setChartsFollowPalette(dark);
     dialogs.timerRunning = [this] { return window->program().timerEnabled(); };
     window->resize(windowSize);
     window->show();
@@ -210,6 +216,8 @@ class MainWindowTest : public ::testing::Test {
 
   TestEnv t;
   QSize windowSize{900, 600};  // as open() shows it
+  // open() takes the look as the window run does.
+  bool followDesktopLook = false;
   QString dbPath;
   QString configPath;
   RecordingTray tray;
@@ -260,6 +268,47 @@ TEST_F(MainWindowTest, StartUpShowsTheSourcesTheReadingAndTheFirstFavourite) {
   EXPECT_TRUE(window->program().timerEnabled());
   EXPECT_EQ(tray.installed, 1);
   EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
+}
+
+// Appearance=dark gives the window Fusion and a dark palette, and its charts
+// the palette's background and texts; a trace keeps its own colour.
+TEST_F(MainWindowTest, ForcedDarkGivesADarkWindowWhoseChartsFollowItsPalette) {
+  // The application outlives the test: its look goes back as it was.
+  struct RestoreLook {
+    QString style = QApplication::style()->name();
+    QPalette palette = QApplication::palette();
+    ~RestoreLook() {
+      QApplication::setStyle(style);
+      QApplication::setPalette(palette);
+    }
+  } restore;
+  station();
+  writeSettings(QStringLiteral("False"), dbPath);
+  {
+    SettingsStore seed(configPath);
+    seed.write(QStringLiteral("Misc"), QStringLiteral("Appearance"), QStringLiteral("dark"));
+    ASSERT_TRUE(seed.sync());
+  }
+  followDesktopLook = true;
+  open();
+  ASSERT_EQ(settings.misc().appearance, Appearance::Dark);
+
+  EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+  const QPalette& palette = window->palette();
+  EXPECT_LT(palette.color(QPalette::Window).lightness(), 80);
+  EXPECT_GT(palette.color(QPalette::WindowText).lightness(), 180);
+  QCustomPlot* chart = plot("Chart");
+  ASSERT_EQ(chart->graphCount(), 1);
+  EXPECT_EQ(chart->graph(0)->pen().color(), QColor(255, 0, 0));  // TraceColor 255
+  EXPECT_EQ(chart->xAxis->tickLabelColor(), palette.color(QPalette::Text));
+  EXPECT_EQ(chart->yAxis->tickLabelColor(), palette.color(QPalette::Text));
+  EXPECT_EQ(chart->yAxis->basePen().color(), palette.color(QPalette::Text));
+  EXPECT_EQ(chart->grab().toImage().pixelColor(2, 2), palette.color(QPalette::Base));
+  // The summaries follow it too.
+  find<QTabWidget>(QStringLiteral("Tabs"))->setCurrentIndex(4);
+  QCustomPlot* maxMin = plot("MaxChart");
+  EXPECT_EQ(maxMin->xAxis->tickLabelColor(), palette.color(QPalette::Text));
+  EXPECT_EQ(maxMin->grab().toImage().pixelColor(2, 2), palette.color(QPalette::Base));
 }
 
 TEST_F(MainWindowTest, FirstRunWelcomesOnceAndFillsNothing) {
