@@ -7,7 +7,9 @@
 //
 //   model    HistoryGraph::loadFav + refreshGraph filling the chart model,
 //            against the same three queries read through the sqlite3 C API
-//            into plain arrays (value and time text per row); beside it the
+//            into plain arrays (value, time text and the day of its date
+//            per row: the graph places each reading on its calendar day, so
+//            both read the date); beside it the
 //            database layer alone, the same queries read through
 //            Database::query and RecordSet into the same arrays;
 //   drawing  the model rendered to a 613 x 467 picture by the renderer the
@@ -31,10 +33,13 @@
 #include "support/BenchEnv.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <qcustomplot.h>
 #include <sqlite3.h>
 #include <string>
@@ -113,6 +118,7 @@ void fill(const QString& path, int rows) {
 struct Arrays {
   std::vector<double> values;
   std::vector<std::string> times;
+  std::vector<int> days;  // calendar days from the first row's date
 };
 
 // The reference reading: the same three statements the graph sends (after
@@ -126,9 +132,23 @@ std::vector<Arrays> readByHand(const QString& path) {
                             " AND DateRead between '2025-01-01 00:00:00' AND '2025-12-31 23:59:00' order by DateRead";
     sqlite3_stmt* q = nullptr;
     check(sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr), db, "prepare");
+    // A new date is counted only when its bytes differ from the last row's,
+    // as the graph does; the rows come in date order.
+    char previous[10] = {};
+    qint64 first = -1;
+    int day = 0;
     while (sqlite3_step(q) == SQLITE_ROW) {
-      out[static_cast<std::size_t>(s)].values.push_back(sqlite3_column_double(q, 3));
-      out[static_cast<std::size_t>(s)].times.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 10)));
+      Arrays& a = out[static_cast<std::size_t>(s)];
+      a.values.push_back(sqlite3_column_double(q, 3));
+      a.times.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 10)));
+      const auto* date = reinterpret_cast<const char*>(sqlite3_column_text(q, 13));
+      if (sqlite3_column_bytes(q, 13) >= 10 && std::memcmp(date, previous, 10) != 0) {
+        std::memcpy(previous, date, 10);
+        const qint64 julian = QDate(std::atoi(date), std::atoi(date + 5), std::atoi(date + 8)).toJulianDay();
+        if (first < 0) first = julian;
+        day = static_cast<int>(julian - first);
+      }
+      a.days.push_back(day);
     }
     sqlite3_finalize(q);
   }
@@ -148,12 +168,25 @@ std::vector<Arrays> readByRecordSet(const QString& path) {
                                      .arg(s));
     if (!rows) fail(rows.error().toStdString());
     const RecordSet& r = rows.value();
+    QByteArray previous;
+    qint64 first = -1;
+    int day = 0;
     for (; !r.atEnd(); (void)r.moveNext()) {
       auto v = r.number(3);
       auto t = r.text(10);
-      if (!v || !t) fail("field");
-      out[static_cast<std::size_t>(s)].values.push_back(v.value());
-      out[static_cast<std::size_t>(s)].times.push_back(t.value().toStdString());
+      auto date = r.textBytes(13);
+      if (!v || !t || !date) fail("field");
+      Arrays& a = out[static_cast<std::size_t>(s)];
+      a.values.push_back(v.value());
+      a.times.push_back(t.value().toStdString());
+      const QByteArrayView ymd = date.value().first(std::min<qsizetype>(date.value().size(), 10));
+      if (ymd != QByteArrayView(previous)) {
+        previous = ymd.toByteArray();
+        const qint64 julian = QDate::fromString(QString::fromLatin1(previous), Qt::ISODate).toJulianDay();
+        if (first < 0) first = julian;
+        day = static_cast<int>(julian - first);
+      }
+      a.days.push_back(day);
     }
   }
   return out;
