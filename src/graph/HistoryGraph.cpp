@@ -79,16 +79,15 @@ void HistoryGraph::announce() {
   if ((what & Chart) != 0) emit chartChanged();
 }
 
-QString HistoryGraph::pointsAsCsv() const {
-  return nephelon::pointsAsCsv(chart_, singleDay_ ? host().toDate() : host().fromDate());
-}
+QString HistoryGraph::pointsAsCsv() const { return nephelon::pointsAsCsv(chart_, firstDayDrawn()); }
 
 QString HistoryGraph::pointTip(const ChartSeries& series, const ChartPoint& point) const {
-  const DateTime firstDay = (singleDay_ ? host().toDate() : host().fromDate()).date();
-  const DateTime when = firstDay.addMinutes(std::round(point.x * 60.0));
+  const DateTime when = timeDrawnAt(firstDayDrawn(), point.x);
   return series.title + QStringLiteral(", ") + formatDateTime(when, u"dd-mmm HH:nn") + QStringLiteral(", ") +
          generalNumber(point.value) + (series.unit.isEmpty() ? QString() : QStringLiteral(" ") + series.unit);
 }
+
+DateTime HistoryGraph::firstDayDrawn() const { return singleDay_ ? host().toDate() : host().fromDate(); }
 
 int HistoryGraph::calendarDaysFromTo() const { return daysBetween(host().fromDate(), host().toDate()); }
 
@@ -172,7 +171,7 @@ bool HistoryGraph::drawTrace(int i) {
   }
 
   if (t.sourceDatabase.isEmpty()) return true;  // drawn without points
-  const DateTime first = (singleDay_ ? host().toDate() : host().fromDate()).addDays(t.offset);
+  const DateTime first = firstDayDrawn().addDays(t.offset);
   const DateTime last = host().toDate().addDays(t.offset);
   SeriesRead read = readSeries({t.sourceDatabase, t.dataID}, t.dataType, first, last,
                                {.midnightDates = !singleDay_, .stability = showStability_, .days = !singleDay_});
@@ -482,8 +481,8 @@ bool HistoryGraph::renameFavourite(qint32 favID, const QString& name) {
                          MessageIcon::Exclamation, MessageButtons::Ok);
     return false;
   }
-  const QString update = QStringLiteral("UPDATE Favorites SET FavName = '") + doubleApostrophes(wanted) +
-                         QStringLiteral("' WHERE FavID = ") + QString::number(favID);
+  const QString update = QStringLiteral("UPDATE Favorites SET FavName = ") + sqlText(wanted) +
+                         QStringLiteral(" WHERE FavID = ") + QString::number(favID);
   const Status s = withDatabase(env_, settings_.data().database, kUpdateFavsError, [&](const Database& db) -> Status {
     auto n = db.execute(update);
     if (!n) return n.failure();

@@ -185,6 +185,8 @@ class HistoryGraph final : public QObject, public GraphOperations {
   [[nodiscard]] GraphHost& host() const { return *host_; }
   void emptyTraceList() { traces_.resize(1); }
   [[nodiscard]] int calendarDaysFromTo() const;
+  // The day X counts its hours from: the To date in single-day mode, else From.
+  [[nodiscard]] DateTime firstDayDrawn() const;
   // Series number series from the read of trace i, with its note unless the
   // read failed (reported here).
   [[nodiscard]] bool plotTrace(int i, int series, SeriesRead read);

@@ -19,13 +19,14 @@ QString csvField(const QString& text) {
 
 }  // namespace
 
+DateTime timeDrawnAt(DateTime firstDay, double x) { return firstDay.date().addMinutes(std::round(x * 60.0)); }
+
 QString pointsAsCsv(const ChartModel& chart, DateTime firstDay) {
   QString csv = QStringLiteral("Series,Time,Value\n");
-  const DateTime midnight = firstDay.date();
   for (const ChartSeries& series : chart.series) {
     const QString name = csvField(series.title);
     for (const ChartPoint& p : series.points) {
-      const DateTime when = midnight.addMinutes(std::round(p.x * 60.0));
+      const DateTime when = timeDrawnAt(firstDay, p.x);
       csv += name + u',' + formatDateTime(when, u"yyyy-mm-dd") + u'T' + formatDateTime(when, u"HH:nn:ss") + u',' +
              generalNumber(p.value) + u'\n';
     }

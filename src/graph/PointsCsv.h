@@ -15,5 +15,8 @@ namespace nephelon {
 class ChartModel;
 
 [[nodiscard]] QString pointsAsCsv(const ChartModel& chart, DateTime firstDay);
+// The time a point at x is drawn at: x hours from midnight of firstDay, to
+// the minute.
+[[nodiscard]] DateTime timeDrawnAt(DateTime firstDay, double x);
 
 }  // namespace nephelon

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <array>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace nephelon {
@@ -136,17 +137,16 @@ Result<bool> toBoolean(const QString& text) {
 
 QString boxText(bool ticked) { return ticked ? QStringLiteral("1") : QStringLiteral("0"); }
 
-// Misc/Appearance's words, in any case; empty is auto.
-constexpr std::array<std::pair<Appearance, const char*>, 3> kAppearances{{
-    {Appearance::Auto, "auto"},
-    {Appearance::Light, "light"},
-    {Appearance::Dark, "dark"},
-}};
+// Misc/Appearance's words, in the order of its enum (auto, the default, first).
+constexpr std::array<const char*, 3> kAppearanceWords{"auto", "light", "dark"};
 
-std::optional<Appearance> appearanceOf(const QString& stored) {
-  if (stored.trimmed().isEmpty()) return Appearance::Auto;
-  for (const auto& [appearance, word] : kAppearances) {
-    if (stored.trimmed().compare(QLatin1String(word), Qt::CaseInsensitive) == 0) return appearance;
+// Which of words (the default first) a stored value is, in any case; empty
+// is the default, and a word of none of them is nothing.
+std::optional<std::size_t> chosenWord(const QString& stored, std::span<const char* const> words) {
+  const QString word = stored.trimmed();
+  if (word.isEmpty()) return 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (word.compare(QLatin1String(words[i]), Qt::CaseInsensitive) == 0) return i;
   }
   return std::nullopt;
 }
@@ -218,16 +218,9 @@ QString SettingsMapper::readUnits(UnitSettings& units) const {
   // must not quietly show values in another one.
   for (const UnitKey& k : kUnitKeys) {
     const QString stored = store_.read(kUnits, key(k.key), QString()).trimmed();
-    if (stored.isEmpty()) {
-      k.set(units, 0);
-      continue;
-    }
-    std::size_t found = k.count;
-    for (std::size_t i = 0; i < k.count; ++i) {
-      if (stored.compare(QString::fromLatin1(k.words[i]), Qt::CaseInsensitive) == 0) found = i;
-    }
-    if (found == k.count) return badValue(errors::invalidPropertyValue(), kUnits, key(k.key), stored);
-    k.set(units, static_cast<int>(found));
+    const auto found = chosenWord(stored, std::span(k.words.data(), k.count));
+    if (!found) return badValue(errors::invalidPropertyValue(), kUnits, key(k.key), stored);
+    k.set(units, static_cast<int>(*found));
   }
   return QString();
 }
@@ -299,9 +292,9 @@ QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
   if (QString f = readUnits(settings.units()); !f.isEmpty()) return f;
 
   const QString appearance = store_.read(kMisc, key("Appearance"), QString());
-  const std::optional<Appearance> look = appearanceOf(appearance);
+  const auto look = chosenWord(appearance, kAppearanceWords);
   if (!look) return badValue(errors::invalidPropertyValue(), kMisc, key("Appearance"), appearance);
-  misc.appearance = *look;
+  misc.appearance = static_cast<Appearance>(*look);
   return QString();
 }
 
@@ -352,9 +345,7 @@ bool SettingsMapper::save(const Settings& settings) {
     if (chosen == 0 && store_.read(kUnits, key(k.key), absent) == absent) continue;
     store_.write(kUnits, key(k.key), QString::fromLatin1(k.words[static_cast<std::size_t>(chosen)]));
   }
-  for (const auto& [appearance, word] : kAppearances) {
-    if (appearance == misc.appearance) store_.write(kMisc, key("Appearance"), key(word));
-  }
+  store_.write(kMisc, key("Appearance"), key(kAppearanceWords[static_cast<std::size_t>(misc.appearance)]));
 
   if (!store_.sync()) {
     env_.reportError(title, QStringLiteral("The settings could not be written to %1").arg(store_.fileName()));
