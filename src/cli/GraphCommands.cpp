@@ -134,9 +134,11 @@ void printChart(const HistoryGraph& graph, bool points) {
   for (std::size_t s = 0; s < chart.series.size(); ++s) {
     printLine(stdout, QStringLiteral("trace %1: %2").arg(s + 1).arg(chart.series[s].title));
     if (points) {
-      for (const ChartPoint& p : chart.series[s].points) {
-        const QString unit = chart.series[s].unit.isEmpty() ? QString() : u' ' + chart.series[s].unit;
-        printLine(stdout, generalNumber(p.x) + u'\t' + generalNumber(p.value) + unit + u'\t' + p.label);
+      const ChartPoints& drawn = chart.series[s].points;
+      const QString unit = chart.series[s].unit.isEmpty() ? QString() : u' ' + chart.series[s].unit;
+      for (std::size_t i = 0; i < drawn.size(); ++i) {
+        printLine(stdout,
+                  generalNumber(drawn[i].x) + u'\t' + generalNumber(drawn[i].value) + unit + u'\t' + drawn.label(i));
       }
     }
     for (const ChartNote& note : chart.notes) {

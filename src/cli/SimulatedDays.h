@@ -32,5 +32,7 @@ class SimulatedDayWatch {
 
 // VmRSS of this process in kB, -1 when it cannot be read.
 [[nodiscard]] qint64 residentKilobytes();
+// VmHWM, the most it was resident at any time, likewise.
+[[nodiscard]] qint64 peakResidentKilobytes();
 
 }  // namespace nephelon

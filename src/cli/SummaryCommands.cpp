@@ -119,8 +119,9 @@ int summaryWindCommand(RunContext& context, const Arguments& args) {
   wind.setUnits(common.units);
   const bool drawn = wind.drawWindSummary(run.sources(), source->sourceID, *day);
   if (drawn) {
-    for (const ChartPoint& p : wind.chart().series.at(0).points) {
-      printLine(stdout, p.label + u'\t' + common.units.shownText(Quantity::WindSpeed, p.value));
+    const ChartPoints& spokes = wind.chart().series.at(0).points;
+    for (std::size_t i = 0; i < spokes.size(); ++i) {
+      printLine(stdout, spokes.label(i) + u'\t' + common.units.shownText(Quantity::WindSpeed, spokes[i].value));
     }
     for (const QString& line : wind.maximumText().split(QStringLiteral("\r\n"))) printLine(stdout, line);
   }
@@ -185,8 +186,8 @@ int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
       const ChartPoint* low = i < min.points.size() ? &min.points[i] : nullptr;
       const ChartPoint* high = j < max.points.size() ? &max.points[j] : nullptr;
       if (low != nullptr && high != nullptr && low->x != high->x) (low->x < high->x ? high : low) = nullptr;
-      const ChartPoint& day = low != nullptr ? *low : *high;
-      printLine(stdout, day.label + u'\t' + (low != nullptr ? valueText(min, low->value) : QString()) + u'\t' +
+      const QString day = low != nullptr ? min.points.label(i) : max.points.label(j);
+      printLine(stdout, day + u'\t' + (low != nullptr ? valueText(min, low->value) : QString()) + u'\t' +
                             (high != nullptr ? valueText(max, high->value) : QString()));
       if (low != nullptr) ++i;
       if (high != nullptr) ++j;
@@ -218,8 +219,9 @@ int summaryRainCommand(RunContext& context, const Arguments& args) {
   const ChartModel& chart = rain.chart();
   if (!chart.title.isEmpty()) printLine(stdout, chart.title.front());
   if (!chart.series.empty()) {
-    for (const ChartPoint& p : chart.series.front().points) {
-      printLine(stdout, p.label + u'\t' + valueText(chart.series.front(), p.value));
+    const ChartPoints& bars = chart.series.front().points;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+      printLine(stdout, bars.label(i) + u'\t' + valueText(chart.series.front(), bars[i].value));
     }
   }
   return finish(drawn, chart, common.out, command);

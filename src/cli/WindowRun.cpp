@@ -115,8 +115,8 @@ int saveScreenshots(MainWindow& window, WindowDialogs& dialogs, const QString& f
                    saveDialog([&] { dialogs.showPreferences(); }, folder, QStringLiteral("preferences")) &&
                    saveDialog([&] { dialogs.showRemoteClient(); }, folder, QStringLiteral("remote-data")) &&
                    saveDialog([&] { dialogs.showDayDiary(today); }, folder, QStringLiteral("day-diary")) &&
-                   saveDialog([&] { window.findChild<QAction*>(QStringLiteral("mnuFavorManage"))->trigger(); },
-                              folder, QStringLiteral("manage-favourites"));
+                   saveDialog([&] { window.findChild<QAction*>(QStringLiteral("mnuFavorManage"))->trigger(); }, folder,
+                              QStringLiteral("manage-favourites"));
   if (!all) return kExitFailure;
   useDarkLook();
   QApplication::processEvents();  // the window takes the new palette
@@ -144,9 +144,10 @@ double processAgeMs() {
 
 // Reports the first paint of the history graph once start-up has drawn it,
 // then closes the window. The time is taken once the paint event is over.
+// With memoryReport, the resident memory then and at its most follows.
 class FirstPaintWatch final : public QObject {
  public:
-  explicit FirstPaintWatch(MainWindow& window) : window_(window) {}
+  FirstPaintWatch(MainWindow& window, bool memoryReport) : window_(window), memoryReport_(memoryReport) {}
   // Paints before this (while the window is shown, before start-up) hold no graph.
   void arm(QWidget& chart) { chart.installEventFilter(this); }
 
@@ -157,6 +158,11 @@ class FirstPaintWatch final : public QObject {
       QTimer::singleShot(0, &window_, [this] {
         printLine(stdout,
                   QStringLiteral("first paint: %1 ms after the process started").arg(processAgeMs(), 0, 'f', 0));
+        if (memoryReport_) {
+          printLine(stdout, QStringLiteral("resident memory: %1 kB, at most %2 kB")
+                                .arg(residentKilobytes())
+                                .arg(peakResidentKilobytes()));
+        }
         window_.exitProgram();
       });
     }
@@ -165,6 +171,7 @@ class FirstPaintWatch final : public QObject {
 
  private:
   MainWindow& window_;
+  bool memoryReport_;
   bool seen_ = false;
 };
 
@@ -249,7 +256,7 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
         printLine(stderr, QStringLiteral("nephelon: could not save the window's place in %1").arg(windowStateFile()));
       }
     });
-  FirstPaintWatch firstPaint(window);
+  FirstPaintWatch firstPaint(window, options.memoryReport);
   if (options.quitAfterFirstPaint) firstPaint.arm(*window.findChild<QCustomPlot*>(QStringLiteral("Chart")));
   if (options.timeFactor > 1.0) {
     window.program().setTickInterval(std::max(1, static_cast<int>(Main::kTickMilliseconds / options.timeFactor)));

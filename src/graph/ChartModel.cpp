@@ -27,7 +27,7 @@ void setChartColours(ChartModel& chart, qint32 textColour, qint32 backColour) {
   }
 }
 
-void widenToHold(ChartAxis& axis, const std::vector<ChartPoint>& points) {
+void widenToHold(ChartAxis& axis, const ChartPoints& points) {
   if (points.empty()) return;
   const auto [low, high] = std::minmax_element(
       points.begin(), points.end(), [](const ChartPoint& a, const ChartPoint& b) { return a.value < b.value; });

@@ -7,6 +7,8 @@
 // notes are pixels from the chart's top-left corner; X values of points and
 // marker lines are in the units of the bottom axis.
 
+#include "graph/ChartPoints.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -15,13 +17,6 @@
 
 namespace nephelon {
 
-struct ChartPoint {
-  double x = 0;
-  double value = 0;
-  QString label;  // empty: no label
-  qint32 colour = 0;
-};
-
 // How a series is drawn. A bar's or a spoke's colour is its point's; a rose
 // spoke lies at its point's x in degrees counter-clockwise from north.
 enum class SeriesKind { Line, Bar, Rose };
@@ -29,7 +24,7 @@ enum class SeriesKind { Line, Bar, Rose };
 struct ChartSeries {
   QString title;
   qint32 colour = 0;
-  std::vector<ChartPoint> points;
+  ChartPoints points;
   SeriesKind kind = SeriesKind::Line;
   int lineWidth = 1;  // pixels
   // The label of a unit the values were converted to, shown after them
@@ -109,6 +104,6 @@ void setChartColours(ChartModel& chart, qint32 textColour, qint32 backColour);
 // Widens axis just enough, out to a round step, that every value of points
 // lies within it; a range that holds them all stays as it is. So a band is
 // the least the axis shows, and frost below a band of 0 to 45 is drawn.
-void widenToHold(ChartAxis& axis, const std::vector<ChartPoint>& points);
+void widenToHold(ChartAxis& axis, const ChartPoints& points);
 
 }  // namespace nephelon

@@ -14,6 +14,7 @@
 #include "graph/SeriesReader.h"
 #include "prefs/Settings.h"
 
+#include <QSet>
 #include <cmath>
 #include <utility>
 
@@ -173,52 +174,53 @@ bool HistoryGraph::drawTrace(int i) {
   if (t.sourceDatabase.isEmpty()) return true;  // drawn without points
   const DateTime first = firstDayDrawn().addDays(t.offset);
   const DateTime last = host().toDate().addDays(t.offset);
-  SeriesRead read = readSeries({t.sourceDatabase, t.dataID}, t.dataType, first, last,
-                               {.midnightDates = !singleDay_, .stability = showStability_, .days = !singleDay_});
   // A failed read is reported and ends that trace; the other traces are drawn.
-  (void)plotTrace(i, series, std::move(read));
+  (void)plotTrace(i, series, first, last);
   widenToHold(chart_.left, chart_.series.at(static_cast<std::size_t>(series)).points);
   return true;
 }
 
-bool HistoryGraph::plotTrace(int i, int series, SeriesRead read) {
+bool HistoryGraph::plotTrace(int i, int series, DateTime first, DateTime last) {
   const TraceRecord& t = trace(i);
   const Quantity quantity = dataType(t.dataType).value().quantity;  // drawTrace checked the type
-  std::vector<ChartPoint>& points = chart_.series.at(static_cast<std::size_t>(series)).points;
-  points.reserve(points.size() + read.series.points.size());
-  Status status = read.status;
+  ChartPoints& points = chart_.series.at(static_cast<std::size_t>(series)).points;
+  // A trace labels every hour: the few texts of the hours are kept once.
+  QSet<QString> hourLabels;
   qint32 previousCode = -2;
-  for (SeriesPoint& p : read.series.points) {
-    // Hours from midnight of the trace's first day, by the calendar: days
-    // without readings keep their place.
-    const double x = p.day * 24.0 + p.hour + p.minute / 60.0;
-
-    QString label;
-    if (p.midnightDate) {
-      label = formatDateTime(*p.midnightDate, u"dd-mmm-yy hh:nn");
-    } else if (endsInDoubleZero(p.time)) {
-      label = std::move(p.time);  // read once: the point's own text
-    }
-    points.push_back({x, units_.rounded(quantity, p.value), std::move(label), t.colour});
-
-    if (showStability_ && p.stability) {
-      const qint32 code = *p.stability;
-      if (previousCode == -2) {
-        previousCode = code;
-      } else if (code != previousCode) {
-        // A code without a colour ends the trace as a failed read would.
-        auto colour = paletteColour(12 + code);
-        if (!colour) {
-          status = Error(colour.errorKind(), databaseFailure(colour.error(), t.sourceDatabase));
-          break;
+  const SeriesRead read = readSeries(
+      {t.sourceDatabase, t.dataID}, t.dataType, first, last,
+      {.midnightDates = !singleDay_, .stability = showStability_, .days = !singleDay_}, [&](SeriesPoint& p) -> Status {
+        // Hours from midnight of the trace's first day, by the calendar:
+        // days without readings keep their place.
+        const double x = p.day * 24.0 + p.hour + p.minute / 60.0;
+        const double value = units_.rounded(quantity, p.value);
+        if (p.midnightDate) {
+          points.add(x, value, formatDateTime(*p.midnightDate, u"dd-mmm-yy hh:nn"));
+        } else if (endsInDoubleZero(p.time)) {
+          auto known = hourLabels.constFind(p.time);
+          if (known == hourLabels.constEnd()) known = hourLabels.insert(p.time);
+          points.add(x, value, *known);
+        } else {
+          points.add(x, value);
         }
-        chart_.markerLines.push_back({x, colour.value()});
-        previousCode = code;
-      }
-    }
-  }
-  if (!status) {
-    env_.reportError(kReadError, status.error());
+
+        if (showStability_ && p.stability) {
+          const qint32 code = *p.stability;
+          if (previousCode == -2) {
+            previousCode = code;
+          } else if (code != previousCode) {
+            // A code without a colour ends the trace as a failed read would.
+            auto colour = paletteColour(12 + code);
+            if (!colour) return Error(colour.errorKind(), databaseFailure(colour.error(), t.sourceDatabase));
+            chart_.markerLines.push_back({x, colour.value()});
+            previousCode = code;
+          }
+        }
+        return success();
+      });
+  points.shrinkToFit();
+  if (!read.status) {
+    env_.reportError(kReadError, read.status.error());
     drawnWhole_ = false;
     return false;
   }

@@ -187,9 +187,9 @@ class HistoryGraph final : public QObject, public GraphOperations {
   [[nodiscard]] int calendarDaysFromTo() const;
   // The day X counts its hours from: the To date in single-day mode, else From.
   [[nodiscard]] DateTime firstDayDrawn() const;
-  // Series number series from the read of trace i, with its note unless the
-  // read failed (reported here).
-  [[nodiscard]] bool plotTrace(int i, int series, SeriesRead read);
+  // Series number series from the read of trace i over the days first to
+  // last, with its note unless the read failed (reported here).
+  [[nodiscard]] bool plotTrace(int i, int series, DateTime first, DateTime last);
   // A band limit as typed (its leading number), in the units drawn.
   [[nodiscard]] Result<double> shownLimit(Quantity quantity, const QString& limit) const;
 

@@ -124,12 +124,11 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
           // text, which sorts above every number) is left out of its line.
           auto low = numberOrGap(r, "MinData");
           if (!low) return low.failure();
-          if (low.value())
-            chart_.series[minSeries].points.push_back({x, units_.rounded(quantity, *low.value()), day.value(), cyan});
+          if (low.value()) chart_.series[minSeries].points.add(x, units_.rounded(quantity, *low.value()), day.value());
           auto high = numberOrGap(r, "MaxData");
           if (!high) return high.failure();
           if (high.value())
-            chart_.series[maxSeries].points.push_back({x, units_.rounded(quantity, *high.value()), day.value(), red});
+            chart_.series[maxSeries].points.add(x, units_.rounded(quantity, *high.value()), day.value());
           if (Status next = r.moveNext(); !next) return next;
         }
         return success();

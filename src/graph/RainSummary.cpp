@@ -29,7 +29,7 @@ constexpr double kMinutesPerDay = 24 * 60;
 double counterDifference(double later, double earlier) { return std::round((later - earlier) * 1e9) / 1e9; }
 
 // The left axis from 0 to a little above the highest bar.
-void fitLeftAxis(ChartAxis& axis, const std::vector<ChartPoint>& bars) {
+void fitLeftAxis(ChartAxis& axis, const ChartPoints& bars) {
   double highest = 0;
   for (const ChartPoint& p : bars) highest = std::max(highest, p.value);
   axis.minimum = 0;
@@ -67,7 +67,7 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
   const DateTime rangeStart = monthStart->addMinutes(-15 * 60);
 
   const QString sql = statement(source->dataID, *monthStart, *nextMonth);
-  std::vector<ChartPoint>* points = nullptr;
+  ChartPoints* points = nullptr;
   // The connection and the rows are released before a failure is reported.
   const Status read = [&]() -> Status {
     auto db = Database::open(source->sourceDatabase, Access::ReadOnly);
@@ -118,8 +118,8 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
           double daily = counterDifference(value, previous);
           previous = value;
           if (daily < 0) daily = 0;
-          points->push_back({static_cast<double>(points->size()), units_.rounded(Quantity::Rain, daily),
-                             when.value().mid(8, 2), daily == 0 ? kDryBar : kWetBar});
+          points->add(static_cast<double>(points->size()), units_.rounded(Quantity::Rain, daily),
+                      when.value().mid(8, 2), daily == 0 ? kDryBar : kWetBar);
           boundary = boundary.addMinutes(kMinutesPerDay);
           boundaryText = storedDateTime(boundary);
         }

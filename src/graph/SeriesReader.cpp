@@ -69,8 +69,10 @@ class DayCounter {
   int day_ = 0;
 };
 
-// The rows of r into series, each as far as it could be read.
-Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields fields, DateTime from, Series& series) {
+// The rows of r to take, each as far as it could be read, and their highest
+// and lowest into series.
+Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields fields, DateTime from, Series& series,
+                const SeriesVisitor& take) {
   DayCounter days(from);
   for (bool first = true; !r.atEnd();) {
     double v = 0;
@@ -120,13 +122,18 @@ Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields 
       if (!when) return when.failure();
       point.midnightDate = when.value();
     }
-    series.points.push_back(std::move(point));
-
+    // A row whose code cannot be read is taken without it, and ends the read.
+    Status stability = success();
     if (fields.stability) {
       auto code = r.integer(kStabilityColumn);
-      if (!code) return code.failure();
-      series.points.back().stability = code.value();
+      if (code) {
+        point.stability = code.value();
+      } else {
+        stability = code.failure();
+      }
     }
+    if (Status taken = take(point); !taken) return taken;
+    if (!stability) return stability;
     if (Status next = r.moveNext(); !next) return next;
   }
   return success();
@@ -140,7 +147,8 @@ QString seriesStatement(qint32 dataID, DateTime from, DateTime to) {
          formatDateTime(to, u"mm-dd-yyyy") + QStringLiteral(" 23:59") + QStringLiteral("# order by DateRead");
 }
 
-SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from, DateTime to, SeriesFields fields) {
+SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from, DateTime to, SeriesFields fields,
+                      const SeriesVisitor& take) {
   SeriesRead read;
   const auto type = nephelon::dataType(dataType);
   if (!type) {
@@ -153,7 +161,7 @@ SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from
         auto rows = db.query(seriesStatement(source.dataID, from, to));
         if (!rows) return rows.failure();
         return readRows(rows.value(), type.value().columnPosition - 1, dataType == kWindDirection, fields, from,
-                        read.series);
+                        read.series, take);
       },
       Access::ReadOnly);
   return read;

@@ -1,17 +1,18 @@
 #pragma once
 // One data type of one source over a run of days, read as plain data: the
 // rows in DateRead order with their values and time texts (and, when asked,
-// the date of each midnight row and each row's stability code), and the
-// highest and the lowest value with their times. It knows no chart: the
-// history graph draws from a series, and whatever else shows one reads it
-// the same way.
+// the date of each midnight row and each row's stability code), each handed
+// to the caller as it is read, and the highest and the lowest value with
+// their times. It knows no chart: the history graph draws from a series, and
+// whatever else shows one reads it the same way. Nothing keeps the rows: a
+// ten-year series is a million of them, and the graph keeps what it draws.
 //
 // The rows are the source's own under its data ID, from midnight of the
 // first day to 23:59 of the last, read on a read-only connection of the
 // read's own. A row whose value is missing (NULL, or a text that is no
 // number) is a gap: it is left out of the points and of the highest and
-// lowest, and is no failure. A failed read keeps the rows read before the
-// failure (the graph shows them) and gives the reason worded as
+// lowest, and is no failure. A failed read has handed over the rows read
+// before the failure (the graph shows them) and gives the reason worded as
 // withDatabase words it; reporting it is the caller's part. Nothing throws.
 
 #include "core/DateTime.h"
@@ -19,6 +20,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -52,7 +54,6 @@ struct SeriesPoint {
 };
 
 struct Series {
-  std::vector<SeriesPoint> points;
   // The first of the highest and of the lowest values, with its time text;
   // zero and empty without rows.
   double max = 0;
@@ -62,14 +63,17 @@ struct Series {
 };
 
 struct SeriesRead {
-  Series series;  // also what was read before a failure
+  Series series;  // also of what was read before a failure
   Status status = success();
 };
 
+// Takes each row's point in turn; a failure it returns ends the read with it.
+using SeriesVisitor = std::function<Status(SeriesPoint&)>;
+
 // The rows of dataType (a data type number, core/DataTypes.h) of source from
-// the day of from to the day of to.
+// the day of from to the day of to, each given to take.
 [[nodiscard]] SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from, DateTime to,
-                                    SeriesFields fields = {});
+                                    SeriesFields fields, const SeriesVisitor& take);
 
 // The statement readSeries runs, in the Jet dialect: whole History rows.
 [[nodiscard]] QString seriesStatement(qint32 dataID, DateTime from, DateTime to);

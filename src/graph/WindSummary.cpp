@@ -69,10 +69,9 @@ bool WindSummary::drawRose(const SourceCollection& sources, std::optional<qint32
   DayMaximum maximum;
   if (!readWindDay(sources, sourceID, day, kSpeedPosition, maximum, table)) return false;
 
-  std::vector<ChartPoint>& points = chart_.series[static_cast<std::size_t>(rose)].points;
+  ChartPoints& points = chart_.series[static_cast<std::size_t>(rose)].points;
   for (std::size_t i = 0; i < table.size(); ++i) {
-    points.push_back(
-        {static_cast<double>(i) * kAngleStep, table[i].total, table[i].name, paletteColour(kRoseColour).value()});
+    points.add(static_cast<double>(i) * kAngleStep, table[i].total, table[i].name, paletteColour(kRoseColour).value());
   }
   maximumText_ = QStringLiteral("Max: ") + units_.shownText(Quantity::WindSpeed, maximum.speed) +
                  QStringLiteral("\r\nMax Time: ") + maximum.time + QStringLiteral("\r\nDir: ") + maximum.direction;

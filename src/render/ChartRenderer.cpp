@@ -4,6 +4,7 @@
 #include "render/ChartPalette.h"
 #include "render/SummaryRenderer.h"
 #include "render/TextContrast.h"
+#include "render/ThinnedGraph.h"
 
 #include <qcustomplot.h>
 
@@ -105,17 +106,9 @@ void setBottomTicks(const ChartModel& chart, QCPAxis& axis) {
     return;
   }
   for (const ChartSeries& s : chart.series) {
-    if (std::none_of(s.points.begin(), s.points.end(), [](const ChartPoint& p) { return !p.label.isEmpty(); })) {
-      continue;
-    }
-    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
-    double last = -std::numeric_limits<double>::infinity();
-    for (const ChartPoint& p : s.points) {
-      if (p.label.isEmpty() || p.x < last + spacing) continue;
-      ticker->addTick(p.x, p.label);
-      last = p.x;
-    }
-    axis.setTicker(ticker);
+    if (s.points.labels().empty()) continue;
+    // Thinned again for each range shown, so a zoomed chart has its labels.
+    axis.setTicker(QSharedPointer<PointLabelTicker>::create(s.points, kLabelPixels, plotWidthEstimate(chart)));
     axis.setSubTicks(false);
     return;
   }
@@ -127,19 +120,12 @@ void setBottomTicks(const ChartModel& chart, QCPAxis& axis) {
   axis.setSubTicks(false);
 }
 
-void addSeries(const ChartSeries& s, QCustomPlot& plot) {
-  QCPGraph* graph = plot.addGraph();
+void addSeries(const ChartModel& chart, const ChartSeries& s, QCustomPlot& plot) {
+  // Owned by the plot.
+  auto* graph = new ThinnedGraph(plot.xAxis, plot.yAxis, s.points, static_cast<int>(plotWidthEstimate(chart)));
   graph->setName(s.title);
   graph->setPen(QPen(colourOf(s.colour)));
   graph->setLineStyle(QCPGraph::lsLine);
-  QVector<QCPGraphData> data;
-  data.reserve(static_cast<qsizetype>(s.points.size()));
-  bool sorted = true;
-  for (const ChartPoint& p : s.points) {
-    if (!data.isEmpty() && p.x < data.back().key) sorted = false;
-    data.push_back(QCPGraphData(p.x, p.value));
-  }
-  graph->data()->set(data, sorted);
 }
 
 void addNote(const ChartNote& note, int chartWidth, int raise, QCustomPlot& plot) {
@@ -185,7 +171,7 @@ void ChartRenderer::render(const ChartModel& chart, QCustomPlot& plot, const Cha
   setBottomTicks(chart, *plot.xAxis);
   placeLegend(chart, palette, plot);
   for (const ChartSeries& s : chart.series) {
-    if (s.kind == SeriesKind::Line) addSeries(s, plot);
+    if (s.kind == SeriesKind::Line) addSeries(chart, s, plot);
   }
   for (const ChartMarkerLine& line : chart.markerLines) addMarker(line, plot);
   // A legend below the plot takes the chart's bottom rows, where the notes

@@ -34,13 +34,15 @@ void addTitle(const ChartModel& chart, const ChartPalette& palette, QCustomPlot&
 // the series once.
 void addBars(const ChartSeries& s, QCustomPlot& plot) {
   std::map<qint32, QCPBars*> byColour;
-  for (const ChartPoint& p : s.points) {
-    QCPBars*& bars = byColour[p.colour];
+  for (std::size_t i = 0; i < s.points.size(); ++i) {
+    const ChartPoint& p = s.points[i];
+    const qint32 colour = s.points.colour(i);
+    QCPBars*& bars = byColour[colour];
     if (bars == nullptr) {
       bars = new QCPBars(plot.xAxis, plot.yAxis);  // owned by the plot
       bars->setName(s.title);
       bars->setWidth(kBarWidth);
-      bars->setBrush(colourOf(p.colour));
+      bars->setBrush(colourOf(colour));
       bars->setPen(QPen(Qt::black));
       if (byColour.size() > 1) bars->removeFromLegend();
     }
@@ -65,7 +67,7 @@ void addRose(const ChartModel& chart, const ChartSeries& s, const ChartPalette& 
   angular->setTickPen(frame);
   angular->setSubTickPen(frame);
   auto ticker = QSharedPointer<QCPAxisTickerText>::create();
-  for (const ChartPoint& p : s.points) ticker->addTick(p.x, p.label);
+  for (std::size_t i = 0; i < s.points.size(); ++i) ticker->addTick(s.points[i].x, s.points.label(i));
   angular->setTicker(ticker);
   angular->setSubTicks(false);
   angular->grid()->setAngularPen(QPen(palette.grid, 0, Qt::DotLine, Qt::SquareCap));
@@ -85,11 +87,12 @@ void addRose(const ChartModel& chart, const ChartSeries& s, const ChartPalette& 
   radial->setRangeDrag(false);
   radial->setRangeZoom(false);
 
-  for (const ChartPoint& p : s.points) {
+  for (std::size_t i = 0; i < s.points.size(); ++i) {
+    const ChartPoint& p = s.points[i];
     if (p.value <= 0) continue;
     auto* wedge = new QCPPolarGraph(angular, radial);  // owned by the plot
     wedge->setPen(QPen(Qt::black));
-    wedge->setBrush(colourOf(p.colour));
+    wedge->setBrush(colourOf(s.points.colour(i)));
     wedge->setData({p.x - kWedgeDegrees, p.x - kWedgeDegrees, p.x + kWedgeDegrees, p.x + kWedgeDegrees},
                    {0, p.value, p.value, 0}, true);
     wedge->removeFromLegend();

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace nephelon {
 
@@ -71,43 +72,40 @@ void fillCombo(QComboBox& combo, const SourceSelector& selector) {
   combo.setCurrentIndex(selector.selected);
 }
 
-// What a hover tip says of a point of a series.
-using PointTip = std::function<QString(const ChartSeries&, const ChartPoint&)>;
+// What a hover tip says of a point of a series, by its position there.
+using PointTip = std::function<QString(const ChartSeries&, std::size_t)>;
 
 // The tip of the line point nearest to pos, if one is within reach.
 QString hoverTip(const ChartModel& chart, const QCustomPlot& plot, QPointF pos, const PointTip& tipOf) {
   if (!chart.hoverTip) return {};
   double best = kTipReach;
-  const ChartPoint* found = nullptr;
+  std::optional<std::size_t> found;
   const ChartSeries* foundIn = nullptr;
   // Points in x order (the graph's traces are) are looked at only within
-  // reach of the mouse: a year-long trace has 100,000 of them.
+  // reach of the mouse: a ten-year trace has a million of them.
   const double left = plot.xAxis->pixelToCoord(pos.x() - kTipReach);
   const double right = plot.xAxis->pixelToCoord(pos.x() + kTipReach);
-  const auto byX = [](const ChartPoint& a, const ChartPoint& b) { return a.x < b.x; };
+  const auto byX = [](const ChartPoint& p, double x) { return p.x < x; };
+  const auto xBefore = [](double x, const ChartPoint& p) { return x < p.x; };
   for (const ChartSeries& s : chart.series) {
     if (s.kind != SeriesKind::Line) continue;
     auto first = s.points.begin();
     auto last = s.points.end();
-    if (std::is_sorted(first, last, byX)) {
-      ChartPoint low;
-      low.x = std::min(left, right);
-      ChartPoint high;
-      high.x = std::max(left, right);
-      first = std::lower_bound(first, last, low, byX);
-      last = std::upper_bound(first, last, high, byX);
+    if (s.points.sorted()) {
+      first = std::lower_bound(first, last, std::min(left, right), byX);
+      last = std::upper_bound(first, last, std::max(left, right), xBefore);
     }
     for (auto p = first; p != last; ++p) {
       const double dx = plot.xAxis->coordToPixel(p->x) - pos.x();
       const double dy = plot.yAxis->coordToPixel(p->value) - pos.y();
       if (const double d = std::hypot(dx, dy); d < best) {
         best = d;
-        found = &*p;
+        found = static_cast<std::size_t>(p - s.points.begin());
         foundIn = &s;
       }
     }
   }
-  if (found == nullptr) return {};
+  if (!found) return {};
   return tipOf(*foundIn, *found);
 }
 
@@ -117,9 +115,10 @@ QString valueWithUnit(const ChartSeries& s, const ChartPoint& p) {
 }
 
 // The summaries' tip: the point's label (its day) and value.
-QString labelAndValue(const ChartSeries& s, const ChartPoint& p) {
-  if (!p.label.isEmpty()) return p.label + QStringLiteral(" ") + valueWithUnit(s, p);
-  return valueWithUnit(s, p);
+QString labelAndValue(const ChartSeries& s, std::size_t i) {
+  const QString label = s.points.label(i);
+  if (!label.isEmpty()) return label + QStringLiteral(" ") + valueWithUnit(s, s.points[i]);
+  return valueWithUnit(s, s.points[i]);
 }
 
 // The models report their failures to the user themselves and announce what
@@ -304,7 +303,7 @@ void MainWindow::connectHistoryGraph() {
   connect(ui_->cmdRefresh, &QPushButton::clicked, this, [this] { graph_.refresh(); });
   connect(ui_->Chart, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
     showHoverTip(graph_.chart(), *ui_->Chart, *event,
-                 [this](const ChartSeries& s, const ChartPoint& p) { return graph_.pointTip(s, p); });
+                 [this](const ChartSeries& s, std::size_t i) { return graph_.pointTip(s, s.points[i]); });
   });
   // The renderer lays a chart out for the model's size, which follows the
   // widget (the picture export dresses a size of its own).

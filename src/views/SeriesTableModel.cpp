@@ -42,7 +42,7 @@ QVariant SeriesTableModel::data(const QModelIndex& index, int role) const {
   const ChartPoint& p = chart_.series[s].points[row];
   switch (part) {
     case 0:
-      return p.label;
+      return chart_.series[s].points.label(row);
     // Hours from midnight of the first day; minutes need no more digits.
     case 1:
       return QString::number(p.x, 'f', 3);

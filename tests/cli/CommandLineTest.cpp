@@ -189,6 +189,16 @@ TEST_F(CommandLine, WindowBenchmarkOptionsRunTheWindowAndStop) {
   static const QRegularExpression paintLine(QStringLiteral("^first paint: \\d+ ms after the process started$"),
                                             QRegularExpression::MultilineOption);
   EXPECT_TRUE(paintLine.match(painted.out).hasMatch()) << painted.out.toStdString();
+  EXPECT_FALSE(painted.out.contains(QStringLiteral("resident"))) << painted.out.toStdString();
+  // With the memory report, the resident memory then and at its most.
+  const ProgramRun weighed = run({QStringLiteral("--quit-after-first-paint"), QStringLiteral("--memory-report"),
+                                  QStringLiteral("--config"), config});
+  ASSERT_EQ(weighed.exitCode, 0) << weighed.err.toStdString();
+  static const QRegularExpression memoryLine(
+      QStringLiteral("^resident memory: ([1-9]\\d*) kB, at most ([1-9]\\d*) kB$"), QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch memory = memoryLine.match(weighed.out);
+  ASSERT_TRUE(memory.hasMatch()) << weighed.out.toStdString();
+  EXPECT_LE(memory.captured(1).toLongLong(), memory.captured(2).toLongLong());
 
   // A simulated day in under a second.
   const ProgramRun day =

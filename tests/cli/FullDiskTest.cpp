@@ -222,8 +222,7 @@ TEST_F(FullDisk, InPlaceRewritesKeepTheOldFileOrFitTheNewOneIntoItsRoom) {
   latest.barometer = 1013.2;
   ChartModel chart;
   const int s = chart.addSeries(QStringLiteral("Garden: Barometer"), 0xff);
-  for (int i = 0; i <= 24; ++i)
-    chart.series[static_cast<std::size_t>(s)].points.push_back({double(i), 1000.0 + i, QString(), 0});
+  for (int i = 0; i <= 24; ++i) chart.series[static_cast<std::size_t>(s)].points.add(double(i), 1000.0 + i);
   ChartPictureFile pictures;
 
   const QByteArray roomy(24 * 1024, 'x');

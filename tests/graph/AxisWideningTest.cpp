@@ -28,8 +28,8 @@ TEST(AxisWideningTest, ValuesOutsideTheBandWidenTheAxisToARoundStep) {
     ChartAxis axis;
     axis.minimum = c.minimum;
     axis.maximum = c.maximum;
-    std::vector<ChartPoint> points;
-    for (const double v : c.values) points.push_back({0, v, {}, 0});
+    ChartPoints points;
+    for (const double v : c.values) points.add(0, v);
     widenToHold(axis, points);
     EXPECT_DOUBLE_EQ(axis.minimum, c.widenedMinimum);
     EXPECT_DOUBLE_EQ(axis.maximum, c.widenedMaximum);

@@ -130,7 +130,8 @@ class GraphFixture : public DbFixture {
   }
   [[nodiscard]] QStringList labels(int series) const {
     QStringList out;
-    for (const ChartPoint& p : chart().series.at(static_cast<std::size_t>(series)).points) out << p.label;
+    const ChartPoints& points = chart().series.at(static_cast<std::size_t>(series)).points;
+    for (std::size_t i = 0; i < points.size(); ++i) out << points.label(i);
     return out;
   }
   [[nodiscard]] QStringList reports() const {

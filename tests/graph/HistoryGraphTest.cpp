@@ -62,7 +62,7 @@ TEST_F(HistoryGraphTest, RangeModeCountsHoursAcrossDaysAndLabelsMidnightWithTheD
   EXPECT_EQ(labels(0),
             (QStringList{"15-Mar-04 00:00", "", "16-Mar-04 00:00", "", "07:00", "", "17-Mar-04 00:00", "12:00"}));
   EXPECT_EQ(chart().series[0].title, QStringLiteral("Garden: Temperature Out"));
-  for (const ChartPoint& p : chart().series[0].points) EXPECT_EQ(p.colour, 255);
+  EXPECT_EQ(chart().series[0].colour, 255);
 }
 
 TEST_F(HistoryGraphTest, SingleDayModeReadsTheToDateOnly) {

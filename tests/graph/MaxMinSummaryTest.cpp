@@ -36,7 +36,8 @@ class MaxMinSummaryTest : public testing::SummaryFixture {
   // "dd.mm.yyyy value" per point of series s.
   [[nodiscard]] QStringList points(std::size_t s) const {
     QStringList out;
-    for (const ChartPoint& p : summary.chart().series.at(s).points) out << p.label + u' ' + generalNumber(p.value);
+    const ChartPoints& points = summary.chart().series.at(s).points;
+    for (std::size_t i = 0; i < points.size(); ++i) out << points.label(i) + u' ' + generalNumber(points[i].value);
     return out;
   }
 
@@ -47,10 +48,10 @@ class MaxMinSummaryTest : public testing::SummaryFixture {
     const ChartSeries& min = s.at(s.size() - 1);
     QStringList out;
     for (std::size_t i = 0; i < min.points.size(); ++i) {
-      EXPECT_EQ(min.points[i].label, max.points.at(i).label);
+      EXPECT_EQ(min.points.label(i), max.points.label(i));
       EXPECT_DOUBLE_EQ(min.points[i].x, static_cast<double>(i));
       out << QStringLiteral("%1 %2 %3")
-                 .arg(min.points[i].label, generalNumber(min.points[i].value), generalNumber(max.points[i].value));
+                 .arg(min.points.label(i), generalNumber(min.points[i].value), generalNumber(max.points[i].value));
     }
     return out;
   }
@@ -71,10 +72,8 @@ TEST_F(MaxMinSummaryTest, OnePointPerDayInCalendarOrder) {
   ASSERT_EQ(chart.series.size(), 2u);
   EXPECT_EQ(chart.series[0].title, QStringLiteral("Max"));
   EXPECT_EQ(chart.series[0].colour, kRed);
-  EXPECT_EQ(chart.series[0].points.at(0).colour, kRed);
   EXPECT_EQ(chart.series[1].title, QStringLiteral("Min"));
   EXPECT_EQ(chart.series[1].colour, kCyan);
-  EXPECT_EQ(chart.series[1].points.at(0).colour, kCyan);
   EXPECT_EQ(chart.left.title, QStringLiteral("Celcius"));
   EXPECT_DOUBLE_EQ(chart.left.minimum, -10);
   EXPECT_DOUBLE_EQ(chart.left.maximum, 40);
@@ -179,7 +178,7 @@ TEST_F(MaxMinSummaryTest, TenYearsAtOnce) {
   insert(rows);
   ASSERT_TRUE(draw(at(2000, 1, 1), at(2009, 12, 31)));
   ASSERT_EQ(summary.chart().series.at(1).points.size(), 3653u);
-  EXPECT_EQ(summary.chart().series[1].points.back().label, QStringLiteral("31.12.2009"));
+  EXPECT_EQ(summary.chart().series[1].points.label(3652), QStringLiteral("31.12.2009"));
   EXPECT_DOUBLE_EQ(summary.chart().bottom.maximum, 3652.5);
 }
 

@@ -13,10 +13,12 @@ namespace {
 TEST(PointsCsvTest, EveryPointWithTheTimeItIsDrawnAt) {
   ChartModel chart;
   const int plain = chart.addSeries(QStringLiteral("Hill: Temperature Out"), 0);
-  chart.series[static_cast<std::size_t>(plain)].points = {
-      {0, -3.5, {}, 0}, {13.5, 2.25, {}, 0}, {24 + 23.0 + 59.0 / 60, 1, {}, 0}};
+  ChartPoints& points = chart.series[static_cast<std::size_t>(plain)].points;
+  points.add(0, -3.5);
+  points.add(13.5, 2.25);
+  points.add(24 + 23.0 + 59.0 / 60, 1);
   const int odd = chart.addSeries(QStringLiteral("North, \"the\" hill: Barometer -1"), 0);
-  chart.series[static_cast<std::size_t>(odd)].points = {{49, 1013.2, {}, 0}};
+  chart.series[static_cast<std::size_t>(odd)].points.add(49, 1013.2);
   EXPECT_EQ(pointsAsCsv(chart, DateTime::fromQDateTime(QDateTime(QDate(2026, 12, 30), QTime(15, 20)))),
             QStringLiteral("Series,Time,Value\n"
                            "Hill: Temperature Out,2026-12-30T00:00:00,-3.5\n"

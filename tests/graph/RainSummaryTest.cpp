@@ -21,10 +21,12 @@ class RainSummaryTest : public testing::SummaryFixture {
   // "DD value" per bar, "(dry)" after a white one.
   [[nodiscard]] QStringList bars() const {
     QStringList out;
-    for (const ChartPoint& p : rain.chart().series.at(0).points) {
-      out << p.label + u' ' + generalNumber(p.value) +
-                 (p.colour == RainSummary::kDryBar ? QStringLiteral(" (dry)") : QString());
-      EXPECT_EQ(p.colour, p.value == 0 ? RainSummary::kDryBar : RainSummary::kWetBar);
+    const ChartPoints& points = rain.chart().series.at(0).points;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const qint32 colour = points.colour(i);
+      out << points.label(i) + u' ' + generalNumber(points[i].value) +
+                 (colour == RainSummary::kDryBar ? QStringLiteral(" (dry)") : QString());
+      EXPECT_EQ(colour, points[i].value == 0 ? RainSummary::kDryBar : RainSummary::kWetBar);
     }
     return out;
   }

@@ -17,9 +17,24 @@ constexpr qint16 kWindDirection = 11;
 
 using SeriesReaderTest = GraphFixture;
 
-std::vector<double> valuesOf(const Series& s) {
+// A read with the points it handed over.
+struct Collected {
+  SeriesRead read;
+  std::vector<SeriesPoint> points;
+};
+
+Collected collect(const SeriesSource& source, qint16 type, DateTime from, DateTime to, SeriesFields fields = {}) {
+  Collected c;
+  c.read = readSeries(source, type, from, to, fields, [&](SeriesPoint& p) {
+    c.points.push_back(p);
+    return success();
+  });
+  return c;
+}
+
+std::vector<double> valuesOf(const Collected& c) {
   std::vector<double> out;
-  for (const SeriesPoint& p : s.points) out.push_back(p.value);
+  for (const SeriesPoint& p : c.points) out.push_back(p.value);
   return out;
 }
 
@@ -32,14 +47,14 @@ TEST_F(SeriesReaderTest, TheDaysRowsInTimeOrderWithTheFirstHighestAndLowest) {
                {QStringLiteral("2004-03-17 18:00"), 2.0},
                {QStringLiteral("2004-03-18 00:00"), -3.0}});  // the day after
   addReadings(1, QStringLiteral("OutTemperature"), {{QStringLiteral("2004-03-17 09:00"), 40.0}});
-  const SeriesRead read = readSeries({dbPath, 0}, kTemperatureOut, at(2004, 3, 17), at(2004, 3, 17));
-  ASSERT_TRUE(read.status.ok()) << read.status.error().toStdString();
-  const Series& s = read.series;
-  EXPECT_EQ(valuesOf(s), (std::vector<double>{2, 5, 5, 2}));
+  const Collected c = collect({dbPath, 0}, kTemperatureOut, at(2004, 3, 17), at(2004, 3, 17));
+  ASSERT_TRUE(c.read.status.ok()) << c.read.status.error().toStdString();
+  const Series& s = c.read.series;
+  EXPECT_EQ(valuesOf(c), (std::vector<double>{2, 5, 5, 2}));
   QStringList times;
   std::vector<double> hours;
   std::vector<double> minutes;
-  for (const SeriesPoint& p : s.points) {
+  for (const SeriesPoint& p : c.points) {
     times << p.time;
     hours.push_back(p.hour);
     minutes.push_back(p.minute);
@@ -61,25 +76,25 @@ TEST_F(SeriesReaderTest, MidnightDatesStabilityCodesAndCompassPointsWhenAskedFor
               {{QStringLiteral("2004-03-16 00:00"), 1.0, std::nullopt, 1},
                {QStringLiteral("2004-03-16 12:00"), 2.0, std::nullopt, 3},
                {QStringLiteral("2004-03-17 00:00"), 3.0, std::nullopt, 0}});
-  const SeriesRead read = readSeries({dbPath, 0}, kTemperatureOut, at(2004, 3, 16), at(2004, 3, 17),
-                                     {.midnightDates = true, .stability = true});
-  ASSERT_TRUE(read.status.ok()) << read.status.error().toStdString();
-  ASSERT_EQ(read.series.points.size(), 3u);
-  EXPECT_EQ(read.series.points[0].midnightDate, at(2004, 3, 16));
-  EXPECT_FALSE(read.series.points[1].midnightDate);
-  EXPECT_EQ(read.series.points[2].midnightDate, at(2004, 3, 17));
+  const Collected read = collect({dbPath, 0}, kTemperatureOut, at(2004, 3, 16), at(2004, 3, 17),
+                                 {.midnightDates = true, .stability = true});
+  ASSERT_TRUE(read.read.status.ok()) << read.read.status.error().toStdString();
+  ASSERT_EQ(read.points.size(), 3u);
+  EXPECT_EQ(read.points[0].midnightDate, at(2004, 3, 16));
+  EXPECT_FALSE(read.points[1].midnightDate);
+  EXPECT_EQ(read.points[2].midnightDate, at(2004, 3, 17));
   std::vector<qint32> codes;
-  for (const SeriesPoint& p : read.series.points) codes.push_back(p.stability.value_or(-1));
+  for (const SeriesPoint& p : read.points) codes.push_back(p.stability.value_or(-1));
   EXPECT_EQ(codes, (std::vector<qint32>{1, 3, 0}));
 
   // Directions are stored as compass names and read as their numbers.
   addReadings(2, QStringLiteral("WindDir"),
               {{QStringLiteral("2004-03-17 01:00"), QStringLiteral("NNE")},
                {QStringLiteral("2004-03-17 02:00"), QStringLiteral("W")}});
-  const SeriesRead wind = readSeries({dbPath, 2}, kWindDirection, at(2004, 3, 17), at(2004, 3, 17));
-  ASSERT_TRUE(wind.status.ok()) << wind.status.error().toStdString();
-  EXPECT_EQ(valuesOf(wind.series), (std::vector<double>{static_cast<double>(compassToNumber(u"NNE")),
-                                                        static_cast<double>(compassToNumber(u"W"))}));
+  const Collected wind = collect({dbPath, 2}, kWindDirection, at(2004, 3, 17), at(2004, 3, 17));
+  ASSERT_TRUE(wind.read.status.ok()) << wind.read.status.error().toStdString();
+  EXPECT_EQ(valuesOf(wind), (std::vector<double>{static_cast<double>(compassToNumber(u"NNE")),
+                                                 static_cast<double>(compassToNumber(u"W"))}));
 }
 
 TEST_F(SeriesReaderTest, AFailedReadKeepsTheRowsBeforeItNamesTheDatabaseAndReportsNothing) {
@@ -88,16 +103,16 @@ TEST_F(SeriesReaderTest, AFailedReadKeepsTheRowsBeforeItNamesTheDatabaseAndRepor
               {{QStringLiteral("2004-03-17 01:00"), 4.0},
                {QStringLiteral("2004-03-17 02:00"), 5.0, QVariant()},
                {QStringLiteral("2004-03-17 03:00"), 6.0}});
-  const SeriesRead read = readSeries({dbPath, 0}, kTemperatureOut, at(2004, 3, 17), at(2004, 3, 17));
-  ASSERT_FALSE(read.status.ok());
-  EXPECT_TRUE(read.status.error().endsWith(QStringLiteral(" (") + shownDatabaseName(dbPath) + u')'))
-      << read.status.error().toStdString();
-  EXPECT_EQ(valuesOf(read.series), (std::vector<double>{4}));
+  const Collected c = collect({dbPath, 0}, kTemperatureOut, at(2004, 3, 17), at(2004, 3, 17));
+  ASSERT_FALSE(c.read.status.ok());
+  EXPECT_TRUE(c.read.status.error().endsWith(QStringLiteral(" (") + shownDatabaseName(dbPath) + u')'))
+      << c.read.status.error().toStdString();
+  EXPECT_EQ(valuesOf(c), (std::vector<double>{4}));
 
   const QString gone = t.path(QStringLiteral("gone.db"));
-  const SeriesRead missing = readSeries({gone, 0}, kTemperatureOut, at(2004, 3, 17), at(2004, 3, 17));
-  EXPECT_FALSE(missing.status.ok());
-  EXPECT_TRUE(missing.series.points.empty());
+  const Collected missing = collect({gone, 0}, kTemperatureOut, at(2004, 3, 17), at(2004, 3, 17));
+  EXPECT_FALSE(missing.read.status.ok());
+  EXPECT_TRUE(missing.points.empty());
   EXPECT_FALSE(QFile::exists(gone));
   EXPECT_TRUE(reports().empty());
   EXPECT_TRUE(t.ui.messages.empty());

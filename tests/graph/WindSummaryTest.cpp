@@ -22,8 +22,9 @@ class WindSummaryTest : public testing::SummaryFixture {
 
   // The rose's totals by compass name.
   [[nodiscard]] double total(const QString& name) const {
-    for (const ChartPoint& p : wind.chart().series.at(0).points) {
-      if (p.label == name) return p.value;
+    const ChartPoints& spokes = wind.chart().series.at(0).points;
+    for (std::size_t i = 0; i < spokes.size(); ++i) {
+      if (spokes.label(i) == name) return spokes[i].value;
     }
     ADD_FAILURE() << "no spoke " << name.toStdString();
     return -1;
@@ -44,10 +45,11 @@ TEST_F(WindSummaryTest, SpokesFollowTheTableAtTheirAnglesInGreen) {
   EXPECT_EQ(rose.kind, SeriesKind::Rose);
   ASSERT_EQ(rose.points.size(), 16u);
   for (int i = 0; i < 16; ++i) {
-    const ChartPoint& p = rose.points[static_cast<std::size_t>(i)];
-    EXPECT_EQ(p.label, names[i]);
+    const auto n = static_cast<std::size_t>(i);
+    const ChartPoint& p = rose.points[n];
+    EXPECT_EQ(rose.points.label(n), names[i]);
     EXPECT_DOUBLE_EQ(p.x, i * 22.5);
-    EXPECT_EQ(p.colour, kGreen);
+    EXPECT_EQ(rose.points.colour(n), kGreen);
     const double expected = names[i] == QLatin1String("SW") ? 24 : names[i] == QLatin1String("W") ? 5 : 0;
     EXPECT_DOUBLE_EQ(p.value, expected) << names[i].toStdString();
   }
@@ -99,7 +101,9 @@ TEST_F(WindSummaryTest, OddDirectionsCalmAndEmptyDays) {
     exec(QStringLiteral("DELETE FROM History"));
     insert(c.rows);
     ASSERT_TRUE(draw(day));
-    for (const ChartPoint& p : wind.chart().series.at(0).points) EXPECT_DOUBLE_EQ(p.value, 0) << p.label.toStdString();
+    const ChartPoints& spokes = wind.chart().series.at(0).points;
+    for (std::size_t i = 0; i < spokes.size(); ++i)
+      EXPECT_DOUBLE_EQ(spokes[i].value, 0) << spokes.label(i).toStdString();
     EXPECT_EQ(wind.chart().series.at(0).points.size(), 16u);
     EXPECT_EQ(wind.maximumText(), c.text);
   }

@@ -28,9 +28,8 @@ ChartModel pictureModel(LegendPlace place = LegendPlace::Bottom) {
   chart.bottom.maximum = 24;
   const int s = chart.addSeries(QStringLiteral("Garden: Temperature Out"), kTrace);
   for (int i = 0; i <= 96; ++i) {
-    chart.series[static_cast<std::size_t>(s)].points.push_back(
-        {i / 4.0, 5 + i * 0.35, i % 4 == 0 ? QStringLiteral("%1:00").arg(i / 4, 2, 10, QLatin1Char('0')) : QString(),
-         kTrace});
+    chart.series[static_cast<std::size_t>(s)].points.add(
+        i / 4.0, 5 + i * 0.35, i % 4 == 0 ? QStringLiteral("%1:00").arg(i / 4, 2, 10, QLatin1Char('0')) : QString());
   }
   chart.notes.push_back({QStringLiteral("Max: 38.6 @ 24:00  Min: 5 @ 00:00"), colourNumber(0, 255, 0), 300, 20, 0});
   return chart;

@@ -60,8 +60,8 @@ class SummaryRendererTest : public ::testing::Test {
     const int s = chart.addSeries(QString(), kGreen, SeriesKind::Rose);
     for (int i = 0; i < 16; ++i) {
       const double a = i * 22.5;
-      chart.series[static_cast<std::size_t>(s)].points.push_back(
-          {a, a == angle ? 10.0 : 0.0, a == angle ? name : QStringLiteral("x"), kGreen});
+      chart.series[static_cast<std::size_t>(s)].points.add(a, a == angle ? 10.0 : 0.0,
+                                                           a == angle ? name : QStringLiteral("x"), kGreen);
     }
     return chart;
   }
@@ -100,8 +100,8 @@ TEST_F(SummaryRendererTest, BarsInTheirColoursAndNothingLeftBehind) {
   bars.bottom = {-1, 31, 0, QString(), 0, 0};
   bars.left = {0, 5, 0, QString(), 0, 0};
   const int s = bars.addSeries(QStringLiteral("Rainfall"), kBlue, SeriesKind::Bar);
-  bars.series[static_cast<std::size_t>(s)].points = {{0, 4, QStringLiteral("01"), kBlue},
-                                                     {1, 3, QStringLiteral("02"), kGreen}};
+  bars.series[static_cast<std::size_t>(s)].points.add(0, 4, QStringLiteral("01"), kBlue);
+  bars.series[static_cast<std::size_t>(s)].points.add(1, 3, QStringLiteral("02"), kGreen);
   const QImage barImage = picture(bars);
   const QPointF blue = centreOf(barImage, kBlue);
   const QPointF green = centreOf(barImage, kGreen);
@@ -114,7 +114,8 @@ TEST_F(SummaryRendererTest, BarsInTheirColoursAndNothingLeftBehind) {
   ChartModel lines;
   lines.legend.visible = false;
   const int l = lines.addSeries(QStringLiteral("Max"), 255);
-  lines.series[static_cast<std::size_t>(l)].points = {{0, 0.5, QString(), 255}, {24, 0.5, QString(), 255}};
+  lines.series[static_cast<std::size_t>(l)].points.add(0, 0.5);
+  lines.series[static_cast<std::size_t>(l)].points.add(24, 0.5);
   lines.series[static_cast<std::size_t>(l)].lineWidth = 4;
   const QImage lineImage = picture(lines);
   EXPECT_EQ(centreOf(lineImage, kGreen).x(), -1);

@@ -14,10 +14,11 @@ TEST(SeriesTableModelTest, ListsEachSeriesLabelsXAndValuesSideBySide) {
   EXPECT_EQ(table.columnCount(), 0);
 
   const int a = chart.addSeries(QStringLiteral("Garden: Temperature Out"), 0);
-  chart.series[a].points = {
-      {0, 3.5, QStringLiteral("00:00"), 0}, {0.5, 4.25, QString(), 0}, {1, 5, QStringLiteral("01:00"), 0}};
+  chart.series[a].points.add(0, 3.5, QStringLiteral("00:00"));
+  chart.series[a].points.add(0.5, 4.25);
+  chart.series[a].points.add(1, 5, QStringLiteral("01:00"));
   const int b = chart.addSeries(QStringLiteral("Garden: Humidity Out"), 0);
-  chart.series[b].points = {{0, 80, QStringLiteral("00:00"), 0}};
+  chart.series[b].points.add(0, 80, QStringLiteral("00:00"));
   table.reset();
 
   ASSERT_EQ(table.rowCount(), 3);  // the longest series

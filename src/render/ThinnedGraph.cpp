@@ -1,0 +1,96 @@
+#include "render/ThinnedGraph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace nephelon {
+
+namespace {
+
+// The least round step at least spacing: 1, 2, 3, 6 or 12 hours, days of
+// 24, 48 or 72 hours, a week, a fortnight, 30, 60, 90, 180 days, a year, and
+// doublings of it; below an hour the spacing itself.
+double roundStep(double spacing) {
+  if (spacing < 1) return spacing;
+  for (const double step : {1.0, 2.0, 3.0, 6.0, 12.0, 24.0, 48.0, 72.0, 168.0, 336.0, 720.0, 1440.0, 2160.0, 4320.0}) {
+    if (step >= spacing) return step;
+  }
+  double step = 8760.0;
+  while (step < spacing) step *= 2;
+  return step;
+}
+
+}  // namespace
+
+ThinnedGraph::ThinnedGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, ChartPoints points, int columnsBeforeLayout)
+    : QCPGraph(keyAxis, valueAxis), points_(std::move(points)) {
+  // Filled at once, so the graph holds its data before the first drawing.
+  thinFor(keyAxis->range(), columnsBeforeLayout);
+}
+
+void ThinnedGraph::draw(QCPPainter* painter) {
+  const int columns = keyAxis()->axisRect()->width();
+  if (keyAxis()->range() != thinnedRange_ || columns != thinnedColumns_) thinFor(keyAxis()->range(), columns);
+  QCPGraph::draw(painter);
+}
+
+void ThinnedGraph::thinFor(const QCPRange& range, int columns) {
+  thinnedRange_ = range;
+  thinnedColumns_ = columns;
+  const std::vector<ChartPoint> drawn = points_.thinned(range.lower, range.upper, std::max(1, columns));
+  QVector<QCPGraphData> data;
+  data.reserve(static_cast<qsizetype>(drawn.size()));
+  for (const ChartPoint& p : drawn) data.push_back(QCPGraphData(p.x, p.value));
+  // Thinned points come in x order; points out of order come whole, sorted here.
+  mDataContainer->set(data, points_.sorted());
+}
+
+PointLabelTicker::PointLabelTicker(ChartPoints points, double pixelsPerLabel, double planWidth)
+    : points_(std::move(points)), pixelsPerLabel_(pixelsPerLabel), planWidth_(std::max(1.0, planWidth)) {}
+
+void PointLabelTicker::generate(const QCPRange& range, const QLocale& /*locale*/, QChar /*formatChar*/,
+                                int /*precision*/, QVector<double>& ticks, QVector<double>* subTicks,
+                                QVector<QString>* tickLabels) {
+  ticks.clear();
+  if (subTicks != nullptr) subTicks->clear();
+  if (tickLabels != nullptr) tickLabels->clear();
+  const std::vector<PointLabel>& labels = points_.labels();
+  const double spacing = std::max(1e-9, range.size()) * pixelsPerLabel_ / planWidth_;
+  const auto xOf = [this](const PointLabel& l) { return points_[l.point].x; };
+  const auto take = [&](const PointLabel& l) {
+    ticks.push_back(xOf(l));
+    if (tickLabels != nullptr) tickLabels->push_back(l.text);
+  };
+  if (!points_.sorted()) {
+    double last = -std::numeric_limits<double>::infinity();
+    for (const PointLabel& l : labels) {
+      if (!range.contains(xOf(l)) || xOf(l) < last + spacing) continue;
+      take(l);
+      last = xOf(l);
+    }
+    return;
+  }
+  // The first label of each cell of a grid of round steps (hours, days,
+  // weeks on the graph's hour axis) at least as wide as the spacing, one
+  // spacing at least after the one before: the labels chosen stay put while
+  // the range pans, and are found by search, so a range of a million points
+  // costs as many steps as there are ticks.
+  const double cell = roundStep(spacing);
+  const auto from = [&](double x) {
+    return std::lower_bound(labels.begin(), labels.end(), x,
+                            [&](const PointLabel& l, double at) { return xOf(l) < at; });
+  };
+  double last = -std::numeric_limits<double>::infinity();
+  for (auto l = from(std::floor(range.lower / cell) * cell); l != labels.end() && xOf(*l) <= range.upper;) {
+    const double x = xOf(*l);
+    if (x >= range.lower && x >= last + spacing) {
+      take(*l);
+      last = x;
+    }
+    l = from(std::max(std::floor(x / cell) * cell + cell, last + spacing));
+  }
+}
+
+}  // namespace nephelon
