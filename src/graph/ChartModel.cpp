@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace nephelon {
 
@@ -13,7 +14,11 @@ void ChartModel::clearSeriesAndTools() {
 }
 
 int ChartModel::addSeries(const QString& title, qint32 colour, SeriesKind kind) {
-  series.push_back({title, colour, {}, kind});
+  ChartSeries s;
+  s.title = title;
+  s.colour = colour;
+  s.kind = kind;
+  series.push_back(std::move(s));
   return static_cast<int>(series.size()) - 1;
 }
 

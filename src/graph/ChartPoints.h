@@ -8,12 +8,14 @@
 // another copy holds it: a drawing keeps the points it draws for as long as
 // it needs them, whatever the model does meanwhile, at no cost.
 //
-// As points are added the store keeps the lowest and the highest value of
-// each block of points, so that thinning a range of points to the pixel
-// columns it is drawn in reads a few points per column, not every point.
+// As points are added the store keeps the lowest and the highest point of
+// each block of 32 points, of 256, of 2048 and of 16384, so that thinning a
+// range of points to the pixel columns it is drawn in reads a few dozen
+// values per column, not every point.
 
 #include <QString>
 #include <QtGlobal>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -78,25 +80,39 @@ class ChartPoints {
   // of x order are given whole.
   [[nodiscard]] std::vector<ChartPoint> thinned(double from, double to, int columns) const;
 
-  // Points per block of the lowest and highest values kept.
-  static constexpr std::size_t kBlock = 64;
+  // Points per block of each level of lowest and highest points kept, as
+  // powers of two: 32, 256, 2048 and 16384 (a position's block is a shift
+  // away, not a division, and thinning takes one for every block it reads).
+  static constexpr std::array<unsigned, 4> kBlockShifts{5, 8, 11, 14};
 
  private:
+  // The lowest and the highest point of a run of points, with their
+  // positions.
+  struct Extremes {
+    ChartPoint low;
+    ChartPoint high;
+    std::uint32_t lowAt;
+    std::uint32_t highAt;
+  };
   struct State {
     std::vector<ChartPoint> points;
     std::vector<PointLabel> labels;
     std::vector<qint32> colours;  // empty, or up to each point that has one
-    // Positions of the lowest and highest value of each whole block.
-    std::vector<std::uint32_t> blockLow;
-    std::vector<std::uint32_t> blockHigh;
+    // The lowest and highest point of each block begun, kept whole, so a
+    // column is thinned from one array read in order instead of points
+    // fetched from afar.
+    std::array<std::vector<Extremes>, kBlockShifts.size()> blocks;
     bool sorted = true;
   };
 
   // The store, copied first while another copy shares it.
   State& own();
   void append(State& s, double x, double value);
-  // Positions of the lowest and the highest value in [first, last).
-  [[nodiscard]] std::pair<std::size_t, std::size_t> lowAndHigh(std::size_t first, std::size_t last) const;
+  // The position of the first point from begin before end whose x is x or
+  // more; end if none is.
+  [[nodiscard]] std::size_t firstFrom(double x, std::size_t begin, std::size_t end) const;
+  // The lowest and the highest point in [first, last), the first of equals.
+  [[nodiscard]] Extremes lowAndHigh(std::size_t first, std::size_t last) const;
 
   std::shared_ptr<State> state_;
 };

@@ -17,6 +17,9 @@ namespace {
 
 QColor colourOf(qint32 n) { return QColor(n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF); }
 
+// The plot property that says its replots thin its lines first.
+constexpr char kThinsBeforeReplot[] = "nephelonThinsBeforeReplot";
+
 // Rotated labels need about this many pixels each along the axis.
 constexpr double kLabelPixels = 14.0;
 
@@ -120,9 +123,8 @@ void setBottomTicks(const ChartModel& chart, QCPAxis& axis) {
   axis.setSubTicks(false);
 }
 
-void addSeries(const ChartModel& chart, const ChartSeries& s, QCustomPlot& plot) {
-  // Owned by the plot.
-  auto* graph = new ThinnedGraph(plot.xAxis, plot.yAxis, s.points, static_cast<int>(plotWidthEstimate(chart)));
+void addSeries(const ChartSeries& s, QCustomPlot& plot) {
+  auto* graph = new ThinnedGraph(plot.xAxis, plot.yAxis, s.points);  // owned by the plot
   graph->setName(s.title);
   graph->setPen(QPen(colourOf(s.colour)));
   graph->setLineStyle(QCPGraph::lsLine);
@@ -171,7 +173,18 @@ void ChartRenderer::render(const ChartModel& chart, QCustomPlot& plot, const Cha
   setBottomTicks(chart, *plot.xAxis);
   placeLegend(chart, palette, plot);
   for (const ChartSeries& s : chart.series) {
-    if (s.kind == SeriesKind::Line) addSeries(chart, s, plot);
+    if (s.kind == SeriesKind::Line) addSeries(s, plot);
+  }
+  // Thinned at once, so the graphs hold their data before the first
+  // drawing: for the plot's width as last laid out, which a new drawing of
+  // the same chart keeps, or else for the chart's whole width, which the
+  // plot's never exceeds.
+  const int laidOut = plot.axisRect()->width();
+  ThinnedGraph::thinAll(plot, laidOut > 0 && laidOut <= chart.width ? laidOut : chart.width);
+  // Once per plot: before each replot its long lines are thinned together.
+  if (!plot.property(kThinsBeforeReplot).toBool()) {
+    plot.setProperty(kThinsBeforeReplot, true);
+    QObject::connect(&plot, &QCustomPlot::beforeReplot, &plot, [&plot] { ThinnedGraph::thinAll(plot); });
   }
   for (const ChartMarkerLine& line : chart.markerLines) addMarker(line, plot);
   // A legend below the plot takes the chart's bottom rows, where the notes

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QThreadPool>
+#include <latch>
 #include <limits>
 #include <utility>
 
@@ -24,16 +26,44 @@ double roundStep(double spacing) {
 
 }  // namespace
 
-ThinnedGraph::ThinnedGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, ChartPoints points, int columnsBeforeLayout)
-    : QCPGraph(keyAxis, valueAxis), points_(std::move(points)) {
-  // Filled at once, so the graph holds its data before the first drawing.
-  thinFor(keyAxis->range(), columnsBeforeLayout);
+ThinnedGraph::ThinnedGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, ChartPoints points)
+    : QCPGraph(keyAxis, valueAxis), points_(std::move(points)) {}
+
+bool ThinnedGraph::stale() const {
+  // Thinned for the columns of a plot a little wider is as good, and the
+  // first drawing need not thin twice for a width guessed before layout.
+  const int columns = keyAxis()->axisRect()->width();
+  return thinnedColumns_ == 0 || keyAxis()->range() != thinnedRange_ || columns > thinnedColumns_ ||
+         2 * columns < thinnedColumns_;
 }
 
 void ThinnedGraph::draw(QCPPainter* painter) {
-  const int columns = keyAxis()->axisRect()->width();
-  if (keyAxis()->range() != thinnedRange_ || columns != thinnedColumns_) thinFor(keyAxis()->range(), columns);
+  // thinAll ran before the replot; a width the layout changed since is caught here.
+  if (stale()) thinFor(keyAxis()->range(), keyAxis()->axisRect()->width());
   QCPGraph::draw(painter);
+}
+
+void ThinnedGraph::thinAll(QCustomPlot& plot, int columns) {
+  std::vector<ThinnedGraph*> due;
+  for (int g = 0; g < plot.graphCount(); ++g) {
+    auto* graph = dynamic_cast<ThinnedGraph*>(plot.graph(g));
+    if (graph != nullptr && (columns > 0 || graph->stale())) due.push_back(graph);
+  }
+  const auto thin = [columns](ThinnedGraph* graph) {
+    graph->thinFor(graph->keyAxis()->range(), columns > 0 ? columns : graph->keyAxis()->axisRect()->width());
+  };
+  if (due.empty()) return;
+  // Each pooled thread reads its graph's own points and fills its graph's
+  // own data; the pool's threads are kept, so a zoom step starts none.
+  std::latch done(static_cast<std::ptrdiff_t>(due.size() - 1));
+  for (std::size_t g = 1; g < due.size(); ++g) {
+    QThreadPool::globalInstance()->start([&thin, &done, graph = due[g]] {
+      thin(graph);
+      done.count_down();
+    });
+  }
+  thin(due.front());
+  done.wait();
 }
 
 void ThinnedGraph::thinFor(const QCPRange& range, int columns) {

@@ -18,12 +18,21 @@ namespace nephelon {
 class ThinnedGraph final : public QCPGraph {
  public:
   // Owned by keyAxis's plot, as any graph; points are shared, not copied.
-  ThinnedGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, ChartPoints points, int columnsBeforeLayout);
+  // It holds no data until thinned.
+  ThinnedGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, ChartPoints points);
+
+  // Thins the points of every graph of plot that needs it for the drawing
+  // to come, for columns pixel columns (by default the plot's own width),
+  // each graph in a thread of its own beside this one: a chart of three
+  // ten-year traces thins in the time of one.
+  static void thinAll(QCustomPlot& plot, int columns = 0);
 
  protected:
   void draw(QCPPainter* painter) override;
 
  private:
+  // Whether the points drawn no longer fit the range and width shown.
+  [[nodiscard]] bool stale() const;
   void thinFor(const QCPRange& range, int columns);
 
   ChartPoints points_;
