@@ -128,8 +128,9 @@ std::vector<Arrays> readByHand(const QString& path) {
   check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
   std::vector<Arrays> out(3);
   for (int s = 0; s < 3; ++s) {
-    const std::string sql = "SELECT * From History Where SourceID =" + std::to_string(s) +
-                            " AND DateRead between '2025-01-01 00:00:00' AND '2025-12-31 23:59:00' order by DateRead";
+    const std::string sql =
+        "SELECT OutTemperature, TimeText, DateRead From History Where SourceID =" + std::to_string(s) +
+        " AND DateRead between '2025-01-01 00:00:00' AND '2025-12-31 23:59:00' order by DateRead";
     sqlite3_stmt* q = nullptr;
     check(sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr), db, "prepare");
     // A new date is counted only when its bytes differ from the last row's,
@@ -139,10 +140,10 @@ std::vector<Arrays> readByHand(const QString& path) {
     int day = 0;
     while (sqlite3_step(q) == SQLITE_ROW) {
       Arrays& a = out[static_cast<std::size_t>(s)];
-      a.values.push_back(sqlite3_column_double(q, 3));
-      a.times.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 10)));
-      const auto* date = reinterpret_cast<const char*>(sqlite3_column_text(q, 13));
-      if (sqlite3_column_bytes(q, 13) >= 10 && std::memcmp(date, previous, 10) != 0) {
+      a.values.push_back(sqlite3_column_double(q, 0));
+      a.times.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+      const auto* date = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
+      if (sqlite3_column_bytes(q, 2) >= 10 && std::memcmp(date, previous, 10) != 0) {
         std::memcpy(previous, date, 10);
         const qint64 julian = QDate(std::atoi(date), std::atoi(date + 5), std::atoi(date + 8)).toJulianDay();
         if (first < 0) first = julian;
@@ -163,8 +164,9 @@ std::vector<Arrays> readByRecordSet(const QString& path) {
   if (!db) fail(db.error().toStdString());
   std::vector<Arrays> out(3);
   for (int s = 0; s < 3; ++s) {
-    auto rows = db.value().query(QStringLiteral("SELECT * From History Where SourceID =%1 AND DateRead between "
-                                                "#01-01-2025# AND #12-31-2025 23:59# order by DateRead")
+    auto rows = db.value().query(QStringLiteral("SELECT OutTemperature, TimeText, DateRead From History Where "
+                                                "SourceID =%1 AND DateRead between #01-01-2025# AND #12-31-2025 "
+                                                "23:59# order by DateRead")
                                      .arg(s));
     if (!rows) fail(rows.error().toStdString());
     const RecordSet& r = rows.value();
@@ -172,9 +174,9 @@ std::vector<Arrays> readByRecordSet(const QString& path) {
     qint64 first = -1;
     int day = 0;
     for (; !r.atEnd(); (void)r.moveNext()) {
-      auto v = r.number(3);
-      auto t = r.text(10);
-      auto date = r.textBytes(13);
+      auto v = r.number(0);
+      auto t = r.text(1);
+      auto date = r.textBytes(2);
       if (!v || !t || !date) fail("field");
       Arrays& a = out[static_cast<std::size_t>(s)];
       a.values.push_back(v.value());

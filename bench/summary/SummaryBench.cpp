@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
     printPlan(db, rainSql);
     RainSummary rain(be.env);
     const double oursRain = timeOf(runs, [&] { (void)rain.drawRainChart(sources, 1, march); });
-    const double refRain = timeOf(runs, [&] { rows = reference(db, rainSql, {9}, {12}, &bytes); });
+    const double refRain = timeOf(runs, [&] { rows = reference(db, rainSql, {0}, {1}, &bytes); });
     same = !rows.empty() && rain.chart().title.value(0).endsWith(
                                 QStringLiteral("Total is ") +
                                 QString::number(std::round((rows.back()[0] - rows.front()[0]) * 1e9) / 1e9, 'g', 15) +

@@ -38,12 +38,6 @@ int daysBetween(DateTime a, DateTime b) {
   return static_cast<int>(std::lround(b.date().dayNumber() - a.date().dayNumber()));
 }
 
-// time.endsWith("00"), without the general comparison for each point.
-bool endsInDoubleZero(const QString& time) {
-  const qsizetype n = time.size();
-  return n >= 2 && time[n - 1] == u'0' && time[n - 2] == u'0';
-}
-
 QString signedNumber(int n) { return n > 0 ? QStringLiteral("+%1").arg(n) : QString::number(n); }
 
 // Field conversions of a favourite's row into the 16-bit fields of a trace.
@@ -196,9 +190,10 @@ bool HistoryGraph::plotTrace(int i, int series, DateTime first, DateTime last) {
         const double value = units_.rounded(quantity, p.value);
         if (p.midnightDate) {
           points.add(x, value, formatDateTime(*p.midnightDate, u"dd-mmm-yy hh:nn"));
-        } else if (endsInDoubleZero(p.time)) {
-          auto known = hourLabels.constFind(p.time);
-          if (known == hourLabels.constEnd()) known = hourLabels.insert(p.time);
+        } else if (p.timeUtf8.endsWith("00")) {
+          const QString time = p.time();
+          auto known = hourLabels.constFind(time);
+          if (known == hourLabels.constEnd()) known = hourLabels.insert(time);
           points.add(x, value, *known);
         } else {
           points.add(x, value);

@@ -16,9 +16,9 @@ namespace {
 
 const QString kReadError = QStringLiteral("Database Read Error: ");
 
-// History columns by position from 0, for the whole-row query.
-constexpr int kRainTotalColumn = 9;
-constexpr int kDateReadColumn = 12;
+// The two columns the statement reads, by position.
+constexpr int kRainTotalColumn = 0;
+constexpr int kDateReadColumn = 1;
 
 constexpr double kMinutesPerDay = 24 * 60;
 
@@ -27,6 +27,11 @@ constexpr double kMinutesPerDay = 24 * 60;
 // 15-digit number form shows (102.4 - 100 is 2.4000000000000057); a
 // nanometre of rain is far below any counter's step.
 double counterDifference(double later, double earlier) { return std::round((later - earlier) * 1e9) / 1e9; }
+
+// The day of a stored DateRead, its characters 9 and 10.
+QString dayOfMonth(QByteArrayView stored) {
+  return stored.size() > 8 ? QString::fromUtf8(stored.sliced(8, std::min<qsizetype>(2, stored.size() - 8))) : QString();
+}
 
 // The left axis from 0 to a little above the highest bar.
 void fitLeftAxis(ChartAxis& axis, const ChartPoints& bars) {
@@ -46,7 +51,7 @@ RainSummary::RainSummary(const Env& env, QObject* parent) : QObject(parent), env
 QString RainSummary::statement(qint32 dataID, DateTime monthStart, DateTime nextMonthStart) {
   // 09:00 on the month's eve to 08:59 on the next month's first day.
   const DateTime rangeStart = monthStart.addMinutes(-15 * 60);
-  return QStringLiteral("SELECT * From History Where SourceID =") + QString::number(dataID) +
+  return QStringLiteral("SELECT RainTotal, DateRead From History Where SourceID =") + QString::number(dataID) +
          QStringLiteral(" AND DateRead BETWEEN ") + u'#' + formatDateTime(rangeStart, u"mm-dd-yyyy HH:nn") + u'#' +
          QStringLiteral(" AND ") + u'#' + formatDateTime(nextMonthStart, u"mm-dd-yyyy") + QStringLiteral(" 08:59") +
          u'#' + QStringLiteral(" order by DateRead");
@@ -98,9 +103,9 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
     bool counted = false;  // a counter reading seen
     DateTime boundary = rangeStart.addMinutes(kMinutesPerDay);
     // DateRead is stored as 'yyyy-mm-dd hh:mm:ss' (the schema refuses any
-    // other form), so its text orders as its time does and holds its day at
-    // 9..10: no row's stamp needs parsing.
-    QString boundaryText = storedDateTime(boundary);
+    // other form), so its bytes order as its time does and hold its day at
+    // 9..10: no row's stamp needs parsing, nor a text made of it.
+    QByteArray boundaryText = storedDateTime(boundary).toUtf8();
     while (!r.atEnd()) {
       // A missing counter (NULL, or a text that is no number) is a reading
       // left out; the next one closes the day as after a gap.
@@ -112,16 +117,16 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
           start = previous = value;
           counted = true;
         }
-        auto when = r.text(kDateReadColumn);
+        auto when = r.textBytes(kDateReadColumn);
         if (!when) return when.failure();
-        if (when.value() >= boundaryText) {
+        if (when.value() >= QByteArrayView(boundaryText)) {
           double daily = counterDifference(value, previous);
           previous = value;
           if (daily < 0) daily = 0;
           points->add(static_cast<double>(points->size()), units_.rounded(Quantity::Rain, daily),
-                      when.value().mid(8, 2), daily == 0 ? kDryBar : kWetBar);
+                      dayOfMonth(when.value()), daily == 0 ? kDryBar : kWetBar);
           boundary = boundary.addMinutes(kMinutesPerDay);
-          boundaryText = storedDateTime(boundary);
+          boundaryText = storedDateTime(boundary).toUtf8();
         }
         last = value;
       }

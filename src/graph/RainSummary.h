@@ -59,8 +59,8 @@ class RainSummary final : public QObject {
   [[nodiscard]] bool stepMonth(int months, DateTime& month, const SourceCollection& sources,
                                std::optional<qint32> sourceID);
 
-  // The month's rows in the Jet dialect, whole rows in DateRead order, for
-  // the month starting at monthStart.
+  // The month's rows in the Jet dialect, their counter and DateRead in
+  // DateRead order, for the month starting at monthStart.
   [[nodiscard]] static QString statement(qint32 dataID, DateTime monthStart, DateTime nextMonthStart);
 
   [[nodiscard]] const ChartModel& chart() const { return chart_; }

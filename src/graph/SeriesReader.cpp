@@ -16,21 +16,28 @@ namespace nephelon {
 
 namespace {
 
-// History columns by position from 0, for the whole-row query.
-constexpr int kTimeTextColumn = 10;
-constexpr int kDateReadColumn = 12;
-constexpr int kStabilityColumn = 16;
+// The columns of the series statement by position: the value, its time
+// text, then DateRead when days or midnight dates are asked for, and the
+// stability code when it is.
+constexpr int kValueColumn = 0;
+constexpr int kTimeTextColumn = 1;
+constexpr int kDateReadColumn = 2;
 constexpr int kWindDirection = 11;
+
+bool needsDateRead(SeriesFields fields) { return fields.days || fields.midnightDates; }
+
+int stabilityColumn(SeriesFields fields) { return needsDateRead(fields) ? 3 : 2; }
 
 // The hour and minute of a time text: the leading numbers of the text and
 // of its characters 4 and 5. The usual "hh:mm" is read directly, since a
 // series reads one per row.
-Result<std::pair<double, double>> hourAndMinute(const QString& time) {
-  const auto digit = [&](qsizetype i) { return time[i] >= u'0' && time[i] <= u'9'; };
-  if (time.size() == 5 && digit(0) && digit(1) && time[2] == u':' && digit(3) && digit(4)) {
-    const auto value = [&](qsizetype i) { return (time[i].unicode() - u'0') * 10 + (time[i + 1].unicode() - u'0'); };
+Result<std::pair<double, double>> hourAndMinute(QByteArrayView utf8) {
+  const auto digit = [&](qsizetype i) { return utf8[i] >= '0' && utf8[i] <= '9'; };
+  if (utf8.size() == 5 && digit(0) && digit(1) && utf8[2] == ':' && digit(3) && digit(4)) {
+    const auto value = [&](qsizetype i) { return (utf8[i] - '0') * 10 + (utf8[i + 1] - '0'); };
     return std::pair<double, double>(value(0), value(3));
   }
+  const QString time = QString::fromUtf8(utf8);
   auto h = leadingNumber(time);
   if (!h) return h.failure();
   auto m = leadingNumber(QStringView(time).mid(3, 2));
@@ -71,8 +78,9 @@ class DayCounter {
 
 // The rows of r to take, each as far as it could be read, and their highest
 // and lowest into series.
-Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields fields, DateTime from, Series& series,
+Status readRows(const RecordSet& r, bool compass, SeriesFields fields, DateTime from, Series& series,
                 const SeriesVisitor& take) {
+  const int valueColumn = kValueColumn;
   DayCounter days(from);
   for (bool first = true; !r.atEnd();) {
     double v = 0;
@@ -90,34 +98,42 @@ Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields 
       v = *n.value();
     }
     // A NULL time is an error; an empty or odd one reads by the
-    // leading-number rule like any other. TimeText is a text column, so its
-    // text is its value, without a variant made per row.
-    auto noTime = r.isNull(kTimeTextColumn);
-    if (!noTime) return noTime.failure();
-    if (noTime.value()) return Error(ErrorKind::InvalidInput, errors::invalidUseOfNull());
-    auto timeText = r.text(kTimeTextColumn);
-    if (!timeText) return timeText.failure();
-    QString time = timeText.value();
+    // leading-number rule like any other. TimeText is a text column: its
+    // stored bytes are its value, read in place, and a text is made of them
+    // only where one is kept.
+    auto stored = r.textBytes(kTimeTextColumn);
+    if (!stored) return stored.failure();
+    QByteArrayView timeUtf8 = stored.value();
+    QByteArray converted;  // a time stored as no text, as text
+    if (timeUtf8.isEmpty()) {
+      auto noTime = r.isNull(kTimeTextColumn);
+      if (!noTime) return noTime.failure();
+      if (noTime.value()) return Error(ErrorKind::InvalidInput, errors::invalidUseOfNull());
+      auto timeText = r.text(kTimeTextColumn);
+      if (!timeText) return timeText.failure();
+      converted = timeText.value().toUtf8();
+      timeUtf8 = converted;
+    }
 
     if (first || v > series.max) {
       series.max = v;
-      series.maxTime = time;
+      series.maxTime = QString::fromUtf8(timeUtf8);
     }
     if (first || v < series.min) {
       series.min = v;
-      series.minTime = time;
+      series.minTime = QString::fromUtf8(timeUtf8);
     }
     first = false;
-    auto hm = hourAndMinute(time);
+    auto hm = hourAndMinute(timeUtf8);
     if (!hm) return hm.failure();
 
-    SeriesPoint point{v, std::move(time), hm.value().first, hm.value().second, std::nullopt, std::nullopt};
+    SeriesPoint point{v, timeUtf8, hm.value().first, hm.value().second, std::nullopt, std::nullopt};
     if (fields.days) {
       auto day = days.dayOf(r, kDateReadColumn);
       if (!day) return day.failure();
       point.day = day.value();
     }
-    if (fields.midnightDates && point.hour == 0 && point.minute == 0 && point.time == QLatin1String("00:00")) {
+    if (fields.midnightDates && point.hour == 0 && point.minute == 0 && point.timeUtf8 == QByteArrayView("00:00")) {
       auto when = r.dateTime(kDateReadColumn);
       if (!when) return when.failure();
       point.midnightDate = when.value();
@@ -125,7 +141,7 @@ Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields 
     // A row whose code cannot be read is taken without it, and ends the read.
     Status stability = success();
     if (fields.stability) {
-      auto code = r.integer(kStabilityColumn);
+      auto code = r.integer(stabilityColumn(fields));
       if (code) {
         point.stability = code.value();
       } else {
@@ -141,10 +157,14 @@ Status readRows(const RecordSet& r, int valueColumn, bool compass, SeriesFields 
 
 }  // namespace
 
-QString seriesStatement(qint32 dataID, DateTime from, DateTime to) {
-  return QStringLiteral("SELECT * From History Where") + QStringLiteral(" SourceID =") + QString::number(dataID) +
-         QStringLiteral(" AND DateRead between #") + formatDateTime(from, u"mm-dd-yyyy") + QStringLiteral("# AND #") +
-         formatDateTime(to, u"mm-dd-yyyy") + QStringLiteral(" 23:59") + QStringLiteral("# order by DateRead");
+QString seriesStatement(const QString& column, qint32 dataID, DateTime from, DateTime to, SeriesFields fields) {
+  QString columns = column + QStringLiteral(", TimeText");
+  if (needsDateRead(fields)) columns += QStringLiteral(", DateRead");
+  if (fields.stability) columns += QStringLiteral(", Stability");
+  return QStringLiteral("SELECT ") + columns + QStringLiteral(" From History Where") + QStringLiteral(" SourceID =") +
+         QString::number(dataID) + QStringLiteral(" AND DateRead between #") + formatDateTime(from, u"mm-dd-yyyy") +
+         QStringLiteral("# AND #") + formatDateTime(to, u"mm-dd-yyyy") + QStringLiteral(" 23:59") +
+         QStringLiteral("# order by DateRead");
 }
 
 SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from, DateTime to, SeriesFields fields,
@@ -158,10 +178,9 @@ SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from
   read.status = onDatabase(
       source.database,
       [&](const Database& db) -> Status {
-        auto rows = db.query(seriesStatement(source.dataID, from, to));
+        auto rows = db.query(seriesStatement(type.value().historyColumn, source.dataID, from, to, fields));
         if (!rows) return rows.failure();
-        return readRows(rows.value(), type.value().columnPosition - 1, dataType == kWindDirection, fields, from,
-                        read.series, take);
+        return readRows(rows.value(), dataType == kWindDirection, fields, from, read.series, take);
       },
       Access::ReadOnly);
   return read;

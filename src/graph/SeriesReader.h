@@ -18,6 +18,7 @@
 #include "core/DateTime.h"
 #include "core/Result.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -41,7 +42,9 @@ struct SeriesFields {
 
 struct SeriesPoint {
   double value = 0;
-  QString time;  // the TimeText as stored
+  // The TimeText as stored, in UTF-8, valid while the point is handed over.
+  QByteArrayView timeUtf8;
+  [[nodiscard]] QString time() const { return QString::fromUtf8(timeUtf8); }
   // The leading numbers of the time text and of its characters 4 and 5.
   double hour = 0;
   double minute = 0;
@@ -75,7 +78,9 @@ using SeriesVisitor = std::function<Status(SeriesPoint&)>;
 [[nodiscard]] SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from, DateTime to,
                                     SeriesFields fields, const SeriesVisitor& take);
 
-// The statement readSeries runs, in the Jet dialect: whole History rows.
-[[nodiscard]] QString seriesStatement(qint32 dataID, DateTime from, DateTime to);
+// The statement readSeries runs, in the Jet dialect: of each row only the
+// History column drawn and what fields asks for.
+[[nodiscard]] QString seriesStatement(const QString& column, qint32 dataID, DateTime from, DateTime to,
+                                      SeriesFields fields);
 
 }  // namespace nephelon

@@ -168,8 +168,8 @@ TEST_F(RainSummaryTest, SteppingMonthsAndFarMonths) {
 
 TEST(RainSummaryStatement, ReadsFromNineOnTheEveToEightFiftyNine) {
   EXPECT_EQ(RainSummary::statement(7, at(2004, 3, 1), at(2004, 4, 1)),
-            QStringLiteral("SELECT * From History Where SourceID =7 AND DateRead BETWEEN #02-29-2004 09:00# AND "
-                           "#04-01-2004 08:59# order by DateRead"));
+            QStringLiteral("SELECT RainTotal, DateRead From History Where SourceID =7 AND DateRead BETWEEN "
+                           "#02-29-2004 09:00# AND #04-01-2004 08:59# order by DateRead"));
 }
 
 TEST_F(RainSummaryTest, ADrawingAnnouncesItselfAndNoDrawingIsSilent) {

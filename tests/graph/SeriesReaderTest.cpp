@@ -17,16 +17,22 @@ constexpr qint16 kWindDirection = 11;
 
 using SeriesReaderTest = GraphFixture;
 
+// A point handed over, with its time text kept.
+struct Kept : SeriesPoint {
+  QString time;
+};
+
 // A read with the points it handed over.
 struct Collected {
   SeriesRead read;
-  std::vector<SeriesPoint> points;
+  std::vector<Kept> points;
 };
 
 Collected collect(const SeriesSource& source, qint16 type, DateTime from, DateTime to, SeriesFields fields = {}) {
   Collected c;
   c.read = readSeries(source, type, from, to, fields, [&](SeriesPoint& p) {
-    c.points.push_back(p);
+    c.points.push_back({p, p.time()});
+    c.points.back().timeUtf8 = {};  // gone after the visit
     return success();
   });
   return c;
@@ -34,7 +40,7 @@ Collected collect(const SeriesSource& source, qint16 type, DateTime from, DateTi
 
 std::vector<double> valuesOf(const Collected& c) {
   std::vector<double> out;
-  for (const SeriesPoint& p : c.points) out.push_back(p.value);
+  for (const Kept& p : c.points) out.push_back(p.value);
   return out;
 }
 
@@ -54,7 +60,7 @@ TEST_F(SeriesReaderTest, TheDaysRowsInTimeOrderWithTheFirstHighestAndLowest) {
   QStringList times;
   std::vector<double> hours;
   std::vector<double> minutes;
-  for (const SeriesPoint& p : c.points) {
+  for (const Kept& p : c.points) {
     times << p.time;
     hours.push_back(p.hour);
     minutes.push_back(p.minute);
@@ -84,7 +90,7 @@ TEST_F(SeriesReaderTest, MidnightDatesStabilityCodesAndCompassPointsWhenAskedFor
   EXPECT_FALSE(read.points[1].midnightDate);
   EXPECT_EQ(read.points[2].midnightDate, at(2004, 3, 17));
   std::vector<qint32> codes;
-  for (const SeriesPoint& p : read.points) codes.push_back(p.stability.value_or(-1));
+  for (const Kept& p : read.points) codes.push_back(p.stability.value_or(-1));
   EXPECT_EQ(codes, (std::vector<qint32>{1, 3, 0}));
 
   // Directions are stored as compass names and read as their numbers.
@@ -95,6 +101,26 @@ TEST_F(SeriesReaderTest, MidnightDatesStabilityCodesAndCompassPointsWhenAskedFor
   ASSERT_TRUE(wind.read.status.ok()) << wind.read.status.error().toStdString();
   EXPECT_EQ(valuesOf(wind), (std::vector<double>{static_cast<double>(compassToNumber(u"NNE")),
                                                  static_cast<double>(compassToNumber(u"W"))}));
+}
+
+// Only the columns drawn are read, by their names: a History table of just
+// those, in another order, reads as the whole one does.
+TEST_F(SeriesReaderTest, OnlyTheDrawnColumnsAreReadByTheirNames) {
+  exec(QStringLiteral("DROP TABLE History"));
+  exec(
+      QStringLiteral("CREATE TABLE History (Stability INTEGER, DateRead VARCHAR(19), OutTemperature DOUBLE PRECISION,"
+                     " TimeText VARCHAR(5), SourceID INTEGER)"));
+  exec(
+      QStringLiteral("INSERT INTO History VALUES (1, '2004-03-17 00:00:00', 3.5, '00:00', 0),"
+                     " (2, '2004-03-17 01:00:00', 4.5, '01:00', 0), (2, '2004-03-17 02:00:00', 9, '02:00', 1)"));
+  const Collected c = collect({dbPath, 0}, kTemperatureOut, at(2004, 3, 17), at(2004, 3, 17),
+                              {.midnightDates = true, .stability = true, .days = true});
+  ASSERT_TRUE(c.read.status.ok()) << c.read.status.error().toStdString();
+  EXPECT_EQ(valuesOf(c), (std::vector<double>{3.5, 4.5}));
+  ASSERT_EQ(c.points.size(), 2u);
+  EXPECT_EQ(c.points[0].midnightDate, at(2004, 3, 17));
+  EXPECT_EQ(c.points[1].time, QStringLiteral("01:00"));
+  EXPECT_EQ(c.points[1].stability, 2);
 }
 
 TEST_F(SeriesReaderTest, AFailedReadKeepsTheRowsBeforeItNamesTheDatabaseAndReportsNothing) {
