@@ -1,52 +1,38 @@
+// nephelon: the command line. Command lines that draw nothing run here, on
+// Qt's core library alone; those that draw (the window, pictures, a cycle
+// that writes them) are handed to nephelon-draw, installed beside it, which
+// starts in this process's place with the same arguments.
+
 #include "cli/CommandLine.h"
 
-#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
-// Qt looks for its runtime folder while it starts the platform and says so
-// when cron or a bare shell sets none; its fallback is fine, and a command
-// that prints nothing else on success must stay quiet.
-QtMessageHandler previousHandler = nullptr;
-void dropRuntimeFolderNotice(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
-  previousHandler(type, context, message);
+// Replaces this process with the drawing program; returns only on failure.
+int handOverToDrawing(char* argv[]) {
+  const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  const QByteArray drawing = QFileInfo(self).dir().filePath(QStringLiteral("nephelon-draw")).toLocal8Bit();
+  execv(drawing.constData(), argv);
+  std::fprintf(stderr, "nephelon: could not start %s: %s\n", drawing.constData(), std::strerror(errno));
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  std::unique_ptr<QCoreApplication> app;
   QStringList given;
   for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
   // Qt's own options (-style Fusion) are Qt's: the command is what is left.
   const QStringList words = nephelon::withoutQtOptions(given);
-  const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-                         !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !nephelon::choosesQtPlatform(given);
-  // The window is for a person: without a display it says so rather than
-  // opening where nobody sees it.
-  if (nephelon::commandLineOpensWindow(words) && noDisplay) {
-    std::fprintf(stderr,
-                 "nephelon: there is no display to open the window on (DISPLAY is not set); "
-                 "nephelon --headless runs without a window\n");
-    return 1;
-  }
-  if (nephelon::commandLineDraws(words)) {
-    // The service and cron have no display: draw offscreen, unless the user
-    // chose a platform.
-    if (noDisplay) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    previousHandler = qInstallMessageHandler(dropRuntimeFolderNotice);
-    app = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(previousHandler);
-  } else {
-    app = std::make_unique<QCoreApplication>(argc, argv);
-  }
+  if (nephelon::commandLineDraws(words)) return handOverToDrawing(argv);
+  QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Nephelon"));
-  // A core application leaves Qt's options in its arguments.
-  return nephelon::runCommandLine(nephelon::withoutQtOptions(QCoreApplication::arguments()));
+  return nephelon::runCommandLine(words, nullptr);
 }

@@ -21,6 +21,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
 #include <unistd.h>
 #include <array>
 #include <functional>
@@ -336,7 +337,7 @@ bool readClockOptions(const Arguments& args, double& timeFactor, double& stopAft
 
 // nephelon --headless / --once [--config FILE]. The hidden options speed the
 // clock up for the memory benchmark and are not listed in the help.
-int runWithoutWindow(const QStringList& words, const QString& configPath) {
+int runWithoutWindow(const QStringList& words, const QString& configPath, Drawing* drawing) {
   const Arguments args(words, {QStringLiteral("--time-factor"), QStringLiteral("--stop-after-days")},
                        {QStringLiteral("--headless"), QStringLiteral("--once"), QStringLiteral("--memory-report")});
   if (!args.ok() || !args.positional().isEmpty() ||
@@ -350,6 +351,7 @@ int runWithoutWindow(const QStringList& words, const QString& configPath) {
   HeadlessOptions options;
   if (!readClockOptions(args, options.timeFactor, options.stopAfterDays, options.memoryReport)) return kExitUsage;
   RunContext context(configPath, options.timeFactor);
+  context.setDrawing(drawing);
   return args.has(QStringLiteral("--once")) ? runOnce(context) : runHeadless(context, options);
 }
 
@@ -362,7 +364,16 @@ bool isWindowOption(const QString& word) {
   return options.contains(word);
 }
 
-int runWindowWithOptions(const QStringList& words, const QString& configPath) {
+// The window, in the drawing program.
+int openWindow(Drawing* drawing, const QString& configPath, const WindowOptions& options) {
+  if (drawing == nullptr) {
+    printLine(stderr, QStringLiteral("nephelon: the window is opened by nephelon-draw"));
+    return kExitFailure;
+  }
+  return drawing->runWindow(configPath, options);
+}
+
+int runWindowWithOptions(const QStringList& words, const QString& configPath, Drawing* drawing) {
   const Arguments args(
       words, {QStringLiteral("--screenshots"), QStringLiteral("--time-factor"), QStringLiteral("--stop-after-days")},
       {QStringLiteral("--memory-report"), QStringLiteral("--quit-after-first-paint")});
@@ -376,7 +387,7 @@ int runWindowWithOptions(const QStringList& words, const QString& configPath) {
   options.screenshotDir = args.value(QStringLiteral("--screenshots"));
   if (!readClockOptions(args, options.timeFactor, options.stopAfterDays, options.memoryReport)) return kExitUsage;
   options.quitAfterFirstPaint = args.has(QStringLiteral("--quit-after-first-paint"));
-  return runWindow(configPath, options);
+  return openWindow(drawing, configPath, options);
 }
 
 void printHelp(std::FILE* out) {
@@ -403,7 +414,7 @@ bool startsWith(const QStringList& words, const QStringList& prefix) {
   return true;
 }
 
-int runCommand(const Command& command, const QStringList& rest, const QString& configPath) {
+int runCommand(const Command& command, const QStringList& rest, const QString& configPath, Drawing* drawing) {
   const QString usage = QStringLiteral("usage: nephelon %1 [--config FILE]").arg(command.synopsis);
   if (rest.contains(QStringLiteral("--help"))) {
     printLine(stdout, usage + QStringLiteral("\n  ") + command.summary);
@@ -423,6 +434,7 @@ int runCommand(const Command& command, const QStringList& rest, const QString& c
     return kExitUsage;
   }
   RunContext context(configPath);
+  context.setDrawing(drawing);
   return command.run(context, args);
 }
 
@@ -460,14 +472,43 @@ WithoutConfig takeConfig(const QStringList& words) {
 
 }  // namespace
 
+namespace {
+
+// Whether the settings file has the cycle write its pictures (AutoGraph and
+// AutoPicture both ticked). Only a box plainly clear says no: anything else
+// is left to the drawing program, which reads the file in full and says
+// what is wrong with it.
+bool cyclePicturesDue(const QString& configPath) {
+  const QString path = configPath.isEmpty() ? SettingsStore::defaultPath() : configPath;
+  if (!QFileInfo::exists(path)) return false;  // the run says there is no settings file
+  const SettingsStore store(path);
+  const auto clear = [&](const char* key) {
+    const QString value = store.read(QStringLiteral("Data"), QString::fromLatin1(key), QStringLiteral("0")).trimmed();
+    return value.isEmpty() || value == u"0" || value == u"2" || value.compare(u"false", Qt::CaseInsensitive) == 0;
+  };
+  return !clear("AutoGraph") && !clear("AutoPicture");
+}
+
+}  // namespace
+
 bool commandLineDraws(const QStringList& arguments) {
-  const QStringList words = takeConfig(arguments.mid(1)).words;
+  const WithoutConfig line = takeConfig(arguments.mid(1));
+  const QStringList& words = line.words;
   // The window.
   if (words.isEmpty() || isWindowOption(words.front())) return true;
-  // The cycle draws the graph and its pictures.
-  if (words.contains(QStringLiteral("--headless")) || words.contains(QStringLiteral("--once"))) return true;
+  // The cycle draws its pictures when the settings ask for them.
+  if (words.contains(QStringLiteral("--headless")) || words.contains(QStringLiteral("--once"))) {
+    return cyclePicturesDue(line.configPath);
+  }
   for (const Command& command : commands()) {
-    if (startsWith(words, command.words)) return command.draws;
+    if (!startsWith(words, command.words)) continue;
+    // The graph and the summaries draw only a picture asked for.
+    if (command.draws && command.valueOptions.contains(QStringLiteral("--out")) &&
+        command.words.front() != QLatin1String("favourite")) {
+      return std::any_of(words.begin(), words.end(),
+                         [](const QString& w) { return w == u"--out" || w.startsWith(QLatin1String("--out=")); });
+    }
+    return command.draws;
   }
   return false;
 }
@@ -529,17 +570,17 @@ bool choosesQtPlatform(const QStringList& arguments) {
   return false;
 }
 
-int runCommandLine(const QStringList& arguments) {
+int runCommandLine(const QStringList& arguments, Drawing* drawing) {
   const WithoutConfig line = takeConfig(arguments.mid(1));
   if (!line.error.isEmpty()) {
     printLine(stderr, QStringLiteral("nephelon: %1 (try nephelon --help)").arg(line.error));
     return kExitUsage;
   }
   const QStringList& words = line.words;
-  if (words.isEmpty()) return runWindow(line.configPath);
+  if (words.isEmpty()) return openWindow(drawing, line.configPath, {});
   if (isWindowOption(words.front()) && !words.contains(QStringLiteral("--headless")) &&
       !words.contains(QStringLiteral("--once"))) {
-    return runWindowWithOptions(words, line.configPath);
+    return runWindowWithOptions(words, line.configPath, drawing);
   }
   if (words.front() == QLatin1String("--help") || words.front() == QLatin1String("-h") ||
       words.front() == QLatin1String("help")) {
@@ -547,11 +588,11 @@ int runCommandLine(const QStringList& arguments) {
     return kExitSuccess;
   }
   if (words.contains(QStringLiteral("--headless")) || words.contains(QStringLiteral("--once"))) {
-    return runWithoutWindow(words, line.configPath);
+    return runWithoutWindow(words, line.configPath, drawing);
   }
   for (const Command& command : commands()) {
     if (startsWith(words, command.words)) {
-      return runCommand(command, words.mid(command.words.size()), line.configPath);
+      return runCommand(command, words.mid(command.words.size()), line.configPath, drawing);
     }
   }
   printLine(stderr, QStringLiteral("nephelon: unknown command \"%1\" (try nephelon --help)").arg(words.join(u' ')));

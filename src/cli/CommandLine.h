@@ -6,8 +6,12 @@
 
 namespace nephelon {
 
+class Drawing;
+
 // arguments as QCoreApplication::arguments() gives them (program name first).
-[[nodiscard]] int runCommandLine(const QStringList& arguments);
+// drawing: the parts that draw, in the drawing program; null in the command
+// program, which runs only the command lines that draw nothing.
+[[nodiscard]] int runCommandLine(const QStringList& arguments, Drawing* drawing);
 
 // Whether that command line renders a chart, and so needs a widgets
 // application; the others run on a plain core application.

@@ -5,7 +5,8 @@
 
 namespace nephelon {
 
-CycleGraph::CycleGraph(RunContext& context) : context_(context), graph_(context.env(), context.settings(), pictures_) {
+CycleGraph::CycleGraph(RunContext& context)
+    : context_(context), pictures_(context.pictureWriter()), graph_(context.env(), context.settings(), *pictures_) {
   // Loading the settings fills the exports list too.
   if (!context.preferences().hasLoaded()) (void)context.loadSettings();
 }

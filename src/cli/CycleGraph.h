@@ -7,7 +7,7 @@
 
 #include "graph/HistoryGraph.h"
 #include "app/MainGraphHost.h"
-#include "render/ChartPictureFile.h"
+#include "graph/ChartPictureWriter.h"
 
 #include <memory>
 
@@ -30,7 +30,7 @@ class CycleGraph {
 
  private:
   RunContext& context_;
-  ChartPictureFile pictures_;
+  std::unique_ptr<ChartPictureWriter> pictures_;
   HistoryGraph graph_;
   std::unique_ptr<MainGraphHost> host_;
   Main* main_ = nullptr;  // the attached Main, which outlives this run

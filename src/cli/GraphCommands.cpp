@@ -187,7 +187,7 @@ int graphCommand(RunContext& context, const Arguments& args) {
     }
   }
   const QString out = args.value(QStringLiteral("--out"));
-  if (args.has(QStringLiteral("--out")) && !ChartPictureFile::knownFormat(out)) {
+  if (args.has(QStringLiteral("--out")) && !knownPictureFormat(out)) {
     return usage("graph", QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out), kGraphSynopsis);
   }
   if (context.primaryDatabaseFor(QStringLiteral("graph")).isEmpty()) return kExitFailure;
@@ -380,7 +380,7 @@ int exportGraphCommand(RunContext& context, const Arguments& args) {
     return usage("export-graph", QStringLiteral("--favourite and --out are needed"), synopsis);
   }
   const QString out = args.value(QStringLiteral("--out"));
-  if (!ChartPictureFile::knownFormat(out)) {
+  if (!knownPictureFormat(out)) {
     return usage("export-graph", QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out),
                  synopsis);
   }

@@ -91,4 +91,22 @@ void RunContext::goUnattended() {
   reporter_.alsoToStandardError(stderr);
 }
 
+namespace {
+
+// The command program's writer: it is never asked for a picture, since the
+// command lines that write one run in the drawing program.
+class NoPictures final : public ChartPictureWriter {
+ public:
+  Status writePicture(const ChartModel& /*chart*/, const QString& path) override {
+    return Error(ErrorKind::Other, QStringLiteral("%1: pictures are written by nephelon-draw").arg(path));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ChartPictureWriter> RunContext::pictureWriter() const {
+  if (drawing_ != nullptr) return drawing_->pictureWriter();
+  return std::make_unique<NoPictures>();
+}
+
 }  // namespace nephelon

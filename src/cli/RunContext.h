@@ -8,6 +8,7 @@
 #include "app/ConsoleUserInterface.h"
 #include "app/CurlMailer.h"
 #include "app/ErrorReporter.h"
+#include "cli/Drawing.h"
 #include "core/Clock.h"
 #include "core/Env.h"
 #include "prefs/PreferencesPresenter.h"
@@ -55,6 +56,14 @@ class RunContext {
   [[nodiscard]] SettingsStore& store() { return store_; }
   [[nodiscard]] ErrorReporter& reporter() { return reporter_; }
 
+  // The drawing parts, in the drawing program; none in the command program,
+  // which hands the command lines that draw to the other before they run.
+  void setDrawing(Drawing* drawing) { drawing_ = drawing; }
+  [[nodiscard]] Drawing* drawing() const { return drawing_; }
+  // A writer of picture files; without the drawing parts, one that refuses
+  // every picture, saying where they are written.
+  [[nodiscard]] std::unique_ptr<ChartPictureWriter> pictureWriter() const;
+
  private:
   // Reports that arrive before the reporter is installed go to standard error.
   class EarlySink final : public ErrorSink {
@@ -72,6 +81,7 @@ class RunContext {
   PreferencesPresenter preferences_;
   CurlMailer mailer_;
   ErrorReporter reporter_;
+  Drawing* drawing_ = nullptr;
 };
 
 }  // namespace nephelon

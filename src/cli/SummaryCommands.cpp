@@ -11,7 +11,6 @@
 #include "graph/MaxMinSummary.h"
 #include "graph/RainSummary.h"
 #include "graph/WindSummary.h"
-#include "render/ChartPictureFile.h"
 
 #include <optional>
 
@@ -64,7 +63,7 @@ Common checkCommon(RunContext& context, const Arguments& args, const QString& co
   if (!args.has(QStringLiteral("--source")))
     return {usage(command, QStringLiteral("--source is needed"), synopsis), {}};
   const QString out = args.value(QStringLiteral("--out"));
-  if (args.has(QStringLiteral("--out")) && !ChartPictureFile::knownFormat(out)) {
+  if (args.has(QStringLiteral("--out")) && !knownPictureFormat(out)) {
     return {usage(command, QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out), synopsis), {}};
   }
   if (context.primaryDatabaseFor(command).isEmpty()) return {kExitFailure, {}};
@@ -87,10 +86,9 @@ std::optional<int> checkSource(const Source* source, const QString& command, con
   return std::nullopt;
 }
 
-int finish(bool drawn, const ChartModel& chart, const QString& out, const QString& command) {
+int finish(RunContext& context, bool drawn, const ChartModel& chart, const QString& out, const QString& command) {
   if (!out.isEmpty()) {
-    ChartPictureFile pictures;
-    if (const Status written = pictures.writePicture(chart, out); !written) {
+    if (const Status written = context.pictureWriter()->writePicture(chart, out); !written) {
       printLine(stderr, QStringLiteral("nephelon %1: could not write the picture: %2").arg(command, written.error()));
       return kExitFailure;
     }
@@ -125,7 +123,7 @@ int summaryWindCommand(RunContext& context, const Arguments& args) {
     }
     for (const QString& line : wind.maximumText().split(QStringLiteral("\r\n"))) printLine(stdout, line);
   }
-  return finish(drawn, wind.chart(), common.out, command);
+  return finish(context, drawn, wind.chart(), common.out, command);
 }
 
 int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
@@ -195,7 +193,7 @@ int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
   }
   printLine(stdout, QStringLiteral("left axis: %1 to %2, %3")
                         .arg(generalNumber(chart.left.minimum), generalNumber(chart.left.maximum), chart.left.title));
-  return finish(drawn, chart, common.out, command);
+  return finish(context, drawn, chart, common.out, command);
 }
 
 int summaryRainCommand(RunContext& context, const Arguments& args) {
@@ -224,7 +222,7 @@ int summaryRainCommand(RunContext& context, const Arguments& args) {
       printLine(stdout, bars.label(i) + u'\t' + valueText(chart.series.front(), bars[i].value));
     }
   }
-  return finish(drawn, chart, common.out, command);
+  return finish(context, drawn, chart, common.out, command);
 }
 
 }  // namespace nephelon

@@ -20,4 +20,8 @@ class ChartPictureWriter {
   [[nodiscard]] virtual Status writePicture(const ChartModel& chart, const QString& path) = 0;
 };
 
+// Whether a file name's extension names a picture format the program writes
+// (GIF, PNG, PDF), by the name alone.
+[[nodiscard]] bool knownPictureFormat(const QString& path);
+
 }  // namespace nephelon

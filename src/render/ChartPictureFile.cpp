@@ -37,10 +37,7 @@ ChartPictureFile::ChartPictureFile() = default;
 
 ChartPictureFile::~ChartPictureFile() = default;
 
-bool ChartPictureFile::knownFormat(const QString& path) {
-  const QString ext = extensionOf(path);
-  return ext == QLatin1String("gif") || ext == QLatin1String("png") || ext == QLatin1String("pdf");
-}
+bool ChartPictureFile::knownFormat(const QString& path) { return knownPictureFormat(path); }
 
 Status ChartPictureFile::writePicture(const ChartModel& chart, const QString& path) {
   if (!knownFormat(path)) return Error(ErrorKind::InvalidInput, QStringLiteral("Not a picture format: ") + path);

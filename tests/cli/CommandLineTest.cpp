@@ -166,6 +166,54 @@ TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
   EXPECT_GE((byte(16) << 24) | (byte(17) << 16) | (byte(18) << 8) | byte(19), 1000);
 }
 
+// A command line that draws nothing starts without the widget libraries
+// and their fonts; one that draws (a picture asked for, a cycle that writes
+// pictures) is handed to the drawing program and does its whole job there.
+TEST_F(CommandLine, OnlyCommandLinesThatDrawLoadTheWidgets) {
+  const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
+  ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
+  const QString station = t.writeFile(QStringLiteral("currdat.lst"), kSectioned);
+  const QByteArray base = "[Misc]\nFirstRun=False\nErrorLog=" + t.path(QStringLiteral("log.txt")).toUtf8() +
+                          "\n[Data]\nDatabase=" + db.toUtf8() + "\nAutoDataBase=1\nAutoGraph=1\n";
+  const QString quiet = t.writeFile(QStringLiteral("quiet.conf"), base + "AutoPicture=0\n");
+  const QString pictures = t.writeFile(QStringLiteral("pictures.conf"), base + "AutoPicture=1\n");
+  ASSERT_EQ(
+      run({QStringLiteral("source"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Hill"),
+           QStringLiteral("--file"), station, QStringLiteral("--database"), db, QStringLiteral("--config"), quiet})
+          .exitCode,
+      0);
+  const QString png = t.path(QStringLiteral("graph.png"));
+  struct Case {
+    QStringList args;
+    bool widgets;
+  };
+  const std::vector<Case> cases{
+      {{QStringLiteral("--help")}, false},
+      {{QStringLiteral("read"), station}, false},
+      {{QStringLiteral("graph"), QStringLiteral("--trace"), QStringLiteral("Hill:Temperature Out"),
+        QStringLiteral("--config"), quiet},
+       false},
+      {{QStringLiteral("summary"), QStringLiteral("maxmin"), QStringLiteral("--source"), QStringLiteral("Hill"),
+        QStringLiteral("--type"), QStringLiteral("Temperature Out"), QStringLiteral("--config"), quiet},
+       false},
+      {{QStringLiteral("--once"), QStringLiteral("--config"), quiet}, false},
+      {{QStringLiteral("graph"), QStringLiteral("--trace"), QStringLiteral("Hill:Temperature Out"),
+        QStringLiteral("--out"), png, QStringLiteral("--config"), quiet},
+       true},
+      {{QStringLiteral("--once"), QStringLiteral("--config"), pictures}, true},
+  };
+  qputenv("LD_DEBUG", "files");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(u' ').toStdString());
+    const ProgramRun r = run(c.args);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.right(2000).toStdString();
+    EXPECT_EQ(r.err.contains(QStringLiteral("file=libQt6Widgets.so")), c.widgets);
+    if (!c.widgets) EXPECT_FALSE(r.err.contains(QStringLiteral("file=libfontconfig.so")));
+  }
+  qunsetenv("LD_DEBUG");
+  EXPECT_TRUE(QFileInfo(png).size() > 0);
+}
+
 // The window's hidden benchmark options: the first paint of the graph with
 // its time, and the simulated days with their resident memory.
 TEST_F(CommandLine, WindowBenchmarkOptionsRunTheWindowAndStop) {
