@@ -1,6 +1,6 @@
 #include "app/CurlMailer.h"
 
-#include <curl/curl.h>
+#include "app/CurlLibrary.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -13,12 +13,14 @@ namespace nephelon {
 namespace {
 
 struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  const CurlLibrary* curl;
+  void operator()(CURL* handle) const { curl->easyCleanup(handle); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const CurlLibrary* curl;
+  void operator()(curl_slist* list) const { curl->slistFreeAll(list); }
 };
 using StringList = std::unique_ptr<curl_slist, ListDeleter>;
 
@@ -140,22 +142,17 @@ QByteArray base64Lines(const QByteArray& bytes) {
   return out;
 }
 
-QString failureText(CURLcode code, const char* errorBuffer) {
+QString failureText(const CurlLibrary& curl, CURLcode code, const char* errorBuffer) {
   QString text = QString::fromUtf8(errorBuffer).trimmed();
-  if (text.isEmpty()) text = QString::fromUtf8(curl_easy_strerror(code));
+  if (text.isEmpty()) text = QString::fromUtf8(curl.easyStrerror(code));
   return text;
 }
 
 }  // namespace
 
 CurlMailer::CurlMailer(std::chrono::seconds connectTimeout, std::chrono::seconds totalTimeout)
-    : initialised_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK),
-      connectTimeout_(std::clamp(connectTimeout, std::chrono::seconds(1), kConnectTimeout)),
+    : connectTimeout_(std::clamp(connectTimeout, std::chrono::seconds(1), kConnectTimeout)),
       totalTimeout_(std::clamp(totalTimeout, std::chrono::seconds(1), kTotalTimeout)) {}
-
-CurlMailer::~CurlMailer() {
-  if (initialised_) curl_global_cleanup();
-}
 
 Result<QByteArray> CurlMailer::serverUrl(const QString& smtpHost) {
   QString rest = smtpHost.trimmed();
@@ -261,7 +258,6 @@ QByteArray CurlMailer::composeMessage(const MailMessage& mail, const QDateTime& 
 }
 
 Result<bool> CurlMailer::Send(const MailMessage& mail) {
-  if (!initialised_) return Error(ErrorKind::Other, QStringLiteral("The mail library could not be initialised"));
   const Result<QByteArray> url = serverUrl(mail.SMTPHost);
   if (!url) return url.failure();
   const QString from = mailbox(mail.From);
@@ -269,10 +265,13 @@ Result<bool> CurlMailer::Send(const MailMessage& mail) {
   const QStringList recipients = splitRecipients(mail.Recipient);
   if (recipients.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("No recipient address is set"));
 
-  StringList rcpt;
+  const Result<const CurlLibrary*> loaded = CurlLibrary::load();
+  if (!loaded) return loaded.failure();
+  const CurlLibrary& curlApi = *loaded.value();
+  StringList rcpt(nullptr, ListDeleter{&curlApi});
   for (const QString& address : recipients) {
     const QByteArray entry = '<' + oneLine(mailbox(address)).toUtf8() + '>';
-    curl_slist* extended = curl_slist_append(rcpt.get(), entry.constData());
+    curl_slist* extended = curlApi.slistAppend(rcpt.get(), entry.constData());
     if (!extended) return Error(ErrorKind::Other, QStringLiteral("Out of memory"));
     (void)rcpt.release();  // now owned by extended
     rcpt.reset(extended);
@@ -285,39 +284,39 @@ Result<bool> CurlMailer::Send(const MailMessage& mail) {
 
   // Created last so it is cleaned up first: curl may still use the buffers
   // above while it closes the connection.
-  EasyHandle curl(curl_easy_init());
+  EasyHandle curl(curlApi.easyInit(), EasyDeleter{&curlApi});
   if (!curl) return Error(ErrorKind::Other, QStringLiteral("The mail library could not be initialised"));
 
   CURL* h = curl.get();
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer.data());
-  curl_easy_setopt(h, CURLOPT_URL, url.value().constData());
+  curlApi.easySetopt(h, CURLOPT_ERRORBUFFER, errorBuffer.data());
+  curlApi.easySetopt(h, CURLOPT_URL, url.value().constData());
 #if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  curlApi.easySetopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
 #else
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_SMTP | CURLPROTO_SMTPS));
+  curlApi.easySetopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_SMTP | CURLPROTO_SMTPS));
 #endif
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout_.count()));
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(totalTimeout_.count()));
+  curlApi.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+  curlApi.easySetopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout_.count()));
+  curlApi.easySetopt(h, CURLOPT_TIMEOUT, static_cast<long>(totalTimeout_.count()));
   // smtps:// is TLS from the start; plain smtp:// upgrades when it can.
   if (url.value().startsWith("smtp://")) {
-    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    curlApi.easySetopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
   }
   if (!mail.Username.isEmpty()) {
     const QByteArray user = mail.Username.toUtf8();
     QByteArray password = mail.Password.toUtf8();
-    curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());  // curl keeps its own copies
-    curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+    curlApi.easySetopt(h, CURLOPT_USERNAME, user.constData());  // curl keeps its own copies
+    curlApi.easySetopt(h, CURLOPT_PASSWORD, password.constData());
     password.fill('\0');
   }
-  curl_easy_setopt(h, CURLOPT_MAIL_FROM, mailFrom.constData());
-  curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt.get());
-  curl_easy_setopt(h, CURLOPT_READFUNCTION, &readMessage);
-  curl_easy_setopt(h, CURLOPT_READDATA, &upload);
-  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  curlApi.easySetopt(h, CURLOPT_MAIL_FROM, mailFrom.constData());
+  curlApi.easySetopt(h, CURLOPT_MAIL_RCPT, rcpt.get());
+  curlApi.easySetopt(h, CURLOPT_READFUNCTION, &readMessage);
+  curlApi.easySetopt(h, CURLOPT_READDATA, &upload);
+  curlApi.easySetopt(h, CURLOPT_UPLOAD, 1L);
 
-  const CURLcode code = curl_easy_perform(h);
-  if (code != CURLE_OK) return Error(ErrorKind::Peer, failureText(code, errorBuffer.data()));
+  const CURLcode code = curlApi.easyPerform(h);
+  if (code != CURLE_OK) return Error(ErrorKind::Peer, failureText(curlApi, code, errorBuffer.data()));
   return true;
 }
 

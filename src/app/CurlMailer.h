@@ -8,8 +8,9 @@
 // a dead or silent server cannot hold up the caller for long. The password
 // goes to the server only; it is never logged or part of a failure text.
 //
-// Holds a reference on libcurl's global state for its lifetime; create it on
-// the thread that runs the program's other work.
+// libcurl is loaded at the first Send (app/CurlLibrary.h); a program that
+// sends no mail never loads it. Send on the thread that runs the program's
+// other work.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -28,7 +29,7 @@ class CurlMailer final : public Mailer {
   // Time-outs longer than the defaults are cut to them.
   explicit CurlMailer(std::chrono::seconds connectTimeout = kConnectTimeout,
                       std::chrono::seconds totalTimeout = kTotalTimeout);
-  ~CurlMailer() override;
+  ~CurlMailer() override = default;
   CurlMailer(const CurlMailer&) = delete;
   CurlMailer& operator=(const CurlMailer&) = delete;
 
@@ -47,7 +48,6 @@ class CurlMailer final : public Mailer {
   [[nodiscard]] static QByteArray composeMessage(const MailMessage& mail, const QDateTime& date);
 
  private:
-  bool initialised_;
   std::chrono::seconds connectTimeout_;
   std::chrono::seconds totalTimeout_;
 };

@@ -169,6 +169,7 @@ TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
 // A command line that draws nothing starts without the widget libraries
 // and their fonts; one that draws (a picture asked for, a cycle that writes
 // pictures) is handed to the drawing program and does its whole job there.
+// Neither the PostgreSQL client nor curl is loaded before it is needed.
 TEST_F(CommandLine, OnlyCommandLinesThatDrawLoadTheWidgets) {
   const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
@@ -209,6 +210,10 @@ TEST_F(CommandLine, OnlyCommandLinesThatDrawLoadTheWidgets) {
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.right(2000).toStdString();
     EXPECT_EQ(r.err.contains(QStringLiteral("file=libQt6Widgets.so")), c.widgets);
     if (!c.widgets) EXPECT_FALSE(r.err.contains(QStringLiteral("file=libfontconfig.so")));
+    EXPECT_FALSE(r.err.contains(QStringLiteral("file=libcurl.so")));
+    if (c.args.front() == u"--help" || c.args.front() == u"read") {
+      EXPECT_FALSE(r.err.contains(QStringLiteral("file=libpq.so")));
+    }
   }
   qunsetenv("LD_DEBUG");
   EXPECT_TRUE(QFileInfo(png).size() > 0);
