@@ -52,9 +52,10 @@ void ChartPoints::add(double x, double value, QString label, qint32 colour) {
   append(s, x, value);
 }
 
-void ChartPoints::reserve(std::size_t points) {
+void ChartPoints::reserve(std::size_t points, std::size_t labels) {
   State& s = own();
   s.points.reserve(points);
+  s.labels.reserve(labels);
   for (std::size_t level = 0; level < kBlockShifts.size(); ++level) {
     s.blocks[level].reserve((points >> kBlockShifts[level]) + 1);
   }

@@ -48,7 +48,8 @@ class ChartPoints {
   void add(double x, double value, QString label);
   // A point with a label and a colour of its own (a bar's, a spoke's).
   void add(double x, double value, QString label, qint32 colour);
-  void reserve(std::size_t points);
+  // Room for points to come, and for labels of as many of them.
+  void reserve(std::size_t points, std::size_t labels = 0);
   // Gives back the room kept for points to come: a series read row by row
   // ends with up to twice the room it fills.
   void shrinkToFit();

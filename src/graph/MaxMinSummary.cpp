@@ -23,6 +23,16 @@ constexpr int kMaxColour = 12;  // light red
 constexpr int kMinColour = 11;  // light cyan
 constexpr int kLineWidth = 4;
 
+// The columns of both statements, read by position: a name would be looked
+// up on every row of a year.
+constexpr int kDateTextColumn = 1;
+constexpr int kMinColumn = 2;
+constexpr int kMaxColumn = 3;
+
+// Room kept ahead for a day per point, up to ten years of days: a wider
+// range (a typing slip in a year) would only hold memory for nothing.
+constexpr double kMostDaysReserved = 3660;
+
 // The bottom axis shows every point of the longest series, half a step of
 // room at each end.
 void fitBottomAxis(ChartAxis& axis, const std::vector<ChartSeries>& series) {
@@ -117,18 +127,23 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
         if (!lower) return lower.failure();
         chart_.left.minimum = units_.rounded(quantity, lower.value());
 
+        const auto days = static_cast<std::size_t>(
+            std::min(kMostDaysReserved, std::round(to.date().dayNumber() - from.date().dayNumber()) + 1));
+        ChartPoints& maxPoints = chart_.series[maxSeries].points;
+        ChartPoints& minPoints = chart_.series[minSeries].points;
+        maxPoints.reserve(days, days);
+        minPoints.reserve(days, days);
         for (double x = 0; !r.atEnd(); ++x) {
-          auto day = r.text("DateText");
+          auto day = r.text(kDateTextColumn);
           if (!day) return day.failure();
           // A day's value that is no number (only NULLs that day, or a
           // text, which sorts above every number) is left out of its line.
-          auto low = numberOrGap(r, "MinData");
+          auto low = numberOrGap(r, kMinColumn);
           if (!low) return low.failure();
-          if (low.value()) chart_.series[minSeries].points.add(x, units_.rounded(quantity, *low.value()), day.value());
-          auto high = numberOrGap(r, "MaxData");
+          if (low.value()) minPoints.add(x, units_.rounded(quantity, *low.value()), day.value());
+          auto high = numberOrGap(r, kMaxColumn);
           if (!high) return high.failure();
-          if (high.value())
-            chart_.series[maxSeries].points.add(x, units_.rounded(quantity, *high.value()), day.value());
+          if (high.value()) maxPoints.add(x, units_.rounded(quantity, *high.value()), day.value());
           if (Status next = r.moveNext(); !next) return next;
         }
         return success();
