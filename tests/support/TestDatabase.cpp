@@ -90,7 +90,16 @@ QString databaseOf(const QString& uri) { return uri.section(u'/', 3).section(u'?
 
 bool takeTestDatabaseAway(const QString& name, const QString& keep) {
   if (!isPostgresName(name)) return QFile::rename(name, keep);
-  return maintenance().executeNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %1_away").arg(databaseOf(name))).ok();
+  // A database with connections on it cannot be renamed: they go first, as
+  // a dropped database's do, each waited for up to 5 s.
+  const Database server = maintenance();
+  if (!server
+           .executeNative(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity"
+                                         " WHERE datname = '%1' AND pid <> pg_backend_pid()")
+                              .arg(databaseOf(name)))
+           .ok())
+    return false;
+  return server.executeNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %1_away").arg(databaseOf(name))).ok();
 }
 
 bool bringTestDatabaseBack(const QString& name, const QString& keep) {

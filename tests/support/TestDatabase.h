@@ -25,7 +25,8 @@ namespace nephelon::testing {
 [[nodiscard]] bool removeTestDatabase(const QString& name);
 
 // Takes the database away for a while and brings it back as it was: the
-// file is moved aside to keep (a path); the server's database is renamed.
+// file is moved aside to keep (a path); the server's database is renamed,
+// its connections ended first.
 [[nodiscard]] bool takeTestDatabaseAway(const QString& name, const QString& keep);
 [[nodiscard]] bool bringTestDatabaseBack(const QString& name, const QString& keep);
 
