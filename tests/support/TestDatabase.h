@@ -30,6 +30,11 @@ namespace nephelon::testing {
 [[nodiscard]] bool takeTestDatabaseAway(const QString& name, const QString& keep);
 [[nodiscard]] bool bringTestDatabaseBack(const QString& name, const QString& keep);
 
+// Ends every connection to the server's database, as a restart of the server
+// does, each waited for up to 5 s: how many, or -1 on a failure. A file has
+// none to end: 0.
+[[nodiscard]] int endTestDatabaseConnections(const QString& name);
+
 // The URI of a database on the test cluster that does not exist.
 [[nodiscard]] QString missingPostgresDatabase();
 
