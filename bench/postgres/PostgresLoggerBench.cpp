@@ -1,19 +1,22 @@
 // The logger on a PostgreSQL database: logReading opens a connection for
 // every call, takes the writers' lock, tests for the minute's row and
-// inserts it. The baseline runs the same two statements, prepared once, in
-// one transaction a call, on a connection that stays open. Also timed: a
-// connection opened and closed alone, to show what of a call it takes.
+// inserts it; the cycle's logger does the same on the connection it keeps
+// (KeptConnections.h). The baseline runs the same two statements, prepared
+// once, in one transaction a call, on a connection that stays open. Also
+// timed: a connection opened and closed alone, to show what of a call it
+// takes.
 //
 //   postgres_logger_bench --database URI [--calls N]
 //
-// Prints the time per call of each, their ratio, and what a call's time goes
-// to: the connection, a new server process's first statements, the
-// statements.
+// Prints the time per call of each, the ratio of both loggers to the
+// baseline, and what a call's time goes to: the connection, a new server
+// process's first statements, the statements.
 
 #include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/Env.h"
 #include "db/HistoryLogger.h"
+#include "db/KeptConnections.h"
 #include "core/Reading.h"
 #include "support/BenchEnv.h"
 
@@ -48,7 +51,8 @@ double micros(Timer::time_point since, int calls) {
 // Fresh minutes for each round: none of them stored yet.
 DateTime minuteOf(long long n) { return DateTime::fromCivil(2030, 1, 1).value().addMinutes(static_cast<double>(n)); }
 
-double loggerRound(const Env& env, const QString& uri, long long first, int calls) {
+// With kept, the calls share its connection, opened by the round's first.
+double loggerRound(const Env& env, const QString& uri, long long first, int calls, KeptConnections* kept = nullptr) {
   Reading w;
   w.barometer = 1012.3;
   w.windSpeed = 8.099352;
@@ -56,7 +60,9 @@ double loggerRound(const Env& env, const QString& uri, long long first, int call
   const auto start = Timer::now();
   for (int c = 0; c < calls; ++c) {
     w.readDate = minuteOf(first + c);
-    if (!logReading(env, uri, kSource, w)) std::exit(1);
+    const bool logged = kept != nullptr ? logReadingOutcome(env, *kept, uri, kSource, w) != LogOutcome::Failed
+                                        : logReading(env, uri, kSource, w);
+    if (!logged) std::exit(1);
   }
   return micros(start, calls);
 }
@@ -132,29 +138,30 @@ int main(int argc, char** argv) {
   const std::string native = uri.toStdString();
   // Rounds alternate, so drift of the machine falls on both alike; the
   // median of five counts.
-  std::vector<double> ours, theirs, opens;
+  std::vector<double> ours, keeping, theirs, opens;
   for (int round = 0; round < 5; ++round) {
-    ours.push_back(loggerRound(env, uri, 2LL * round * calls, calls));
-    theirs.push_back(nativeRound(native, (2LL * round + 1) * calls, calls));
+    ours.push_back(loggerRound(env, uri, 3LL * round * calls, calls));
+    KeptConnections kept;
+    keeping.push_back(loggerRound(env, uri, (3LL * round + 1) * calls, calls, &kept));
+    theirs.push_back(nativeRound(native, (3LL * round + 2) * calls, calls));
     opens.push_back(connectRound(native, calls));
   }
   const auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  const double o = median(ours), n = median(theirs), c = median(opens);
+  const double o = median(ours), k = median(keeping), n = median(theirs), c = median(opens);
   std::printf("logReading, a connection per call   %8.1f us per call\n", o);
+  std::printf("logReading, the kept connection     %8.1f us per call\n", k);
   std::printf("same statements, open connection    %8.1f us per call\n", n);
   // What is neither the connection nor the statements is the new server
   // process's first work: reading the tables' descriptions, compiling the
   // trigger, planning with nothing cached.
   const double fresh = std::max(0.0, o - c - n);
   std::printf(
-      "ratio %.2f; of a call: opening and closing the connection %.1f us (%.0f%%), a new server process's"
-      " first statements %.1f us (%.0f%%), the statements themselves %.1f us (%.0f%%)\n",
+      "connection per call: ratio %.2f; of a call: opening and closing the connection %.1f us (%.0f%%), a new"
+      " server process's first statements %.1f us (%.0f%%), the statements themselves %.1f us (%.0f%%)\n",
       o / n, c, 100 * c / o, fresh, 100 * fresh / o, n, 100 * n / o);
-  std::printf(
-      "near 1x would take a connection kept open between calls, or a pooler (pgbouncer) keeping server"
-      " processes warm\n");
+  std::printf("kept connection: ratio %.2f (goal <= 3: %s)\n", k / n, k / n <= 3 ? "met" : "NOT met");
   return 0;
 }

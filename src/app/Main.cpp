@@ -342,7 +342,7 @@ std::vector<Main::SourceOutcome> Main::logAllNow(DateTime stamp) {
 }
 
 LogOutcome Main::logReading(const LoadedSource& loaded) {
-  return logReadingOutcome(sourceEnv_, settings_.data().database, loaded.source.sourceID, loaded.latest);
+  return logReadingOutcome(sourceEnv_, connections_, settings_.data().database, loaded.source.sourceID, loaded.latest);
 }
 
 bool Main::exportRSS(const LoadedSource& loaded) {

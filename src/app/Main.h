@@ -17,6 +17,7 @@
 #include "core/ListControl.h"
 #include "sources/SourceCollection.h"
 #include "db/HistoryLogger.h"
+#include "db/KeptConnections.h"
 
 #include <QObject>
 #include <QTimer>
@@ -199,6 +200,8 @@ class Main : public QObject {
   qint16 tickCounter_ = 0;
   bool graphDeferred_ = false;
   CycleStatus status_;
+  // The logging's server connections, open for the run.
+  KeptConnections connections_;
   QTimer timer_;
 };
 

@@ -113,6 +113,16 @@ Result<std::shared_ptr<Connection>> Connection::openPostgres(const QString& name
   return c;
 }
 
+bool Connection::lost() const { return pg_ != nullptr && PQstatus(pg_) == CONNECTION_BAD; }
+
+bool Connection::idle() const {
+  if (pg_ != nullptr) {
+    return PQstatus(pg_) == CONNECTION_OK && PQtransactionStatus(pg_) == PQTRANS_IDLE && receiving == nullptr &&
+           !laterInFlight_;
+  }
+  return sqlite3_get_autocommit(raw_) != 0;
+}
+
 QString Connection::lastEngineError() const {
   if (pg_ != nullptr) return connectionFailure(pg_);
   return QString::fromUtf8(sqlite3_errmsg(raw_));

@@ -3,9 +3,9 @@
 // SQLite file (sqlite3) or a PostgreSQL database (libpq), told apart by the
 // name (DatabaseName.h). Database, RecordSet and Transaction share it
 // through shared_ptr, so it is closed only after the last statement on it is
-// gone. Every operation opens one, so it is opened without Qt's driver and
-// its registry of named connections, which cost more than the engine's own
-// open.
+// gone. Nearly every operation opens one, so it is opened without Qt's
+// driver and its registry of named connections, which cost more than the
+// engine's own open.
 
 #include "core/Result.h"
 #include "db/DatabaseName.h"
@@ -62,6 +62,14 @@ class Connection {
   [[nodiscard]] bool writerWaiting();
   // Returns once no writer waits for the lock, or after two seconds.
   void letWaitingWritersIn();
+
+  // PostgreSQL: whether the server is gone from this connection (a restart,
+  // a terminated backend, a dropped socket); libpq knows it once a command
+  // has failed on it.
+  [[nodiscard]] bool lost() const;
+  // Whether the next operation may start on this connection as on a fresh
+  // one: still connected, no transaction open, nothing still arriving.
+  [[nodiscard]] bool idle() const;
 
   // The engine's description of its last failure on this connection.
   [[nodiscard]] QString lastEngineError() const;

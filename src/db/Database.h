@@ -2,7 +2,8 @@
 // Access to one weather database: an SQLite file, or a PostgreSQL database
 // named by its connection URI (DatabaseName.h). Every operation opens its own
 // Database, uses it and lets it go before returning; nothing is kept open
-// between operations.
+// between operations, but for the server connections a long-running cycle
+// keeps (KeptConnections.h).
 //
 //   auto db = Database::open(path);            // the file must exist
 //   auto rows = db.value().query("SELECT ...");  // Jet dialect, translated
@@ -90,6 +91,7 @@ class Database {
 
  private:
   friend class BulkInsert;
+  friend class KeptConnections;
   explicit Database(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
   std::shared_ptr<Connection> connection_;
 };

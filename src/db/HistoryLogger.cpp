@@ -1,6 +1,7 @@
 #include "db/HistoryLogger.h"
 
 #include "db/Database.h"
+#include "db/KeptConnections.h"
 #include "db/SqlText.h"
 
 namespace nephelon {
@@ -23,6 +24,32 @@ QString insertStatement(qint32 sourceID, const Reading& w) {
          QString::number(sourceID) + QStringLiteral(") ON CONFLICT DO NOTHING");
 }
 
+// The test and the insert as one step under the write lock: two writers at
+// once (cron's --once beside the cycle) would otherwise both find nothing and
+// both insert. exists: whether the minute's row was there already.
+Status logOn(const Database& db, qint32 sourceID, const Reading& reading, bool& exists) {
+  exists = false;
+  Transaction tx = db.transaction();
+  if (!tx.ok()) return tx.failure();
+  {
+    auto rs = db.query(QStringLiteral("SELECT 1 FROM HISTORY WHERE SourceID = ") + QString::number(sourceID) +
+                       QStringLiteral(" AND DateRead = ") + sqlDateTimeLiteral(reading.readDate));
+    if (!rs) return rs.failure();
+    exists = !rs.value().atEnd();
+  }
+  if (exists) return success();  // nothing written: the guard lets go
+  auto n = db.execute(insertStatement(sourceID, reading));
+  if (!n) return n.failure();
+  // No row changed: the unique index already holds that minute.
+  exists = n.value() == 0;
+  return tx.commit();
+}
+
+LogOutcome outcomeOf(const Status& s, bool exists) {
+  if (!s) return LogOutcome::Failed;
+  return exists ? LogOutcome::AlreadyThere : LogOutcome::Inserted;
+}
+
 }  // namespace
 
 bool logReading(const Env& env, const QString& primaryDb, qint32 sourceID, const Reading& reading) {
@@ -32,28 +59,18 @@ bool logReading(const Env& env, const QString& primaryDb, qint32 sourceID, const
 LogOutcome logReadingOutcome(const Env& env, const QString& primaryDb, qint32 sourceID, const Reading& reading) {
   if (primaryDb.isEmpty()) return LogOutcome::Failed;
   bool exists = false;
-  const Status s =
-      withDatabase(env, primaryDb, QStringLiteral("Database Write Error: "), [&](const Database& db) -> Status {
-        // The test and the insert are one step under the write lock: two
-        // writers at once (cron's --once beside the cycle) would otherwise
-        // both find nothing and both insert.
-        Transaction tx = db.transaction();
-        if (!tx.ok()) return tx.failure();
-        {
-          auto rs = db.query(QStringLiteral("SELECT 1 FROM HISTORY WHERE SourceID = ") + QString::number(sourceID) +
-                             QStringLiteral(" AND DateRead = ") + sqlDateTimeLiteral(reading.readDate));
-          if (!rs) return rs.failure();
-          exists = !rs.value().atEnd();
-        }
-        if (exists) return success();  // nothing written: the guard lets go
-        auto n = db.execute(insertStatement(sourceID, reading));
-        if (!n) return n.failure();
-        // No row changed: the unique index already holds that minute.
-        exists = n.value() == 0;
-        return tx.commit();
-      });
-  if (!s) return LogOutcome::Failed;
-  return exists ? LogOutcome::AlreadyThere : LogOutcome::Inserted;
+  const Status s = withDatabase(env, primaryDb, QStringLiteral("Database Write Error: "),
+                                [&](const Database& db) { return logOn(db, sourceID, reading, exists); });
+  return outcomeOf(s, exists);
+}
+
+LogOutcome logReadingOutcome(const Env& env, KeptConnections& kept, const QString& primaryDb, qint32 sourceID,
+                             const Reading& reading) {
+  if (primaryDb.isEmpty()) return LogOutcome::Failed;
+  bool exists = false;
+  const Status s = kept.withDatabase(env, primaryDb, QStringLiteral("Database Write Error: "),
+                                     [&](const Database& db) { return logOn(db, sourceID, reading, exists); });
+  return outcomeOf(s, exists);
 }
 
 }  // namespace nephelon

@@ -555,6 +555,25 @@ TEST_F(CycleTest, DeletedDatabaseIsReportedEachCycleAndLoggingResumes) {
   EXPECT_EQ(timesOf(1), (QStringList{iso(12, 10), iso(12, 30), iso(12, 40)}));
 }
 
+// The server ends every connection to the database between two cycles, as
+// a restart does: the next cycle logs every source on a fresh connection and
+// reports nothing. A file has no connection to end, and logs the same.
+TEST_F(CycleTest, AServerRestartBetweenTwoCyclesLosesNoReading) {
+  addSource(0, QStringLiteral("A"), station(QStringLiteral("a.lst")));
+  addSource(1, QStringLiteral("B"), station(QStringLiteral("b.lst")));
+  loadSettings();
+  tick(Box::AutoDatabase);
+  startMain();
+  runUntil(today(12, 10));
+  ASSERT_EQ(history().size(), 2U);
+  // On a server, the one connection the cycle keeps for both sources.
+  ASSERT_EQ(testing::endTestDatabaseConnections(dbPath), isPostgresName(dbPath) ? 1 : 0);
+  runUntil(today(12, 20));
+  EXPECT_TRUE(t.errors.reports.empty()) << (t.errors.reports.empty() ? "" : t.errors.reports[0].toStdString());
+  EXPECT_EQ(timesOf(0), (QStringList{iso(12, 10), iso(12, 20)}));
+  EXPECT_EQ(timesOf(1), (QStringList{iso(12, 10), iso(12, 20)}));
+}
+
 // Another program holding the write lock through a cycle: the cycle waits
 // out the busy time and reports once, and the next minute stores the
 // reading under that cycle's stamp.

@@ -8,6 +8,7 @@
 #include "DbFixture.h"
 #include "db/DatabaseCopy.h"
 #include "db/HistoryLogger.h"
+#include "db/KeptConnections.h"
 #include "db/Transaction.h"
 #include "import/HistoryFileImport.h"
 #include "sources/SourceCollection.h"
@@ -141,6 +142,67 @@ TEST_F(PostgresFaultsTest, AConnectionCutMidWriteIsAWriteErrorAndTheNextCycleLog
   EXPECT_EQ(count(), 0);
   EXPECT_TRUE(logReading(t.env, dbPath, source.source.sourceID, source.latest));
   EXPECT_EQ(count(), 1);
+}
+
+// The server drops the cycle's kept connection between two readings (as a
+// restart does): the second is logged on a fresh connection, nothing is
+// reported, and both rows are there.
+TEST_F(PostgresFaultsTest, AKeptConnectionLostBetweenTwoReadingsIsReopenedAndBothAreLogged) {
+  KeptConnections kept;
+  LoadedSource source;
+  fill(source);
+  ASSERT_EQ(logReadingOutcome(t.env, kept, dbPath, source.source.sourceID, source.latest), LogOutcome::Inserted);
+  ASSERT_EQ(cut(QStringLiteral("application_name = 'nephelon'")), 1);  // the kept one, idle
+  source.latest.readDate = at(2005, 1, 7, 9, 15);
+  EXPECT_EQ(logReadingOutcome(t.env, kept, dbPath, source.source.sourceID, source.latest), LogOutcome::Inserted);
+  EXPECT_TRUE(t.errors.reports.empty()) << (t.errors.reports.empty() ? "" : t.errors.reports[0].toStdString());
+  EXPECT_EQ(count(), 2);
+}
+
+// The kept connection serves operation after operation; one that fails on
+// it, or leaves a transaction open, closes it, and the next operation runs
+// on a new server process. A lost connection is tried once more, not again.
+TEST_F(PostgresFaultsTest, AKeptConnectionIsReusedUntilAnOperationLeavesItBroken) {
+  KeptConnections kept;
+  const auto backend = [&] {
+    qint64 pid = -1;
+    const Status s = kept.onDatabase(dbPath, [&](const Database& db) -> Status {
+      auto rs = db.query(QStringLiteral("SELECT pg_backend_pid()"));
+      if (!rs) return rs.failure();
+      pid = rs.value().integer(0).valueOr(-1);
+      return success();
+    });
+    return s ? pid : -1;
+  };
+  const struct {
+    const char* what;
+    const char* sql;
+    bool fails;
+    int runs;
+  } cases[] = {
+      {"a failed statement", "SELECT no_such_function()", true, 1},
+      {"a transaction left open", "BEGIN", false, 1},
+      {"its server process gone, every time", "SELECT pg_terminate_backend(pg_backend_pid())", true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const qint64 before = backend();
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(backend(), before);
+    int runs = 0;
+    const Status done = kept.onDatabase(dbPath, [&](const Database& db) {
+      ++runs;
+      return db.executeNative(QLatin1String(c.sql));
+    });
+    EXPECT_EQ(done.ok(), !c.fails);
+    if (!done) {
+      EXPECT_TRUE(done.error().endsWith(u'(' + dbPath + u')')) << done.error().toStdString();
+    }
+    EXPECT_EQ(runs, c.runs);
+    const qint64 after = backend();
+    EXPECT_GT(after, 0);
+    EXPECT_NE(after, before);
+  }
 }
 
 // The copy's connection to the server is dropped between two batches: the

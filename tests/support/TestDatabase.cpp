@@ -90,7 +90,18 @@ QString databaseOf(const QString& uri) { return uri.section(u'/', 3).section(u'?
 
 bool takeTestDatabaseAway(const QString& name, const QString& keep) {
   if (!isPostgresName(name)) return QFile::rename(name, keep);
+  // A database with connections on it cannot be renamed: they go first, as
+  // a dropped database's do.
+  if (endTestDatabaseConnections(name) < 0) return false;
   return maintenance().executeNative(QStringLiteral("ALTER DATABASE %1 RENAME TO %1_away").arg(databaseOf(name))).ok();
+}
+
+int endTestDatabaseConnections(const QString& name) {
+  if (!isPostgresName(name)) return 0;
+  auto ended = maintenance().query(QStringLiteral("SELECT count(pg_terminate_backend(pid, 5000)) FROM pg_stat_activity"
+                                                  " WHERE datname = '%1' AND pid <> pg_backend_pid()")
+                                       .arg(databaseOf(name)));
+  return ended ? static_cast<int>(ended.value().integer(0).valueOr(-1)) : -1;
 }
 
 bool bringTestDatabaseBack(const QString& name, const QString& keep) {

@@ -25,9 +25,15 @@ namespace nephelon::testing {
 [[nodiscard]] bool removeTestDatabase(const QString& name);
 
 // Takes the database away for a while and brings it back as it was: the
-// file is moved aside to keep (a path); the server's database is renamed.
+// file is moved aside to keep (a path); the server's database is renamed,
+// its connections ended first.
 [[nodiscard]] bool takeTestDatabaseAway(const QString& name, const QString& keep);
 [[nodiscard]] bool bringTestDatabaseBack(const QString& name, const QString& keep);
+
+// Ends every connection to the server's database, as a restart of the server
+// does, each waited for up to 5 s: how many, or -1 on a failure. A file has
+// none to end: 0.
+[[nodiscard]] int endTestDatabaseConnections(const QString& name);
 
 // The URI of a database on the test cluster that does not exist.
 [[nodiscard]] QString missingPostgresDatabase();
