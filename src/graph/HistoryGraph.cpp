@@ -16,6 +16,7 @@
 
 #include <QSet>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace nephelon {
@@ -120,9 +121,13 @@ void HistoryGraph::prepareGraph() {
 bool HistoryGraph::refreshGraph() {
   const Changes changes(*this);
   prepareGraph();
-  for (int i = 1; i <= traceCount(); ++i) {
-    if (!drawTrace(i)) return false;
-  }
+  planSharedReads();
+  bool drawn = true;
+  for (int i = 1; i <= traceCount() && drawn; ++i) drawn = drawTrace(i);
+  // A read done ahead for a trace not drawn is dropped with the plan.
+  readTogether_.clear();
+  readsAhead_.clear();
+  if (!drawn) return false;
   gridBound_ = true;
   return true;
 }
@@ -174,46 +179,88 @@ bool HistoryGraph::drawTrace(int i) {
   return true;
 }
 
+std::vector<int> HistoryGraph::readWith(int i) const {
+  const auto planned = readTogether_.find(i);
+  return planned != readTogether_.end() ? planned->second : std::vector<int>{i};
+}
+
+void HistoryGraph::planSharedReads() {
+  readTogether_.clear();
+  // Traces of one source at one offset read the same rows: one pass over
+  // them fills them all (a favourite of a station's temperatures, say).
+  std::map<std::tuple<QString, qint32, int>, std::vector<int>> bySource;
+  for (int i = 1; i <= traceCount(); ++i) {
+    const TraceRecord& t = trace(i);
+    if (t.sourceDatabase.isEmpty() || !dataType(t.dataType)) continue;
+    bySource[{t.sourceDatabase, t.dataID, t.offset}].push_back(i);
+  }
+  for (const auto& [source, traces] : bySource) {
+    if (traces.size() < 2) continue;
+    for (const int i : traces) readTogether_[i] = traces;
+  }
+}
+
+void HistoryGraph::readTraces(const std::vector<int>& traces, DateTime first, DateTime last) {
+  std::vector<qint16> types;
+  std::vector<SeriesVisitor> takes;
+  // A trace labels every hour: the few texts of the hours are kept once.
+  QSet<QString> hourLabels;
+  std::vector<qint32> previousCodes(traces.size(), -2);
+  for (std::size_t k = 0; k < traces.size(); ++k) {
+    const int i = traces[k];
+    const TraceRecord& t = trace(i);
+    const Quantity quantity = dataType(t.dataType).value().quantity;  // the caller checked the type
+    types.push_back(t.dataType);
+    TraceRead& target = readsAhead_[i];
+    takes.push_back([this, &target, &hourLabels, &previousCode = previousCodes[k], quantity](SeriesPoint& p) -> Status {
+      // Hours from midnight of the trace's first day, by the calendar:
+      // days without readings keep their place.
+      const double x = p.day * 24.0 + p.hour + p.minute / 60.0;
+      const double value = units_.rounded(quantity, p.value);
+      if (p.midnightDate) {
+        target.points.add(x, value, formatDateTime(*p.midnightDate, u"dd-mmm-yy hh:nn"));
+      } else if (p.timeUtf8.endsWith("00")) {
+        const QString time = p.time();
+        auto known = hourLabels.constFind(time);
+        if (known == hourLabels.constEnd()) known = hourLabels.insert(time);
+        target.points.add(x, value, *known);
+      } else {
+        target.points.add(x, value);
+      }
+
+      if (showStability_ && p.stability) {
+        const qint32 code = *p.stability;
+        if (previousCode == -2) {
+          previousCode = code;
+        } else if (code != previousCode) {
+          // A code without a colour ends the trace as a failed read would.
+          auto colour = paletteColour(12 + code);
+          if (!colour) return colour.failure();  // worded with the database by the read
+          target.markers.push_back({x, colour.value()});
+          previousCode = code;
+        }
+      }
+      return success();
+    });
+  }
+  const TraceRecord& t = trace(traces.front());
+  std::vector<SeriesRead> reads =
+      readSeries({t.sourceDatabase, t.dataID}, types, first, last,
+                 {.midnightDates = !singleDay_, .stability = showStability_, .days = !singleDay_}, takes);
+  for (std::size_t k = 0; k < traces.size(); ++k) readsAhead_[traces[k]].read = std::move(reads[k]);
+}
+
 bool HistoryGraph::plotTrace(int i, int series, DateTime first, DateTime last) {
   const TraceRecord& t = trace(i);
   const Quantity quantity = dataType(t.dataType).value().quantity;  // drawTrace checked the type
-  ChartPoints& points = chart_.series.at(static_cast<std::size_t>(series)).points;
-  // A trace labels every hour: the few texts of the hours are kept once.
-  QSet<QString> hourLabels;
-  qint32 previousCode = -2;
-  const SeriesRead read = readSeries(
-      {t.sourceDatabase, t.dataID}, t.dataType, first, last,
-      {.midnightDates = !singleDay_, .stability = showStability_, .days = !singleDay_}, [&](SeriesPoint& p) -> Status {
-        // Hours from midnight of the trace's first day, by the calendar:
-        // days without readings keep their place.
-        const double x = p.day * 24.0 + p.hour + p.minute / 60.0;
-        const double value = units_.rounded(quantity, p.value);
-        if (p.midnightDate) {
-          points.add(x, value, formatDateTime(*p.midnightDate, u"dd-mmm-yy hh:nn"));
-        } else if (p.timeUtf8.endsWith("00")) {
-          const QString time = p.time();
-          auto known = hourLabels.constFind(time);
-          if (known == hourLabels.constEnd()) known = hourLabels.insert(time);
-          points.add(x, value, *known);
-        } else {
-          points.add(x, value);
-        }
-
-        if (showStability_ && p.stability) {
-          const qint32 code = *p.stability;
-          if (previousCode == -2) {
-            previousCode = code;
-          } else if (code != previousCode) {
-            // A code without a colour ends the trace as a failed read would.
-            auto colour = paletteColour(12 + code);
-            if (!colour) return Error(colour.errorKind(), databaseFailure(colour.error(), t.sourceDatabase));
-            chart_.markerLines.push_back({x, colour.value()});
-            previousCode = code;
-          }
-        }
-        return success();
-      });
-  points.shrinkToFit();
+  if (readsAhead_.find(i) == readsAhead_.end()) readTraces(readWith(i), first, last);
+  TraceRead done = std::move(readsAhead_.at(i));
+  readsAhead_.erase(i);
+  // Trimmed while the read alone holds them, then handed over whole.
+  done.points.shrinkToFit();
+  chart_.series.at(static_cast<std::size_t>(series)).points = done.points;
+  chart_.markerLines.insert(chart_.markerLines.end(), done.markers.begin(), done.markers.end());
+  const SeriesRead& read = done.read;
   if (!read.status) {
     env_.reportError(kReadError, read.status.error());
     drawnWhole_ = false;

@@ -32,11 +32,14 @@
 #include "graph/ChartModel.h"
 #include "graph/DetachedGraphHost.h"
 #include "graph/GraphOperations.h"
+#include "graph/SeriesReader.h"
 #include "graph/TraceRecord.h"
 
 #include <QObject>
 #include <QString>
+#include <map>
 #include <optional>
+#include <vector>
 #include <vector>
 
 namespace nephelon {
@@ -190,6 +193,19 @@ class HistoryGraph final : public QObject, public GraphOperations {
   // Series number series from the read of trace i over the days first to
   // last, with its note unless the read failed (reported here).
   [[nodiscard]] bool plotTrace(int i, int series, DateTime first, DateTime last);
+  // What a trace's read gave, kept until the trace is drawn.
+  struct TraceRead {
+    ChartPoints points;
+    std::vector<ChartMarkerLine> markers;
+    SeriesRead read;
+  };
+  // Plans which traces of a whole drawing are read together (those of one
+  // source at one offset), and the traces read with trace i (itself alone
+  // unless planned).
+  void planSharedReads();
+  [[nodiscard]] std::vector<int> readWith(int i) const;
+  // Reads traces in one pass over their rows into readsAhead_.
+  void readTraces(const std::vector<int>& traces, DateTime first, DateTime last);
   // A band limit as typed (its leading number), in the units drawn.
   [[nodiscard]] Result<double> shownLimit(Quantity quantity, const QString& limit) const;
 
@@ -208,6 +224,8 @@ class HistoryGraph final : public QObject, public GraphOperations {
   bool gridBound_ = false;
   bool separatorVisible_ = false;
   bool drawnWhole_ = true;
+  std::map<int, std::vector<int>> readTogether_;
+  std::map<int, TraceRead> readsAhead_;
   std::vector<FavouriteEntry> favourites_;
   int running_ = 0;       // operations under way
   unsigned pending_ = 0;  // Change bits not announced yet

@@ -20,6 +20,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
@@ -78,9 +79,17 @@ using SeriesVisitor = std::function<Status(SeriesPoint&)>;
 [[nodiscard]] SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from, DateTime to,
                                     SeriesFields fields, const SeriesVisitor& take);
 
-// The statement readSeries runs, in the Jet dialect: of each row only the
-// History column drawn and what fields asks for.
-[[nodiscard]] QString seriesStatement(const QString& column, qint32 dataID, DateTime from, DateTime to,
+// Several data types of one source read at once, each row once: the
+// reads of dataTypes, each as readSeries reads it alone, with takes[k]
+// taking the points of dataTypes[k]. A row counts for a type where that
+// type has a value on it; one type's failure ends its own read only.
+[[nodiscard]] std::vector<SeriesRead> readSeries(const SeriesSource& source, const std::vector<qint16>& dataTypes,
+                                                 DateTime from, DateTime to, SeriesFields fields,
+                                                 const std::vector<SeriesVisitor>& takes);
+
+// The statement the reads run, in the Jet dialect: of each row only the
+// History columns drawn and what fields asks for.
+[[nodiscard]] QString seriesStatement(const QStringList& columns, qint32 dataID, DateTime from, DateTime to,
                                       SeriesFields fields);
 
 }  // namespace nephelon

@@ -123,6 +123,43 @@ TEST_F(SeriesReaderTest, OnlyTheDrawnColumnsAreReadByTheirNames) {
   EXPECT_EQ(c.points[1].stability, 2);
 }
 
+// Two data types read in one pass give what each gives read alone: a row
+// counts for a type where it has a value, and a time that cannot be read on
+// a row ends only the reads of the types with a value there.
+TEST_F(SeriesReaderTest, TypesReadTogetherGiveWhatEachGivesAlone) {
+  constexpr qint16 kDewpoint = 6;
+  exec(
+      QStringLiteral("INSERT INTO History (OutTemperature, Dewpoint, TimeText, DateText, DateRead, SourceID) VALUES"
+                     " (4, 1, '01:00', '17.03.2004', '2004-03-17 01:00:00', 0),"
+                     " (NULL, 2, NULL, '17.03.2004', '2004-03-17 02:00:00', 0),"
+                     " (6, 3, '03:00', '17.03.2004', '2004-03-17 03:00:00', 0),"
+                     " (7, NULL, '04:00', '17.03.2004', '2004-03-17 04:00:00', 0)"));
+  std::vector<std::vector<double>> values(2);
+  const std::vector<SeriesRead> together =
+      readSeries({dbPath, 0}, {kTemperatureOut, kDewpoint}, at(2004, 3, 17), at(2004, 3, 17), {},
+                 {[&](SeriesPoint& p) {
+                    values[0].push_back(p.value);
+                    return success();
+                  },
+                  [&](SeriesPoint& p) {
+                    values[1].push_back(p.value);
+                    return success();
+                  }});
+  ASSERT_EQ(together.size(), 2u);
+  const Collected temperature = collect({dbPath, 0}, kTemperatureOut, at(2004, 3, 17), at(2004, 3, 17));
+  const Collected dewpoint = collect({dbPath, 0}, kDewpoint, at(2004, 3, 17), at(2004, 3, 17));
+  EXPECT_EQ(values[0], (std::vector<double>{4, 6, 7}));
+  EXPECT_EQ(values[0], valuesOf(temperature));
+  EXPECT_TRUE(together[0].status.ok());
+  EXPECT_EQ(together[0].series.max, 7);
+  EXPECT_EQ(together[0].series.minTime, QStringLiteral("01:00"));
+  EXPECT_EQ(values[1], (std::vector<double>{1}));
+  EXPECT_EQ(values[1], valuesOf(dewpoint));
+  ASSERT_FALSE(together[1].status.ok());
+  EXPECT_EQ(together[1].status.error(), dewpoint.read.status.error());
+  EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(SeriesReaderTest, AFailedReadKeepsTheRowsBeforeItNamesTheDatabaseAndReportsNothing) {
   // A missing value is a gap, but a missing time fails the read.
   addReadings(0, QStringLiteral("OutTemperature"),
