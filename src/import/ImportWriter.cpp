@@ -1,5 +1,8 @@
 #include "import/ImportWriter.h"
 
+#include <QLatin1StringView>
+#include <optional>
+
 namespace nephelon {
 
 Status ImportWriter::begin() {
@@ -43,15 +46,51 @@ Result<const HistoryStatements*> ImportWriter::statements() {
 
 namespace {
 
-QString dayKey(qint32 sourceId, const QString& dateText) { return QString::number(sourceId) + u'|' + dateText; }
+// The digits of DateText and TimeText as one number: equal texts, equal
+// numbers, and no other text can equal a minute's texts (always digits in
+// that layout), so the set of minutes needs no strings.
+qint64 dayCode(const DateTime::Civil& c) {
+  qint64 code = 0;
+  for (const int digit : {c.day / 10, c.day, c.month / 10, c.month, c.year / 1000, c.year / 100, c.year / 10, c.year}) {
+    code = code * 10 + digit % 10;
+  }
+  return code;
+}
+
+qint64 minuteCode(qint64 day, const DateTime::Civil& c) {
+  return (((day * 10 + c.hour / 10 % 10) * 10 + c.hour % 10) * 10 + c.minute / 10 % 10) * 10 + c.minute % 10;
+}
+
+// The digits of a text that follows `layout` ('9' a digit, anything else
+// itself), or nothing.
+std::optional<qint64> digitsOf(const QString& text, QLatin1StringView layout) {
+  if (text.size() != layout.size()) return std::nullopt;
+  qint64 code = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (layout[i] == u'9') {
+      if (c < u'0' || c > u'9') return std::nullopt;
+      code = code * 10 + (c - u'0');
+    } else if (c != layout[i].unicode()) {
+      return std::nullopt;
+    }
+  }
+  return code;
+}
 
 }  // namespace
 
 Result<bool> ImportWriter::existsInDay(qint32 sourceId, DateTime when) {
-  QString dateText, timeText;
-  HistoryStatements::minuteTexts(when, dateText, timeText);
-  const QString day = dayKey(sourceId, dateText);
-  if (!daysRead_.contains(day)) {
+  const DateTime::Civil c = when.civil();
+  const qint64 day = dayCode(c);
+  if (!daysRead_.contains({sourceId, day})) {
+    // On SQLite every row taken is in the table already, so what was read
+    // can go and be read again: a file of duplicates read for a whole batch
+    // would otherwise hold every minute of it.
+    if (!server_ && minutes_.size() >= kForgetMinutes) {
+      daysRead_.clear();
+      minutes_.clear();
+    }
     // The query waits for the rows in flight: their failure, if any, is the
     // one to report.
     if (auto settled = settle(); !settled) return settled.failure();
@@ -65,9 +104,10 @@ Result<bool> ImportWriter::existsInDay(qint32 sourceId, DateTime when) {
     std::vector<SqlValue> values{sourceId};
     QString otherDate, otherTime;
     for (int d = 0; d < HistoryStatements::kDaysAhead; ++d) {
-      HistoryStatements::minuteTexts(when.addDays(d), otherDate, otherTime);
+      const DateTime other = when.addDays(d);
+      HistoryStatements::minuteTexts(other, otherDate, otherTime);
       values.emplace_back(otherDate);
-      daysRead_.insert(dayKey(sourceId, otherDate));
+      daysRead_.insert({sourceId, dayCode(other.civil())});
     }
     auto rows = dayTimes_->query(values);
     if (!rows) return rows.failure();
@@ -76,12 +116,19 @@ Result<bool> ImportWriter::existsInDay(qint32 sourceId, DateTime when) {
       if (!date) return date.failure();
       auto time = r.text(1);
       if (!time) return time.failure();
-      minutes_.insert(dayKey(sourceId, date.value()) + u'|' + time.value());
+      const auto d = digitsOf(date.value(), QLatin1StringView("99.99.9999"));
+      const auto t = digitsOf(time.value(), QLatin1StringView("99:99"));
+      if (d && t) minutes_.insert({sourceId, *d * 10000 + *t});
       if (auto next = r.moveNext(); !next) return next.failure();
     }
     dayTimes_->release();
   }
-  return minutes_.contains(day + u'|' + timeText);
+  return minutes_.contains({sourceId, minuteCode(day, c)});
+}
+
+void ImportWriter::taken(const HistoryRow& row) {
+  const DateTime::Civil c = row.when.civil();
+  minutes_.insert({row.sourceId, minuteCode(dayCode(c), c)});
 }
 
 Status ImportWriter::hold(const HistoryRow& row) {
@@ -91,9 +138,7 @@ Status ImportWriter::hold(const HistoryRow& row) {
     bulk_.emplace(prepared.value());
   }
   if (auto added = bulk_->add(HistoryStatements::values(row)); !added) return added;
-  QString dateText, timeText;
-  HistoryStatements::minuteTexts(row.when, dateText, timeText);
-  minutes_.insert(dayKey(row.sourceId, dateText) + u'|' + timeText);
+  taken(row);
   return success();
 }
 
@@ -115,10 +160,7 @@ void ImportWriter::dropHeld() {
 Result<bool> ImportWriter::exists(qint32 sourceId, DateTime when) {
   if (auto due = commitIfDue(); !due) return due.failure();
   if (auto begun = begin(); !begun) return begun.failure();
-  if (server_) return existsInDay(sourceId, when);
-  auto st = statements();
-  if (!st) return st.failure();
-  return st.value()->exists(sourceId, when);
+  return existsInDay(sourceId, when);
 }
 
 Status ImportWriter::insert(const HistoryRow& row) {
@@ -139,7 +181,10 @@ Status ImportWriter::insert(const HistoryRow& row) {
   auto inserted = st.value()->insert(row);
   if (!inserted) return inserted.failure();
   // Left out by the unique index: another writer stored that minute.
-  if (inserted.value()) ++pending_;
+  if (inserted.value()) {
+    ++pending_;
+    taken(row);
+  }
   return commitIfDue();
 }
 

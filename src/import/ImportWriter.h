@@ -3,24 +3,28 @@
 // duplicate test and the insert of HistoryRow.h, and the counter of the
 // "N records imported" message.
 //
-// The two statements are prepared once, at the first row, and run for
-// every row after it (HistoryStatements.h): on SQLite, one duplicate query
-// and at most one insert per line, without compiling either again.
+// The duplicate test reads the TimeText of a whole day of the source, and
+// of the days after it (HistoryStatements::kDaysAhead), at the first row of
+// that day in the batch, and answers from what it read and the rows this
+// batch has taken since; what it read is forgotten at each commit, when
+// other writers may come in. One query per kDaysAhead days costs less than
+// one probe per line, on both engines. On SQLite, where every row taken is
+// in the table at once, it is also forgotten once it holds kForgetMinutes
+// minutes, so a long batch of duplicates does not hold them all.
+//
+// On SQLite the insert is prepared once, at the first row, and run for
+// every row after it (HistoryStatements.h), without compiling it again.
 //
 // On PostgreSQL each statement is a round trip to the server, so the rows
-// travel in bulk instead, with the same outcome. The duplicate test reads
-// the TimeText of a whole day of the source, and of the days after it
-// (HistoryStatements::kDaysAhead), at the first row of that day in the
-// batch, and answers from what it read and the rows this batch has taken
-// since; what it read is forgotten at each commit, when other writers may
-// come in. The rows inserted are held back and sent BulkInsert::kRows at a
-// time by COPY (BulkInsert.h), the rest at commit(); the server's row count
-// is what counts, so a minute another writer stored meanwhile is left out
-// and not counted, as on SQLite. The rows are sent without waiting for the
-// server: it writes them while the next lines are read, and their outcome
-// is read before the writer sends anything else. A number that is not
-// finite fails at its own row, before anything is sent; a failure of the
-// server is reported at the row at which the writer next turns to it.
+// travel in bulk instead, with the same outcome. The rows inserted are held
+// back and sent BulkInsert::kRows at a time by COPY (BulkInsert.h), the rest
+// at commit(); the server's row count is what counts, so a minute another
+// writer stored meanwhile is left out and not counted, as on SQLite. The
+// rows are sent without waiting for the server: it writes them while the
+// next lines are read, and their outcome is read before the writer sends
+// anything else. A number that is not finite fails at its own row, before
+// anything is sent; a failure of the server is reported at the row at which
+// the writer next turns to it.
 //
 // Inserts are grouped into batches, each one transaction, for speed: a batch
 // is committed after kBatchRows inserts or kBatchMillis milliseconds,
@@ -60,6 +64,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <optional>
+#include <utility>
 
 namespace nephelon {
 
@@ -97,8 +102,11 @@ class ImportWriter {
   // lookNow: look whatever the count.
   [[nodiscard]] Status commitIfDue(bool countRow = true, bool lookNow = false);
   [[nodiscard]] Result<const HistoryStatements*> statements();
-  // PostgreSQL: the duplicate test from the day read once, the row held back.
+  // The duplicate test from the day read once.
   [[nodiscard]] Result<bool> existsInDay(qint32 sourceId, DateTime when);
+  // The row's minute is now known to be there.
+  void taken(const HistoryRow& row);
+  // PostgreSQL: the row held back.
   [[nodiscard]] Status hold(const HistoryRow& row);
   // Waits for the rows in flight and counts in pending_ what the server
   // says went in.
@@ -115,11 +123,13 @@ class ImportWriter {
   std::optional<PreparedStatement> dayTimes_;
   std::optional<BulkInsert> bulk_;
   const bool server_ = db_.engine() == Engine::PostgreSQL;
-  // "source|dd.mm.yyyy" of the days read in this batch, and
-  // "source|dd.mm.yyyy|HH:nn" of the minutes known to be there: read, held
-  // back or sent.
-  QSet<QString> daysRead_;
-  QSet<QString> minutes_;
+  // SQLite: the minutes held before what was read is forgotten.
+  static constexpr qsizetype kForgetMinutes = 1 << 16;
+  // (source, digits of DateText) of the days read in this batch, and
+  // (source, digits of DateText and TimeText) of the minutes known to be
+  // there: read, inserted, held back or sent.
+  QSet<std::pair<qint32, qint64>> daysRead_;
+  QSet<std::pair<qint32, qint64>> minutes_;
   QElapsedTimer batchAge_;
   int pending_ = 0;     // rows inserted in the open batch
   int sinceCheck_ = 0;  // rows since the last look for a waiting writer
