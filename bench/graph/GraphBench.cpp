@@ -31,6 +31,7 @@
 #include "render/ChartRenderer.h"
 #include "sources/SourceTable.h"
 #include "support/BenchEnv.h"
+#include "support/BenchGraph.h"
 
 #include <QApplication>
 #include <QDate>
@@ -237,23 +238,10 @@ int main(int argc, char** argv) {
   }
 
   bench::BenchEnv e;
-  SettingsStore store(QDir(dir).filePath(QStringLiteral("graph.conf")));
-  QFile::remove(store.fileName());
-  store.write(QStringLiteral("Data"), QStringLiteral("Database"), db);
-  store.write(QStringLiteral("Misc"), QStringLiteral("FirstRun"), QStringLiteral("False"));
-  (void)store.sync();
-  Settings settings;
-  SettingsMapper mapper(e.env, store);
-  (void)mapper.load(settings);
-  ChartPictureFile pictures;
-  HistoryGraph graph(e.env, settings, pictures);
-  DetachedGraphHost host;
-  for (int s = 0; s < 3; ++s) {
-    auto source = loadSource(e.env, db, s);
-    if (!source) fail("source");
-    host.loadedSources().add(QString::number(s), std::move(*source));
-  }
-  graph.attach(host);
+  bench::BenchGraph bench(e.env, QDir(dir).filePath(QStringLiteral("graph.conf")), db, {0, 1, 2});
+  if (!bench.loaded()) fail("source");
+  HistoryGraph& graph = bench.graph;
+  DetachedGraphHost& host = bench.host;
   host.setToDate(DateTime::fromCivil(2025, 12, 31).value());
   host.setFromDate(DateTime::fromCivil(2025, 1, 1).value());
   graph.setSingleDayRange(false);

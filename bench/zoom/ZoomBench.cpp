@@ -30,6 +30,7 @@
 #include "render/ChartRenderer.h"
 #include "sources/SourceTable.h"
 #include "support/BenchEnv.h"
+#include "support/BenchGraph.h"
 #include "views/ChartZoom.h"
 
 #include <QApplication>
@@ -218,21 +219,10 @@ int main(int argc, char** argv) {
   }
 
   bench::BenchEnv e;
-  SettingsStore store(QDir(dir).filePath(QStringLiteral("ten-years.conf")));
-  QFile::remove(store.fileName());
-  store.write(QStringLiteral("Data"), QStringLiteral("Database"), db);
-  store.write(QStringLiteral("Misc"), QStringLiteral("FirstRun"), QStringLiteral("False"));
-  (void)store.sync();
-  Settings settings;
-  SettingsMapper mapper(e.env, store);
-  (void)mapper.load(settings);
-  ChartPictureFile pictures;
-  HistoryGraph graph(e.env, settings, pictures);
-  DetachedGraphHost host;
-  auto source = loadSource(e.env, db, 0);
-  if (!source) fail("source");
-  host.loadedSources().add(QStringLiteral("0"), std::move(*source));
-  graph.attach(host);
+  bench::BenchGraph bench(e.env, QDir(dir).filePath(QStringLiteral("ten-years.conf")), db, {0});
+  if (!bench.loaded()) fail("source");
+  HistoryGraph& graph = bench.graph;
+  DetachedGraphHost& host = bench.host;
   host.setToDate(kStart.addDays(kDays - 1));
   host.setFromDate(kStart);
   graph.setSingleDayRange(false);

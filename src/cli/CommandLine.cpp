@@ -31,6 +31,13 @@ namespace nephelon {
 
 namespace {
 
+// When a command renders a chart, and so runs in the drawing program.
+enum class Draws {
+  Never,
+  Always,
+  WithOut,  // only when a picture is asked for with --out
+};
+
 struct Command {
   QStringList words;  // "read", or "source" "add"
   QString synopsis;   // after "nephelon "
@@ -40,7 +47,7 @@ struct Command {
   qsizetype positionalCount;  // positional arguments after the command words
   std::function<int(RunContext&, const Arguments&)> run;
   qsizetype optionalCount = 0;  // further positional arguments it may take
-  bool draws = false;           // needs widgets: it renders a chart
+  Draws draws = Draws::Never;   // whether it needs widgets to render a chart
 };
 
 // nephelon read FILE [--rss] [--units settings]: one "Name = value" line per
@@ -237,7 +244,7 @@ const std::vector<Command>& commands() {
        0,
        graphCommand,
        0,
-       true},
+       Draws::WithOut},
       {{QStringLiteral("favourite"), QStringLiteral("list")},
        QStringLiteral("favourite list"),
        QStringLiteral("list the favourites of the primary database with their traces"),
@@ -281,7 +288,7 @@ const std::vector<Command>& commands() {
        0,
        exportGraphCommand,
        0,
-       true},
+       Draws::Always},
       {{QStringLiteral("summary"), QStringLiteral("wind")},
        QStringLiteral("summary wind --source S [--date dd/mm/yyyy] [--out FILE] [--units settings]"),
        QStringLiteral("print a day's wind rose (the speeds summed per compass point) and its maximum"),
@@ -290,7 +297,7 @@ const std::vector<Command>& commands() {
        0,
        summaryWindCommand,
        0,
-       true},
+       Draws::WithOut},
       {{QStringLiteral("summary"), QStringLiteral("maxmin")},
        QStringLiteral(
            "summary maxmin --source S --type T [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--out FILE] [--units settings]"),
@@ -301,7 +308,7 @@ const std::vector<Command>& commands() {
        0,
        summaryMaxMinCommand,
        0,
-       true},
+       Draws::WithOut},
       {{QStringLiteral("summary"), QStringLiteral("rain")},
        QStringLiteral("summary rain --source S [--month mm/yyyy] [--out FILE] [--units settings]"),
        QStringLiteral("print a month's rain days (09:00 to 09:00) and its total"),
@@ -310,7 +317,7 @@ const std::vector<Command>& commands() {
        0,
        summaryRainCommand,
        0,
-       true},
+       Draws::WithOut},
   };
   return table;
 }
@@ -502,13 +509,15 @@ bool commandLineDraws(const QStringList& arguments) {
   }
   for (const Command& command : commands()) {
     if (!startsWith(words, command.words)) continue;
-    // The graph and the summaries draw only a picture asked for.
-    if (command.draws && command.valueOptions.contains(QStringLiteral("--out")) &&
-        command.words.front() != QLatin1String("favourite")) {
-      return std::any_of(words.begin(), words.end(),
-                         [](const QString& w) { return w == u"--out" || w.startsWith(QLatin1String("--out=")); });
+    switch (command.draws) {
+      case Draws::Never:
+        return false;
+      case Draws::Always:
+        return true;
+      case Draws::WithOut:
+        return std::any_of(words.begin(), words.end(),
+                           [](const QString& w) { return w == u"--out" || w.startsWith(QLatin1String("--out=")); });
     }
-    return command.draws;
   }
   return false;
 }

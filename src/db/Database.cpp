@@ -113,10 +113,14 @@ Status onDatabase(const QString& path, const std::function<Status(const Database
 
 Status withDatabase(const Env& env, const QString& path, const QString& title,
                     const std::function<Status(const Database&)>& body, Access access) {
-  if (path.isEmpty()) return onDatabase(path, body, access);  // nothing shown, nothing reported
+  return withDatabase(env, path, title, [&] { return onDatabase(path, body, access); });
+}
+
+Status withDatabase(const Env& env, const QString& path, const QString& title, const std::function<Status()>& run) {
+  if (path.isEmpty()) return run();  // nothing shown, nothing reported
   BusyPointer guard(env.ui());
-  // The connection is released when onDatabase returns, before the report.
-  Status result = onDatabase(path, body, access);
+  // The connection is released when run returns, before the report.
+  Status result = run();
   if (!result) env.reportError(title, result.error());
   return result;
 }

@@ -108,6 +108,10 @@ class Database {
 [[nodiscard]] Status withDatabase(const Env& env, const QString& path, const QString& title,
                                   const std::function<Status(const Database&)>& body,
                                   Access access = Access::ReadWrite);
+// The same shape around run, which opens the database at path and runs
+// body on it as onDatabase does (or on a connection it keeps).
+[[nodiscard]] Status withDatabase(const Env& env, const QString& path, const QString& title,
+                                  const std::function<Status()>& run);
 
 // withDatabase without the Env, for readers whose callers report: no busy
 // pointer and no report; an empty path fails, and a failure names the file

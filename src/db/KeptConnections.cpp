@@ -8,11 +8,7 @@ namespace nephelon {
 
 Status KeptConnections::withDatabase(const Env& env, const QString& path, const QString& title,
                                      const std::function<Status(const Database&)>& body, Access access) {
-  if (path.isEmpty()) return onDatabase(path, body, access);  // nothing shown, nothing reported
-  BusyPointer guard(env.ui());
-  Status result = onDatabase(path, body, access);
-  if (!result) env.reportError(title, result.error());
-  return result;
+  return nephelon::withDatabase(env, path, title, [&] { return onDatabase(path, body, access); });
 }
 
 Status KeptConnections::onDatabase(const QString& path, const std::function<Status(const Database&)>& body,

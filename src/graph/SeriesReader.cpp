@@ -258,9 +258,4 @@ std::vector<SeriesRead> readSeries(const SeriesSource& source, const std::vector
   return reads;
 }
 
-SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from, DateTime to, SeriesFields fields,
-                      const SeriesVisitor& take) {
-  return std::move(readSeries(source, std::vector<qint16>{dataType}, from, to, fields, {take}).front());
-}
-
 }  // namespace nephelon

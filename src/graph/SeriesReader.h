@@ -74,15 +74,11 @@ struct SeriesRead {
 // Takes each row's point in turn; a failure it returns ends the read with it.
 using SeriesVisitor = std::function<Status(SeriesPoint&)>;
 
-// The rows of dataType (a data type number, core/DataTypes.h) of source from
-// the day of from to the day of to, each given to take.
-[[nodiscard]] SeriesRead readSeries(const SeriesSource& source, qint16 dataType, DateTime from, DateTime to,
-                                    SeriesFields fields, const SeriesVisitor& take);
-
-// Several data types of one source read at once, each row once: the
-// reads of dataTypes, each as readSeries reads it alone, with takes[k]
-// taking the points of dataTypes[k]. A row counts for a type where that
-// type has a value on it; one type's failure ends its own read only.
+// The rows of each of dataTypes (data type numbers, core/DataTypes.h) of
+// source from the day of from to the day of to, read in one pass: each row
+// once, takes[k] taking the points of dataTypes[k]. A row counts for a type
+// where that type has a value on it, and one type's failure ends its own
+// read alone, so each read is what that type's read alone would give.
 [[nodiscard]] std::vector<SeriesRead> readSeries(const SeriesSource& source, const std::vector<qint16>& dataTypes,
                                                  DateTime from, DateTime to, SeriesFields fields,
                                                  const std::vector<SeriesVisitor>& takes);

@@ -30,11 +30,12 @@ struct Collected {
 
 Collected collect(const SeriesSource& source, qint16 type, DateTime from, DateTime to, SeriesFields fields = {}) {
   Collected c;
-  c.read = readSeries(source, type, from, to, fields, [&](SeriesPoint& p) {
-    c.points.push_back({p, p.time()});
-    c.points.back().timeUtf8 = {};  // gone after the visit
-    return success();
-  });
+  c.read = std::move(readSeries(source, {type}, from, to, fields, {[&](SeriesPoint& p) {
+                                  c.points.push_back({p, p.time()});
+                                  c.points.back().timeUtf8 = {};  // gone after the visit
+                                  return success();
+                                }})
+                         .front());
   return c;
 }
 
