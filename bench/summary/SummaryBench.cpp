@@ -2,7 +2,7 @@
 // (about 1,050,000 rows), each against the same translated statement run
 // through the sqlite3 C API on a connection kept open, in the same run:
 //   - max and min per day of the outdoor temperature over one year (goal:
-//     within 1.2x, our connection per operation included), with the query
+//     within 1.2x, on the read-only connection the summary keeps), with the query
 //     plan of the statement, which must search an index, not scan History,
 //     on a database made before the daily summary (immutable, so it cannot
 //     be made there); then on one with it (goal: under 4 ms, the same rows

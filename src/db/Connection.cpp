@@ -120,7 +120,12 @@ bool Connection::idle() const {
     return PQstatus(pg_) == CONNECTION_OK && PQtransactionStatus(pg_) == PQTRANS_IDLE && receiving == nullptr &&
            !laterInFlight_;
   }
-  return sqlite3_get_autocommit(raw_) != 0;
+  if (sqlite3_get_autocommit(raw_) == 0) return false;
+  // A statement stepped and not reset holds the file's read lock.
+  for (sqlite3_stmt* s = sqlite3_next_stmt(raw_, nullptr); s != nullptr; s = sqlite3_next_stmt(raw_, s)) {
+    if (sqlite3_stmt_busy(s) != 0) return false;
+  }
+  return true;
 }
 
 QString Connection::lastEngineError() const {

@@ -2,8 +2,11 @@
 // The connections a long-running cycle keeps open between its operations,
 // one per server database (PostgreSQL) and access: opening one costs the
 // server a new process, far more than a reading's statements. An SQLite
-// file keeps its rule of a connection per operation: every call opens it
-// anew, exactly as onDatabase does.
+// file is kept only for reading: opening it parses its schema, which costs
+// a small summary more than its query. A kept file is used again only
+// while the path still names the same file (device and inode), so a
+// database copied or restored over it is read afresh; a writer opens the
+// file anew at every call, exactly as onDatabase does.
 //
 //   KeptConnections kept;                      // owned by the run
 //   Status s = kept.withDatabase(env, uri, title, body);
@@ -37,7 +40,16 @@ class KeptConnections {
                                   Access access = Access::ReadWrite);
 
  private:
+  // One kept file: the connection and the identity of the file it opened.
+  struct KeptFile {
+    Database db;
+    quint64 device = 0;
+    quint64 inode = 0;
+  };
+  [[nodiscard]] Status onKeptFile(const QString& path, const std::function<Status(const Database&)>& body);
+
   std::map<std::pair<QString, Access>, Database> kept_;
+  std::map<QString, KeptFile> keptFiles_;
 };
 
 }  // namespace nephelon

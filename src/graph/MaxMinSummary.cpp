@@ -96,7 +96,7 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
   const qint32 red = paletteColour(kMaxColour).value();
   const qint32 cyan = paletteColour(kMinColour).value();
 
-  const Status drawn = withDatabase(
+  const Status drawn = reads_.withDatabase(
       env_, source->sourceDatabase, kReadError,
       [&](const Database& db) -> Status {
         bool useDays = false;

@@ -7,7 +7,9 @@
 // can be compared on one chart sharing the left axis set last.
 //
 // The rows are read from the source's own database under its data ID,
-// grouped by DateText; the connection is opened and released per drawing.
+// grouped by DateText, on a read-only connection kept from one drawing to
+// the next (db/KeptConnections.h): an SQLite file's while the path names the
+// same file, a server's until an operation fails on it.
 // Where the database holds the daily summary of History (HistoryDays.h),
 // the rows come from it, the same rows as the statement gives, in a
 // fraction of the time; a database made before it gets it at its first
@@ -24,6 +26,7 @@
 #include "core/Env.h"
 #include "core/Units.h"
 #include "sources/SourceCollection.h"
+#include "db/KeptConnections.h"
 #include "graph/ChartModel.h"
 
 #include <QObject>
@@ -82,6 +85,7 @@ class MaxMinSummary final : public QObject {
   ChartModel chart_;
   bool clearPrevious_ = false;
   std::function<void(int, int)> buildProgress_;
+  KeptConnections reads_;
 };
 
 }  // namespace nephelon
