@@ -108,27 +108,37 @@ void Main::shutDown() {
 
 bool Main::loadConfiguration() {
   const QString db = settings_.data().database;
-  std::vector<qint32> keys;
+  // Each source's row is read on the listing's connection; a row that does
+  // not load is reported, as loading it alone would, once the connection
+  // is released, and left out.
+  std::vector<QString> unread;
   const Status listed = withDatabase(env_, db, QStringLiteral("Get INI Error: "), [&](const Database& d) -> Status {
     graph_.loadFavouritesMenu();
     sources_.clear();
     failed_.clear();
-    auto rows = d.query(QStringLiteral("SELECT * FROM Sources Order by SourceID"));
-    if (!rows) return rows.failure();
-    const RecordSet& r = rows.value();
-    while (!r.atEnd()) {
-      const auto id = r.integer("SourceID");
-      if (!id) return id.failure();
-      keys.push_back(id.value());
-      if (Status s = r.moveNext(); !s) return s;
+    std::vector<qint32> keys;
+    {
+      auto rows = d.query(QStringLiteral("SELECT * FROM Sources Order by SourceID"));
+      if (!rows) return rows.failure();
+      const RecordSet& r = rows.value();
+      while (!r.atEnd()) {
+        const auto id = r.integer("SourceID");
+        if (!id) return id.failure();
+        keys.push_back(id.value());
+        if (Status s = r.moveNext(); !s) return s;
+      }
+    }  // the listing is finished before the rows are read
+    for (qint32 key : keys) {
+      auto source = readSource(d, key);
+      if (!source) {
+        unread.push_back(databaseFailure(source.error(), db));
+      } else if (source.value()) {
+        sources_.add(QString::number(key), std::move(*source.value()));
+      }
     }
     return success();
   });
-  // Each source is loaded through its own connection; a row that does
-  // not load (reported by loadSource) is left out.
-  for (qint32 key : keys) {
-    if (auto source = loadSource(sourceEnv_, db, key)) sources_.add(QString::number(key), std::move(*source));
-  }
+  for (const QString& why : unread) sourceEnv_.reportError(sourceReadErrorTitle(), why);
   return listed.ok();
 }
 

@@ -26,7 +26,7 @@ class GraphRun {
  public:
   explicit GraphRun(RunContext& context)
       : graph_(context),
-        main_(context.env(), context.settings(), context.preferences().exports(), graph_.operations(), tray_) {
+        main_(context.env(), context.settings(), context.exports(), graph_.operations(), tray_) {
     graph_.attach(main_);
     (void)main_.loadConfiguration();  // a failure is reported; what loaded is used
     setDates(context.env().clock().now().date());

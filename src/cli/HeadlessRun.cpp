@@ -58,7 +58,7 @@ int runHeadless(RunContext& context, const HeadlessOptions& options) {
   }
   CycleGraph graph(context);
   NoTray tray;
-  Main main(context.env(), context.settings(), context.preferences().exports(), graph.operations(), tray);
+  Main main(context.env(), context.settings(), context.exports(), graph.operations(), tray);
   graph.attach(main);
   main.startUp();
   if (options.timeFactor > 1.0) {
@@ -87,7 +87,7 @@ int runOnce(RunContext& context) {
   if (context.primaryDatabaseFor(QStringLiteral("--once")).isEmpty()) return 1;
   CycleGraph graph(context);
   NoTray tray;
-  Main main(context.env(), context.settings(), context.preferences().exports(), graph.operations(), tray);
+  Main main(context.env(), context.settings(), context.exports(), graph.operations(), tray);
   graph.attach(main);
   if (!main.loadConfiguration()) return 1;
   if (main.sources().empty()) {

@@ -31,7 +31,7 @@ RunContext::RunContext(const QString& configPath, double timeFactor, UserInterfa
   env_.installErrorSink(reporter_);
 }
 
-bool RunContext::loadSettings() {
+bool RunContext::loadSettings(PreferencesPresenter::Fill fill) {
   // The default error log lives in the user's data folder, which a new
   // installation may not have yet; an entry into a missing folder is lost.
   const QString defaultLog = SettingsMapper::defaultErrorLog();
@@ -39,11 +39,20 @@ bool RunContext::loadSettings() {
   settings_.misc().errorLog = defaultLog;
   reporter_.treatAsUnattended(true);
   reporter_.alsoToStandardError(stderr);
-  const bool loaded = preferences_.loadAtCreation();
+  const bool loaded = preferences_.loadAtCreation(fill);
+  exportsLoaded_ = fill == PreferencesPresenter::Fill::Dialog;
   reporter_.treatAsUnattended(false);
   // Attended, the console's boxes are on standard error already.
   if (!settings_.misc().unattended) reporter_.alsoToStandardError(nullptr);
   return loaded;
+}
+
+const FavouriteExports& RunContext::exports() {
+  if (!exportsLoaded_) {
+    exportsLoaded_ = true;
+    (void)preferences_.loadExports();  // a failure is reported; the list stays empty
+  }
+  return preferences_.exports();
 }
 
 QString RunContext::primaryDatabaseFor(const QString& command) {

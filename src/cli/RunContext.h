@@ -29,13 +29,18 @@ class RunContext {
   // outlive the context.
   explicit RunContext(const QString& configPath, double timeFactor = 1.0, UserInterface* ui = nullptr);
 
-  // Loads the settings as creating the preferences would (the exports list
-  // too); their failure has been reported when it returns false. There is
+  // Loads the settings as creating the preferences would, without the
+  // exports list unless fill says so (the window); their failure
+  // has been reported when it returns false. There is
   // no window to show what goes wrong meanwhile, so it goes to the error
   // log (the default one until the settings name another) and to standard
   // error. Afterwards errors show on standard error whatever Unattended
   // says: as boxes when attended, and also beside the log when unattended.
-  [[nodiscard]] bool loadSettings();
+  [[nodiscard]] bool loadSettings(PreferencesPresenter::Fill fill = PreferencesPresenter::Fill::SettingsOnly);
+  // The favourites whose pictures a cycle writes, read from the primary
+  // database at the first call (a failure is reported, and the list is
+  // empty).
+  [[nodiscard]] const FavouriteExports& exports();
 
   // For a command on the primary database: loads the settings unless that
   // was done, and returns the primary database's path; the empty text when
@@ -79,6 +84,7 @@ class RunContext {
   Settings settings_;
   SettingsMapper mapper_;
   PreferencesPresenter preferences_;
+  bool exportsLoaded_ = false;
   CurlMailer mailer_;
   ErrorReporter reporter_;
   Drawing* drawing_ = nullptr;

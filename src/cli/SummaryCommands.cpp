@@ -11,6 +11,7 @@
 #include "graph/MaxMinSummary.h"
 #include "graph/RainSummary.h"
 #include "graph/WindSummary.h"
+#include "prefs/FavouriteExports.h"
 
 #include <optional>
 
@@ -29,12 +30,14 @@ const QString kRainSynopsis =
 class SummaryRun {
  public:
   explicit SummaryRun(RunContext& context)
-      : main_(context.env(), context.settings(), context.preferences().exports(), graph_, tray_) {
+      : noPictures_(context.env()),
+        main_(context.env(), context.settings(), noPictures_, graph_, tray_) {
     (void)main_.loadConfiguration();  // a failure is reported; what loaded is used
   }
   [[nodiscard]] const SourceCollection& sources() const { return main_.sources(); }
 
  private:
+  FavouriteExports noPictures_;  // a summary writes none of the cycle's pictures
   NoGraph graph_;
   NoTray tray_;
   Main main_;

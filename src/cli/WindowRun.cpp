@@ -185,7 +185,8 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
   const bool unattended = pictures || options.measured();
   QtUserInterface ui;
   RunContext context(configPath, options.timeFactor, unattended ? nullptr : &ui);
-  (void)context.loadSettings();  // a failure is reported; the window opens all the same
+  // The window's preferences dialog shows the exports list.
+  (void)context.loadSettings(PreferencesPresenter::Fill::Dialog);  // a failure is reported; the window opens all the same
   if (unattended) context.goUnattended();
   const QString helpAddress = context.store().read(QStringLiteral("Misc"), QStringLiteral("HelpAddress"), QString());
 

@@ -173,9 +173,9 @@ void PreferencesPresenter::setIntervalIndex(int index) {
   emit changed();
 }
 
-bool PreferencesPresenter::loadAtCreation() {
+bool PreferencesPresenter::loadAtCreation(Fill fill) {
   const bool loaded = loadSettings();
-  (void)loadExports();  // without a primary database there is no list; a failure is reported
+  if (fill == Fill::Dialog) (void)loadExports();  // without a primary database there is no list; a failure is reported
   return loaded;
 }
 

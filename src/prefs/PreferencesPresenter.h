@@ -106,10 +106,14 @@ class PreferencesPresenter : public QObject, private SettingsMapper::LoadListene
   void setVisible(bool visible);
   [[nodiscard]] bool isVisible() const { return visible_; }
 
-  // What creating the preferences does at start-up: loadSettings, then
-  // loadExports (from the primary database just loaded). The result is
-  // loadSettings'.
-  [[nodiscard]] bool loadAtCreation();
+  // What a load fills besides the settings (and the first source shown,
+  // whose fields the tick rules ask for): the dialog's exports list, or
+  // nothing, for a run that shows no dialog.
+  enum class Fill { Dialog, SettingsOnly };
+  // What creating the preferences does at start-up: loadSettings, then, for
+  // the dialog, loadExports (from the primary database just loaded). The
+  // result is loadSettings'.
+  [[nodiscard]] bool loadAtCreation(Fill fill = Fill::Dialog);
   // The mapper's load, with the rules run as it goes: the first source is
   // shown once the texts are in, and each refresh box has its tick rule run
   // as it is read. Afterwards AutoPicture is usable only when both refresh

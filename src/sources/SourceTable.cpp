@@ -38,46 +38,54 @@ Status checkSourceName(const QString& name) {
   return success();
 }
 
+Result<std::optional<Source>> readSource(const Database& db, qint32 key) {
+  auto rs = db.query(selectByKey(key));
+  if (!rs) return rs.failure();
+  const RecordSet& r = rs.value();
+  if (r.atEnd()) return std::optional<Source>();
+
+  Source row;
+  row.sourceID = key;
+  const std::pair<QString*, const char*> texts[] = {
+      {&row.sourceName, "sourceName"},         {&row.sourceFileName, "SourceFileName"},
+      {&row.sourceDatabase, "sourceDatabase"}, {&row.importFileName, "ImportFileName"},
+      {&row.exportFileName, "ExportFileName"},
+  };
+  for (const auto& [member, column] : texts) {
+    auto v = r.text(column);
+    if (!v) return v.failure();
+    *member = v.value();
+  }
+  auto type = toShort(r.integer("SourceType"));
+  if (!type) return type.failure();
+  auto dataId = r.integer("DataID");
+  if (!dataId) return dataId.failure();
+  auto logMultiple = r.integer("LogMultiple");
+  if (!logMultiple) return logMultiple.failure();
+  auto enabled = r.yesNo("Enabled");
+  if (!enabled) return enabled.failure();
+  row.sourceType = type.value();
+  row.dataID = dataId.value();
+  row.logMultiple = logMultiple.value();
+  row.enabled = enabled.value();
+  return std::optional<Source>(std::move(row));
+}
+
 std::optional<Source> loadSource(const Env& env, const QString& path, qint32 key) {
   // Filled in only once the whole row has been read: a row that cannot be
   // read (a NULL in a number column) gives nothing, like a missing row.
   std::optional<Source> loaded;
   const Status s = withDatabase(env, path, kReadError, [&](const Database& db) -> Status {
-    auto rs = db.query(selectByKey(key));
-    if (!rs) return rs.failure();
-    const RecordSet& r = rs.value();
-    if (r.atEnd()) return success();
-
-    Source row;
-    row.sourceID = key;
-    const std::pair<QString*, const char*> texts[] = {
-        {&row.sourceName, "sourceName"},         {&row.sourceFileName, "SourceFileName"},
-        {&row.sourceDatabase, "sourceDatabase"}, {&row.importFileName, "ImportFileName"},
-        {&row.exportFileName, "ExportFileName"},
-    };
-    for (const auto& [member, column] : texts) {
-      auto v = r.text(column);
-      if (!v) return v.failure();
-      *member = v.value();
-    }
-    auto type = toShort(r.integer("SourceType"));
-    if (!type) return type.failure();
-    auto dataId = r.integer("DataID");
-    if (!dataId) return dataId.failure();
-    auto logMultiple = r.integer("LogMultiple");
-    if (!logMultiple) return logMultiple.failure();
-    auto enabled = r.yesNo("Enabled");
-    if (!enabled) return enabled.failure();
-    row.sourceType = type.value();
-    row.dataID = dataId.value();
-    row.logMultiple = logMultiple.value();
-    row.enabled = enabled.value();
-    loaded = std::move(row);
+    auto row = readSource(db, key);
+    if (!row) return row.failure();
+    loaded = std::move(row.value());
     return success();
   });
   if (!s) return std::nullopt;
   return loaded;
 }
+
+const QString& sourceReadErrorTitle() { return kReadError; }
 
 bool saveSource(const Env& env, const QString& path, Source& source, qint32& key) {
   bool exists = false;

@@ -16,6 +16,7 @@
 
 namespace nephelon {
 
+class Database;
 class ListControl;
 
 // Whether name can be a source's name: fetch asks a server for its sources
@@ -27,6 +28,12 @@ class ListControl;
 // The row of key; nothing when there is none or it cannot be read (a NULL
 // in a number column). Title "Database Read Error: ".
 [[nodiscard]] std::optional<Source> loadSource(const Env& env, const QString& path, qint32 key);
+// The same row read on an open connection, reporting nothing: nothing when
+// there is no such row, the failure when it cannot be read.
+[[nodiscard]] Result<std::optional<Source>> readSource(const Database& db, qint32 key);
+// The text a failure of readSource on db's file is reported with, under
+// the title loadSource reports with.
+[[nodiscard]] const QString& sourceReadErrorTitle();
 
 // Writes source as the row of key, or, when there is no such row, adds it
 // as a new row (addSource) and hands the new key back in key. Title

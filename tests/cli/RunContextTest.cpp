@@ -30,7 +30,7 @@ TEST_F(RunContextTest, LoadingTheSettingsFillsTheExportsList) {
                                      "[Misc]\nFirstRun=False\n[Data]\nDatabase=" + QFile::encodeName(dbPath) + "\n");
   RunContext context(config);
   ASSERT_TRUE(context.loadSettings());
-  const auto& exports = context.preferences().exports().entries();
+  const auto& exports = context.exports().entries();
   ASSERT_EQ(exports.size(), 2u);
   EXPECT_EQ(exports[0].name, QStringLiteral("Today"));
   EXPECT_TRUE(exports[0].exported);
