@@ -4,6 +4,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Drawing.h"
+#include "cli/Network.h"
 #include "cli/WindowRun.h"
 #include "render/ChartPictureFile.h"
 
@@ -66,5 +67,6 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationName(QStringLiteral("Nephelon"));
   // A core application leaves Qt's options in its arguments.
   WidgetDrawing drawing;
-  return nephelon::runCommandLine(nephelon::withoutQtOptions(QCoreApplication::arguments()), &drawing);
+  nephelon::NetworkCommands network;
+  return nephelon::runCommandLine(nephelon::withoutQtOptions(QCoreApplication::arguments()), &drawing, &network);
 }

@@ -1,7 +1,9 @@
-// nephelon: the command line. Command lines that draw nothing run here, on
-// Qt's core library alone; those that draw (the window, pictures, a cycle
-// that writes them) are handed to nephelon-draw, installed beside it, which
-// starts in this process's place with the same arguments.
+// nephelon: the command line. Command lines that draw nothing and need no
+// network run here, on Qt's core library alone. Those that draw (the
+// window, pictures, a cycle that writes them) are handed to nephelon-draw,
+// and those on the network (serve, fetch, the long-running cycle) to
+// nephelon-net, each installed beside it, which starts in this process's
+// place with the same arguments.
 
 #include "cli/CommandLine.h"
 
@@ -15,12 +17,13 @@
 
 namespace {
 
-// Replaces this process with the drawing program; returns only on failure.
-int handOverToDrawing(char* argv[]) {
+// Replaces this process with the named program beside it; returns only on
+// failure.
+int handOverTo(const char* program, char* argv[]) {
   const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  const QByteArray drawing = QFileInfo(self).dir().filePath(QStringLiteral("nephelon-draw")).toLocal8Bit();
-  execv(drawing.constData(), argv);
-  std::fprintf(stderr, "nephelon: could not start %s: %s\n", drawing.constData(), std::strerror(errno));
+  const QByteArray path = QFileInfo(self).dir().filePath(QString::fromLatin1(program)).toLocal8Bit();
+  execv(path.constData(), argv);
+  std::fprintf(stderr, "nephelon: could not start %s: %s\n", path.constData(), std::strerror(errno));
   return 1;
 }
 
@@ -31,8 +34,9 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
   // Qt's own options (-style Fusion) are Qt's: the command is what is left.
   const QStringList words = nephelon::withoutQtOptions(given);
-  if (nephelon::commandLineDraws(words)) return handOverToDrawing(argv);
+  if (nephelon::commandLineDraws(words)) return handOverTo("nephelon-draw", argv);
+  if (nephelon::commandLineNeedsNetwork(words)) return handOverTo("nephelon-net", argv);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Nephelon"));
-  return nephelon::runCommandLine(words, nullptr);
+  return nephelon::runCommandLine(words, nullptr, nullptr);
 }

@@ -7,7 +7,7 @@
 #include "cli/GraphCommands.h"
 #include "cli/HeadlessRun.h"
 #include "cli/ImportCommands.h"
-#include "cli/RemoteCommands.h"
+#include "cli/Network.h"
 #include "cli/RunContext.h"
 #include "cli/SourceCommands.h"
 #include "cli/SummaryCommands.h"
@@ -48,7 +48,19 @@ struct Command {
   std::function<int(RunContext&, const Arguments&)> run;
   qsizetype optionalCount = 0;  // further positional arguments it may take
   Draws draws = Draws::Never;   // whether it needs widgets to render a chart
+  bool network = false;         // whether it needs the network parts (cli/Network.h)
 };
+
+// serve and fetch, through the network parts of the program that has them.
+int onNetwork(RunContext& context, const Arguments& args, int (Network::*command)(RunContext&, const Arguments&)) {
+  if (context.network() == nullptr) {
+    printLine(stderr, QStringLiteral("nephelon: the network commands are run by nephelon-net"));
+    return kExitFailure;
+  }
+  return (context.network()->*command)(context, args);
+}
+int serveOnNetwork(RunContext& context, const Arguments& args) { return onNetwork(context, args, &Network::serve); }
+int fetchOnNetwork(RunContext& context, const Arguments& args) { return onNetwork(context, args, &Network::fetch); }
 
 // nephelon read FILE [--rss] [--units settings]: one "Name = value" line per
 // property of the reading, in the order of its properties.
@@ -224,14 +236,20 @@ const std::vector<Command>& commands() {
        {QStringLiteral("--listen"), QStringLiteral("--port")},
        {},
        0,
-       serveCommand},
+       serveOnNetwork,
+       0,
+       Draws::Never,
+       true},
       {{QStringLiteral("fetch")},
        QStringLiteral("fetch HOST[:PORT] [--source NAME ...] [--date dd/mm/yyyy] [--timeout SECONDS]"),
        QStringLiteral("fetch a day of readings (today unless --date) from a Nephelon server into the primary database"),
        {QStringLiteral("--source"), QStringLiteral("--date"), QStringLiteral("--timeout")},
        {},
        1,
-       fetchCommand},
+       fetchOnNetwork,
+       0,
+       Draws::Never,
+       true},
       {{QStringLiteral("graph")},
        QStringLiteral("graph [--favourite NAME | --trace SOURCE:TYPE[:OFFSET[:#RRGGBB]] ...] [--to dd/mm/yyyy]\n"
                       "                [--from dd/mm/yyyy | --single-day] [--stability] [--points] [--out FILE]\n"
@@ -344,7 +362,7 @@ bool readClockOptions(const Arguments& args, double& timeFactor, double& stopAft
 
 // nephelon --headless / --once [--config FILE]. The hidden options speed the
 // clock up for the memory benchmark and are not listed in the help.
-int runWithoutWindow(const QStringList& words, const QString& configPath, Drawing* drawing) {
+int runWithoutWindow(const QStringList& words, const QString& configPath, Drawing* drawing, Network* network) {
   const Arguments args(words, {QStringLiteral("--time-factor"), QStringLiteral("--stop-after-days")},
                        {QStringLiteral("--headless"), QStringLiteral("--once"), QStringLiteral("--memory-report")});
   if (!args.ok() || !args.positional().isEmpty() ||
@@ -359,7 +377,13 @@ int runWithoutWindow(const QStringList& words, const QString& configPath, Drawin
   if (!readClockOptions(args, options.timeFactor, options.stopAfterDays, options.memoryReport)) return kExitUsage;
   RunContext context(configPath, options.timeFactor);
   context.setDrawing(drawing);
-  return args.has(QStringLiteral("--once")) ? runOnce(context) : runHeadless(context, options);
+  context.setNetwork(network);
+  if (args.has(QStringLiteral("--once"))) return runOnce(context);
+  if (network == nullptr) {
+    printLine(stderr, QStringLiteral("nephelon: --headless is run by nephelon-net"));
+    return kExitFailure;
+  }
+  return network->runHeadless(context, options);
 }
 
 // The window's hidden options: --screenshots DIR, the window's pictures for
@@ -421,7 +445,8 @@ bool startsWith(const QStringList& words, const QStringList& prefix) {
   return true;
 }
 
-int runCommand(const Command& command, const QStringList& rest, const QString& configPath, Drawing* drawing) {
+int runCommand(const Command& command, const QStringList& rest, const QString& configPath, Drawing* drawing,
+               Network* network) {
   const QString usage = QStringLiteral("usage: nephelon %1 [--config FILE]").arg(command.synopsis);
   if (rest.contains(QStringLiteral("--help"))) {
     printLine(stdout, usage + QStringLiteral("\n  ") + command.summary);
@@ -442,6 +467,7 @@ int runCommand(const Command& command, const QStringList& rest, const QString& c
   }
   RunContext context(configPath);
   context.setDrawing(drawing);
+  context.setNetwork(network);
   return command.run(context, args);
 }
 
@@ -522,6 +548,18 @@ bool commandLineDraws(const QStringList& arguments) {
   return false;
 }
 
+bool commandLineNeedsNetwork(const QStringList& arguments) {
+  const WithoutConfig line = takeConfig(arguments.mid(1));
+  const QStringList& words = line.words;
+  if (words.isEmpty() || isWindowOption(words.front())) return false;  // the window's, drawn
+  if (words.contains(QStringLiteral("--headless"))) return !words.contains(QStringLiteral("--once"));
+  if (words.contains(QStringLiteral("--once"))) return false;
+  for (const Command& command : commands()) {
+    if (startsWith(words, command.words)) return command.network;
+  }
+  return false;
+}
+
 bool commandLineOpensWindow(const QStringList& arguments) {
   const WithoutConfig line = takeConfig(arguments.mid(1));
   return line.error.isEmpty() && line.words.isEmpty();
@@ -579,7 +617,7 @@ bool choosesQtPlatform(const QStringList& arguments) {
   return false;
 }
 
-int runCommandLine(const QStringList& arguments, Drawing* drawing) {
+int runCommandLine(const QStringList& arguments, Drawing* drawing, Network* network) {
   const WithoutConfig line = takeConfig(arguments.mid(1));
   if (!line.error.isEmpty()) {
     printLine(stderr, QStringLiteral("nephelon: %1 (try nephelon --help)").arg(line.error));
@@ -597,11 +635,11 @@ int runCommandLine(const QStringList& arguments, Drawing* drawing) {
     return kExitSuccess;
   }
   if (words.contains(QStringLiteral("--headless")) || words.contains(QStringLiteral("--once"))) {
-    return runWithoutWindow(words, line.configPath, drawing);
+    return runWithoutWindow(words, line.configPath, drawing, network);
   }
   for (const Command& command : commands()) {
     if (startsWith(words, command.words)) {
-      return runCommand(command, words.mid(command.words.size()), line.configPath, drawing);
+      return runCommand(command, words.mid(command.words.size()), line.configPath, drawing, network);
     }
   }
   printLine(stderr, QStringLiteral("nephelon: unknown command \"%1\" (try nephelon --help)").arg(words.join(u' ')));

@@ -7,15 +7,21 @@
 namespace nephelon {
 
 class Drawing;
+class Network;
 
 // arguments as QCoreApplication::arguments() gives them (program name first).
-// drawing: the parts that draw, in the drawing program; null in the command
-// program, which runs only the command lines that draw nothing.
-[[nodiscard]] int runCommandLine(const QStringList& arguments, Drawing* drawing);
+// drawing: the parts that draw, in the drawing program; network: the parts
+// on the network, in the network and the drawing programs. Null in the
+// command program, which runs only the command lines that need neither.
+[[nodiscard]] int runCommandLine(const QStringList& arguments, Drawing* drawing, Network* network);
 
 // Whether that command line renders a chart, and so needs a widgets
 // application; the others run on a plain core application.
 [[nodiscard]] bool commandLineDraws(const QStringList& arguments);
+
+// Whether that command line, drawing nothing, needs the network parts:
+// serve, fetch and the long-running cycle.
+[[nodiscard]] bool commandLineNeedsNetwork(const QStringList& arguments);
 
 // Whether that command line opens the window for a person, and so needs a
 // display rather than an offscreen one.

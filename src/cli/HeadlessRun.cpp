@@ -1,6 +1,5 @@
 #include "cli/HeadlessRun.h"
 
-#include "app/InstanceGuard.h"
 #include "app/Main.h"
 #include "cli/CycleGraph.h"
 #include "cli/RunContext.h"
@@ -16,12 +15,12 @@
 
 namespace nephelon {
 
-namespace {
-
-void say(const QString& text) {
+void sayRunLine(const QString& text) {
   std::fprintf(stdout, "%s\n", text.toUtf8().constData());
   std::fflush(stdout);
 }
+
+namespace {
 
 QString describe(const Source& s) {
   return QStringLiteral("  %1 %2 (%3) %4")
@@ -31,55 +30,14 @@ QString describe(const Source& s) {
            s.sourceFileName);
 }
 
-void sayWhatWasLoaded(RunContext& context, const Main& main) {
-  say(QStringLiteral("settings: %1").arg(context.store().fileName()));
-  const QString db = context.settings().data().database;
-  say(QStringLiteral("primary database: %1").arg(db.isEmpty() ? QStringLiteral("(none: set Data/Database)") : db));
-  say(QStringLiteral("sources: %1").arg(main.sources().size()));
-  main.sources().forEach([](const LoadedSource& s) { say(describe(s.source)); });
-}
-
 }  // namespace
 
-int runHeadless(RunContext& context, const HeadlessOptions& options) {
-  if (!context.settingsForUnattendedRun(QStringLiteral("--headless"))) return 1;
-  // Two cycles over one settings file would log, export and mail everything
-  // twice; --once may still run beside this one (its stamp keeps it apart).
-  InstanceGuard guard;
-  const InstanceGuard::Claim claim = guard.claimForHeadless(context.store().fileName());
-  if (claim.outcome == InstanceGuard::Outcome::HeldElsewhere) {
-    std::fprintf(stderr, "nephelon --headless: %s; only one run at a time may use a settings file\n",
-                 claim.message.toUtf8().constData());
-    return 1;
-  }
-  if (claim.outcome == InstanceGuard::Outcome::Unavailable) {
-    std::fprintf(stderr, "nephelon --headless: %s; running without the check for a second run\n",
-                 claim.message.toUtf8().constData());
-  }
-  CycleGraph graph(context);
-  NoTray tray;
-  Main main(context.env(), context.settings(), context.exports(), graph.operations(), tray);
-  graph.attach(main);
-  main.startUp();
-  if (options.timeFactor > 1.0) {
-    main.setTickInterval(std::max(1, static_cast<int>(Main::kTickMilliseconds / options.timeFactor)));
-  }
-  say(QStringLiteral("Nephelon is running without a window (Ctrl-C or SIGTERM stops it)"));
-  sayWhatWasLoaded(context, main);
-  say(QStringLiteral("next cycle: %1").arg(formatDateTime(main.nextCycle(), u"yyyy-mm-dd HH:nn")));
-
-  StopSignals stop;
-  QObject::connect(&stop, &StopSignals::stopRequested, QCoreApplication::instance(),
-                   [](int) { QCoreApplication::quit(); });
-
-  // The memory benchmark's watch: one line per simulated day.
-  SimulatedDayWatch watch(context.env().clock(), options.memoryReport, options.stopAfterDays, say,
-                          [] { QCoreApplication::quit(); });
-
-  QCoreApplication::exec();
-  main.shutDown();
-  say(QStringLiteral("Nephelon stopped"));
-  return 0;
+void sayWhatWasLoaded(RunContext& context, const Main& main) {
+  sayRunLine(QStringLiteral("settings: %1").arg(context.store().fileName()));
+  const QString db = context.settings().data().database;
+  sayRunLine(QStringLiteral("primary database: %1").arg(db.isEmpty() ? QStringLiteral("(none: set Data/Database)") : db));
+  sayRunLine(QStringLiteral("sources: %1").arg(main.sources().size()));
+  main.sources().forEach([](const LoadedSource& s) { sayRunLine(describe(s.source)); });
 }
 
 int runOnce(RunContext& context) {
@@ -115,10 +73,10 @@ int runOnce(RunContext& context) {
       if (o.exported) line += QStringLiteral(", RSS file written");
     }
     all = all && o.logged;
-    say(line);
+    sayRunLine(line);
   }
   if (const int pictures = graph.writeCyclePictures(); pictures > 0)
-    say(QStringLiteral("graph pictures written: %1").arg(pictures));
+    sayRunLine(QStringLiteral("graph pictures written: %1").arg(pictures));
   return all ? 0 : 1;
 }
 

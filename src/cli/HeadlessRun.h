@@ -8,6 +8,7 @@
 
 namespace nephelon {
 
+class Main;
 class RunContext;
 
 struct HeadlessOptions {
@@ -19,7 +20,14 @@ struct HeadlessOptions {
   bool memoryReport = false;
 };
 
+// runHeadless needs the network library (cli/Network.h): it is built into
+// the programs that have it, in HeadlessService.cpp.
 [[nodiscard]] int runHeadless(RunContext& context, const HeadlessOptions& options);
 [[nodiscard]] int runOnce(RunContext& context);
+
+// A line on standard output, flushed at once: what both runs say.
+void sayRunLine(const QString& text);
+// The settings file, the primary database and the sources loaded.
+void sayWhatWasLoaded(RunContext& context, const Main& main);
 
 }  // namespace nephelon

@@ -9,6 +9,7 @@
 #include "app/CurlMailer.h"
 #include "app/ErrorReporter.h"
 #include "cli/Drawing.h"
+#include "cli/Network.h"
 #include "core/Clock.h"
 #include "core/Env.h"
 #include "prefs/PreferencesPresenter.h"
@@ -65,6 +66,9 @@ class RunContext {
   // which hands the command lines that draw to the other before they run.
   void setDrawing(Drawing* drawing) { drawing_ = drawing; }
   [[nodiscard]] Drawing* drawing() const { return drawing_; }
+  // The network parts (cli/Network.h), likewise.
+  void setNetwork(Network* network) { network_ = network; }
+  [[nodiscard]] Network* network() const { return network_; }
   // A writer of picture files; without the drawing parts, one that refuses
   // every picture, saying where they are written.
   [[nodiscard]] std::unique_ptr<ChartPictureWriter> pictureWriter() const;
@@ -88,6 +92,7 @@ class RunContext {
   CurlMailer mailer_;
   ErrorReporter reporter_;
   Drawing* drawing_ = nullptr;
+  Network* network_ = nullptr;
 };
 
 }  // namespace nephelon

@@ -169,7 +169,9 @@ TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
 // A command line that draws nothing starts without the widget libraries
 // and their fonts; one that draws (a picture asked for, a cycle that writes
 // pictures) is handed to the drawing program and does its whole job there.
-// Neither the PostgreSQL client nor curl is loaded before it is needed.
+// Only the drawing program and the network commands load Qt's network
+// library. Neither the PostgreSQL client nor curl is loaded before it is
+// needed.
 TEST_F(CommandLine, OnlyCommandLinesThatDrawLoadTheWidgets) {
   const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
@@ -187,6 +189,7 @@ TEST_F(CommandLine, OnlyCommandLinesThatDrawLoadTheWidgets) {
   struct Case {
     QStringList args;
     bool widgets;
+    bool network = false;
   };
   const std::vector<Case> cases{
       {{QStringLiteral("--help")}, false},
@@ -198,10 +201,12 @@ TEST_F(CommandLine, OnlyCommandLinesThatDrawLoadTheWidgets) {
         QStringLiteral("--type"), QStringLiteral("Temperature Out"), QStringLiteral("--config"), quiet},
        false},
       {{QStringLiteral("--once"), QStringLiteral("--config"), quiet}, false},
+      {{QStringLiteral("serve"), QStringLiteral("--help")}, false, true},
+      {{QStringLiteral("fetch"), QStringLiteral("--help")}, false, true},
       {{QStringLiteral("graph"), QStringLiteral("--trace"), QStringLiteral("Hill:Temperature Out"),
         QStringLiteral("--out"), png, QStringLiteral("--config"), quiet},
-       true},
-      {{QStringLiteral("--once"), QStringLiteral("--config"), pictures}, true},
+       true, true},
+      {{QStringLiteral("--once"), QStringLiteral("--config"), pictures}, true, true},
   };
   qputenv("LD_DEBUG", "files");
   for (const Case& c : cases) {
@@ -209,6 +214,7 @@ TEST_F(CommandLine, OnlyCommandLinesThatDrawLoadTheWidgets) {
     const ProgramRun r = run(c.args);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.right(2000).toStdString();
     EXPECT_EQ(r.err.contains(QStringLiteral("file=libQt6Widgets.so")), c.widgets);
+    EXPECT_EQ(r.err.contains(QStringLiteral("file=libQt6Network.so")), c.network);
     if (!c.widgets) EXPECT_FALSE(r.err.contains(QStringLiteral("file=libfontconfig.so")));
     EXPECT_FALSE(r.err.contains(QStringLiteral("file=libcurl.so")));
     if (c.args.front() == u"--help" || c.args.front() == u"read") {
