@@ -113,15 +113,9 @@ bool Main::loadConfiguration() {
     graph_.loadFavouritesMenu();
     sources_.clear();
     failed_.clear();
-    auto rows = d.query(QStringLiteral("SELECT * FROM Sources Order by SourceID"));
-    if (!rows) return rows.failure();
-    const RecordSet& r = rows.value();
-    while (!r.atEnd()) {
-      const auto id = r.integer("SourceID");
-      if (!id) return id.failure();
-      keys.push_back(id.value());
-      if (Status s = r.moveNext(); !s) return s;
-    }
+    auto listed = sourceKeys(d);
+    if (!listed) return listed.failure();
+    keys = listed.value();
     return success();
   });
   // Each source is loaded through its own connection; a row that does

@@ -38,6 +38,20 @@ Status checkSourceName(const QString& name) {
   return success();
 }
 
+Result<std::vector<qint32>> sourceKeys(const Database& db) {
+  auto rows = db.query(QStringLiteral("SELECT * FROM Sources Order by SourceID"));
+  if (!rows) return rows.failure();
+  std::vector<qint32> keys;
+  const RecordSet& r = rows.value();
+  while (!r.atEnd()) {
+    const auto id = r.integer("SourceID");
+    if (!id) return id.failure();
+    keys.push_back(id.value());
+    if (Status s = r.moveNext(); !s) return s.failure();
+  }
+  return keys;
+}
+
 std::optional<Source> loadSource(const Env& env, const QString& path, qint32 key) {
   // Filled in only once the whole row has been read: a row that cannot be
   // read (a NULL in a number column) gives nothing, like a missing row.

@@ -13,9 +13,11 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace nephelon {
 
+class Database;
 class ListControl;
 
 // Whether name can be a source's name: fetch asks a server for its sources
@@ -23,6 +25,9 @@ class ListControl;
 // message end "[END]" (matched as the framing does, letter case included)
 // inside one. InvalidInput, saying so, when it holds one of them.
 [[nodiscard]] Status checkSourceName(const QString& name);
+
+// The keys of the Sources rows in SourceID order, on db as it is.
+[[nodiscard]] Result<std::vector<qint32>> sourceKeys(const Database& db);
 
 // The row of key; nothing when there is none or it cannot be read (a NULL
 // in a number column). Title "Database Read Error: ".
