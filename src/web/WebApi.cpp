@@ -54,13 +54,6 @@ QByteArray compact(const QJsonValue& value) {
 // the digits `nephelon summary` does.
 QJsonValue printedNumber(double value) { return generalNumber(value).toDouble(); }
 
-// The shortest text that reads back as value: one series point's number.
-void appendNumber(QByteArray& out, double value) {
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, ec == std::errc() ? end - buffer : 0);
-}
-
 // A JSON string of text: quotes, backslashes and control characters escaped.
 void appendString(QByteArray& out, const QString& text) {
   out += '"';
@@ -320,17 +313,30 @@ WebResponse seriesAnswer(Call& call) {
   appendString(body, unitLabel(type.value(), shown));
   body += QByteArrayLiteral(",\"points\":[");
 
+  // Each point is laid out in a buffer and appended once: a year is some
+  // fifty thousand of them.
+  bool first = true;
   const auto appendPoint = [&](const char* time, double value) {
-    if (body.back() != '[') body += ',';
-    body += QByteArrayLiteral("[\"");
-    body.append(time, 19);
-    body += QByteArrayLiteral("\",");
+    char point[64];
+    char* end = point;
+    if (!first) *end++ = ',';
+    first = false;
+    *end++ = '[';
+    *end++ = '"';
+    std::memcpy(end, time, 19);
+    end += 19;
+    *end++ = '"';
+    *end++ = ',';
     if (std::isnan(value)) {
-      body += QByteArrayLiteral("null");
+      std::memcpy(end, "null", 4);
+      end += 4;
     } else {
-      appendNumber(body, shown != nullptr ? shown->rounded(quantity, value) : value);
+      // The shortest text that reads back as the value; 24 characters hold any double.
+      end =
+          std::to_chars(end, point + sizeof point - 1, shown != nullptr ? shown->rounded(quantity, value) : value).ptr;
     }
-    body += ']';
+    *end++ = ']';
+    body.append(point, end - point);
   };
 
   // Without points every row goes straight into the body; with it the

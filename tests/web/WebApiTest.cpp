@@ -85,9 +85,9 @@ class WebApiTest : public testing::DbFixture {
   }
 
   // The day of the series tests: a reading every ten minutes from midnight,
-  // the third one missing.
+  // the third and the fifth missing.
   void seriesDay() const {
-    const QVariant values[] = {3.5, 4, QString("---"), 5.25, QVariant(), 7.1};
+    const QVariant values[] = {3.5, 4, QVariant(), 5.25, QVariant(), 7.1};
     for (int i = 0; i < 6; ++i) row(at(2005, 1, 16, 0, i * 10), values[i]);
   }
 
