@@ -116,19 +116,9 @@ bool Main::loadConfiguration() {
     graph_.loadFavouritesMenu();
     sources_.clear();
     failed_.clear();
-    std::vector<qint32> keys;
-    {
-      auto rows = d.query(QStringLiteral("SELECT * FROM Sources Order by SourceID"));
-      if (!rows) return rows.failure();
-      const RecordSet& r = rows.value();
-      while (!r.atEnd()) {
-        const auto id = r.integer("SourceID");
-        if (!id) return id.failure();
-        keys.push_back(id.value());
-        if (Status s = r.moveNext(); !s) return s;
-      }
-    }  // the listing is finished before the rows are read
-    for (qint32 key : keys) {
+    auto keys = sourceKeys(d);
+    if (!keys) return keys.failure();
+    for (qint32 key : keys.value()) {
       auto source = readSource(d, key);
       if (!source) {
         unread.push_back(databaseFailure(source.error(), db));

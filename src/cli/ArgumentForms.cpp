@@ -25,19 +25,8 @@ std::optional<DateTime> monthArgument(const QString& text) {
 }
 
 const Source* sourceArgument(const SourceCollection& sources, const QString& text) {
-  // Letter case aside, as source add compares names; a source of exactly
-  // that name goes before one that differs from it only in case.
-  const Source* found = nullptr;
-  const Source* folded = nullptr;
-  sources.forEach([&](const LoadedSource& l) {
-    if (found == nullptr && l.source.sourceName == text) found = &l.source;
-    if (folded == nullptr && l.source.sourceName.compare(text, Qt::CaseInsensitive) == 0) folded = &l.source;
-  });
-  if (found == nullptr) found = folded;
-  bool isKey = false;
-  const int key = text.toInt(&isKey);
-  if (found == nullptr && isKey) found = sources.find(key);
-  return found;
+  // Letter case aside, as source add compares names.
+  return sources.findNamedOrNumbered(text);
 }
 
 std::optional<ShownUnits> unitsArgument(bool given, const QString& text, const Settings& settings) {

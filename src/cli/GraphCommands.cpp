@@ -10,10 +10,10 @@
 #include "core/Numbers.h"
 #include "db/Database.h"
 #include "db/SqlText.h"
+#include "graph/FavouriteRows.h"
 #include "graph/Palette.h"
 
 #include <QRegularExpression>
-#include <map>
 #include <optional>
 
 namespace nephelon {
@@ -237,53 +237,27 @@ int favouriteListCommand(RunContext& context, const Arguments&) {
   const QString path = context.primaryDatabaseFor(QStringLiteral("favourite list"));
   if (path.isEmpty()) return kExitFailure;
   QStringList lines{QStringLiteral("FavID\tFavName\tDayOnly\tDateRange\tExport")};
-  std::map<qint32, QStringList> tracesOf;
   const Status s =
       withDatabase(context.env(), path, QStringLiteral("Database Read Error: "), [&](const Database& db) -> Status {
-        auto traces = db.query(QStringLiteral(
-            "SELECT T.FavID, T.TraceID, T.SourceID, T.DataType, T.Offset, T.TraceColor, S.SourceName FROM Traces T"
-            " LEFT JOIN Sources S ON T.SourceID = S.SourceID ORDER BY T.FavID, T.TraceID"));
-        if (!traces) return traces.failure();
-        const RecordSet& t = traces.value();
-        while (!t.atEnd()) {
-          auto fav = t.integer("FavID");
-          auto id = t.integer("TraceID");
-          auto source = t.integer("SourceID");
-          auto type = t.integer("DataType");
-          auto offset = t.integer("Offset");
-          auto colour = t.integer("TraceColor");
-          auto gone = t.isNull("SourceName");
-          auto name = t.text("SourceName");
-          if (Status fields = firstFailure(fav, id, source, type, offset, colour, gone, name); !fields) return fields;
-          const auto info = dataType(type.value());
-          const QString what = gone.value()
-                                   ? QStringLiteral("(no such source)")
-                                   : name.value() + QStringLiteral(": ") +
-                                         (info ? info.value().displayName : QStringLiteral("(no such data type)"));
-          tracesOf[fav.value()] << QStringLiteral("\ttrace %1: %2:%3:%4:%5\t%6")
-                                       .arg(id.value())
-                                       .arg(source.value())
-                                       .arg(type.value())
-                                       .arg(offset.value())
-                                       .arg(colourText(colour.value()), escaped(what));
-          if (auto next = t.moveNext(); !next) return next;
-        }
-        auto favs = db.query(QStringLiteral("SELECT * FROM Favorites order by FavID"));
-        if (!favs) return favs.failure();
-        const RecordSet& r = favs.value();
-        while (!r.atEnd()) {
-          auto id = r.integer("FavID");
-          auto name = r.text("FavName");
-          auto dayOnly = r.yesNo("DayOnly");
-          auto range = r.text("DateRange");
-          auto exported = r.yesNo("Export");
-          if (Status fields = firstFailure(id, name, dayOnly, range, exported); !fields) return fields;
+        auto favourites = readFavouriteRows(db);
+        if (!favourites) return favourites.failure();
+        for (const FavouriteRow& f : favourites.value()) {
           lines << QStringLiteral("%1\t%2\t%3\t%4\t%5")
-                       .arg(id.value())
-                       .arg(escaped(name.value()), sqlYesNo(dayOnly.value()), range.value(),
-                            sqlYesNo(exported.value()));
-          lines << tracesOf[id.value()];
-          if (auto next = r.moveNext(); !next) return next;
+                       .arg(f.favID)
+                       .arg(escaped(f.name), sqlYesNo(f.dayOnly), f.dateRange, sqlYesNo(f.exported));
+          for (const FavouriteTraceRow& t : f.traces) {
+            const auto info = dataType(t.dataType);
+            const QString what = !t.sourceName
+                                     ? QStringLiteral("(no such source)")
+                                     : *t.sourceName + QStringLiteral(": ") +
+                                           (info ? info.value().displayName : QStringLiteral("(no such data type)"));
+            lines << QStringLiteral("\ttrace %1: %2:%3:%4:%5\t%6")
+                         .arg(t.traceID)
+                         .arg(t.sourceID)
+                         .arg(t.dataType)
+                         .arg(t.offset)
+                         .arg(colourText(t.colour), escaped(what));
+          }
         }
         return success();
       });

@@ -176,23 +176,10 @@ int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
   });
   const bool drawn = summary.drawMaxMinChart(run.sources(), source->sourceID, *type, *from, *to);
   const ChartModel& chart = summary.chart();
-  if (chart.series.size() == 2) {
-    const ChartSeries& max = chart.series[0];
-    const ChartSeries& min = chart.series[1];
-    // A day's value that is no number is missing from its line alone: the
-    // lines are walked side by side by X, and a missing value prints empty.
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < min.points.size() || j < max.points.size()) {
-      const ChartPoint* low = i < min.points.size() ? &min.points[i] : nullptr;
-      const ChartPoint* high = j < max.points.size() ? &max.points[j] : nullptr;
-      if (low != nullptr && high != nullptr && low->x != high->x) (low->x < high->x ? high : low) = nullptr;
-      const QString day = low != nullptr ? min.points.label(i) : max.points.label(j);
-      printLine(stdout, day + u'\t' + (low != nullptr ? valueText(min, low->value) : QString()) + u'\t' +
-                            (high != nullptr ? valueText(max, high->value) : QString()));
-      if (low != nullptr) ++i;
-      if (high != nullptr) ++j;
-    }
+  // A missing value prints empty.
+  for (const MaxMinDay& day : MaxMinSummary::days(chart)) {
+    printLine(stdout, day.label + u'\t' + (day.min ? valueText(chart.series[1], *day.min) : QString()) + u'\t' +
+                          (day.max ? valueText(chart.series[0], *day.max) : QString()));
   }
   printLine(stdout, QStringLiteral("left axis: %1 to %2, %3")
                         .arg(generalNumber(chart.left.minimum), generalNumber(chart.left.maximum), chart.left.title));

@@ -121,9 +121,13 @@ QString ShownUnits::text(Quantity quantity, double stored) const {
 }
 
 QString ShownUnits::shownText(Quantity quantity, double shown) const {
-  if (isStored(quantity)) return generalNumber(shown);
+  return generalNumber(roundedShown(quantity, shown)) + suffix(quantity);
+}
+
+double ShownUnits::roundedShown(Quantity quantity, double shown) const {
+  if (isStored(quantity)) return shown;
   const double scale = std::pow(10.0, rowOf(*this, quantity)->decimals);
-  return generalNumber(std::round(shown * scale) / scale) + suffix(quantity);
+  return std::round(shown * scale) / scale;
 }
 
 }  // namespace nephelon

@@ -46,6 +46,8 @@ struct ShownUnits {
   [[nodiscard]] QString text(Quantity quantity, double stored) const;
   // The same for a value already in the chosen unit.
   [[nodiscard]] QString shownText(Quantity quantity, double shown) const;
+  // A value already in the chosen unit rounded as shownText rounds it.
+  [[nodiscard]] double roundedShown(Quantity quantity, double shown) const;
   // " " and the label when the unit is not the stored one, else empty.
   [[nodiscard]] QString suffix(Quantity quantity) const;
 

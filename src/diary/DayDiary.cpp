@@ -77,6 +77,34 @@ void DayDiary::reload() {
   if (s) dirty_ = false;
 }
 
+Result<std::vector<DiaryEntry>> DayDiary::readDays(const Database& db, DateTime from, DateTime to) {
+  auto rs = db.query(QStringLiteral("SELECT * From DayDiary Where DiaryDate BETWEEN #") +
+                     formatDateTime(from.date(), u"mm-dd-yyyy") + QStringLiteral("# AND #") +
+                     formatDateTime(to.date(), u"mm-dd-yyyy") + QStringLiteral("# order by DiaryDate"));
+  if (!rs) return rs.failure();
+  std::vector<DiaryEntry> days;
+  const RecordSet& r = rs.value();
+  while (!r.atEnd()) {
+    auto when = r.dateTime("DiaryDate");
+    if (!when) return when.failure();
+    auto details = r.text("Details");
+    if (!details) return details.failure();
+    DiaryEntry entry{when.value().date(), details.value(), {}};
+    for (int i = 0; i < kEventCount; ++i) {
+      auto flag = r.integer(kColumns[static_cast<size_t>(i)]);
+      if (!flag) return flag.failure();
+      entry.ticks[static_cast<size_t>(i)] = flag.value() != 0;
+    }
+    if (!days.empty() && days.back().day == entry.day) {
+      days.back() = std::move(entry);
+    } else {
+      days.push_back(std::move(entry));
+    }
+    if (auto next = r.moveNext(); !next) return next.failure();
+  }
+  return days;
+}
+
 bool DayDiary::saveEntry() {
   const QString path = primaryDb_();
   if (path.isEmpty()) return false;

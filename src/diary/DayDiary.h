@@ -17,12 +17,23 @@
 
 #include "core/DateTime.h"
 #include "core/Env.h"
+#include "core/Result.h"
 
 #include <QString>
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace nephelon {
+
+class Database;
+
+// One stored day of the diary, as reload reads it.
+struct DiaryEntry {
+  DateTime day;
+  QString remark;
+  std::array<bool, 4> ticks{};  // Rain, Storm, Hail, Frost
+};
 
 class DayDiary {
  public:
@@ -68,6 +79,11 @@ class DayDiary {
   // The Close button: true when the window may close; with unsaved changes
   // the user is asked first.
   [[nodiscard]] bool confirmClose();
+
+  // The days from the day of from to the day of to that have a row, in
+  // date order, read on db; several rows of one day read as reload reads
+  // them (the last one wins).
+  [[nodiscard]] static Result<std::vector<DiaryEntry>> readDays(const Database& db, DateTime from, DateTime to);
 
  private:
   [[nodiscard]] QString dateLiteral() const;

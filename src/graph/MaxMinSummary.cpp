@@ -155,4 +155,27 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
   return drawn.ok();
 }
 
+std::vector<MaxMinDay> MaxMinSummary::days(const ChartModel& chart) {
+  std::vector<MaxMinDay> out;
+  if (chart.series.size() != 2) return out;
+  const ChartSeries& max = chart.series[0];
+  const ChartSeries& min = chart.series[1];
+  // A day's value that is no number is missing from its line alone: the
+  // lines are walked side by side by X.
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < min.points.size() || j < max.points.size()) {
+    const ChartPoint* low = i < min.points.size() ? &min.points[i] : nullptr;
+    const ChartPoint* high = j < max.points.size() ? &max.points[j] : nullptr;
+    if (low != nullptr && high != nullptr && low->x != high->x) (low->x < high->x ? high : low) = nullptr;
+    MaxMinDay day{low != nullptr ? min.points.label(i) : max.points.label(j), std::nullopt, std::nullopt};
+    if (low != nullptr) day.min = low->value;
+    if (high != nullptr) day.max = high->value;
+    out.push_back(std::move(day));
+    if (low != nullptr) ++i;
+    if (high != nullptr) ++j;
+  }
+  return out;
+}
+
 }  // namespace nephelon

@@ -33,11 +33,20 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace nephelon {
 
 class Database;
 class Settings;
+
+// One day of the chart: its label (dd.mm.yyyy) and its lowest and highest
+// value, either missing where that day had no number.
+struct MaxMinDay {
+  QString label;
+  std::optional<double> min;
+  std::optional<double> max;
+};
 
 class MaxMinSummary final : public QObject {
   Q_OBJECT
@@ -70,6 +79,10 @@ class MaxMinSummary final : public QObject {
 
   [[nodiscard]] const ChartModel& chart() const { return chart_; }
   [[nodiscard]] ChartModel& chart() { return chart_; }
+
+  // The days of a chart holding one pair (drawn with Clear previous), Max
+  // and Min side by side; empty for any other chart.
+  [[nodiscard]] static std::vector<MaxMinDay> days(const ChartModel& chart);
 
  signals:
   void changed();

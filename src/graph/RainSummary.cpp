@@ -133,6 +133,7 @@ bool RainSummary::drawRainChart(const SourceCollection& sources, std::optional<q
       if (Status next = r.moveNext(); !next) return next;
     }
     const double total = counterDifference(last, start);
+    total_ = units_.rounded(Quantity::Rain, total);
     title += QStringLiteral(".    Total is ") + (units_.isStored(Quantity::Rain)
                                                      ? generalNumber(total) + QStringLiteral("mm")
                                                      : units_.text(Quantity::Rain, total));

@@ -65,6 +65,9 @@ class RainSummary final : public QObject {
 
   [[nodiscard]] const ChartModel& chart() const { return chart_; }
   [[nodiscard]] ChartModel& chart() { return chart_; }
+  // The month's total of the last drawing read whole, as its title gives it
+  // (in the units set); 0 before.
+  [[nodiscard]] double total() const { return total_; }
 
  signals:
   void changed();
@@ -73,6 +76,7 @@ class RainSummary final : public QObject {
   const Env& env_;
   ShownUnits units_;
   ChartModel chart_;
+  double total_ = 0;
 };
 
 }  // namespace nephelon

@@ -21,7 +21,7 @@ namespace {
 // are asked for, and the stability code when it is.
 constexpr int kWindDirection = 11;
 
-bool needsDateRead(SeriesFields fields) { return fields.days || fields.midnightDates; }
+bool needsDateRead(SeriesFields fields) { return fields.days || fields.midnightDates || fields.dateRead; }
 
 // The hour and minute of a time text: the leading numbers of the text and
 // of its characters 4 and 5. The usual "hh:mm" is read directly, since a
@@ -113,7 +113,7 @@ Status readRows(const RecordSet& r, std::vector<ColumnRead>& columns, SeriesFiel
       }
       any = any || values[k].has_value();
     }
-    if (!any) {
+    if (!any && !fields.gaps) {
       if (Status next = r.moveNext(); !next) return next;
       continue;
     }
@@ -169,6 +169,11 @@ Status readRows(const RecordSet& r, std::vector<ColumnRead>& columns, SeriesFiel
     SeriesPoint point{0, timeUtf8, 0, 0, std::nullopt, std::nullopt};
     const auto rowPart = [&]() -> Status {
       if (!timeRead) return timeRead;
+      if (fields.dateRead) {
+        auto when = r.textBytes(dateReadColumn);
+        if (!when) return when.failure();
+        point.dateReadUtf8 = when.value();
+      }
       auto hm = hourAndMinute(timeUtf8);
       if (!hm) return hm.failure();
       point.hour = hm.value().first;
@@ -204,6 +209,20 @@ Status readRows(const RecordSet& r, std::vector<ColumnRead>& columns, SeriesFiel
         --open;
         values[k].reset();
       }
+    }
+    // A gap is only a break in its line: one whose time cannot be read is
+    // left out, and fails nothing.
+    if (fields.gaps && rowPart) {
+      point.gap = true;
+      point.value = 0;
+      for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (values[k] || columns[k].failed) continue;
+        if (Status taken = (*columns[k].take)(point); !taken) {
+          fail(columns[k], taken);
+          --open;
+        }
+      }
+      point.gap = false;
     }
     if (!stability) failValued(stability);
     if (Status next = r.moveNext(); !next) return next;

@@ -39,6 +39,10 @@ struct SeriesFields {
   bool midnightDates = false;  // the DateRead of each row timed "00:00"
   bool stability = false;      // the stability code of each row
   bool days = false;           // the day of each row by its DateRead
+  bool dateRead = false;       // the stored DateRead of each row
+  // A row without the type's value is handed over too, as a gap point
+  // (when its time can be read): what shows a break where one is.
+  bool gaps = false;
 };
 
 struct SeriesPoint {
@@ -55,6 +59,11 @@ struct SeriesPoint {
   // Whole calendar days from the first day read to the row's DateRead; 0
   // when not asked for.
   int day = 0;
+  // The DateRead as stored ('yyyy-mm-dd hh:mm:ss'), when asked for; valid
+  // while the point is handed over.
+  QByteArrayView dateReadUtf8;
+  // A row without a value (asked for with gaps); value is then 0.
+  bool gap = false;
 };
 
 struct Series {

@@ -42,6 +42,21 @@ class SourceCollection {
     return l == nullptr ? nullptr : &l->source;
   }
   [[nodiscard]] const Source* find(qint32 sourceID) const { return find(QString::number(sourceID)); }
+  // The source a person names: by its name without regard to letter case
+  // (an exact match first), else by the key the text is; null for neither.
+  [[nodiscard]] const Source* findNamedOrNumbered(const QString& text) const {
+    const Source* found = nullptr;
+    const Source* folded = nullptr;
+    forEach([&](const LoadedSource& l) {
+      if (found == nullptr && l.source.sourceName == text) found = &l.source;
+      if (folded == nullptr && l.source.sourceName.compare(text, Qt::CaseInsensitive) == 0) folded = &l.source;
+    });
+    if (found == nullptr) found = folded;
+    bool isKey = false;
+    const int key = text.toInt(&isKey);
+    if (found == nullptr && isKey) found = find(key);
+    return found;
+  }
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
   [[nodiscard]] bool empty() const { return entries_.empty(); }
 

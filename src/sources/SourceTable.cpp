@@ -38,6 +38,20 @@ Status checkSourceName(const QString& name) {
   return success();
 }
 
+Result<std::vector<qint32>> sourceKeys(const Database& db) {
+  auto rows = db.query(QStringLiteral("SELECT * FROM Sources Order by SourceID"));
+  if (!rows) return rows.failure();
+  std::vector<qint32> keys;
+  const RecordSet& r = rows.value();
+  while (!r.atEnd()) {
+    const auto id = r.integer("SourceID");
+    if (!id) return id.failure();
+    keys.push_back(id.value());
+    if (Status s = r.moveNext(); !s) return s.failure();
+  }
+  return keys;
+}
+
 Result<std::optional<Source>> readSource(const Database& db, qint32 key) {
   auto rs = db.query(selectByKey(key));
   if (!rs) return rs.failure();

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace nephelon {
 
@@ -24,6 +25,9 @@ class ListControl;
 // message end "[END]" (matched as the framing does, letter case included)
 // inside one. InvalidInput, saying so, when it holds one of them.
 [[nodiscard]] Status checkSourceName(const QString& name);
+
+// The keys of the Sources rows in SourceID order, on db as it is.
+[[nodiscard]] Result<std::vector<qint32>> sourceKeys(const Database& db);
 
 // The row of key; nothing when there is none or it cannot be read (a NULL
 // in a number column). Title "Database Read Error: ".

@@ -1,0 +1,168 @@
+#include "web/LiveReadings.h"
+
+#include "core/DataTypes.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "prefs/Settings.h"
+#include "sources/SourceRefresh.h"
+#include "sources/SourceTable.h"
+#include "web/QuietEnv.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace nephelon {
+
+namespace {
+
+constexpr int kWindDirection = 11;
+
+// Value i of the twelve data types, in their order (core/DataTypes.h).
+double readingValue(const Reading& r, int type) {
+  switch (type) {
+    case 0:
+      return r.barometer;
+    case 1:
+      return r.temperatureOut;
+    case 2:
+      return r.humidityOut;
+    case 3:
+      return r.temperatureIn;
+    case 4:
+      return r.humidityIn;
+    case 5:
+      return r.windSpeed;
+    case 6:
+      return r.dewpoint;
+    case 7:
+      return r.windChill;
+    case 8:
+      return r.rain1hr;
+    case 9:
+      return r.rain24hr;
+    case 10:
+      return r.rainTotal;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+Status loadEnabledSources(const Env& env, const QString& database, SourceCollection& sources) {
+  std::vector<qint32> keys;
+  const Status listed = withDatabase(
+      env, database, QStringLiteral("Get INI Error: "),
+      [&](const Database& db) -> Status {
+        auto found = sourceKeys(db);
+        if (!found) return found.failure();
+        keys = found.value();
+        return success();
+      },
+      Access::ReadOnly);
+  if (!listed) return listed;
+  for (qint32 key : keys) {
+    auto source = loadSource(env, database, key);
+    if (source && source->enabled) sources.add(QString::number(key), std::move(*source));
+  }
+  return success();
+}
+
+LiveReading readLiveReading(const Env& env, const Settings& settings, const Source& source) {
+  QuietEnv quiet(env.clock());
+  LiveReading live;
+  live.sourceID = source.sourceID;
+  live.name = source.sourceName;
+  live.type = source.sourceType;
+  live.read = refreshSource(quiet.env(), source, live.reading);
+  if (!live.read) {
+    live.error = quiet.lastError();
+    if (live.error.isEmpty()) {
+      live.error = source.sourceFileName.isEmpty() ? QStringLiteral("the source has no current-data file")
+                                                   : QStringLiteral("the current-data file holds no reading");
+    }
+    live.reading = Reading();
+  }
+  // The cycle's judgement, without its reports: a LoadedSource of this
+  // read alone.
+  LoadedSource loaded{source, {}, 0, false};
+  live.stale = !isFreshEnoughToLog(quiet.env(), loaded, settings.data().staleMinutes);
+  return live;
+}
+
+Result<std::vector<LiveReading>> readLiveReadings(const Env& env, const Settings& settings) {
+  QuietEnv quiet(env.clock());
+  SourceCollection sources;
+  if (Status loaded = loadEnabledSources(quiet.env(), settings.data().database, sources); !loaded)
+    return loaded.failure();
+  std::vector<LiveReading> readings;
+  sources.forEach([&](const LoadedSource& l) { readings.push_back(readLiveReading(env, settings, l.source)); });
+  return readings;
+}
+
+QString unitLabel(int dataType, const ShownUnits* units) {
+  const auto info = nephelon::dataType(dataType);
+  if (!info || dataType == kWindDirection) return {};
+  const Quantity q = info.value().quantity;
+  if (units != nullptr && !units->isStored(q)) return units->label(q);
+  switch (q) {
+    case Quantity::Temperature:
+      return QStringLiteral("C");
+    case Quantity::Pressure:
+      return QStringLiteral("hPa");
+    case Quantity::WindSpeed:
+      return QStringLiteral("knots");
+    case Quantity::Rain:
+      return QStringLiteral("mm");
+    case Quantity::Other:
+      return QStringLiteral("%");  // the two humidities
+  }
+  return {};
+}
+
+QString jsonDateTime(DateTime value) {
+  QString text = storedDateTime(value);
+  if (text.size() > 10) text[10] = u'T';
+  return text;
+}
+
+QByteArray currentJson(const LiveReading& live, const ShownUnits* units) {
+  QJsonObject o{{QStringLiteral("source"), live.sourceID},
+                {QStringLiteral("name"), live.name},
+                {QStringLiteral("stale"), live.stale}};
+  const Reading& r = live.reading;
+  if (!live.read) {
+    o.insert(QStringLiteral("time"), QJsonValue::Null);
+    o.insert(QStringLiteral("values"), QJsonValue::Null);
+    o.insert(QStringLiteral("error"), live.error);
+    o.insert(QStringLiteral("stability"), QJsonValue::Null);
+    o.insert(QStringLiteral("trend"), QJsonValue::Null);
+    o.insert(QStringLiteral("storm"), QJsonValue::Null);
+  } else {
+    o.insert(QStringLiteral("time"), jsonDateTime(r.readDate));
+    QJsonObject values;
+    for (int type = 0; type < kDataTypeCount; ++type) {
+      const dataTypeInfo info = dataType(type).value();
+      if (type == kWindDirection) {
+        values.insert(info.displayName, r.windDirection);
+        continue;
+      }
+      const double v = readingValue(r, type);
+      values.insert(info.displayName, units != nullptr ? units->rounded(info.quantity, v) : v);
+    }
+    o.insert(QStringLiteral("values"), values);
+    o.insert(QStringLiteral("stability"), r.stability.text);
+    o.insert(QStringLiteral("trend"), r.trend.text);
+    o.insert(QStringLiteral("storm"), r.stormWarning.text);
+  }
+  QJsonObject unitsOf;
+  for (int type = 0; type < kDataTypeCount; ++type) {
+    const QString label = unitLabel(type, units);
+    if (!label.isEmpty()) unitsOf.insert(dataType(type).value().displayName, label);
+  }
+  o.insert(QStringLiteral("units"), unitsOf);
+  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace nephelon

@@ -1,0 +1,41 @@
+#pragma once
+// The web page's JSON API: every /api/... path but the event stream, which
+// the server answers itself. Read-only: it reads the sources of the primary
+// database, their current-data files, their History rows through the
+// graph's series read, the three summaries as the window draws them, the
+// favourites and the day diary, and writes what it found as JSON.
+//
+// A bad or missing parameter is 400 naming it, an unknown source or path
+// 404, a method other than GET and HEAD 405, a failed read 500; each with
+// {"error": "..."}. Nothing is reported through a box, the error log or a
+// mail (web/QuietEnv.h).
+//
+// answer() is called from several threads at once: the settings are a copy
+// taken at construction, the clock is only read, and each call opens its
+// own database connections.
+
+#include "core/Clock.h"
+#include "prefs/Settings.h"
+#include "web/WebExchange.h"
+
+namespace nephelon {
+
+class WebApi final : public WebSite {
+ public:
+  // Series read at most this many days without points=N, and a range is
+  // never longer than kMostDays.
+  static constexpr int kMostDaysWhole = 400;
+  static constexpr int kMostDays = 36525;
+  static constexpr int kMostPoints = 100000;
+
+  // clock outlives this object.
+  WebApi(Clock& clock, Settings settings) : clock_(clock), settings_(std::move(settings)) {}
+
+  [[nodiscard]] WebResponse answer(const WebRequest& request) override;
+
+ private:
+  Clock& clock_;
+  const Settings settings_;
+};
+
+}  // namespace nephelon
