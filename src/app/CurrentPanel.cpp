@@ -1,5 +1,6 @@
 #include "app/CurrentPanel.h"
 
+#include "app/PictureKeys.h"
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
 
@@ -48,25 +49,13 @@ void CurrentPanel::showCurrent(const Reading& w) {
   values_[7] = formatDateTime(w.readDate, u"HH:nn dd-mmm-yyyy");
   panels_[Time].text = QStringLiteral("Read @: ") + values_[7];
 
-  if (w.trend.text == QLatin1String("Rising")) {
-    tendencyPicture_ = QStringLiteral("up");
-  } else if (w.trend.text == QLatin1String("Falling")) {
-    tendencyPicture_ = QStringLiteral("down");
-  } else {
-    tendencyPicture_.clear();
-  }
-
-  const bool storm = w.stormWarning.text == QLatin1String("Storm Warning");
+  tendencyPicture_ = tendencyPictureKey(w);
+  // Under a storm warning the weather picture keeps what it showed.
+  const bool storm = hasStormWarning(w);
   if (storm) {
-    panels_[Rain].picture = QStringLiteral("storm");
-  } else if (w.stability.text == QLatin1String("Unstable")) {
-    weatherPicture_ = QStringLiteral("rain");
-  } else if (w.stability.text == QLatin1String("Fluctuating")) {
-    weatherPicture_ = QStringLiteral("cloud");
-  } else if (w.stability.text == QLatin1String("Stable")) {
-    weatherPicture_ = QStringLiteral("sun");
+    panels_[Rain].picture = QString::fromLatin1(kStormPictureKey);
   } else {
-    weatherPicture_.clear();
+    weatherPicture_ = stabilityPictureKey(w);
   }
 
   panels_[Barometer].picture = tendencyPicture_;
