@@ -115,6 +115,18 @@ struct UnitSettings {
   friend bool operator==(const UnitSettings&, const UnitSettings&) = default;
 };
 
+// [Web]: the live web page a long run (--headless, the window) serves from
+// its own process, as `nephelon web` does: off unless Enabled, on the
+// loopback address unless Listen names another.
+struct WebSettings {
+  static constexpr int kDefaultPort = 8750;
+  bool enabled = false;
+  QString listen;  // empty: 127.0.0.1
+  int port = kDefaultPort;
+
+  friend bool operator==(const WebSettings&, const WebSettings&) = default;
+};
+
 class Settings {
  public:
   [[nodiscard]] const DataSettings& data() const { return data_; }
@@ -129,6 +141,8 @@ class Settings {
   [[nodiscard]] MiscSettings& misc() { return misc_; }
   [[nodiscard]] const UnitSettings& units() const { return units_; }
   [[nodiscard]] UnitSettings& units() { return units_; }
+  [[nodiscard]] const WebSettings& web() const { return web_; }
+  [[nodiscard]] WebSettings& web() { return web_; }
 
   friend bool operator==(const Settings&, const Settings&) = default;
 
@@ -139,6 +153,7 @@ class Settings {
   MailSettings mail_;
   MiscSettings misc_;
   UnitSettings units_;
+  WebSettings web_;
 };
 
 }  // namespace nephelon

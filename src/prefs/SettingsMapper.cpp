@@ -19,6 +19,7 @@ const QString kTrace = QStringLiteral("Trace");
 const QString kData = QStringLiteral("Data");
 const QString kColour = QStringLiteral("Colour");
 const QString kUnits = QStringLiteral("Units");
+const QString kWeb = QStringLiteral("Web");
 
 QString key(const char* name) { return QString::fromLatin1(name); }
 
@@ -225,6 +226,22 @@ QString SettingsMapper::readUnits(UnitSettings& units) const {
   return QString();
 }
 
+QString SettingsMapper::readWeb(WebSettings& web) const {
+  if (QString f = readBox(kWeb, "Enabled", web.enabled); !f.isEmpty()) return f;
+  web.listen = store_.read(kWeb, key("Listen"), QString()).trimmed();
+  // A port that is no port must not quietly serve on another.
+  const QString stored = store_.read(kWeb, key("Port"), QString()).trimmed();
+  if (stored.isEmpty()) {
+    web.port = WebSettings::kDefaultPort;
+    return QString();
+  }
+  bool number = false;
+  const int port = stored.toInt(&number);
+  if (!number || port < 1 || port > 65535) return badValue(errors::invalidPropertyValue(), kWeb, key("Port"), stored);
+  web.port = port;
+  return QString();
+}
+
 QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
   // A file that is there but cannot be read is not an empty one: nothing of
   // it is in force.
@@ -290,6 +307,7 @@ QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
     if (QString f = readColour(name, settings.colour().*field); !f.isEmpty()) return f;
   }
   if (QString f = readUnits(settings.units()); !f.isEmpty()) return f;
+  if (QString f = readWeb(settings.web()); !f.isEmpty()) return f;
 
   const QString appearance = store_.read(kMisc, key("Appearance"), QString());
   const auto look = chosenWord(appearance, kAppearanceWords);
@@ -346,6 +364,13 @@ bool SettingsMapper::save(const Settings& settings) {
     store_.write(kUnits, key(k.key), QString::fromLatin1(k.words[static_cast<std::size_t>(chosen)]));
   }
   store_.write(kMisc, key("Appearance"), key(kAppearanceWords[static_cast<std::size_t>(misc.appearance)]));
+  // Likewise [Web] while the page is off as it always was.
+  const WebSettings& web = settings.web();
+  if (!(web == WebSettings()) || store_.read(kWeb, key("Enabled"), absent) != absent) {
+    store_.write(kWeb, key("Enabled"), boxText(web.enabled));
+    store_.write(kWeb, key("Listen"), web.listen);
+    store_.write(kWeb, key("Port"), QString::number(web.port));
+  }
 
   if (!store_.sync()) {
     env_.reportError(title, QStringLiteral("The settings could not be written to %1").arg(store_.fileName()));

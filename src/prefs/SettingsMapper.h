@@ -77,6 +77,7 @@ class SettingsMapper {
   [[nodiscard]] QString readStaleMinutes(int& minutes) const;
   // [Units]: each key's unit word (any case); an unknown word ends the load.
   [[nodiscard]] QString readUnits(UnitSettings& units) const;
+  [[nodiscard]] QString readWeb(WebSettings& web) const;
   // A load failure: why, with the key, the value found and the file.
   [[nodiscard]] QString badValue(const QString& why, const QString& section, const QString& key,
                                  const QString& value) const;

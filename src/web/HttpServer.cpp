@@ -5,7 +5,6 @@
 #include "web/WebAssets.h"
 #include "web/WebExchange.h"
 
-#include <QHostAddress>
 #include <QStringList>
 #include <QThreadPool>
 #include <arpa/inet.h>
@@ -144,11 +143,36 @@ MHD_Result queueAnswer(MHD_Connection* connection, const WebResponse& answer, Ca
   return queueBytes(connection, answer.status, answer.contentType, answer.body, caching, allow);
 }
 
-QString hostAndPort(const QHostAddress& address, quint16 port) {
-  const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
-                           ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
-                           : address.toString();
-  return host + QLatin1Char(':') + QString::number(port);
+// A numeric address (no name is looked up) as a socket address; the
+// length is 0 when the text is none.
+struct ListenAddress {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  bool v6 = false;
+  QString shown;  // as written in messages: "127.0.0.1", "[::1]"
+};
+ListenAddress listenAddressOf(const QString& text, quint16 port) {
+  ListenAddress a;
+  QByteArray bytes = text.trimmed().toLatin1();
+  if (bytes.startsWith('[') && bytes.endsWith(']')) bytes = bytes.mid(1, bytes.size() - 2);
+  char shown[INET6_ADDRSTRLEN] = {};
+  auto* in4 = reinterpret_cast<sockaddr_in*>(&a.storage);
+  auto* in6 = reinterpret_cast<sockaddr_in6*>(&a.storage);
+  if (::inet_pton(AF_INET, bytes.constData(), &in4->sin_addr) == 1) {
+    in4->sin_family = AF_INET;
+    in4->sin_port = htons(port);
+    a.length = sizeof(sockaddr_in);
+    ::inet_ntop(AF_INET, &in4->sin_addr, shown, sizeof shown);
+    a.shown = QString::fromLatin1(shown);
+  } else if (::inet_pton(AF_INET6, bytes.constData(), &in6->sin6_addr) == 1) {
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(port);
+    a.length = sizeof(sockaddr_in6);
+    a.v6 = true;
+    ::inet_ntop(AF_INET6, &in6->sin6_addr, shown, sizeof shown);
+    a.shown = QLatin1Char('[') + QString::fromLatin1(shown) + QLatin1Char(']');
+  }
+  return a;
 }
 
 }  // namespace
@@ -341,29 +365,15 @@ Status HttpServer::start(const QString& listenAddress, quint16 port, WebSite& si
                          const Limits& limits) {
   if (running_) return Error(ErrorKind::Other, QStringLiteral("the web page's server is running already"));
   if (Status library = openMicroHttpd(); !library) return library;
-  QHostAddress address;
-  if (!address.setAddress(listenAddress)) {
+  ListenAddress address = listenAddressOf(listenAddress, port);
+  if (address.length == 0) {
     return Error(ErrorKind::InvalidInput,
                  QStringLiteral("the web page could not listen on %1: it is not an address").arg(listenAddress));
   }
-  const QString where = hostAndPort(address, port);
-  const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
-  sockaddr_storage storage{};
-  socklen_t length = 0;
-  if (v6) {
-    auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
-    in6->sin6_family = AF_INET6;
-    in6->sin6_port = htons(port);
-    const Q_IPV6ADDR bytes = address.toIPv6Address();
-    std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
-    length = sizeof(sockaddr_in6);
-  } else {
-    auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);
-    in4->sin_family = AF_INET;
-    in4->sin_port = htons(port);
-    in4->sin_addr.s_addr = htonl(address.toIPv4Address());
-    length = sizeof(sockaddr_in);
-  }
+  const QString where = address.shown + QLatin1Char(':') + QString::number(port);
+  const bool v6 = address.v6;
+  sockaddr_storage& storage = address.storage;
+  const socklen_t length = address.length;
   const int listening = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (listening < 0) {
     return Error(ErrorKind::Io, QStringLiteral("the web page could not listen on %1: %2")

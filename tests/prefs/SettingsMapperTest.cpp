@@ -536,5 +536,55 @@ TEST_F(SettingsMapperTest, UnitsAreWrittenOnlyWhenChosen) {
   EXPECT_TRUE(settings.units() == saved);
 }
 
+// [Web]: off by default; a port that is no port is refused, naming it; a
+// file without the section gets none while the page stays off.
+TEST_F(SettingsMapperTest, TheWebPageIsReadAndWrittenOnlyWhenUsed) {
+  struct Case {
+    const char* section;
+    WebSettings expected;
+    const char* refusedKey;  // nullptr: loads
+    const char* refusedValue;
+  };
+  const Case cases[] = {
+      {"", WebSettings{}, nullptr, nullptr},
+      {"[Web]\nEnabled=1\nListen=0.0.0.0\nPort=9000\n", WebSettings{true, QStringLiteral("0.0.0.0"), 9000}, nullptr,
+       nullptr},
+      {"[Web]\nEnabled=True\nPort=\n", WebSettings{true, QString(), 8750}, nullptr, nullptr},
+      {"[Web]\nEnabled=1\nPort=web\n", WebSettings{}, "Port", "web"},
+      {"[Web]\nEnabled=1\nPort=70000\n", WebSettings{}, "Port", "70000"},
+      {"[Web]\nEnabled=maybe\n", WebSettings{}, "Enabled", "maybe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    writeIni(c.section);
+    start();
+    settings = Settings();
+    t.errors.reports.clear();
+    if (c.refusedKey == nullptr) {
+      ASSERT_TRUE(mapper->load(settings));
+      EXPECT_TRUE(settings.web() == c.expected);
+    } else {
+      EXPECT_FALSE(mapper->load(settings));
+      ASSERT_EQ(t.errors.reports.size(), 1u);
+      EXPECT_EQ(t.errors.reports[0],
+                loadFailure("Invalid property value", "Web", c.refusedKey, QString::fromLatin1(c.refusedValue)));
+    }
+  }
+
+  writeIni("");
+  start();
+  settings = Settings();
+  ASSERT_TRUE(mapper->load(settings));
+  ASSERT_TRUE(mapper->save(settings));
+  EXPECT_FALSE(fileText().contains("[Web]")) << fileText().toStdString();
+  settings.web() = WebSettings{true, QStringLiteral("192.168.1.5"), 8080};
+  ASSERT_TRUE(mapper->save(settings));
+  const WebSettings saved = settings.web();
+  start();
+  settings = Settings();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_TRUE(settings.web() == saved);
+}
+
 }  // namespace
 }  // namespace nephelon
