@@ -8,6 +8,7 @@
 #include "cli/HeadlessRun.h"
 #include "cli/ImportCommands.h"
 #include "cli/Network.h"
+#include "cli/WebCommand.h"
 #include "cli/RunContext.h"
 #include "cli/SourceCommands.h"
 #include "cli/SummaryCommands.h"
@@ -240,6 +241,13 @@ const std::vector<Command>& commands() {
        0,
        Draws::Never,
        true},
+      {{QStringLiteral("web")},
+       QStringLiteral("web [--listen ADDR] [--port 8750]"),
+       QStringLiteral("serve the live web page of the primary database's sources (127.0.0.1 unless --listen)"),
+       {QStringLiteral("--listen"), QStringLiteral("--port")},
+       {},
+       0,
+       webCommand},
       {{QStringLiteral("fetch")},
        QStringLiteral("fetch HOST[:PORT] [--source NAME ...] [--date dd/mm/yyyy] [--timeout SECONDS]"),
        QStringLiteral("fetch a day of readings (today unless --date) from a Nephelon server into the primary database"),

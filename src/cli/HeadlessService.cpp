@@ -8,6 +8,8 @@
 #include "cli/RunContext.h"
 #include "cli/SimulatedDays.h"
 #include "cli/StopSignals.h"
+#include "cli/WebCommand.h"
+#include "web/WebService.h"
 #include "core/DateFormat.h"
 
 #include <QCoreApplication>
@@ -41,6 +43,7 @@ int runHeadless(RunContext& context, const HeadlessOptions& options) {
   }
   sayRunLine(QStringLiteral("Nephelon is running without a window (Ctrl-C or SIGTERM stops it)"));
   sayWhatWasLoaded(context, main);
+  const std::unique_ptr<WebService> web = startWebPageOfSettings(context);
   sayRunLine(QStringLiteral("next cycle: %1").arg(formatDateTime(main.nextCycle(), u"yyyy-mm-dd HH:nn")));
 
   StopSignals stop;

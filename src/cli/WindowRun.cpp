@@ -1,3 +1,5 @@
+#include "cli/WebCommand.h"
+#include "web/WebService.h"
 #include "cli/WindowRun.h"
 
 #include "cli/Console.h"
@@ -266,6 +268,8 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
   SimulatedDayWatch watch(
       context.env().clock(), options.memoryReport, options.stopAfterDays,
       [](const QString& line) { printLine(stdout, line); }, [&window] { window.exitProgram(); });
+  // The live web page, when [Web] asks for it, served beside the window's cycle.
+  const std::unique_ptr<WebService> web = options.measured() ? nullptr : startWebPageOfSettings(context);
   // A logout or a kill closes the window the same way as Exit.
   StopSignals stop;
   QObject::connect(&stop, &StopSignals::stopRequested, &window, &MainWindow::exitProgram);

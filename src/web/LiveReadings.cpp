@@ -51,22 +51,26 @@ double readingValue(const Reading& r, int type) {
 }  // namespace
 
 Status loadEnabledSources(const Env& env, const QString& database, SourceCollection& sources) {
-  std::vector<qint32> keys;
+  // One connection for the list and the rows: a page asks at every load.
+  std::vector<QString> unread;
   const Status listed = withDatabase(
       env, database, QStringLiteral("Get INI Error: "),
       [&](const Database& db) -> Status {
-        auto found = sourceKeys(db);
-        if (!found) return found.failure();
-        keys = found.value();
+        auto keys = sourceKeys(db);
+        if (!keys) return keys.failure();
+        for (qint32 key : keys.value()) {
+          auto source = readSource(db, key);
+          if (!source) {
+            unread.push_back(databaseFailure(source.error(), database));
+          } else if (source.value() && source.value()->enabled) {
+            sources.add(QString::number(key), std::move(*source.value()));
+          }
+        }
         return success();
       },
       Access::ReadOnly);
-  if (!listed) return listed;
-  for (qint32 key : keys) {
-    auto source = loadSource(env, database, key);
-    if (source && source->enabled) sources.add(QString::number(key), std::move(*source));
-  }
-  return success();
+  for (const QString& why : unread) env.reportError(sourceReadErrorTitle(), why);
+  return listed;
 }
 
 LiveReading readLiveReading(const Env& env, const Settings& settings, const Source& source) {

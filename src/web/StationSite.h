@@ -1,0 +1,31 @@
+#pragma once
+// The web page's site: "/" is the page (web/DashboardPage.h) made from the
+// current readings, the favourites and the settings' units at each load;
+// "/api/..." is the JSON API (web/WebApi.h); any other path is 404. Like
+// the API it reads only, reports nothing and is safe from the server's
+// worker threads: the settings are a copy and each answer opens its own
+// connections.
+
+#include "core/Clock.h"
+#include "prefs/Settings.h"
+#include "web/WebApi.h"
+#include "web/WebExchange.h"
+
+namespace nephelon {
+
+class StationSite final : public WebSite {
+ public:
+  // clock outlives this object.
+  StationSite(Clock& clock, const Settings& settings) : clock_(clock), settings_(settings), api_(clock, settings) {}
+
+  [[nodiscard]] WebResponse answer(const WebRequest& request) override;
+
+ private:
+  [[nodiscard]] WebResponse page() const;
+
+  Clock& clock_;
+  const Settings settings_;
+  WebApi api_;
+};
+
+}  // namespace nephelon
