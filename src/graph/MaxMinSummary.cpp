@@ -61,15 +61,21 @@ QString MaxMinSummary::statement(const QString& column, qint32 dataID, DateTime 
          QStringLiteral(" GROUP BY DateText order by 1");
 }
 
-Result<bool> MaxMinSummary::daysReady(const Database& db) const {
+Result<bool> MaxMinSummary::daysReady(const Database& db) {
+  // Once there, the daily summary stays: asked again only after a drawing
+  // of that file failed.
+  if (summarised_.contains(db.path())) return true;
   auto there = hasHistoryDays(db);
+  if (there && there.value()) summarised_.insert(db.path());
   if (!there || there.value()) return there;
   // Made once per database, for every later drawing, on a connection of
   // its own that may write. A file this program may not write, or a build
   // that fails, leaves the file to be read as it always was.
   auto writable = Database::open(db.path());
   if (!writable) return false;
-  return buildHistoryDays(writable.value(), buildProgress_).ok();
+  const bool built = buildHistoryDays(writable.value(), buildProgress_).ok();
+  if (built) summarised_.insert(db.path());
+  return built;
 }
 
 bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::optional<qint32> sourceID,
@@ -149,6 +155,7 @@ bool MaxMinSummary::drawMaxMinChart(const SourceCollection& sources, std::option
         return success();
       },
       Access::ReadOnly);
+  if (!drawn) summarised_.remove(source->sourceDatabase);
   for (const ChartSeries& s : chart_.series) widenToHold(chart_.left, s.points);
   fitBottomAxis(chart_.bottom, chart_.series);
   emit changed();

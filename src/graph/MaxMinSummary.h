@@ -30,6 +30,7 @@
 #include "graph/ChartModel.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -90,7 +91,7 @@ class MaxMinSummary final : public QObject {
  private:
   // Whether db has the daily summary, made now if it lacks it and the file
   // may be written.
-  [[nodiscard]] Result<bool> daysReady(const Database& db) const;
+  [[nodiscard]] Result<bool> daysReady(const Database& db);
 
   const Env& env_;
   const Settings& settings_;
@@ -99,6 +100,7 @@ class MaxMinSummary final : public QObject {
   bool clearPrevious_ = false;
   std::function<void(int, int)> buildProgress_;
   KeptConnections reads_;
+  QSet<QString> summarised_;  // databases known to hold the daily summary
 };
 
 }  // namespace nephelon
