@@ -21,11 +21,12 @@ constexpr auto kUniqueViolation = "23505";
 void appendCopyText(QByteArray& out, const SqlValue& value) {
   if (appendPostgresNumber(out, value)) return;
   const QVariant& v = value.variant();
-  if (v.typeId() != QMetaType::QString) {
+  if (!value.isUtf8() && v.typeId() != QMetaType::QString) {
     out.append("\\N");
     return;
   }
-  const QByteArray text = static_cast<const QString*>(v.constData())->toUtf8();
+  const QByteArray text =
+      value.isUtf8() ? value.utf8Bytes().toByteArray() : static_cast<const QString*>(v.constData())->toUtf8();
   for (const char c : text) {
     switch (c) {
       case '\0':
@@ -103,7 +104,8 @@ Status BulkInsert::add(std::span<const SqlValue> row) {
     appendCopyText(heldText_, row[i]);
   }
   heldText_.append('\n');
-  heldValues_.insert(heldValues_.end(), row.begin(), row.end());
+  // Kept for insertAgain, after the caller's bytes are gone.
+  for (const SqlValue& v : row) heldValues_.push_back(v.isUtf8() ? SqlValue(QString::fromUtf8(v.utf8Bytes())) : v);
   ++held_;
   return success();
 }

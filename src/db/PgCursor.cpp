@@ -107,7 +107,9 @@ PgParameters::PgParameters(std::span<const SqlValue> values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     const QVariant& v = values[i].variant();
     const auto start = static_cast<std::size_t>(texts.size());
-    if (v.typeId() == QMetaType::QString) {
+    if (values[i].isUtf8()) {
+      texts.append(values[i].utf8Bytes());
+    } else if (v.typeId() == QMetaType::QString) {
       texts.append(static_cast<const QString*>(v.constData())->toUtf8());
     } else if (!appendPostgresNumber(texts, values[i])) {
       continue;  // NULL

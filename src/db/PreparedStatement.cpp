@@ -3,6 +3,7 @@
 #include "db/PgCursor.h"
 #include "db/StatementCursor.h"
 
+#include <QStringEncoder>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -62,24 +63,45 @@ Result<bool> PreparedStatement::run(std::span<const SqlValue> values, bool keepT
   // A text bound without a copy must outlive the run: true of execute,
   // whose values outlive the call, not of rows read after it.
   const auto texts = keepTexts ? SQLITE_TRANSIENT : SQLITE_STATIC;
+  // Texts reach the engine in its own encoding: one bound as UTF-16 would
+  // be converted back, into a fresh allocation, on every run. A QString is
+  // encoded into the statement's buffer, sized first so that it does not
+  // move while its texts are bound.
+  QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+  qsizetype room = 0;
+  for (const SqlValue& v : values) {
+    const QVariant& q = v.variant();
+    if (q.typeId() == QMetaType::QString)
+      room += utf8.requiredSpace(static_cast<const QString*>(q.constData())->size());
+  }
+  if (s.utf8Texts.size() < room) s.utf8Texts.resize(room);
+  char* next = s.utf8Texts.data();
   for (int i = 0; i < placeholders_; ++i) {
-    const QVariant& v = values[static_cast<size_t>(i)].variant();
+    const SqlValue& value = values[static_cast<size_t>(i)];
+    const QVariant& v = value.variant();
     int rc;
-    switch (v.typeId()) {
-      case QMetaType::Double:
-        rc = sqlite3_bind_double(s.statement, i + 1, *static_cast<const double*>(v.constData()));
-        break;
-      case QMetaType::Int:
-        rc = sqlite3_bind_int(s.statement, i + 1, *static_cast<const int*>(v.constData()));
-        break;
-      case QMetaType::QString: {
-        const QString& text = *static_cast<const QString*>(v.constData());
-        rc = sqlite3_bind_text16(s.statement, i + 1, text.utf16(), static_cast<int>(text.size() * 2), texts);
-        break;
+    if (value.isUtf8()) {
+      const QByteArrayView bytes = value.utf8Bytes();
+      rc = sqlite3_bind_text(s.statement, i + 1, bytes.data(), static_cast<int>(bytes.size()), texts);
+    } else {
+      switch (v.typeId()) {
+        case QMetaType::Double:
+          rc = sqlite3_bind_double(s.statement, i + 1, *static_cast<const double*>(v.constData()));
+          break;
+        case QMetaType::Int:
+          rc = sqlite3_bind_int(s.statement, i + 1, *static_cast<const int*>(v.constData()));
+          break;
+        case QMetaType::QString: {
+          const QString& text = *static_cast<const QString*>(v.constData());
+          char* const start = next;
+          next = utf8.appendToBuffer(next, text);
+          rc = sqlite3_bind_text(s.statement, i + 1, start, static_cast<int>(next - start), texts);
+          break;
+        }
+        default:
+          rc = sqlite3_bind_null(s.statement, i + 1);
+          break;
       }
-      default:
-        rc = sqlite3_bind_null(s.statement, i + 1);
-        break;
     }
     if (rc != SQLITE_OK) return Error(ErrorKind::Database, s.connection->lastEngineError());
   }

@@ -11,6 +11,9 @@ SqlValue::SqlValue(const QString& text) : value_(text.isNull() ? QString(QLatin1
 
 SqlValue::SqlValue(DateTime value) : value_(storedDateTime(value)) {}
 
-bool SqlValue::bindable() const { return value_.typeId() != QMetaType::Double || std::isfinite(value_.toDouble()); }
+bool SqlValue::bindable() const {
+  // Asked of every value of every run: read in place, not through toDouble.
+  return value_.typeId() != QMetaType::Double || std::isfinite(*static_cast<const double*>(value_.constData()));
+}
 
 }  // namespace nephelon

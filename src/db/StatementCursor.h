@@ -42,6 +42,9 @@ struct StatementCursor final : RecordSet::State {
   [[nodiscard]] QByteArrayView utf8At(int position) const override;
 
   sqlite3_stmt* statement;
+  // A PreparedStatement's texts of the current run in UTF-8, kept from run
+  // to run so that binding them allocates nothing once it is large enough.
+  QByteArray utf8Texts;
 };
 
 }  // namespace nephelon

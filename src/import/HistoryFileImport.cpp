@@ -21,20 +21,20 @@ Result<bool> importLines(TextFileReader& file, ImportWriter& writer, ImportProgr
                          bool tabSeparated, int year) {
   qint64 lineNumber = 0;
   bool cancelled = false;
+  HistoryRow row;  // one for every line: its texts are written over in place
   while (!file.atEnd()) {
     if (!meter.keepGoing(file, writer)) {
       cancelled = true;
       break;
     }
-    auto line = file.readLine();
+    auto line = file.readLineBytes();
     if (!line) return Error(line.errorKind(), writer.failed(line.error()));
     ++lineNumber;
-    const auto record = readHistoryLine(line.value(), tabSeparated, year, sourceId);
-    if (!record) continue;
-    auto present = writer.exists(sourceId, record->row.when);
+    if (!readHistoryLine(line.value(), tabSeparated, year, sourceId, row)) continue;
+    auto present = writer.exists(sourceId, row.when);
     if (!present) return Error(present.errorKind(), writer.failed(inLine(present.error(), lineNumber)));
     if (present.value()) continue;
-    if (auto done = writer.insert(record->row); !done) {
+    if (auto done = writer.insert(row); !done) {
       return Error(done.errorKind(), writer.failed(inLine(done.error(), lineNumber)));
     }
   }

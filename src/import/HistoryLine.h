@@ -14,6 +14,10 @@
 // copied observations table: day/month in field 2, time in field 3, the
 // year being the current one). Anything else is not a record.
 //
+// Fields in the station's own forms (plain decimals, dd.mm.yyyy, HH:nn) are
+// read directly; any other goes through the general rules (Numbers.h,
+// DateParser.h), which read those forms alike.
+//
 // readHistoryLine never holds more of the line than the thirteen fields it
 // needs: a line with more fields is refused as soon as the fourteenth
 // starts, so a huge line costs one pass and no copies.
@@ -21,6 +25,7 @@
 #include "core/DateTime.h"
 #include "import/HistoryRow.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -43,5 +48,13 @@ struct HistoryLineRecord {
 // currentYear completes the day/month dates of 13-field lines.
 [[nodiscard]] std::optional<HistoryLineRecord> readHistoryLine(QStringView line, bool tabSeparated, int currentYear,
                                                                qint32 sourceId);
+
+// The same for a line as the file holds it (TextFileReader's decoding):
+// true when it is a record, whose row is then in `row`. The row's wind
+// direction is written over in place, so a caller that keeps one row for
+// every line makes no text for it once the row holds one; after false the
+// row holds nothing of use.
+[[nodiscard]] bool readHistoryLine(QByteArrayView line, bool tabSeparated, int currentYear, qint32 sourceId,
+                                   HistoryRow& row);
 
 }  // namespace nephelon

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 
+#include <algorithm>
 #include <array>
 
 namespace nephelon {
@@ -53,15 +54,16 @@ Result<bool> HistoryStatements::exists(qint32 sourceId, DateTime when) const {
 
 namespace {
 
-std::array<SqlValue, kHistoryColumns> insertValues(const HistoryRow& r) {
-  const MinuteTexts m = textsOf(r.when);
+// The row's values with the three texts of its minute as given.
+std::array<SqlValue, kHistoryColumns> insertValues(const HistoryRow& r, SqlValue timeText, SqlValue dateText,
+                                                   SqlValue dateRead) {
   std::array<SqlValue, kHistoryColumns> values{
-      r.pressure,       r.inTemperature, r.inHumidity,
-      r.outTemperature, r.outHumidity,   r.dewpoint,
-      r.windchill,      r.windSpeed,     r.windDir ? SqlValue(*r.windDir) : SqlValue::null(),
-      r.rain24Hr,       r.rainTotal,     m.timeText,
-      m.dateText,       m.dateRead,      r.rain1Hr,
-      r.barTrend,       r.stability,     r.storm,
+      r.pressure,          r.inTemperature,     r.inHumidity,
+      r.outTemperature,    r.outHumidity,       r.dewpoint,
+      r.windchill,         r.windSpeed,         r.windDir ? SqlValue(*r.windDir) : SqlValue::null(),
+      r.rain24Hr,          r.rainTotal,         std::move(timeText),
+      std::move(dateText), std::move(dateRead), r.rain1Hr,
+      r.barTrend,          r.stability,         r.storm,
       r.sourceId};
   if (r.nulls != 0) {
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -86,10 +88,60 @@ Result<PreparedStatement> HistoryStatements::prepareDayTimes(const Database& db)
                     days + u')');
 }
 
-std::array<SqlValue, kHistoryColumns> HistoryStatements::values(const HistoryRow& row) { return insertValues(row); }
+std::array<SqlValue, kHistoryColumns> HistoryStatements::values(const HistoryRow& row) {
+  const MinuteTexts m = textsOf(row.when);
+  return insertValues(row, m.timeText, m.dateText, m.dateRead);
+}
+
+namespace {
+
+// The three texts of the minute as the engine stores them, formatted in
+// place: an import binds them for every row, and three QStrings a row cost
+// more than the rest of the binding.
+struct MinuteBytes {
+  char dateText[10];  // dd.mm.yyyy
+  char timeText[5];   // HH:nn
+  char dateRead[19];  // yyyy-mm-dd HH:nn:00, as storedDateTime (Schema.h) writes it
+
+  explicit MinuteBytes(DateTime when) {
+    const auto c = when.civil();
+    const auto two = [](char* out, int n) {
+      out[0] = static_cast<char>('0' + n / 10 % 10);
+      out[1] = static_cast<char>('0' + n % 10);
+    };
+    const auto four = [&](char* out, int n) {
+      two(out, n / 100);
+      two(out + 2, n);
+    };
+    two(dateText, c.day);
+    dateText[2] = '.';
+    two(dateText + 3, c.month);
+    dateText[5] = '.';
+    four(dateText + 6, c.year);
+    two(timeText, c.hour);
+    timeText[2] = ':';
+    two(timeText + 3, c.minute);
+    // civil() rounds to the second, so the minute with its seconds dropped
+    // is this one.
+    four(dateRead, c.year);
+    dateRead[4] = '-';
+    two(dateRead + 5, c.month);
+    dateRead[7] = '-';
+    two(dateRead + 8, c.day);
+    dateRead[10] = ' ';
+    std::copy_n(timeText, 5, dateRead + 11);
+    std::copy_n(":00", 3, dateRead + 16);
+  }
+};
+
+}  // namespace
 
 Result<bool> HistoryStatements::insert(const HistoryRow& r) const {
-  const auto values = insertValues(r);
+  // The minute's texts as bytes that live until the run is over.
+  const MinuteBytes m(r.when);
+  const auto values = insertValues(r, SqlValue::utf8(QByteArrayView(m.timeText, sizeof m.timeText)),
+                                   SqlValue::utf8(QByteArrayView(m.dateText, sizeof m.dateText)),
+                                   SqlValue::utf8(QByteArrayView(m.dateRead, sizeof m.dateRead)));
   auto n = insert_.execute(values);
   if (!n) return n.failure();
   return n.value() == 1;

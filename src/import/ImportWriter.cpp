@@ -63,15 +63,15 @@ qint64 minuteCode(qint64 day, const DateTime::Civil& c) {
 
 // The digits of a text that follows `layout` ('9' a digit, anything else
 // itself), or nothing.
-std::optional<qint64> digitsOf(const QString& text, QLatin1StringView layout) {
+std::optional<qint64> digitsOf(QByteArrayView text, QLatin1StringView layout) {
   if (text.size() != layout.size()) return std::nullopt;
   qint64 code = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
+    const char c = text[i];
     if (layout[i] == u'9') {
-      if (c < u'0' || c > u'9') return std::nullopt;
-      code = code * 10 + (c - u'0');
-    } else if (c != layout[i].unicode()) {
+      if (c < '0' || c > '9') return std::nullopt;
+      code = code * 10 + (c - '0');
+    } else if (c != layout[i].toLatin1()) {
       return std::nullopt;
     }
   }
@@ -112,9 +112,11 @@ Result<bool> ImportWriter::existsInDay(qint32 sourceId, DateTime when) {
     auto rows = dayTimes_->query(values);
     if (!rows) return rows.failure();
     for (const RecordSet& r = rows.value(); !r.atEnd();) {
-      auto date = r.text(0);
+      // The bytes as the engine holds them: a minute's texts are ASCII, and
+      // no other text can follow their layout.
+      auto date = r.textBytes(0);
       if (!date) return date.failure();
-      auto time = r.text(1);
+      auto time = r.textBytes(1);
       if (!time) return time.failure();
       const auto d = digitsOf(date.value(), QLatin1StringView("99.99.9999"));
       const auto t = digitsOf(time.value(), QLatin1StringView("99:99"));

@@ -50,6 +50,34 @@ TEST_F(PreparedStatementTest, BoundTextsRoundTripUnchanged) {
   EXPECT_EQ(rows(), static_cast<qint64>(std::size(texts)));
 }
 
+TEST_F(PreparedStatementTest, Utf8TextsRoundTripByteForByte) {
+  const QByteArray texts[] = {
+      "NNE",
+      "Station M\xc3\xa9rignac",  // é
+      "\xe2\x82\xac 12 \xf0\x9f\x8c\xa7",
+      "O'Brien's ?, -- ;",
+      "",  // the empty text, not NULL
+  };
+  const Database db = open();
+  auto insert = db.prepare(kInsertDir);
+  ASSERT_TRUE(insert.ok()) << insert.error().toStdString();
+  auto same = db.prepare(QStringLiteral("SELECT WindDir FROM History WHERE WindDir = ? AND SourceID = ?"));
+  ASSERT_TRUE(same.ok()) << same.error().toStdString();
+  for (qint32 i = 0; i < static_cast<qint32>(std::size(texts)); ++i) {
+    // The bytes live in a buffer of their own, as a writer formats them.
+    QByteArray bytes = texts[i];
+    auto n = insert.value().execute({SqlValue::utf8(bytes), at(2005, 3, 5, 14, 7), i});
+    ASSERT_TRUE(n.ok()) << n.error().toStdString();
+    bytes.fill('x');
+    // Found by the same text bound as a QString: the engine holds the same bytes.
+    auto rs = same.value().query({QString::fromUtf8(texts[i]), i});
+    ASSERT_TRUE(rs.ok()) << rs.error().toStdString();
+    ASSERT_FALSE(rs.value().atEnd()) << texts[i].constData();
+    EXPECT_FALSE(rs.value().isNull(0).value()) << i;
+    EXPECT_EQ(rs.value().text(0).value().toUtf8(), texts[i]);
+  }
+}
+
 TEST_F(PreparedStatementTest, NullAndEmptyTextsBindAsTheyAre) {
   struct Case {
     SqlValue value;

@@ -1,9 +1,15 @@
 #include "db/JetSql.h"
+#include "core/DateParser.h"
+#include "core/Numbers.h"
+#include "core/TextFileReader.h"
 #include "import/HistoryLine.h"
 #include "import/HistoryRow.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
 
 namespace nephelon {
 namespace {
@@ -155,6 +161,54 @@ TEST(ReadHistoryLine, AHugeLineIsRefusedWithoutCopies) {
   QString many;
   for (int i = 0; i < 200'000; ++i) many += QStringLiteral("1\t");
   EXPECT_FALSE(readHistoryLine(many, true, 2026, 1).has_value());
+}
+
+TEST(ReadHistoryLine, FileBytesReadAsTheGeneralRulesReadTheDecodedLine) {
+  struct Case {
+    const char* pressure;
+    const char* direction;
+    const char* time;
+    const char* date;
+  };
+  const Case cases[] = {
+      {"1013.2", "NNE", "14:30", "12.03.2004"},
+      {"-0", "Nord\xc3\xa9", "00:00", "01.01.2014"},  // UTF-8
+      {"+1.5", "Nord\xe9", "23:59", "31.12.1999"},    // Latin-1, byte for byte
+      {".5", "---", "9:05", "1.3.2004"},              // the general date and time forms
+      {"5.", "W", "14:30", "12/03/2004"},
+      {"1.5E2", "SSW", " 14:30", "12.03.2004 "},
+      {"2 5.5", "N", "14:30", "31.02.2004"},  // an impossible date: no record
+      {"12abc", "N", "25:61", "12.03.2004"},  // an impossible time: no record
+      {"0001234567890.12345678901", "N", "14:30", "12.03.2004"},
+      {"1e400", "N", "14:30", "12.03.2004"},  // not finite: no record
+      {"-", "N", "14:30", "00.00.0000"},
+  };
+  HistoryRow row;  // one row for every line, as the importer keeps it
+  for (const bool tab : {true, false}) {
+    for (const auto& c : cases) {
+      if (!tab && (std::strchr(c.pressure, ' ') || std::strchr(c.time, ' ') || std::strchr(c.date, ' '))) continue;
+      QList<QByteArray> f = {c.pressure, "21.5", "45",        "12.5",  "80",   "9.1",
+                             "11.8",     "5.4",  c.direction, "123.4", c.time, c.date};
+      const QByteArray line = f.join(tab ? "\t" : " ");
+      const QString decoded = decodeLine(line);
+      // What the general rules make of the fields, each on its own.
+      QString when = decodeLine(c.date);
+      when.replace(u'.', u'/');
+      const auto t = parseDateTime(when + u' ' + decodeLine(c.time));
+      const auto pressure = finiteLeadingNumber(decodeLine(c.pressure));
+      const bool record = t && pressure && t->date().dayNumber() != 0.0;
+      const auto general = readHistoryLine(decoded, tab, 2026, 4);
+      ASSERT_EQ(readHistoryLine(line, tab, 2026, 4, row), record) << line.constData();
+      ASSERT_EQ(general.has_value(), record) << line.constData();
+      if (!record) continue;
+      EXPECT_EQ(row.when, *t) << line.constData();
+      EXPECT_EQ(row.pressure, *pressure) << line.constData();
+      EXPECT_EQ(std::signbit(row.pressure), std::signbit(*pressure)) << line.constData();
+      const QString direction = decodeLine(c.direction);
+      EXPECT_EQ(row.windDir, direction == u"---" ? std::nullopt : std::optional<QString>(direction));
+      EXPECT_EQ(historyInsertStatement(row), historyInsertStatement(general->row)) << line.constData();
+    }
+  }
 }
 
 TEST(HistoryRowStatements, AreTheSharedTexts) {
