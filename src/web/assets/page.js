@@ -10,6 +10,8 @@
   const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
   const COMPASS = ['N', 'NNE', 'NE', 'ENE', 'E', 'ESE', 'SE', 'SSE', 'S', 'SSW', 'SW', 'WSW', 'W', 'WNW', 'NW', 'NNW'];
   const SVG = 'http://www.w3.org/2000/svg';
+  // The graphs and summaries in the units the current readings are shown in.
+  const UNITS = 'settings';
 
   // dygraphs' own legend sets inline style attributes, which the policy
   // refuses; each chart writes its legend below it instead.
@@ -237,8 +239,9 @@
     return figure;
   }
 
-  function traceLabel(trace, taken) {
+  function traceLabel(trace, unit, taken) {
     let label = `${trace.source_name}: ${trace.type}`;
+    if (unit) label += ` (${unit})`;
     if (trace.offset) label += ` (${trace.offset > 0 ? '+' : ''}${trace.offset} d)`;
     let unique = label;
     for (let n = 2; taken.has(unique); ++n) unique = `${label} #${n}`;
@@ -275,13 +278,14 @@
     const traces = favourite.traces || [];
     const ticket = ++holder.ticket;
     const seriesList = await Promise.all(
-      traces.map((t) =>
-        api(`/api/series?${query({ source: t.source, type: t.type, from, to, points, offset: t.offset || 0 })}`),
-      ),
+      traces.map((t) => {
+        const params = { source: t.source, type: t.type, from, to, points, offset: t.offset || 0, units: UNITS };
+        return api(`/api/series?${query(params)}`);
+      }),
     );
     if (ticket !== holder.ticket) return;
     const taken = new Set();
-    const labels = ['Time', ...traces.map((t) => traceLabel(t, taken))];
+    const labels = ['Time', ...traces.map((t, i) => traceLabel(t, seriesList[i].unit, taken))];
     const data = mergeSeries(seriesList);
     const chart = drawChart(holder, data, {
       labels,
@@ -363,7 +367,9 @@
     const ticket = ++windTicket;
     let wind;
     try {
-      wind = await api(`/api/summary/wind?${query({ source: summarySource.value, date: byId('wind-date').value })}`);
+      wind = await api(
+        `/api/summary/wind?${query({ source: summarySource.value, date: byId('wind-date').value, units: UNITS })}`,
+      );
       if (ticket !== windTicket) return;
     } catch (e) {
       if (ticket !== windTicket) return;
@@ -408,10 +414,11 @@
       }
     });
     rose.replaceChildren(svg);
+    const speed = wind.unit ? `${number(wind.max)} ${wind.unit}` : number(wind.max);
     text.textContent =
       wind.max === null || wind.max === undefined
         ? 'No wind readings on this day.'
-        : `Max ${number(wind.max)} at ${wind.max_time || '-'} from ${wind.direction || '-'}`;
+        : `Max ${speed} at ${wind.max_time || '-'} from ${wind.direction || '-'}`;
   }
 
   const maxMinHolder = holderOf(byId('maxmin'));
@@ -426,6 +433,7 @@
           type: byId('maxmin-type').value,
           from: byId('maxmin-from').value,
           to: byId('maxmin-to').value,
+          units: UNITS,
         })}`,
       );
       if (ticket !== maxMinHolder.ticket) return;
@@ -474,13 +482,15 @@
     if (!summarySource.value) return;
     const ticket = ++rainHolder.ticket;
     try {
-      const rain = await api(`/api/summary/rain?${query({ source: summarySource.value, month: byId('rain-month').value })}`);
+      const rain = await api(
+        `/api/summary/rain?${query({ source: summarySource.value, month: byId('rain-month').value, units: UNITS })}`,
+      );
       if (ticket !== rainHolder.ticket) return;
       title.textContent = rain.title || '';
       const days = rain.days || [];
       const data = days.map(([day, mm]) => [day, mm === null ? NaN : mm]);
       const chart = drawChart(rainHolder, data, {
-        labels: ['Day', 'Rain'],
+        labels: ['Day', rain.unit ? `Rain (${rain.unit})` : 'Rain'],
         colors: [chartColours().bar],
         plotter: barPlotter,
         includeZero: true,
