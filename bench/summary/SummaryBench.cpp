@@ -134,6 +134,31 @@ double timeOf(int runs, const std::function<void()>& work) {
   return milliseconds(t) / runs;
 }
 
+// Two pieces of work timed in turns, one run of each after the other, so
+// that a shared machine's load falls on both alike: the median of each, in
+// milliseconds.
+std::pair<double, double> interleavedMedians(int runs, const std::function<void()>& ours,
+                                             const std::function<void()>& theirs) {
+  ours();
+  theirs();
+  std::vector<double> a;
+  std::vector<double> b;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer t;
+    t.start();
+    ours();
+    a.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    t.restart();
+    theirs();
+    b.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+  }
+  const auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  return {median(a), median(b)};
+}
+
 // The statement translated, stepped to its end on the open connection, the
 // given columns read from every row as the operation reads them.
 std::vector<std::vector<double>> reference(sqlite3* db, const QString& jet, const std::vector<int>& numbers,
@@ -282,10 +307,13 @@ int main(int argc, char** argv) {
     printPlan(db, daysSql);
     MaxMinSummary summary(be.env, settings);
     summary.setClearPrevious(true);
-    const double ours = timeOf(runs, [&] { (void)summary.drawMaxMinChart(sources, 1, 1, from, to); });
-    const bool identical = sameRows(summary);
     std::vector<std::vector<double>> daysRows;
-    const double refDays = timeOf(runs, [&] { daysRows = reference(db, daysSql, {2, 3}, {0, 1}, &bytes); });
+    // Short enough for the load of the moment to decide a mean: medians of
+    // runs taken in turns, ten times as many.
+    const auto [ours, refDays] =
+        interleavedMedians(runs * 10, [&] { (void)summary.drawMaxMinChart(sources, 1, 1, from, to); },
+                           [&] { daysRows = reference(db, daysSql, {2, 3}, {0, 1}, &bytes); });
+    const bool identical = sameRows(summary);
     std::printf(
         "%-34s ours %8.2f ms  the statement over History %8.2f ms: %.3fx (goal: under 4 ms: %s)  "
         "results %s\n",
