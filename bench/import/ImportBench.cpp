@@ -184,9 +184,9 @@ int main(int argc, char** argv) {
   std::printf("  the same without the daily summary's triggers: %8.2f s\n", plainSeconds);
   std::printf("rows: ours %lld, reference %lld\n", static_cast<long long>(rowCounts[0]),
               static_cast<long long>(rowCounts[1]));
-  std::printf("ratio first / reference:  %.2f  (goal <= 2)\n", firstSeconds / referenceSeconds);
+  std::printf("ratio first / reference:  %.2f  (goal <= 1.2)\n", firstSeconds / referenceSeconds);
   std::printf("ratio second / reference: %.2f  (goal <= 1)\n", secondSeconds / referenceSeconds);
-  std::printf("against sqlite3 without the triggers: first %.2f (goal <= 2), second %.2f (goal <= 1)\n",
+  std::printf("against sqlite3 without the triggers: first %.2f (goal <= 1.5), second %.2f (goal <= 1)\n",
               firstSeconds / plainSeconds, secondSeconds / plainSeconds);
   std::printf("peak memory: %ld kB before the imports, %ld kB after\n", memoryBefore, peakKilobytes());
   return rowCounts[0] == rowCounts[1] && rowCounts[0] == lines ? 0 : 1;
