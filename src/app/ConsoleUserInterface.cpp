@@ -2,22 +2,6 @@
 
 namespace nephelon {
 
-namespace {
-
-MessageAnswer defaultAnswer(MessageButtons buttons) {
-  switch (buttons) {
-    case MessageButtons::Ok:
-    case MessageButtons::OkCancel:
-      return MessageAnswer::Ok;
-    case MessageButtons::YesNo:
-    case MessageButtons::YesNoCancel:
-      return MessageAnswer::Yes;
-  }
-  return MessageAnswer::Ok;
-}
-
-}  // namespace
-
 MessageAnswer ConsoleUserInterface::messageBox(const QString& text, const QString& title, MessageIcon icon,
                                                MessageButtons buttons) {
   std::FILE* out = icon == MessageIcon::Critical ? errors_ : messages_;
@@ -29,7 +13,7 @@ MessageAnswer ConsoleUserInterface::messageBox(const QString& text, const QStrin
   const QByteArray bytes = (title.isEmpty() ? line : title + QStringLiteral(": ") + line).toUtf8();
   std::fprintf(out, "%s\n", bytes.constData());
   std::fflush(out);
-  return defaultAnswer(buttons);
+  return firstButton(buttons);
 }
 
 QString ConsoleUserInterface::inputBox(const QString&, const QString&, const QString& defaultText) {

@@ -11,6 +11,19 @@ enum class MessageIcon { None, Critical, Question, Exclamation, Information };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
+// The answer of a box nobody is there to answer: its first button.
+[[nodiscard]] constexpr MessageAnswer firstButton(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::Ok:
+    case MessageButtons::OkCancel:
+      return MessageAnswer::Ok;
+    case MessageButtons::YesNo:
+    case MessageButtons::YesNoCancel:
+      return MessageAnswer::Yes;
+  }
+  return MessageAnswer::Ok;
+}
+
 class UserInterface {
  public:
   virtual ~UserInterface() = default;

@@ -3,15 +3,7 @@
 namespace nephelon {
 
 MessageAnswer QuietEnv::Silent::messageBox(const QString&, const QString&, MessageIcon, MessageButtons buttons) {
-  switch (buttons) {
-    case MessageButtons::Ok:
-    case MessageButtons::OkCancel:
-      return MessageAnswer::Ok;
-    case MessageButtons::YesNo:
-    case MessageButtons::YesNoCancel:
-      return MessageAnswer::Yes;
-  }
-  return MessageAnswer::Ok;
+  return firstButton(buttons);
 }
 
 void QuietEnv::Keeper::reportError(const QString& message) {

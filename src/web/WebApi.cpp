@@ -467,20 +467,23 @@ QString colourText(qint32 colour) {
       .arg((colour >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
 }
 
+// body run on the primary database, read-only; the 500 answer when it fails.
+std::optional<WebResponse> readPrimary(Call& call, const std::function<Status(const Database&)>& body) {
+  const Status read = withDatabase(call.env(), call.settings().data().database, kReadError, body, Access::ReadOnly);
+  if (read) return std::nullopt;
+  return WebResponse::error(500, read.error().isEmpty() ? QStringLiteral("no weather database is set") : read.error());
+}
+
 WebResponse favouritesAnswer(Call& call) {
   std::vector<FavouriteRow> favourites;
-  const Status read = withDatabase(
-      call.env(), call.settings().data().database, kReadError,
-      [&](const Database& db) -> Status {
+  if (auto failed = readPrimary(call, [&](const Database& db) -> Status {
         auto rows = readFavouriteRows(db);
         if (!rows) return rows.failure();
         favourites = rows.value();
         return success();
-      },
-      Access::ReadOnly);
-  if (!read)
-    return WebResponse::error(500,
-                              read.error().isEmpty() ? QStringLiteral("no weather database is set") : read.error());
+      })) {
+    return *failed;
+  }
   QJsonArray list;
   for (const FavouriteRow& f : favourites) {
     QJsonArray traces;
@@ -504,18 +507,14 @@ WebResponse diaryAnswer(Call& call) {
   auto range = call.range(WebApi::kMostDays);
   if (!range) return failed(range.failure());
   std::vector<DiaryEntry> entries;
-  const Status read = withDatabase(
-      call.env(), call.settings().data().database, kReadError,
-      [&](const Database& db) -> Status {
+  if (auto failed = readPrimary(call, [&](const Database& db) -> Status {
         auto rows = DayDiary::readDays(db, range.value().first, range.value().second);
         if (!rows) return rows.failure();
         entries = rows.value();
         return success();
-      },
-      Access::ReadOnly);
-  if (!read)
-    return WebResponse::error(500,
-                              read.error().isEmpty() ? QStringLiteral("no weather database is set") : read.error());
+      })) {
+    return *failed;
+  }
   QJsonArray list;
   for (const DiaryEntry& e : entries) {
     list.append(QJsonObject{
