@@ -100,7 +100,7 @@ class Poller:
         self.next = time.monotonic()
         self.ok = 0
         self.failed = 0
-        self.slowest = 0.0
+        self.took = []
 
     def start(self):
         self.sock = socket.socket()
@@ -117,7 +117,7 @@ class Poller:
             self.ok += 1
         else:
             self.failed += 1
-        self.slowest = max(self.slowest, time.monotonic() - self.began)
+        self.took.append(time.monotonic() - self.began)
         self.sock = None
 
 
@@ -284,8 +284,11 @@ def main():
         print(f"  {len(clients)} event clients, each got: {published}; all the same events in the same order:"
               f" {'yes' if same else 'NO'} ({len(digests)} distinct streams,"
               f" {sum(1 for c in counts if c != published)} clients differ, {cut} cut off before the run's end)")
+        took = sorted(t for p in pollers for t in p.took)
         print(f"  {len(pollers)} pollers: {sum(p.ok for p in pollers)} answers, {sum(p.failed for p in pollers)}"
-              f" failed, slowest {max(p.slowest for p in pollers) * 1000:.0f} ms")
+              f" failed; answer times: median {took[len(took) // 2] * 1000:.0f} ms, 99th percentile"
+              f" {took[len(took) * 99 // 100] * 1000:.0f} ms, slowest {took[-1] * 1000:.0f} ms,"
+              f" {sum(1 for t in took if t > 1)} over 1 s")
         if not same or not published.get("reading") or not published.get("logged"):
             return 1
     return 0
