@@ -143,6 +143,10 @@
     const callbacks = legendCallbacks(holder.legend, options.xText);
     const settings = { ...options, ...themed() };
     delete settings.xText;
+    // The benchmarks time a load to the first graph drawn (bench/web).
+    settings.drawCallback = () => {
+      if (performance.getEntriesByName('nephelon-first-graph').length === 0) performance.mark('nephelon-first-graph');
+    };
     const chart = new Dygraph(element, data, settings);
     chart.updateOptions(withColours(chart, callbacks), true);
     charts.add(chart);
