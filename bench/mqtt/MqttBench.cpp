@@ -73,6 +73,30 @@ void runEvents(int milliseconds) {
   }
 }
 
+// Passes the cycle's calls on, adding up the time they take: the
+// publisher's own share of a cycle, apart from the disk's noise.
+class TimedObserver final : public ReadingObserver {
+ public:
+  explicit TimedObserver(ReadingObserver& inner) : inner_(inner) {}
+  void currentRead(const Source& source, const Reading& reading) override {
+    const auto start = Timer::now();
+    inner_.currentRead(source, reading);
+    const double took = std::chrono::duration<double, std::milli>(Timer::now() - start).count();
+    ms += took;
+    currentMs += took;
+  }
+  void readingLogged(const Source& source, const Reading& reading) override {
+    const auto start = Timer::now();
+    inner_.readingLogged(source, reading);
+    ms += std::chrono::duration<double, std::milli>(Timer::now() - start).count();
+  }
+  double ms = 0;
+  double currentMs = 0;
+
+ private:
+  ReadingObserver& inner_;
+};
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -177,12 +201,16 @@ int main(int argc, char** argv) {
   runEvents(2000);  // connected, online and discovery out
 
   ReadingObserver nobody;
+  TimedObserver timedNobody(nobody);
+  TimedObserver timedPublishing(publishing);
+  TimedObserver timedStranded(stranded);
   struct Mode {
     const char* name;
-    ReadingObserver* observer;
+    TimedObserver* observer;
     std::vector<double> ms;
   };
-  std::vector<Mode> modes{{"off", &nobody, {}}, {"on", &publishing, {}}, {"broker stopped", &stranded, {}}};
+  std::vector<Mode> modes{
+      {"off", &timedNobody, {}}, {"on", &timedPublishing, {}}, {"broker stopped", &timedStranded, {}}};
   for (int c = 0; c < cycles; ++c) {
     for (Mode& mode : modes) {
       main.setReadingObserver(*mode.observer);
@@ -197,6 +225,19 @@ int main(int argc, char** argv) {
     }
   }
   main.setReadingObserver(nobody);
+  // The publisher's whole work for a cycle, its calls and what it publishes
+  // after the cycle, alone.
+  std::vector<double> alone;
+  for (int c = 0; c < cycles; ++c) {
+    const auto start = Timer::now();
+    main.sources().forEach([&](const LoadedSource& s) {
+      publishing.currentRead(s.source, s.latest);
+      publishing.readingLogged(s.source, s.latest);
+    });
+    publishing.publishHanded();
+    alone.push_back(std::chrono::duration<double, std::milli>(Timer::now() - start).count());
+    runEvents(200);
+  }
   const double off = median(modes[0].ms);
   const double on = median(modes[1].ms);
   const double stopped = median(modes[2].ms);
@@ -204,7 +245,12 @@ int main(int argc, char** argv) {
   std::printf("  publishing off              %8.1f ms\n", off);
   std::printf("  publishing on               %8.1f ms   ratio %.3f (aim: within 1.05)\n", on, on / off);
   std::printf("  on, broker stopped          %8.1f ms   ratio %.3f (aim: within 1.05)\n", stopped, stopped / off);
-  std::printf("  state messages the broker took: %d\n", publishing.acknowledged());
+  std::printf("  in the publisher's calls, per cycle: on %.2f ms, broker stopped %.2f ms\n",
+              timedPublishing.ms / cycles, timedStranded.ms / cycles);
+  std::printf("  the publisher's work for a cycle, alone: %.2f ms\n", median(alone));
+  std::printf("  of which currentRead: on %.2f ms, broker stopped %.2f ms\n", timedPublishing.currentMs / cycles,
+              timedStranded.currentMs / cycles);
+  std::printf("  messages the broker took: %d\n", publishing.acknowledged());
   publishing.finish(2000);
   stranded.finish(0);
   broker.kill();

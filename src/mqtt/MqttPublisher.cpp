@@ -19,6 +19,9 @@ MqttPublisher::MqttPublisher(const Env& env, const Settings& settings, QObject* 
     : QObject(parent), env_(env), mqtt_(settings.mqtt()), client_(settings.mqtt()) {
   poll_.setInterval(kFilePollMs);
   connect(&poll_, &QTimer::timeout, this, &MqttPublisher::pollFiles);
+  handOver_.setSingleShot(true);
+  handOver_.setInterval(0);
+  connect(&handOver_, &QTimer::timeout, this, &MqttPublisher::publishHanded);
   connect(&client_, &MqttClient::linkUp, this, &MqttPublisher::onLinkUp);
   connect(&client_, &MqttClient::linkDown, this, &MqttPublisher::onLinkDown);
 }
@@ -43,6 +46,7 @@ bool MqttPublisher::start(const SourceCollection& sources) {
 void MqttPublisher::finish(int milliseconds) {
   if (finished_) return;
   poll_.stop();
+  publishHanded();
   if (!started_) {
     finished_ = true;
     return;
@@ -73,11 +77,28 @@ QByteArray MqttPublisher::fileMark(const Source& source) {
 }
 
 void MqttPublisher::currentRead(const Source& source, const Reading& reading) {
-  if (started_ && !finished_) offerCurrent(source, &reading);
+  if (!started_ || finished_) return;
+  handed_.push_back({source, reading, false});
+  if (!handOver_.isActive()) handOver_.start();
 }
 
 void MqttPublisher::readingLogged(const Source& source, const Reading& reading) {
-  if (started_ && !finished_) (void)client_.publish(stateMessage(mqtt_, source, reading));
+  if (!started_ || finished_) return;
+  handed_.push_back({source, reading, true});
+  if (!handOver_.isActive()) handOver_.start();
+}
+
+void MqttPublisher::publishHanded() {
+  handOver_.stop();
+  const std::vector<Handed> handed = std::move(handed_);
+  handed_.clear();
+  for (const Handed& h : handed) {
+    if (h.logged) {
+      (void)client_.publish(stateMessage(mqtt_, h.source, h.reading));
+    } else {
+      offerCurrent(h.source, &h.reading);
+    }
+  }
 }
 
 void MqttPublisher::pollFiles() {

@@ -6,8 +6,9 @@
 // once per connection.
 //
 // Never in the cycle's way: the client's thread does the network; what the
-// cycle hands over is queued. A broker that cannot be reached is reported
-// once ("MQTT Error: "), and once when it is back.
+// cycle hands over is kept and published once the cycle has returned to the
+// event loop. A broker that cannot be reached is reported once ("MQTT
+// Error: "), and once when it is back.
 //
 // Lives on the cycle's thread; the Env, the settings and the watched
 // sources outlive it.
@@ -22,6 +23,7 @@
 #include <QObject>
 #include <QTimer>
 #include <map>
+#include <vector>
 
 namespace nephelon {
 
@@ -52,8 +54,15 @@ class MqttPublisher : public QObject, public ReadingObserver {
 
   // One look at every watched file, as the timer takes it.
   void pollFiles();
+  // Publishes what the cycle handed over; the event loop runs it after the cycle.
+  void publishHanded();
 
  private:
+  struct Handed {
+    Source source;
+    Reading reading;
+    bool logged = false;  // else read
+  };
   struct Seen {
     QByteArray file;          // time and size last published, or noted at the first look
     qint64 publishedMs = -1;  // when current was last published
@@ -70,6 +79,8 @@ class MqttPublisher : public QObject, public ReadingObserver {
   MqttClient client_;
   const SourceCollection* sources_ = nullptr;
   QTimer poll_;
+  QTimer handOver_;
+  std::vector<Handed> handed_;
   std::map<qint32, Seen> seen_;
   bool started_ = false;
   bool finished_ = false;

@@ -79,7 +79,8 @@ TEST(MqttPublisher, PublishesStatusDiscoveryStatesAndRewritesOfTheFile) {
   reading.readDate = testing::at(2026, 12, 18, 12, 0);
   reading.temperatureOut = -3.2;
   publisher.readingLogged(source, reading);
-  const auto state = watcher.waitFor("nephelon/roof_north_1_shed/state", 5000);
+  std::optional<testing::ReceivedMessage> state;
+  spin([&] { return (state = watcher.waitFor("nephelon/roof_north_1_shed/state", 0)).has_value(); });
   ASSERT_TRUE(state.has_value());
   EXPECT_EQ(state->payload, readingPayload(reading));
 
