@@ -106,6 +106,9 @@ class Main : public QObject {
   };
   [[nodiscard]] PictureRun exportPictures();
 
+  // Who is told of each reading from now on; it outlives this object.
+  void setReadingObserver(ReadingObserver& observer) { observer_ = &observer; }
+
   void setTimerEnabled(bool enabled);
   [[nodiscard]] bool timerEnabled() const { return timer_.isActive(); }
   // For runs that compress time: the timer's period in milliseconds.
@@ -184,6 +187,8 @@ class Main : public QObject {
   const FavouriteExports& exports_;
   GraphOperations& graph_;
   TrayIcon& tray_;
+  ReadingObserver noObserver_;
+  ReadingObserver* observer_ = &noObserver_;
   SourceCollection sources_;
   CurrentPanel panel_;
   SourceSelector currentSourceSelector_;

@@ -2,9 +2,12 @@
 // What start-up and the refresh cycle ask of the parts that draw: the
 // history graph (graph/GraphOperations.h) and the tray icon. A run without
 // a window, which has no graph and no tray, uses the quiet implementations
-// below, whose redraw always succeeds so the cycle moves on.
+// below, whose redraw always succeeds so the cycle moves on. And whom the
+// cycle tells of each reading (ReadingObserver), by default no one.
 
 #include "core/DateTime.h"
+#include "core/Reading.h"
+#include "sources/Source.h"
 #include "graph/GraphOperations.h"
 
 #include <QString>
@@ -22,6 +25,16 @@ class TrayIcon {
   // The tip shown over the icon (the cycle's state in a line).
   virtual void setTip(const QString& tip) = 0;
   virtual void remove() = 0;
+};
+
+// Told on the cycle's thread, which it must not hold up: currentRead each
+// time a source's current-data file yielded a reading, readingLogged once
+// that reading is stored in the History.
+class ReadingObserver {
+ public:
+  virtual ~ReadingObserver() = default;
+  virtual void currentRead(const Source&, const Reading&) {}
+  virtual void readingLogged(const Source&, const Reading&) {}
 };
 
 class NoGraph final : public GraphOperations {

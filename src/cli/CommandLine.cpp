@@ -7,6 +7,7 @@
 #include "cli/GraphCommands.h"
 #include "cli/HeadlessRun.h"
 #include "cli/ImportCommands.h"
+#include "cli/MqttCommand.h"
 #include "cli/Network.h"
 #include "cli/WebCommand.h"
 #include "cli/RunContext.h"
@@ -248,6 +249,13 @@ const std::vector<Command>& commands() {
        {},
        0,
        webCommand},
+      {{QStringLiteral("mqtt"), QStringLiteral("test")},
+       QStringLiteral("mqtt test"),
+       QStringLiteral("connect to the MQTT broker of [Mqtt] and publish a test message on PREFIX/test"),
+       {},
+       {},
+       0,
+       mqttTestCommand},
       {{QStringLiteral("fetch")},
        QStringLiteral("fetch HOST[:PORT] [--source NAME ...] [--date dd/mm/yyyy] [--timeout SECONDS]"),
        QStringLiteral("fetch a day of readings (today unless --date) from a Nephelon server into the primary database"),

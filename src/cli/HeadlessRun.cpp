@@ -1,6 +1,8 @@
 #include "cli/HeadlessRun.h"
 
 #include "app/Main.h"
+#include "cli/MqttCommand.h"
+#include "mqtt/MqttPublisher.h"
 #include "cli/CycleGraph.h"
 #include "cli/RunContext.h"
 #include "cli/SimulatedDays.h"
@@ -21,6 +23,9 @@ void sayRunLine(const QString& text) {
 }
 
 namespace {
+
+// How long --once waits for the broker to take its messages.
+constexpr int kOnceMqttWaitMs = 5000;
 
 QString describe(const Source& s) {
   return QStringLiteral("  %1 %2 (%3) %4")
@@ -56,6 +61,7 @@ int runOnce(RunContext& context) {
   // runs within the same ten minutes stamp a station reading alike, so the
   // second logs nothing twice.
   const DateTime stamp = Main::cycleBoundary(context.env().clock().epochMs()).local;
+  const std::unique_ptr<MqttPublisher> mqtt = startMqttOfSettings(context, main);
   bool all = true;
   for (const Main::SourceOutcome& o : main.logAllNow(stamp)) {
     QString line = QStringLiteral("source %1 %2: ").arg(o.sourceID).arg(o.name);
@@ -77,6 +83,8 @@ int runOnce(RunContext& context) {
   }
   if (const int pictures = graph.writeCyclePictures(); pictures > 0)
     sayRunLine(QStringLiteral("graph pictures written: %1").arg(pictures));
+  // What the broker has not taken by then is let go: the logging decides the exit.
+  if (mqtt) mqtt->finish(kOnceMqttWaitMs);
   return all ? 0 : 1;
 }
 

@@ -5,10 +5,12 @@
 #include "app/Main.h"
 #include "cli/CycleGraph.h"
 #include "cli/HeadlessRun.h"
+#include "cli/MqttCommand.h"
 #include "cli/RunContext.h"
 #include "cli/SimulatedDays.h"
 #include "cli/StopSignals.h"
 #include "cli/WebCommand.h"
+#include "mqtt/MqttPublisher.h"
 #include "web/WebService.h"
 #include "core/DateFormat.h"
 
@@ -44,6 +46,7 @@ int runHeadless(RunContext& context, const HeadlessOptions& options) {
   sayRunLine(QStringLiteral("Nephelon is running without a window (Ctrl-C or SIGTERM stops it)"));
   sayWhatWasLoaded(context, main);
   const std::unique_ptr<WebService> web = startWebPageOfSettings(context);
+  const std::unique_ptr<MqttPublisher> mqtt = startMqttOfSettings(context, main);
   sayRunLine(QStringLiteral("next cycle: %1").arg(formatDateTime(main.nextCycle(), u"yyyy-mm-dd HH:nn")));
 
   StopSignals stop;

@@ -1,4 +1,6 @@
+#include "cli/MqttCommand.h"
 #include "cli/WebCommand.h"
+#include "mqtt/MqttPublisher.h"
 #include "web/WebService.h"
 #include "cli/WindowRun.h"
 
@@ -270,6 +272,8 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
       [](const QString& line) { printLine(stdout, line); }, [&window] { window.exitProgram(); });
   // The live web page, when [Web] asks for it, served beside the window's cycle.
   const std::unique_ptr<WebService> web = options.measured() ? nullptr : startWebPageOfSettings(context);
+  const std::unique_ptr<MqttPublisher> mqtt =
+      options.measured() ? nullptr : startMqttOfSettings(context, window.program());
   // A logout or a kill closes the window the same way as Exit.
   StopSignals stop;
   QObject::connect(&stop, &StopSignals::stopRequested, &window, &MainWindow::exitProgram);

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <array>
@@ -26,7 +27,7 @@ struct SettingsText {
   const char* widget;
   QString& (*field)(Settings&);
 };
-const std::array<SettingsText, 9> kSettingsTexts{{
+const std::array<SettingsText, 15> kSettingsTexts{{
     {"Txt_10", [](Settings& s) -> QString& { return s.data().graphic; }},
     {"Txt_11", [](Settings& s) -> QString& { return s.misc().errorLog; }},
     {"Txt_18", [](Settings& s) -> QString& { return s.misc().rssTemplate; }},
@@ -36,6 +37,19 @@ const std::array<SettingsText, 9> kSettingsTexts{{
     {"Txt_22", [](Settings& s) -> QString& { return s.mail().from; }},
     {"Txt_23", [](Settings& s) -> QString& { return s.mail().to; }},
     {"Txt_24", [](Settings& s) -> QString& { return s.data().database; }},
+    {"txtMqttHost", [](Settings& s) -> QString& { return s.mqtt().host; }},
+    {"txtMqttUser", [](Settings& s) -> QString& { return s.mqtt().user; }},
+    {"txtMqttPassword", [](Settings& s) -> QString& { return s.mqtt().password; }},
+    {"txtMqttCaFile", [](Settings& s) -> QString& { return s.mqtt().caFile; }},
+    {"txtMqttTopic", [](Settings& s) -> QString& { return s.mqtt().topic; }},
+    {"txtMqttDiscoveryPrefix", [](Settings& s) -> QString& { return s.mqtt().discoveryPrefix; }},
+}};
+
+// The MQTT tab's boxes, which have no rule of their own.
+constexpr std::array<std::pair<const char*, bool MqttSettings::*>, 3> kMqttBoxes{{
+    {"chkMqttEnabled", &MqttSettings::enabled},
+    {"chkMqttTls", &MqttSettings::tls},
+    {"chkMqttDiscovery", &MqttSettings::discovery},
 }};
 
 // The band limits Txt_0 .. Txt_9: bandwidth group i / 2, its minimum for an
@@ -168,7 +182,36 @@ PreferencesDialog::PreferencesDialog(const Env& env, PreferencesPresenter& prefe
   showState();
 }
 
-PreferencesDialog::~PreferencesDialog() { preferences_.setVisible(false); }
+PreferencesDialog::~PreferencesDialog() {
+  preferences_.setVisible(false);
+  if (mqttTest_.joinable()) mqttTest_.join();
+}
+
+void PreferencesDialog::setMqttTester(MqttTester tester) {
+  testMqtt_ = std::move(tester);
+  showState();
+}
+
+void PreferencesDialog::testMqtt() {
+  if (!testMqtt_ || mqttTest_.joinable()) return;
+  ui_->lblMqttTest->setText(QStringLiteral("Connecting to %1:%2 ...")
+                                .arg(preferences_.settings().mqtt().host)
+                                .arg(preferences_.settings().mqtt().port));
+  ui_->cmdMqttTest->setEnabled(false);
+  mqttTest_ = std::thread([this, tester = testMqtt_, mqtt = preferences_.settings().mqtt()] {
+    const Result<QString> tested = tester(mqtt);
+    const QString said = tested ? tested.value() : QStringLiteral("Failed: ") + tested.error();
+    // Dropped with the dialog, which waits for this thread as it goes.
+    QMetaObject::invokeMethod(
+        this,
+        [this, said] {
+          mqttTest_.join();
+          ui_->lblMqttTest->setText(said);
+          showState();
+        },
+        Qt::QueuedConnection);
+  });
+}
 
 void PreferencesDialog::connectWidgets() {
   // textEdited is the user's typing only, never showState's own setText.
@@ -202,6 +245,14 @@ void PreferencesDialog::connectWidgets() {
   connect(ui_->cmdSource_3, &QPushButton::clicked, this, [this] { (void)preferences_.saveShownSource(); });
   connect(ui_->cmd_10, &QPushButton::clicked, this, &PreferencesDialog::importData);
   connect(ui_->cmd_14, &QPushButton::clicked, this, [this] { (void)preferences_.sendTestMail(sendMail_); });
+  for (const auto& [name, field] : kMqttBoxes) {
+    connect(child<QCheckBox>(this, name), &QCheckBox::clicked, this, [this, field = field](bool ticked) {
+      preferences_.editSettings([&](Settings& s) { s.mqtt().*field = ticked; });
+    });
+  }
+  connect(ui_->spnMqttPort, &QSpinBox::valueChanged, this,
+          [this](int port) { preferences_.editSettings([&](Settings& s) { s.mqtt().port = port; }); });
+  connect(ui_->cmdMqttTest, &QPushButton::clicked, this, &PreferencesDialog::testMqtt);
 
   // The four colour buttons, in the order of ColourSettings.
   const std::array<std::pair<QPushButton*, qint32 ColourSettings::*>, 4> colourButtons{{
@@ -256,6 +307,16 @@ void PreferencesDialog::showState() {
     boxes_[i]->setChecked(kBoxes[i].ticked(settings));
   }
   ui_->chk_3->setEnabled(preferences_.autoPictureAvailable());
+  for (const auto& [name, field] : kMqttBoxes) {
+    auto* box = child<QCheckBox>(this, name);
+    const QSignalBlocker quiet(box);
+    box->setChecked(settings.mqtt().*field);
+  }
+  {
+    const QSignalBlocker quiet(ui_->spnMqttPort);
+    ui_->spnMqttPort->setValue(settings.mqtt().port);
+  }
+  ui_->cmdMqttTest->setEnabled(testMqtt_ && !mqttTest_.joinable());
   {
     const QSignalBlocker quiet(ui_->cboMins);
     ui_->cboMins->setCurrentIndex(settings.data().intervalIndex);

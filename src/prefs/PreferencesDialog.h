@@ -15,12 +15,14 @@
 // The presenter and the Env must outlive the dialog.
 
 #include "core/Env.h"
+#include "core/Result.h"
 #include "prefs/PreferencesPresenter.h"
 
 #include <QDialog>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QCheckBox;
@@ -43,6 +45,9 @@ class PreferencesDialog : public QDialog {
   // A file dialog that may also name a file that does not exist yet; the
   // empty text when cancelled. filter is in the logic's "desc|patterns" form.
   using FilePicker = std::function<QString(const QString& filter)>;
+  // The MQTT tab's Test: connects with mqtt and says what happened. Run off
+  // the dialog's thread, so it must not touch the widgets.
+  using MqttTester = std::function<Result<QString>(const MqttSettings& mqtt)>;
 
   // sendMail is the error reporter's: the test mail goes through it.
   PreferencesDialog(const Env& env, PreferencesPresenter& preferences, PreferencesPresenter::MailFunction sendMail,
@@ -56,6 +61,8 @@ class PreferencesDialog : public QDialog {
   // database, the error log, the export file, the picture folder); by
   // default Qt's save dialog without the overwrite question.
   void setNewFilePicker(FilePicker picker) { pickNewFile_ = std::move(picker); }
+  // Without one, the Test button is greyed.
+  void setMqttTester(MqttTester tester);
 
   [[nodiscard]] qint32 screenTextColour() const { return preferences_.settings().colour().screenText; }
   [[nodiscard]] qint32 screenBackColour() const { return preferences_.settings().colour().screenBack; }
@@ -74,6 +81,9 @@ class PreferencesDialog : public QDialog {
   void focusField(PreferencesPresenter::Field field);
   void pressOk();
   void importData();
+  // Test on the MQTT tab: the settings as they stand, tested on a thread of
+  // its own; the answer is shown when it comes.
+  void testMqtt();
 
   const Env& env_;
   PreferencesPresenter& preferences_;
@@ -88,6 +98,9 @@ class PreferencesDialog : public QDialog {
   std::vector<QString> bandTitles_;  // as the form has them
   std::vector<QLineEdit*> sourceTexts_;
   std::vector<QCheckBox*> boxes_;
+  MqttTester testMqtt_;
+  // The running test, joined before the dialog goes (it is bounded).
+  std::thread mqttTest_;
 };
 
 }  // namespace nephelon

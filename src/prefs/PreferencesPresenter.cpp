@@ -210,6 +210,16 @@ bool PreferencesPresenter::checkSettings() {
     editSettings([&](Settings& s) { s.data().graphic = folder.chopped(1); });
   }
 
+  // What the next load would refuse is refused here, while it can be fixed.
+  const MqttSettings& mqtt = settings_.mqtt();
+  if (mqtt.enabled && mqtt.host.trimmed().isEmpty()) message += QStringLiteral("MQTT needs a broker") + kCrLf;
+  if (mqtt.enabled && mqtt.tls && !QFileInfo(mqtt.caFile.trimmed()).isReadable())
+    message += QStringLiteral("MQTT with TLS needs a readable certificate authority file") + kCrLf;
+  for (const QString& topic : {mqtt.topic, mqtt.discoveryPrefix}) {
+    if (topic.contains(u'#') || topic.contains(u'+'))
+      message += QStringLiteral("An MQTT topic may not hold # or +") + kCrLf;
+  }
+
   if (message.isEmpty()) return true;
   env_.ui().messageBox(message, QStringLiteral("Invalid settings"), MessageIcon::Exclamation, MessageButtons::Ok);
   return false;

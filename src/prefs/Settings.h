@@ -127,6 +127,25 @@ struct WebSettings {
   friend bool operator==(const WebSettings&, const WebSettings&) = default;
 };
 
+// [Mqtt]: each reading published to an MQTT broker under topic (the
+// prefix), with the sensors announced under discoveryPrefix for home
+// automation when discovery is on. Off unless Enabled.
+struct MqttSettings {
+  static constexpr int kDefaultPort = 1883;
+  bool enabled = false;
+  QString host;
+  int port = kDefaultPort;
+  QString user;      // empty: no login
+  QString password;  // in the clear here; only the file holds it sealed
+  bool tls = false;
+  QString caFile;  // the certificate authority a TLS broker is checked against
+  QString topic = QStringLiteral("nephelon");
+  bool discovery = true;
+  QString discoveryPrefix = QStringLiteral("homeassistant");
+
+  friend bool operator==(const MqttSettings&, const MqttSettings&) = default;
+};
+
 class Settings {
  public:
   [[nodiscard]] const DataSettings& data() const { return data_; }
@@ -143,6 +162,8 @@ class Settings {
   [[nodiscard]] UnitSettings& units() { return units_; }
   [[nodiscard]] const WebSettings& web() const { return web_; }
   [[nodiscard]] WebSettings& web() { return web_; }
+  [[nodiscard]] const MqttSettings& mqtt() const { return mqtt_; }
+  [[nodiscard]] MqttSettings& mqtt() { return mqtt_; }
 
   friend bool operator==(const Settings&, const Settings&) = default;
 
@@ -154,6 +175,7 @@ class Settings {
   MiscSettings misc_;
   UnitSettings units_;
   WebSettings web_;
+  MqttSettings mqtt_;
 };
 
 }  // namespace nephelon

@@ -4,6 +4,7 @@
 #include "prefs/SettingsStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <array>
 #include <optional>
@@ -20,6 +21,7 @@ const QString kData = QStringLiteral("Data");
 const QString kColour = QStringLiteral("Colour");
 const QString kUnits = QStringLiteral("Units");
 const QString kWeb = QStringLiteral("Web");
+const QString kMqtt = QStringLiteral("Mqtt");
 
 QString key(const char* name) { return QString::fromLatin1(name); }
 
@@ -176,12 +178,12 @@ QString SettingsMapper::badValue(const QString& why, const QString& section, con
   return QStringLiteral("%1: %2=%3 in [%4] of %5").arg(why, key, value, section, store_.fileName());
 }
 
-QString SettingsMapper::readBox(const QString& section, const char* name, bool& box) const {
+QString SettingsMapper::readBox(const QString& section, const char* name, bool& box, const QString& missing) const {
   // Only the dialog's three states or a yes/no word: read as a number,
   // "yes" would quietly leave logging off and "-1" tick it. 2 is the old
   // dialog's grey state, which runs nothing. A missing or empty value is a
   // clear box, as it always was.
-  const QString stored = store_.read(section, key(name), QStringLiteral("0"));
+  const QString stored = store_.read(section, key(name), missing);
   std::optional<bool> ticked = truthWord(stored, kTruthWords.size());
   if (stored == u"1") {
     ticked = true;
@@ -240,6 +242,45 @@ QString SettingsMapper::readWeb(WebSettings& web) const {
   if (!number || port < 1 || port > 65535) return badValue(errors::invalidPropertyValue(), kWeb, key("Port"), stored);
   web.port = port;
   return QString();
+}
+
+QString SettingsMapper::readMqtt(MqttSettings& mqtt) {
+  if (QString f = readBox(kMqtt, "Enabled", mqtt.enabled); !f.isEmpty()) return f;
+  mqtt.host = store_.read(kMqtt, key("Host"), QString()).trimmed();
+  if (mqtt.enabled && mqtt.host.isEmpty())
+    return badValue(errors::invalidPropertyValue(), kMqtt, key("Host"), mqtt.host);
+  const QString port = store_.read(kMqtt, key("Port"), QString()).trimmed();
+  mqtt.port = MqttSettings::kDefaultPort;
+  if (!port.isEmpty()) {
+    bool number = false;
+    mqtt.port = port.toInt(&number);
+    if (!number || mqtt.port < 1 || mqtt.port > 65535)
+      return badValue(errors::invalidPropertyValue(), kMqtt, key("Port"), port);
+  }
+  mqtt.user = store_.read(kMqtt, key("User"), QString());
+  // As the mail password: one that cannot be opened is said once and kept.
+  const QString stored = store_.read(kMqtt, key("MqttPass"), QString());
+  const Result<QString> password = protector_.unprotect(stored);
+  if (!password.ok()) env_.reportError(QStringLiteral("Get INI Settings Error: "), password.error());
+  unopenedMqttPassword_ = password.ok() ? QString() : stored;
+  mqtt.password = password.valueOr(QString());
+  if (QString f = readBox(kMqtt, "TLS", mqtt.tls); !f.isEmpty()) return f;
+  mqtt.caFile = store_.read(kMqtt, key("CAFile"), QString()).trimmed();
+  // Without its authority a TLS connection could never be checked, and
+  // would fail at every attempt long after the start.
+  if (mqtt.enabled && mqtt.tls && (mqtt.caFile.isEmpty() || !QFile(mqtt.caFile).open(QIODevice::ReadOnly)))
+    return badValue(QStringLiteral("No readable certificate authority file"), kMqtt, key("CAFile"), mqtt.caFile);
+  // A wildcard cannot be published to: every message would be refused.
+  const auto topicKey = [&](const char* name, QString& field, const QString& fallback) -> QString {
+    const QString text = store_.read(kMqtt, key(name), QString()).trimmed();
+    if (text.contains(u'#') || text.contains(u'+'))
+      return badValue(errors::invalidPropertyValue(), kMqtt, key(name), text);
+    field = text.isEmpty() ? fallback : text;
+    return QString();
+  };
+  if (QString f = topicKey("Topic", mqtt.topic, MqttSettings().topic); !f.isEmpty()) return f;
+  if (QString f = readBox(kMqtt, "Discovery", mqtt.discovery, QStringLiteral("1")); !f.isEmpty()) return f;
+  return topicKey("DiscoveryPrefix", mqtt.discoveryPrefix, MqttSettings().discoveryPrefix);
 }
 
 QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
@@ -308,6 +349,7 @@ QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
   }
   if (QString f = readUnits(settings.units()); !f.isEmpty()) return f;
   if (QString f = readWeb(settings.web()); !f.isEmpty()) return f;
+  if (QString f = readMqtt(settings.mqtt()); !f.isEmpty()) return f;
 
   const QString appearance = store_.read(kMisc, key("Appearance"), QString());
   const auto look = chosenWord(appearance, kAppearanceWords);
@@ -328,6 +370,14 @@ bool SettingsMapper::save(const Settings& settings) {
                                        : protector_.protect(mail.password);
   if (!password.ok()) {
     env_.reportError(title, password.error());
+    return false;
+  }
+  const MqttSettings& mqtt = settings.mqtt();
+  const Result<QString> mqttPassword = mqtt.password.isEmpty() && !unopenedMqttPassword_.isEmpty()
+                                           ? Result<QString>(unopenedMqttPassword_)
+                                           : protector_.protect(mqtt.password);
+  if (!mqttPassword.ok()) {
+    env_.reportError(title, mqttPassword.error());
     return false;
   }
 
@@ -370,6 +420,19 @@ bool SettingsMapper::save(const Settings& settings) {
     store_.write(kWeb, key("Enabled"), boxText(web.enabled));
     store_.write(kWeb, key("Listen"), web.listen);
     store_.write(kWeb, key("Port"), QString::number(web.port));
+  }
+  // And [Mqtt] while nothing is published.
+  if (!(mqtt == MqttSettings()) || store_.read(kMqtt, key("Enabled"), absent) != absent) {
+    store_.write(kMqtt, key("Enabled"), boxText(mqtt.enabled));
+    store_.write(kMqtt, key("Host"), mqtt.host);
+    store_.write(kMqtt, key("Port"), QString::number(mqtt.port));
+    store_.write(kMqtt, key("User"), mqtt.user);
+    store_.write(kMqtt, key("MqttPass"), mqttPassword.value());
+    store_.write(kMqtt, key("TLS"), boxText(mqtt.tls));
+    store_.write(kMqtt, key("CAFile"), mqtt.caFile);
+    store_.write(kMqtt, key("Topic"), mqtt.topic);
+    store_.write(kMqtt, key("Discovery"), boxText(mqtt.discovery));
+    store_.write(kMqtt, key("DiscoveryPrefix"), mqtt.discoveryPrefix);
   }
 
   if (!store_.sync()) {

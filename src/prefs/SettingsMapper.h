@@ -13,7 +13,7 @@
 // texts were in, each refresh box checked as it was read); a LoadListener is
 // told of those points.
 //
-// The mail password is sealed in the file (PasswordProtector, its key file
+// The mail and MQTT passwords are sealed in the file (PasswordProtector, its key file
 // beside the settings file). A stored password that cannot be opened is
 // reported and does not stop the load; it is written back as it was while
 // the field stays empty, so a fix of the key brings it back.
@@ -70,7 +70,9 @@ class SettingsMapper {
   [[nodiscard]] QString read(Settings& settings, LoadListener& listener);
   // Reads section/key as a box: 1, True, Yes or On (any case) ticked; 0, 2,
   // False, No, Off or empty clear; anything else ends the load.
-  [[nodiscard]] QString readBox(const QString& section, const char* key, bool& box) const;
+  // A missing key reads as missing.
+  [[nodiscard]] QString readBox(const QString& section, const char* key, bool& box,
+                                const QString& missing = QStringLiteral("0")) const;
   [[nodiscard]] QString readColour(const char* key, qint32& colour) const;
   // [Data] StaleMinutes: a whole number of minutes, 0 or more; a negative
   // or non-numeric value ends the load.
@@ -78,6 +80,9 @@ class SettingsMapper {
   // [Units]: each key's unit word (any case); an unknown word ends the load.
   [[nodiscard]] QString readUnits(UnitSettings& units) const;
   [[nodiscard]] QString readWeb(WebSettings& web) const;
+  // [Mqtt]: refused with the key named when Enabled has no Host, the Port
+  // is no port, the Topic holds a wildcard, or TLS has no readable CAFile.
+  [[nodiscard]] QString readMqtt(MqttSettings& mqtt);
   // A load failure: why, with the key, the value found and the file.
   [[nodiscard]] QString badValue(const QString& why, const QString& section, const QString& key,
                                  const QString& value) const;
@@ -85,8 +90,9 @@ class SettingsMapper {
   const Env& env_;
   SettingsStore& store_;
   PasswordProtector protector_;
-  // The stored password that could not be opened at the last load.
+  // The stored passwords that could not be opened at the last load.
   QString unopenedPassword_;
+  QString unopenedMqttPassword_;
 };
 
 }  // namespace nephelon

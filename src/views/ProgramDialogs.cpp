@@ -3,6 +3,7 @@
 #include "app/ErrorReporter.h"
 #include "core/Env.h"
 #include "diary/DayDiaryWindow.h"
+#include "mqtt/MqttConnectionTest.h"
 #include "prefs/PreferencesDialog.h"
 #include "prefs/Settings.h"
 #include "prefs/SettingsStore.h"
@@ -14,6 +15,13 @@
 #include <QFileInfo>
 
 namespace nephelon {
+
+namespace {
+
+// The preferences' Test waits no longer for the broker.
+constexpr int kMqttTestTimeoutMs = 5000;
+
+}  // namespace
 
 ProgramDialogs::ProgramDialogs(const Env& env, const Settings& settings, PreferencesPresenter& preferences,
                                SettingsStore& store, ErrorReporter& reporter)
@@ -38,6 +46,7 @@ void ProgramDialogs::showPreferences() {
   PreferencesDialog dialog(
       env_, preferences_,
       [this](const QString& subject, const QString& message) { return reporter_.sendMail(subject, message); }, parent_);
+  dialog.setMqttTester([](const MqttSettings& mqtt) { return testMqttConnection(mqtt, kMqttTestTimeoutMs); });
   dialog.exec();
 }
 

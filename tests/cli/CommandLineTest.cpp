@@ -154,6 +154,7 @@ TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
                                 QStringLiteral("preferences-3-exports.png"),
                                 QStringLiteral("preferences-4-auto-refresh.png"),
                                 QStringLiteral("preferences-5-error-log.png"),
+                                QStringLiteral("preferences-6-mqtt.png"),
                                 QStringLiteral("remote-data.png"),
                                 QStringLiteral("trace-editor.png")};
   ASSERT_EQ(pictures, expected);
@@ -170,8 +171,8 @@ TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
 // and their fonts; one that draws (a picture asked for, a cycle that writes
 // pictures) is handed to the drawing program and does its whole job there.
 // Only the drawing program and the network commands load Qt's network
-// library. Neither the PostgreSQL client nor curl is loaded before it is
-// needed.
+// library. Neither the PostgreSQL client, nor curl, nor the MQTT library is
+// loaded before it is needed.
 TEST_F(CommandLine, OnlyCommandLinesThatDrawLoadTheWidgets) {
   const QString db = testDatabaseName(t, QStringLiteral("weather.db"));
   ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
@@ -220,6 +221,8 @@ TEST_F(CommandLine, OnlyCommandLinesThatDrawLoadTheWidgets) {
     if (c.args.front() == u"--help" || c.args.front() == u"read") {
       EXPECT_FALSE(r.err.contains(QStringLiteral("file=libpq.so")));
     }
+    // Nor the MQTT library (and OpenSSL behind it) while [Mqtt] is off.
+    EXPECT_FALSE(r.err.contains(QStringLiteral("file=libmosquitto.so")));
   }
   qunsetenv("LD_DEBUG");
   EXPECT_TRUE(QFileInfo(png).size() > 0);

@@ -30,10 +30,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 namespace nephelon {
@@ -137,7 +140,10 @@ class PreferencesDialogTest : public ::testing::Test {
   void click(const QString& name) const {
     auto* button = w<QAbstractButton>(name);
     turnTo(button);
-    QTest::mouseClick(button, Qt::LeftButton);
+    // Near the left edge, where a check box's indicator is: a box as wide
+    // as its tab takes no click past its text.
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(std::min(8, button->width() / 2), button->height() / 2));
   }
   // Types text at the cursor; keys beyond ASCII come as the text a
   // keyboard layout would give.
@@ -281,6 +287,50 @@ TEST_F(PreferencesDialogTest, ASettingsFileThatCannotBeWrittenKeepsTheDialogOpen
   EXPECT_TRUE(t.errors.reports[0].contains(blocker));
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(settings.trace().windSpeed.max, QStringLiteral("60"));
+}
+
+// --- MQTT ----------------------------------------------------------------
+
+// The MQTT tab edits [Mqtt]; Test hands the settings as they stand to the
+// tester off the dialog's thread and shows its answer, the dialog answering
+// meanwhile. OK refuses MQTT on without a broker.
+TEST_F(PreferencesDialogTest, TheMqttTabEditsItsSettingsAndTestSaysWhatHappened) {
+  start();
+  std::optional<MqttSettings> tested;
+  Qt::HANDLE testThread = nullptr;
+  dialog->setMqttTester([&](const MqttSettings& mqtt) -> Result<QString> {
+    tested = mqtt;
+    testThread = QThread::currentThreadId();
+    QThread::msleep(200);
+    return QStringLiteral("the MQTT broker at %1:%2 took a test message").arg(mqtt.host).arg(mqtt.port);
+  });
+  click(QStringLiteral("chkMqttEnabled"));
+  EXPECT_TRUE(settings.mqtt().enabled);
+  t.ui.messages.clear();
+  click(QStringLiteral("cmd_0"));
+  EXPECT_TRUE(lastText().contains(QStringLiteral("MQTT needs a broker"))) << lastText().toStdString();
+  EXPECT_TRUE(dialog->isVisible());
+
+  auto* host = w<QLineEdit>(QStringLiteral("txtMqttHost"));
+  turnTo(host);
+  host->setFocus();
+  keys(host, QStringLiteral("broker.lan"));
+  w<QSpinBox>(QStringLiteral("spnMqttPort"))->setValue(8883);
+  click(QStringLiteral("chkMqttDiscovery"));
+  EXPECT_EQ(settings.mqtt().host, QStringLiteral("broker.lan"));
+  EXPECT_EQ(settings.mqtt().port, 8883);
+  EXPECT_FALSE(settings.mqtt().discovery);
+
+  click(QStringLiteral("cmdMqttTest"));
+  auto* said = w<QLabel>(QStringLiteral("lblMqttTest"));
+  EXPECT_TRUE(said->text().startsWith(QStringLiteral("Connecting to broker.lan:8883"))) << said->text().toStdString();
+  EXPECT_FALSE(w<QPushButton>(QStringLiteral("cmdMqttTest"))->isEnabled());
+  QTRY_COMPARE_WITH_TIMEOUT(said->text(), QStringLiteral("the MQTT broker at broker.lan:8883 took a test message"),
+                            10000);
+  ASSERT_TRUE(tested.has_value());
+  EXPECT_TRUE(*tested == settings.mqtt());
+  EXPECT_NE(testThread, QThread::currentThreadId());
+  EXPECT_TRUE(w<QPushButton>(QStringLiteral("cmdMqttTest"))->isEnabled());
 }
 
 // --- Tick rules ----------------------------------------------------------

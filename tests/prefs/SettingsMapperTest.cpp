@@ -588,3 +588,89 @@ TEST_F(SettingsMapperTest, TheWebPageIsReadAndWrittenOnlyWhenUsed) {
 
 }  // namespace
 }  // namespace nephelon
+
+namespace nephelon {
+namespace {
+
+// [Mqtt]: off by default; no host while on, a port that is no port, a
+// wildcard in a topic or TLS without a readable authority file are refused
+// naming the key; the password goes to the file sealed; a file without the
+// section gets none while nothing is published.
+TEST_F(SettingsMapperTest, MqttIsReadCheckedAndWrittenOnlyWhenUsed) {
+  const QString ca = t.writeFile(QStringLiteral("ca.crt"), "-----BEGIN CERTIFICATE-----\n");
+  const QString noCa = t.path(QStringLiteral("missing.crt"));
+  MqttSettings full;
+  full.enabled = true;
+  full.host = QStringLiteral("broker.lan");
+  full.port = 8883;
+  full.user = QStringLiteral("weather");
+  full.password = QStringLiteral("s3cret");
+  full.tls = true;
+  full.caFile = ca;
+  full.topic = QStringLiteral("home/wx");
+  full.discovery = false;
+  full.discoveryPrefix = QStringLiteral("ha");
+  MqttSettings onDefaults;
+  onDefaults.enabled = true;
+  onDefaults.host = QStringLiteral("127.0.0.1");
+  struct Case {
+    QByteArray section;
+    MqttSettings expected;
+    const char* refusedKey;  // nullptr: loads
+    QString refusedValue;
+    const char* why = "Invalid property value";
+  };
+  const Case cases[] = {
+      {"", MqttSettings{}, nullptr, {}},
+      {"[Mqtt]\nEnabled=1\nHost=broker.lan\nPort=8883\nUser=weather\nMqttPass=s3cret\nTLS=1\nCAFile=" + ca.toUtf8() +
+           "\nTopic=home/wx\nDiscovery=0\nDiscoveryPrefix=ha\n",
+       full,
+       nullptr,
+       {}},
+      {"[Mqtt]\nEnabled=1\nHost=127.0.0.1\nPort=\nTopic=\n", onDefaults, nullptr, {}},
+      {"[Mqtt]\nEnabled=0\nPort=1883\n", MqttSettings{}, nullptr, {}},
+      {"[Mqtt]\nEnabled=1\nHost=\n", MqttSettings{}, "Host", QString()},
+      {"[Mqtt]\nEnabled=1\nHost=b\nPort=0\n", MqttSettings{}, "Port", QStringLiteral("0")},
+      {"[Mqtt]\nEnabled=1\nHost=b\nPort=65536\n", MqttSettings{}, "Port", QStringLiteral("65536")},
+      {"[Mqtt]\nEnabled=1\nHost=b\nPort=mqtt\n", MqttSettings{}, "Port", QStringLiteral("mqtt")},
+      {"[Mqtt]\nEnabled=1\nHost=b\nTLS=1\n", MqttSettings{}, "CAFile", QString(),
+       "No readable certificate authority file"},
+      {"[Mqtt]\nEnabled=1\nHost=b\nTLS=1\nCAFile=" + noCa.toUtf8() + "\n", MqttSettings{}, "CAFile", noCa,
+       "No readable certificate authority file"},
+      {"[Mqtt]\nEnabled=1\nHost=b\nTopic=wx/#\n", MqttSettings{}, "Topic", QStringLiteral("wx/#")},
+      {"[Mqtt]\nEnabled=1\nHost=b\nDiscoveryPrefix=+\n", MqttSettings{}, "DiscoveryPrefix", QStringLiteral("+")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section.toStdString());
+    writeIni(c.section);
+    start();
+    settings = Settings();
+    t.errors.reports.clear();
+    if (c.refusedKey == nullptr) {
+      ASSERT_TRUE(mapper->load(settings));
+      EXPECT_TRUE(settings.mqtt() == c.expected);
+    } else {
+      EXPECT_FALSE(mapper->load(settings));
+      ASSERT_EQ(t.errors.reports.size(), 1u);
+      EXPECT_EQ(t.errors.reports[0], loadFailure(c.why, "Mqtt", c.refusedKey, c.refusedValue));
+    }
+  }
+
+  writeIni("");
+  start();
+  settings = Settings();
+  ASSERT_TRUE(mapper->load(settings));
+  ASSERT_TRUE(mapper->save(settings));
+  EXPECT_FALSE(fileText().contains("[Mqtt]")) << fileText().toStdString();
+  settings.mqtt() = full;
+  ASSERT_TRUE(mapper->save(settings));
+  EXPECT_FALSE(fileText().contains("s3cret")) << fileText().toStdString();
+  EXPECT_TRUE(fileText().contains("MqttPass=")) << fileText().toStdString();
+  start();
+  settings = Settings();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_TRUE(settings.mqtt() == full);
+}
+
+}  // namespace
+}  // namespace nephelon

@@ -1,0 +1,36 @@
+#include "cli/MqttCommand.h"
+
+#include "app/Main.h"
+#include "cli/Console.h"
+#include "cli/RunContext.h"
+#include "mqtt/MqttConnectionTest.h"
+#include "mqtt/MqttPublisher.h"
+
+namespace nephelon {
+
+namespace {
+
+constexpr int kTestTimeoutMs = 10 * 1000;
+
+}  // namespace
+
+int mqttTestCommand(RunContext& context, const Arguments&) {
+  if (!context.loadSettings()) return kExitFailure;
+  const Result<QString> tested = testMqttConnection(context.settings().mqtt(), kTestTimeoutMs);
+  if (!tested) {
+    printLine(stderr, QStringLiteral("nephelon mqtt test: ") + tested.error());
+    return kExitFailure;
+  }
+  printLine(stdout, tested.value());
+  return kExitSuccess;
+}
+
+std::unique_ptr<MqttPublisher> startMqttOfSettings(RunContext& context, Main& main) {
+  if (!context.settings().mqtt().enabled) return nullptr;
+  auto publisher = std::make_unique<MqttPublisher>(context.env(), context.settings());
+  if (!publisher->start(main.sources())) return nullptr;
+  main.setReadingObserver(*publisher);
+  return publisher;
+}
+
+}  // namespace nephelon

@@ -1,0 +1,148 @@
+#include "mqtt/MqttMessage.h"
+
+#include "core/DataTypes.h"
+#include "db/Schema.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <array>
+
+namespace nephelon {
+
+namespace {
+
+constexpr int kWindDirection = 11;
+
+double value(const Reading& r, int type) {
+  const std::array<double, kDataTypeCount - 1> values{r.barometer,  r.temperatureOut, r.humidityOut, r.temperatureIn,
+                                                      r.humidityIn, r.windSpeed,      r.dewpoint,    r.windChill,
+                                                      r.rain1hr,    r.rain24hr,       r.rainTotal};
+  return values[static_cast<std::size_t>(type)];
+}
+
+// A run of anything but a-z and 0-9 as one "_".
+QString topicSafe(const QString& text) {
+  QString safe;
+  bool inRun = false;
+  for (const QChar c : text.toLower()) {
+    const bool kept = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    if (kept) {
+      safe += c;
+    } else if (!inRun) {
+      safe += u'_';
+    }
+    inRun = !kept;
+  }
+  return safe;
+}
+
+QByteArray sourceTopic(const MqttSettings& mqtt, const Source& source, const char* leaf) {
+  return (mqtt.topic + u'/' + topicSafeName(source) + u'/' + QLatin1String(leaf)).toUtf8();
+}
+
+// What home automation knows each quantity as, where it has a class for it.
+struct SensorKind {
+  const char* deviceClass;
+  const char* unit;
+};
+SensorKind sensorKind(Quantity quantity, int type) {
+  switch (quantity) {
+    case Quantity::Pressure:
+      return {"atmospheric_pressure", "hPa"};
+    case Quantity::Temperature:
+      return {"temperature", "\u00b0C"};
+    case Quantity::WindSpeed:
+      return {"wind_speed", "kn"};
+    case Quantity::Rain:
+      return {"precipitation", "mm"};
+    default:
+      break;
+  }
+  if (type == kWindDirection) return {nullptr, nullptr};
+  return {"humidity", "%"};
+}
+
+}  // namespace
+
+QString topicSafeName(const Source& source) {
+  const QString safe = topicSafe(source.sourceName);
+  if (safe.isEmpty() || safe == u"_") return QStringLiteral("source%1").arg(source.sourceID);
+  return safe;
+}
+
+QByteArray readingPayload(const Reading& reading) {
+  QString time = storedDateTime(reading.readDate);
+  if (time.size() > 10) time[10] = u'T';
+  QJsonObject o{{QStringLiteral("time"), time}};
+  for (int type = 0; type < kDataTypeCount; ++type) {
+    const QString name = dataType(type).value().displayName;
+    if (type == kWindDirection) {
+      o.insert(name, reading.windDirection);
+    } else {
+      o.insert(name, value(reading, type));
+    }
+  }
+  o.insert(QStringLiteral("stability"), reading.stability.text);
+  o.insert(QStringLiteral("trend"), reading.trend.text);
+  o.insert(QStringLiteral("storm"), reading.stormWarning.text);
+  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QByteArray statusTopic(const MqttSettings& mqtt) { return (mqtt.topic + QStringLiteral("/status")).toUtf8(); }
+
+MqttMessage stateMessage(const MqttSettings& mqtt, const Source& source, const Reading& reading) {
+  return {sourceTopic(mqtt, source, "state"), readingPayload(reading), 1, true};
+}
+
+MqttMessage currentMessage(const MqttSettings& mqtt, const Source& source, const Reading& reading) {
+  return {sourceTopic(mqtt, source, "current"), readingPayload(reading), 0, false};
+}
+
+MqttMessage statusMessage(const MqttSettings& mqtt, bool online) {
+  return {statusTopic(mqtt), online ? QByteArrayLiteral("online") : QByteArrayLiteral("offline"), 1, true};
+}
+
+std::vector<MqttMessage> discoveryMessages(const MqttSettings& mqtt, const Source& source) {
+  const QString safe = topicSafeName(source);
+  const QString device = QStringLiteral("nephelon_") + safe;
+  const QJsonObject deviceInfo{
+      {QStringLiteral("identifiers"), QJsonArray{device}},
+      {QStringLiteral("name"), source.sourceName},
+      {QStringLiteral("manufacturer"), QStringLiteral("Nephelon")},
+      {QStringLiteral("model"),
+       source.sourceType == Source::kRss ? QStringLiteral("RSS weather feed") : QStringLiteral("Weather station file")},
+      {QStringLiteral("sw_version"), QStringLiteral(NEPHELON_VERSION)},
+  };
+  const QString state = QString::fromUtf8(sourceTopic(mqtt, source, "state"));
+  std::vector<MqttMessage> messages;
+  for (int type = 0; type < kDataTypeCount; ++type) {
+    const dataTypeInfo info = dataType(type).value();
+    const QString id = device + u'_' + topicSafe(info.displayName);
+    QJsonObject config{
+        {QStringLiteral("name"), info.displayName},
+        {QStringLiteral("unique_id"), id},
+        {QStringLiteral("object_id"), id},
+        {QStringLiteral("state_topic"), state},
+        {QStringLiteral("value_template"), QStringLiteral("{{ value_json['%1'] }}").arg(info.displayName)},
+        {QStringLiteral("availability_topic"), QString::fromUtf8(statusTopic(mqtt))},
+        {QStringLiteral("device"), deviceInfo},
+    };
+    const SensorKind kind = sensorKind(info.quantity, type);
+    if (kind.deviceClass != nullptr) {
+      config.insert(QStringLiteral("device_class"), QLatin1String(kind.deviceClass));
+      config.insert(QStringLiteral("unit_of_measurement"), QString::fromUtf8(kind.unit));
+    }
+    // The wind's compass text is no number to keep statistics of.
+    if (type != kWindDirection) {
+      config.insert(QStringLiteral("state_class"), info.historyColumn == u"RainTotal"
+                                                       ? QStringLiteral("total_increasing")
+                                                       : QStringLiteral("measurement"));
+    }
+    messages.push_back({(mqtt.discoveryPrefix + QStringLiteral("/sensor/") + id + QStringLiteral("/config")).toUtf8(),
+                        QJsonDocument(config).toJson(QJsonDocument::Compact), 1, true});
+  }
+  return messages;
+}
+
+}  // namespace nephelon
