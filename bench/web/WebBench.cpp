@@ -126,11 +126,11 @@ struct Point {
   double value;      // NaN for null
 };
 
-// The reference: the series read's statement for one type, straight
-// through the C API, its points written as the API writes them.
+// The reference: the narrow statement for one type (its value and DateRead),
+// straight through the C API, its points written as the API writes them.
 std::string referenceJson(sqlite3* db, const Trace& trace, const std::string& from, const std::string& to) {
   const std::string sql = std::string("SELECT ") + trace.column +
-                          ", TimeText, DateRead From History Where SourceID =0 AND DateRead between '" + from +
+                          ", DateRead From History Where SourceID =0 AND DateRead between '" + from +
                           " 00:00:00' AND '" + to + " 23:59:00' order by DateRead";
   sqlite3_stmt* q = nullptr;
   check(sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr), db, "prepare");
@@ -147,7 +147,7 @@ std::string referenceJson(sqlite3* db, const Trace& trace, const std::string& fr
     first = false;
     *end++ = '[';
     *end++ = '"';
-    const auto* stamp = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
+    const auto* stamp = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
     std::memcpy(end, stamp, 19);
     end[10] = 'T';
     end += 19;

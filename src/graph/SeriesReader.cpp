@@ -230,16 +230,24 @@ Status readRows(const RecordSet& r, std::vector<ColumnRead>& columns, SeriesFiel
   return success();
 }
 
+QString statementOf(const QString& list, qint32 dataID, DateTime from, DateTime to) {
+  return QStringLiteral("SELECT ") + list + QStringLiteral(" From History Where") + QStringLiteral(" SourceID =") +
+         QString::number(dataID) + QStringLiteral(" AND DateRead between #") + formatDateTime(from, u"mm-dd-yyyy") +
+         QStringLiteral("# AND #") + formatDateTime(to, u"mm-dd-yyyy") + QStringLiteral(" 23:59") +
+         QStringLiteral("# order by DateRead");
+}
+
 }  // namespace
 
 QString seriesStatement(const QStringList& columns, qint32 dataID, DateTime from, DateTime to, SeriesFields fields) {
   QString list = columns.join(QStringLiteral(", ")) + QStringLiteral(", TimeText");
   if (needsDateRead(fields)) list += QStringLiteral(", DateRead");
   if (fields.stability) list += QStringLiteral(", Stability");
-  return QStringLiteral("SELECT ") + list + QStringLiteral(" From History Where") + QStringLiteral(" SourceID =") +
-         QString::number(dataID) + QStringLiteral(" AND DateRead between #") + formatDateTime(from, u"mm-dd-yyyy") +
-         QStringLiteral("# AND #") + formatDateTime(to, u"mm-dd-yyyy") + QStringLiteral(" 23:59") +
-         QStringLiteral("# order by DateRead");
+  return statementOf(list, dataID, from, to);
+}
+
+QString seriesValuesStatement(const QString& column, qint32 dataID, DateTime from, DateTime to) {
+  return statementOf(column + QStringLiteral(", DateRead"), dataID, from, to);
 }
 
 std::vector<SeriesRead> readSeries(const SeriesSource& source, const std::vector<qint16>& dataTypes, DateTime from,

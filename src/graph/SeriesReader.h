@@ -96,5 +96,9 @@ using SeriesVisitor = std::function<Status(SeriesPoint&)>;
 // History columns drawn and what fields asks for.
 [[nodiscard]] QString seriesStatement(const QStringList& columns, qint32 dataID, DateTime from, DateTime to,
                                       SeriesFields fields);
+// The narrowest read of one numeric column over the same rows, in the same
+// order: the value and the stored DateRead, for a reader that needs no
+// clock time (the web page's series).
+[[nodiscard]] QString seriesValuesStatement(const QString& column, qint32 dataID, DateTime from, DateTime to);
 
 }  // namespace nephelon

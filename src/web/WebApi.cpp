@@ -3,9 +3,11 @@
 #include "core/DataTypes.h"
 #include "core/Numbers.h"
 #include "db/Database.h"
+#include "db/RecordSet.h"
 #include "diary/DayDiary.h"
 #include "graph/FavouriteRows.h"
 #include "graph/MaxMinSummary.h"
+#include "graph/NumberOrGap.h"
 #include "graph/RainSummary.h"
 #include "graph/SeriesReader.h"
 #include "graph/WindSummary.h"
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace nephelon {
 
@@ -313,8 +316,14 @@ WebResponse seriesAnswer(Call& call) {
   appendString(body, unitLabel(type.value(), shown));
   body += QByteArrayLiteral(",\"points\":[");
 
-  // Each point is laid out in a buffer and appended once: a year is some
-  // fifty thousand of them.
+  // Each point is laid out in a buffer and appended once, to a string with
+  // room for what is asked: the points, or a 5-minute series of the range
+  // (a year is some hundred thousand of them).
+  std::string pointsText;
+  const auto rangeDays = static_cast<std::size_t>(
+      std::max(1.0, std::round(range.value().second.date().dayNumber() - range.value().first.date().dayNumber()) + 1));
+  const std::size_t expected = points.value() ? static_cast<std::size_t>(*points.value()) : rangeDays * 288;
+  pointsText.reserve(std::min<std::size_t>(expected * 36, std::size_t{8} << 20));
   bool first = true;
   const auto appendPoint = [&](const char* time, double value) {
     char point[64];
@@ -336,7 +345,7 @@ WebResponse seriesAnswer(Call& call) {
           std::to_chars(end, point + sizeof point - 1, shown != nullptr ? shown->rounded(quantity, value) : value).ptr;
     }
     *end++ = ']';
-    body.append(point, end - point);
+    pointsText.append(point, static_cast<std::size_t>(end - point));
   };
 
   // Without points every row goes straight into the body; with it the
@@ -353,19 +362,51 @@ WebResponse seriesAnswer(Call& call) {
     }
     return success();
   };
-  SeriesFields fields;
-  fields.dateRead = true;
-  fields.gaps = true;
   const DateTime from = range.value().first.addDays(days);
   const DateTime to = range.value().second.addDays(days);
-  const std::vector<SeriesRead> reads = readSeries({source.value()->sourceDatabase, source.value()->dataID},
-                                                   {static_cast<qint16>(type.value())}, from, to, fields, {take});
-  if (!reads.front().status) return WebResponse::error(500, reads.front().status.error());
+  Status read = success();
+  constexpr int kWindDirection = 11;
+  if (type.value() == kWindDirection) {
+    // A compass text, read to its number as the graph reads it.
+    SeriesFields fields;
+    fields.dateRead = true;
+    fields.gaps = true;
+    read = readSeries({source.value()->sourceDatabase, source.value()->dataID}, {static_cast<qint16>(type.value())},
+                      from, to, fields, {take})
+               .front()
+               .status;
+  } else {
+    // A number needs no clock time: the value and DateRead alone.
+    read = onDatabase(
+        source.value()->sourceDatabase,
+        [&](const Database& db) -> Status {
+          auto rows = db.query(seriesValuesStatement(info.historyColumn, source.value()->dataID, from, to));
+          if (!rows) return rows.failure();
+          const RecordSet& r = rows.value();
+          SeriesPoint p{};
+          for (; !r.atEnd();) {
+            auto value = numberOrGap(r, 0);
+            if (!value) return value.failure();
+            auto when = r.textBytes(1);
+            if (!when) return when.failure();
+            p.dateReadUtf8 = when.value();
+            p.gap = !value.value();
+            p.value = value.value().value_or(0);
+            if (Status taken = take(p); !taken) return taken;
+            if (Status next = r.moveNext(); !next) return next;
+          }
+          return success();
+        },
+        Access::ReadOnly);
+  }
+  if (!read) return WebResponse::error(500, read.error());
   if (points.value()) {
     for (std::size_t i : decimated(kept, static_cast<std::size_t>(*points.value()))) {
       appendPoint(kept[i].time, kept[i].value);
     }
   }
+  body.reserve(body.size() + static_cast<qsizetype>(pointsText.size()) + 2);
+  body.append(pointsText.data(), static_cast<qsizetype>(pointsText.size()));
   body += QByteArrayLiteral("]}");
   return WebResponse::json(std::move(body));
 }
