@@ -8,9 +8,10 @@
 
 // What mosquitto.h includes comes first, so that only its own declarations
 // are made hidden.
+#include "core/RuntimeLibrary.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <dlfcn.h>
 #include <string>
 
 #pragma GCC visibility push(hidden)
@@ -18,13 +19,6 @@
 #pragma GCC visibility pop
 
 namespace {
-
-struct Loaded {
-  void* library = nullptr;
-  std::string why;  // empty when everything was found
-};
-
-void* symbol(void* library, const char* name) { return library != nullptr ? dlsym(library, name) : nullptr; }
 
 const char* const kFunctions[] = {
     "mosquitto_lib_init",
@@ -50,24 +44,12 @@ const char* const kFunctions[] = {
     "mosquitto_connack_string",
 };
 
-const Loaded& loaded() {
-  static const Loaded once = [] {
-    Loaded l;
-    l.library = dlopen("libmosquitto.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (l.library == nullptr) {
-      const char* error = dlerror();
-      l.why = error != nullptr ? error : "libmosquitto.so.1";
-      return l;
-    }
-    for (const char* name : kFunctions) {
-      if (symbol(l.library, name) == nullptr) {
-        l.why = std::string("libmosquitto.so.1 has no ") + name;
-        return l;
-      }
-    }
+const nephelon::RuntimeLibrary& loaded() {
+  static const nephelon::RuntimeLibrary once = [] {
+    nephelon::RuntimeLibrary l = nephelon::RuntimeLibrary::open("libmosquitto.so.1", kFunctions);
     // Once for the process, before any client; never undone, as the
     // library stays mapped to the end.
-    reinterpret_cast<int (*)()>(symbol(l.library, "mosquitto_lib_init"))();
+    if (l.why.empty()) l.function<int (*)()>("mosquitto_lib_init")();
     return l;
   }();
   return once;
@@ -75,7 +57,7 @@ const Loaded& loaded() {
 
 template <typename F>
 F bound(const char* name) {
-  return reinterpret_cast<F>(symbol(loaded().library, name));
+  return loaded().function<F>(name);
 }
 
 }  // namespace
@@ -83,7 +65,7 @@ F bound(const char* name) {
 namespace nephelon {
 
 Status openMosquitto() {
-  const Loaded& l = loaded();
+  const nephelon::RuntimeLibrary& l = loaded();
   if (l.why.empty()) return success();
   return Error(ErrorKind::NotFound,
                QStringLiteral("the MQTT library could not be loaded: %1").arg(QString::fromStdString(l.why)));

@@ -9,8 +9,9 @@
 // What microhttpd.h includes comes first, so that only its own
 // declarations are made hidden.
 #include <cstdarg>
+#include "core/RuntimeLibrary.h"
+
 #include <cstdint>
-#include <dlfcn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -20,14 +21,6 @@
 #pragma GCC visibility pop
 
 namespace {
-
-struct Loaded {
-  void* library = nullptr;
-  std::string why;  // empty when everything was found
-};
-
-// name's function in the library; null without it.
-void* symbol(void* library, const char* name) { return library != nullptr ? dlsym(library, name) : nullptr; }
 
 const char* const kFunctions[] = {
     "MHD_start_daemon_va",
@@ -45,29 +38,14 @@ const char* const kFunctions[] = {
     "MHD_get_connection_info",
 };
 
-const Loaded& loaded() {
-  static const Loaded once = [] {
-    Loaded l;
-    l.library = dlopen("libmicrohttpd.so.12", RTLD_NOW | RTLD_LOCAL);
-    if (l.library == nullptr) {
-      const char* error = dlerror();
-      l.why = error != nullptr ? error : "libmicrohttpd.so.12";
-      return l;
-    }
-    for (const char* name : kFunctions) {
-      if (symbol(l.library, name) == nullptr) {
-        l.why = std::string("libmicrohttpd.so.12 has no ") + name;
-        break;
-      }
-    }
-    return l;
-  }();
+const nephelon::RuntimeLibrary& loaded() {
+  static const nephelon::RuntimeLibrary once = nephelon::RuntimeLibrary::open("libmicrohttpd.so.12", kFunctions);
   return once;
 }
 
 template <typename F>
 F bound(const char* name) {
-  return reinterpret_cast<F>(symbol(loaded().library, name));
+  return loaded().function<F>(name);
 }
 
 }  // namespace
@@ -75,7 +53,7 @@ F bound(const char* name) {
 namespace nephelon {
 
 Status openMicroHttpd() {
-  const Loaded& l = loaded();
+  const nephelon::RuntimeLibrary& l = loaded();
   if (l.why.empty()) return success();
   return Error(
       ErrorKind::NotFound,
