@@ -268,15 +268,28 @@ int run(const QString& nephelon, const QString& conf, int runs, const QString& d
       served[k] = get(port, "/api/series?source=0&type=" + type.toStdString() + "&from=" + from + "&to=" + to);
     }
   };
-  fetchAll();  // the first call opens the server and warms the page cache
-  const double server = best(runs, fetchAll);
-
   sqlite3* handle = nullptr;
   check(sqlite3_open_v2(db.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr), handle, "open");
   std::vector<std::string> written(3);
-  const double reference = best(runs, [&] {
+  const auto referenceAll = [&] {
     for (std::size_t k = 0; k < 3; ++k) written[k] = referenceJson(handle, kTraces[k], from, to);
-  });
+  };
+  fetchAll();  // the first call opens the server and warms the page cache
+  referenceAll();
+  // In turns, one of each after the other, so that the shared machine's
+  // load falls on both alike: the median of each.
+  std::vector<double> servedTimes;
+  std::vector<double> referenceTimes;
+  for (int i = 0; i < runs; ++i) {
+    servedTimes.push_back(best(1, fetchAll));
+    referenceTimes.push_back(best(1, referenceAll));
+  }
+  const auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double server = median(servedTimes);
+  const double reference = median(referenceTimes);
   sqlite3_close(handle);
   web.terminate();
   web.waitForFinished(5000);
@@ -315,7 +328,7 @@ int main(int argc, char** argv) {
   QString dir;
   QString nephelon;
   int rows = 1000000;
-  int runs = 5;
+  int runs = 15;
   const QStringList args = QCoreApplication::arguments();
   for (qsizetype i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == QLatin1String("--dir")) dir = args[i + 1];

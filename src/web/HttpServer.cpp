@@ -127,9 +127,13 @@ void addHeaders(MHD_Response* response, const QByteArray& contentType, Caching c
 
 MHD_Result queueBytes(MHD_Connection* connection, int status, const QByteArray& contentType, const QByteArray& body,
                       Caching caching, const char* allow = nullptr) {
-  // Copied: the response outlives the bytes' owner.
-  MHD_Response* response = MHD_create_response_from_buffer(static_cast<size_t>(body.size()),
-                                                           const_cast<char*>(body.constData()), MHD_RESPMEM_MUST_COPY);
+  // The response outlives the bytes' owner: it holds a share of them (a
+  // year's series is megabytes, not worth a copy), released when sent.
+  auto* shared = new QByteArray(body);
+  MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+      static_cast<size_t>(shared->size()), const_cast<char*>(shared->constData()),
+      [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, shared);
+  if (response == nullptr) delete shared;
   if (response == nullptr) return MHD_NO;
   addHeaders(response, contentType, caching);
   if (allow != nullptr) (void)MHD_add_response_header(response, "Allow", allow);

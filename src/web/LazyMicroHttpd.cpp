@@ -27,6 +27,7 @@ const char* const kFunctions[] = {
     "MHD_quiesce_daemon",
     "MHD_stop_daemon",
     "MHD_create_response_from_buffer",
+    "MHD_create_response_from_buffer_with_free_callback_cls",
     "MHD_create_response_from_callback",
     "MHD_add_response_header",
     "MHD_queue_response",
@@ -88,6 +89,12 @@ void MHD_stop_daemon(struct MHD_Daemon* daemon) {
 struct MHD_Response* MHD_create_response_from_buffer(size_t size, void* buffer, enum MHD_ResponseMemoryMode mode) {
   NEPHELON_MHD(MHD_create_response_from_buffer);
   return real != nullptr ? real(size, buffer, mode) : nullptr;
+}
+struct MHD_Response* MHD_create_response_from_buffer_with_free_callback_cls(size_t size, void* buffer,
+                                                                            MHD_ContentReaderFreeCallback crfc,
+                                                                            void* crfc_cls) {
+  NEPHELON_MHD(MHD_create_response_from_buffer_with_free_callback_cls);
+  return real != nullptr ? real(size, buffer, crfc, crfc_cls) : nullptr;
 }
 struct MHD_Response* MHD_create_response_from_callback(uint64_t size, size_t block_size, MHD_ContentReaderCallback crc,
                                                        void* crc_cls, MHD_ContentReaderFreeCallback crfc) {

@@ -316,17 +316,18 @@ WebResponse seriesAnswer(Call& call) {
   appendString(body, unitLabel(type.value(), shown));
   body += QByteArrayLiteral(",\"points\":[");
 
-  // Each point is laid out in a buffer and appended once, to a string with
-  // room for what is asked: the points, or a 5-minute series of the range
-  // (a year is some hundred thousand of them).
-  std::string pointsText;
-  const auto rangeDays = static_cast<std::size_t>(
+  // Each point is written in place at the end of the body, which has room
+  // made for what is asked: the points, or a 5-minute series of the range
+  // (a year is some hundred thousand of them); the room doubles when full.
+  const auto rangeDays = static_cast<qsizetype>(
       std::max(1.0, std::round(range.value().second.date().dayNumber() - range.value().first.date().dayNumber()) + 1));
-  const std::size_t expected = points.value() ? static_cast<std::size_t>(*points.value()) : rangeDays * 288;
-  pointsText.reserve(std::min<std::size_t>(expected * 36, std::size_t{8} << 20));
+  const qsizetype expected = points.value() ? *points.value() : rangeDays * 288;
+  qsizetype used = body.size();
+  body.resize(used + std::min<qsizetype>(expected * 36, qsizetype{8} << 20) + 64);
   bool first = true;
   const auto appendPoint = [&](const char* time, double value) {
-    char point[64];
+    if (used + 64 > body.size()) body.resize(body.size() * 2);
+    char* const point = body.data() + used;
     char* end = point;
     if (!first) *end++ = ',';
     first = false;
@@ -341,11 +342,10 @@ WebResponse seriesAnswer(Call& call) {
       end += 4;
     } else {
       // The shortest text that reads back as the value; 24 characters hold any double.
-      end =
-          std::to_chars(end, point + sizeof point - 1, shown != nullptr ? shown->rounded(quantity, value) : value).ptr;
+      end = std::to_chars(end, point + 62, shown != nullptr ? shown->rounded(quantity, value) : value).ptr;
     }
     *end++ = ']';
-    pointsText.append(point, static_cast<std::size_t>(end - point));
+    used += end - point;
   };
 
   // Without points every row goes straight into the body; with it the
@@ -405,8 +405,7 @@ WebResponse seriesAnswer(Call& call) {
       appendPoint(kept[i].time, kept[i].value);
     }
   }
-  body.reserve(body.size() + static_cast<qsizetype>(pointsText.size()) + 2);
-  body.append(pointsText.data(), static_cast<qsizetype>(pointsText.size()));
+  body.resize(used);
   body += QByteArrayLiteral("]}");
   return WebResponse::json(std::move(body));
 }
