@@ -36,6 +36,10 @@
     const d = new Date(ms);
     return `${pad(d.getDate())}-${MONTHS[d.getMonth()]} ${pad(d.getHours())}:${pad(d.getMinutes())}`;
   };
+  // The API names the stored units as files and peers do ("C", "knots");
+  // a person reads them as the window and the page's first drawing show them.
+  const SHOWN_UNITS = { C: '\u00b0C', knots: 'kn' };
+  const shownUnit = (unit) => (unit ? SHOWN_UNITS[unit] || unit : unit);
   const number = (v) => {
     if (v === null || v === undefined) return '-';
     return typeof v === 'number' ? String(Math.round(v * 1000) / 1000) : String(v);
@@ -188,7 +192,7 @@
     for (const cell of article.querySelectorAll('dd[data-key]')) {
       const key = cell.dataset.key;
       if (!(key in values)) continue;
-      const unit = units[key];
+      const unit = shownUnit(units[key]);
       cell.textContent = unit ? `${number(values[key])} ${unit}` : number(values[key]);
     }
     for (const key of ['trend', 'stability', 'storm']) {
@@ -245,7 +249,7 @@
 
   function traceLabel(trace, unit, taken) {
     let label = `${trace.source_name}: ${trace.type}`;
-    if (unit) label += ` (${unit})`;
+    if (unit) label += ` (${shownUnit(unit)})`;
     if (trace.offset) label += ` (${trace.offset > 0 ? '+' : ''}${trace.offset} d)`;
     let unique = label;
     for (let n = 2; taken.has(unique); ++n) unique = `${label} #${n}`;
@@ -418,7 +422,7 @@
       }
     });
     rose.replaceChildren(svg);
-    const speed = wind.unit ? `${number(wind.max)} ${wind.unit}` : number(wind.max);
+    const speed = wind.unit ? `${number(wind.max)} ${shownUnit(wind.unit)}` : number(wind.max);
     text.textContent =
       wind.max === null || wind.max === undefined
         ? 'No wind readings on this day.'
@@ -441,7 +445,7 @@
         })}`,
       );
       if (ticket !== maxMinHolder.ticket) return;
-      const unit = summary.unit ? ` (${summary.unit})` : '';
+      const unit = summary.unit ? ` (${shownUnit(summary.unit)})` : '';
       const data = (summary.days || []).map(([day, min, max]) => [
         parseDay(day),
         min === null ? NaN : min,
@@ -494,7 +498,7 @@
       const days = rain.days || [];
       const data = days.map(([day, mm]) => [day, mm === null ? NaN : mm]);
       const chart = drawChart(rainHolder, data, {
-        labels: ['Day', rain.unit ? `Rain (${rain.unit})` : 'Rain'],
+        labels: ['Day', rain.unit ? `Rain (${shownUnit(rain.unit)})` : 'Rain'],
         colors: [chartColours().bar],
         plotter: barPlotter,
         includeZero: true,
