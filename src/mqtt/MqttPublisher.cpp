@@ -1,10 +1,10 @@
 #include "mqtt/MqttPublisher.h"
 
 #include "core/CurrentDataReader.h"
+#include "sources/SourceRefresh.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QThread>
 
 namespace nephelon {
@@ -38,7 +38,7 @@ bool MqttPublisher::start(const SourceCollection& sources) {
     return false;
   }
   started_ = true;
-  sources.forEach([this](const LoadedSource& s) { seen_[s.source.sourceID].file = fileMark(s.source); });
+  sources.forEach([this](const LoadedSource& s) { seen_[s.source.sourceID].file = currentFileMark(s.source); });
   poll_.start();
   return true;
 }
@@ -68,12 +68,6 @@ void MqttPublisher::finish(int milliseconds) {
                                   .arg(client_.unacknowledged()));
   }
   client_.stop();
-}
-
-QByteArray MqttPublisher::fileMark(const Source& source) {
-  const QFileInfo file(source.sourceFileName);
-  if (!file.exists()) return QByteArrayLiteral("none");
-  return QByteArray::number(file.lastModified().toMSecsSinceEpoch()) + ' ' + QByteArray::number(file.size());
 }
 
 void MqttPublisher::currentRead(const Source& source, const Reading& reading) {
@@ -109,7 +103,7 @@ void MqttPublisher::pollFiles() {
 void MqttPublisher::offerCurrent(const Source& source, const Reading* reading) {
   auto [at, first] = seen_.try_emplace(source.sourceID);
   Seen& seen = at->second;
-  const QByteArray mark = fileMark(source);
+  const QByteArray mark = currentFileMark(source);
   if (first) {
     // A source added since the start: its file as it is now is no change.
     seen.file = mark;

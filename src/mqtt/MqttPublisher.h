@@ -67,7 +67,6 @@ class MqttPublisher : public QObject, public ReadingObserver {
     QByteArray file;          // time and size last published, or noted at the first look
     qint64 publishedMs = -1;  // when current was last published
   };
-  [[nodiscard]] static QByteArray fileMark(const Source& source);
   // Publishes reading as current when the file changed and 10 s have passed.
   void offerCurrent(const Source& source, const Reading* reading);
   void onLinkUp();

@@ -35,4 +35,10 @@ bool isFreshEnoughToLog(const Env& env, LoadedSource& loaded, int staleMinutes) 
   return !stale;
 }
 
+QByteArray currentFileMark(const Source& source) {
+  const QFileInfo file(source.sourceFileName);
+  if (!file.exists()) return QByteArrayLiteral("none");
+  return QByteArray::number(file.lastModified().toMSecsSinceEpoch()) + ' ' + QByteArray::number(file.size());
+}
+
 }  // namespace nephelon

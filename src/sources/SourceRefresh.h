@@ -24,4 +24,9 @@ namespace nephelon {
 // remembers which was last said.
 [[nodiscard]] bool isFreshEnoughToLog(const Env& env, LoadedSource& loaded, int staleMinutes);
 
+// What tells a rewrite of the source's current-data file, without reading
+// it: its modification time and size, or "none" when there is no file. For
+// the watchers of the file (the web page's feed, the MQTT publisher).
+[[nodiscard]] QByteArray currentFileMark(const Source& source);
+
 }  // namespace nephelon

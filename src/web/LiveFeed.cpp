@@ -1,11 +1,12 @@
 #include "web/LiveFeed.h"
 
+#include "sources/SourceRefresh.h"
+
 #include "db/Database.h"
 #include "db/RecordSet.h"
 #include "web/LiveReadings.h"
 #include "web/QuietEnv.h"
 
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -45,10 +46,7 @@ void LiveFeed::reloadSources() {
 }
 
 void LiveFeed::watchFile(const Source& source, Seen& seen) {
-  const QFileInfo file(source.sourceFileName);
-  const QByteArray now = file.exists() ? QByteArray::number(file.lastModified().toMSecsSinceEpoch()) + ' ' +
-                                             QByteArray::number(file.size())
-                                       : QByteArray("none");
+  const QByteArray now = currentFileMark(source);
   const bool first = !seen.file.has_value();
   if (!first && *seen.file == now) return;
   seen.file = now;

@@ -25,7 +25,6 @@ class QuietEnv {
   // The description of the last report (its text after the title), empty
   // when nothing was reported.
   [[nodiscard]] QString lastError() const { return errors_.last; }
-  void clearErrors() { errors_.last.clear(); }
 
  private:
   class Silent final : public UserInterface {

@@ -9,7 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -50,13 +49,7 @@ class WebCommand : public ::testing::Test {
   }
   // A long run of the program, its output gathered as it comes.
   void start(QProcess& p, const QStringList& args) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), t.path(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.path(QStringLiteral("home/.config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), t.path(QStringLiteral("home/.local/share")));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(NEPHELON_BIN), args);
-    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(testing::startProgram(p, QStringLiteral(NEPHELON_BIN), args, t.path(QStringLiteral("home"))));
   }
   // Waits until what the process wrote on out (or err) matches; its text.
   static QString waitFor(QProcess& p, QString& seen, const QRegularExpression& pattern, bool errors = false) {

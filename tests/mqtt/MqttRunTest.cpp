@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -54,13 +53,7 @@ class MqttRun : public ::testing::Test {
     return testing::runProgram(QStringLiteral(NEPHELON_BIN), args, t.path(QStringLiteral("home")));
   }
   void start(QProcess& p, const QStringList& args) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), t.path(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), t.path(QStringLiteral("home/.config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), t.path(QStringLiteral("home/.local/share")));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(NEPHELON_BIN), args);
-    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(testing::startProgram(p, QStringLiteral(NEPHELON_BIN), args, t.path(QStringLiteral("home"))));
   }
   // --headless with its cycle due every second.
   void startFastHeadless(QProcess& p) {

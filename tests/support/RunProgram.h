@@ -3,6 +3,7 @@
 // and the XDG folders pointed into a test's temporary folder so that it
 // never touches the user's own settings.
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -15,5 +16,9 @@ struct ProgramRun {
 };
 
 ProgramRun runProgram(const QString& program, const QStringList& args, const QString& home);
+
+// The same program started in p with the same folders, for a run that goes
+// on while the test talks to it; false when it did not start.
+[[nodiscard]] bool startProgram(QProcess& p, const QString& program, const QStringList& args, const QString& home);
 
 }  // namespace nephelon::testing
