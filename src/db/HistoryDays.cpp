@@ -22,6 +22,23 @@ const char* const kColumns[] = {"Pressure",  "InTemperature", "InHumidity", "Out
                                 "Windchill", "WindSpeed",     "RainTotal",  "Rain1Hr",        "Rain24Hr"};
 
 // The index is the one the summary finds a day's rows by.
+// The rain counter whose reading at the rain day's start (09:00) the
+// summary keeps: a rain day's rain is the difference of two such readings,
+// as the rainfall summary counts it, and each stays within its own day.
+const char* const kRainCounter = "RainTotal";
+
+// Every column each number column has in the summary, after its name.
+const char* const kPerColumn[] = {"Min%1", "Max%1", "Min%1Time", "Max%1Time", "Sum%1", "Count%1"};
+
+// The columns of a day's row after DateText, in the order of the insert.
+QString summaryColumns() {
+  QString names;
+  for (const char* c : kColumns) {
+    for (const char* f : kPerColumn) names += QStringLiteral(", ") + QString::fromLatin1(f).arg(QLatin1String(c));
+  }
+  return names + QStringLiteral(", RainDayStart, RainDayStartTime");
+}
+
 const char* const kObjects[] = {"HistoryDays",         "HistoryDaysStale",    "HistoryDaysOnInsert",
                                 "HistoryDaysOnUpdate", "HistoryDaysOnDelete", "HistoryBySourceAndDate"};
 
@@ -82,13 +99,12 @@ struct RefreshStatements {
 };
 
 RefreshStatements refreshStatements(bool bounded) {
-  QString names;
+  const QString names = summaryColumns();
   QString columns;
-  QString marks;
+  QString marks = QStringLiteral(", ?, ?");
   for (const char* c : kColumns) {
-    names += QStringLiteral(", Min%1, Max%1").arg(QLatin1String(c));
     columns += QStringLiteral(", h.%1").arg(QLatin1String(c));
-    marks += QStringLiteral(", ?, ?");
+    marks += QStringLiteral(", ?, ?, ?, ?, ?, ?");
   }
   const QString upTo = bounded ? QStringLiteral(" WHERE (SourceID, Day) <= (?1, ?2)") : QString();
   const QString sUpTo = bounded ? QStringLiteral(" WHERE (s.SourceID, s.Day) <= (?1, ?2)") : QString();
@@ -96,7 +112,7 @@ RefreshStatements refreshStatements(bool bounded) {
       (QStringLiteral("DELETE FROM HistoryDays WHERE (SourceID, Day) IN (SELECT SourceID, Day FROM HistoryDaysStale") +
        upTo + u')')
           .toUtf8(),
-      (QStringLiteral("SELECT s.SourceID, s.Day, h.DateText") + columns +
+      (QStringLiteral("SELECT s.SourceID, s.Day, h.DateText, h.DateRead") + columns +
        QStringLiteral(" FROM HistoryDaysStale AS s") + QLatin1String(kDayRows) + sUpTo +
        QStringLiteral(" ORDER BY s.SourceID, s.Day"))
           .toUtf8(),
@@ -189,12 +205,31 @@ int compare(const Value& a, sqlite3_value* v, int vt) {
 }
 
 // The rows of one DateText of one day: each column's smallest and largest
-// value as MIN and MAX keep them (NULLs skipped, the first of equals kept).
+// value as MIN and MAX keep them (NULLs skipped, the first of equals kept),
+// the earliest DateRead of each, and the sum and count of its numbers (texts
+// and blobs are no values to take a mean of); the rain counter's first number
+// from 09:00 on, and its DateRead.
 struct Group {
   Value dateText;
   std::array<Value, std::size(kColumns)> low;
   std::array<Value, std::size(kColumns)> high;
+  std::array<Value, std::size(kColumns)> lowTime;
+  std::array<Value, std::size(kColumns)> highTime;
+  std::array<long double, std::size(kColumns)> sum{};
+  std::array<sqlite3_int64, std::size(kColumns)> count{};
+  Value rainStart;
+  Value rainStartTime;
 };
+
+// Where the rain counter is in kColumns.
+std::size_t rainCounterIndex() {
+  for (std::size_t c = 0; c < std::size(kColumns); ++c) {
+    if (std::strcmp(kColumns[c], kRainCounter) == 0) return c;
+  }
+  return std::size(kColumns);
+}
+
+bool isNumber(int type) { return type == SQLITE_INTEGER || type == SQLITE_FLOAT; }
 
 // Reads the days' rows and writes one HistoryDays row per day and DateText,
 // grouping as GROUP BY s.SourceID, s.Day, h.DateText with MIN and MAX of
@@ -208,6 +243,7 @@ bool rebuildDays(sqlite3* db, const RefreshStatements& sql, sqlite3_value* sourc
   if (ok && sourceID != nullptr) {
     ok = sqlite3_bind_value(read, 1, sourceID) == SQLITE_OK && sqlite3_bind_value(read, 2, day) == SQLITE_OK;
   }
+  static const std::size_t kRain = rainCounterIndex();
   Value source;
   Value date;
   std::vector<Group> groups;
@@ -219,8 +255,13 @@ bool rebuildDays(sqlite3* db, const RefreshStatements& sql, sqlite3_value* sourc
       ok = source.bind(insert, i++) == SQLITE_OK && date.bind(insert, i++) == SQLITE_OK &&
            group.dateText.bind(insert, i++) == SQLITE_OK;
       for (std::size_t c = 0; ok && c < group.low.size(); ++c) {
-        ok = group.low[c].bind(insert, i++) == SQLITE_OK && group.high[c].bind(insert, i++) == SQLITE_OK;
+        ok = group.low[c].bind(insert, i++) == SQLITE_OK && group.high[c].bind(insert, i++) == SQLITE_OK &&
+             group.lowTime[c].bind(insert, i++) == SQLITE_OK && group.highTime[c].bind(insert, i++) == SQLITE_OK &&
+             (group.count[c] == 0 ? sqlite3_bind_null(insert, i++)
+                                  : sqlite3_bind_double(insert, i++, static_cast<double>(group.sum[c]))) == SQLITE_OK &&
+             sqlite3_bind_int64(insert, i++, group.count[c]) == SQLITE_OK;
       }
+      ok = ok && group.rainStart.bind(insert, i++) == SQLITE_OK && group.rainStartTime.bind(insert, i++) == SQLITE_OK;
       ok = ok && sqlite3_step(insert) == SQLITE_DONE;
       sqlite3_reset(insert);
     }
@@ -249,14 +290,42 @@ bool rebuildDays(sqlite3* db, const RefreshStatements& sql, sqlite3_value* sourc
       fresh.dateText.set(text, tt);
       for (Value& v : fresh.low) v.type = SQLITE_NULL;
       for (Value& v : fresh.high) v.type = SQLITE_NULL;
+      for (Value& v : fresh.lowTime) v.type = SQLITE_NULL;
+      for (Value& v : fresh.highTime) v.type = SQLITE_NULL;
+      fresh.sum.fill(0);
+      fresh.count.fill(0);
+      fresh.rainStart.type = fresh.rainStartTime.type = SQLITE_NULL;
     }
     Group& group = groups[g];
+    // Rows come in day order, not time order: the earliest time is kept by
+    // comparing.
+    sqlite3_value* when = sqlite3_column_value(read, 3);
+    const int wt = sqlite3_value_type(when);
     for (std::size_t c = 0; c < group.low.size(); ++c) {
-      sqlite3_value* v = sqlite3_column_value(read, static_cast<int>(c) + 3);
+      sqlite3_value* v = sqlite3_column_value(read, static_cast<int>(c) + 4);
       const int vt = sqlite3_value_type(v);
       if (vt == SQLITE_NULL) continue;
-      if (group.low[c].type == SQLITE_NULL || compare(group.low[c], v, vt) > 0) group.low[c].set(v, vt);
-      if (group.high[c].type == SQLITE_NULL || compare(group.high[c], v, vt) < 0) group.high[c].set(v, vt);
+      const int low = group.low[c].type == SQLITE_NULL ? 1 : compare(group.low[c], v, vt);
+      if (low > 0 || (low == 0 && compare(group.lowTime[c], when, wt) > 0)) {
+        group.low[c].set(v, vt);
+        group.lowTime[c].set(when, wt);
+      }
+      const int high = group.high[c].type == SQLITE_NULL ? -1 : compare(group.high[c], v, vt);
+      if (high < 0 || (high == 0 && compare(group.highTime[c], when, wt) > 0)) {
+        group.high[c].set(v, vt);
+        group.highTime[c].set(when, wt);
+      }
+      if (isNumber(vt)) {
+        group.sum[c] += static_cast<long double>(sqlite3_value_double(v));
+        ++group.count[c];
+      }
+      if (c == kRain && isNumber(vt) && wt == SQLITE_TEXT &&
+          std::strcmp(reinterpret_cast<const char*>(sqlite3_value_text(when)) + std::min(11, sqlite3_value_bytes(when)),
+                      "09:00:00") >= 0 &&
+          (group.rainStartTime.type == SQLITE_NULL || compare(group.rainStartTime, when, wt) > 0)) {
+        group.rainStart.set(v, vt);
+        group.rainStartTime.set(when, wt);
+      }
     }
   }
   ok = ok && rc == SQLITE_DONE;
@@ -303,12 +372,20 @@ Result<int> staleDays(const Database& db) {
 // join the planner hashes History on SourceID and tests every row of the
 // source against every day.
 QString postgresRefreshStatement(int maxDays) {
-  QString names;
+  const QString names = summaryColumns();
   QString aggregates;
   for (const char* c : kColumns) {
-    names += QStringLiteral(", Min%1, Max%1").arg(QLatin1String(c));
-    aggregates += QStringLiteral(", MIN(h.%1), MAX(h.%1)").arg(QLatin1String(c));
+    aggregates += QStringLiteral(
+                      ", MIN(h.%1), MAX(h.%1),"
+                      " (array_agg(h.DateRead ORDER BY h.%1, h.DateRead) FILTER (WHERE h.%1 IS NOT NULL))[1],"
+                      " (array_agg(h.DateRead ORDER BY h.%1 DESC, h.DateRead) FILTER (WHERE h.%1 IS NOT NULL))[1],"
+                      " SUM(h.%1), COUNT(h.%1)")
+                      .arg(QLatin1String(c));
   }
+  const QString rainFrom = QStringLiteral(" FILTER (WHERE h.%1 IS NOT NULL AND h.DateRead >= s.Day || ' 09:00:00')")
+                               .arg(QLatin1String(kRainCounter));
+  aggregates += QStringLiteral(", (array_agg(h.%1 ORDER BY h.DateRead)").arg(QLatin1String(kRainCounter)) + rainFrom +
+                QStringLiteral(")[1], MIN(h.DateRead)") + rainFrom;
   return QStringLiteral(
              "WITH chosen AS (DELETE FROM HistoryDaysStale WHERE (SourceID, Day) <= ALL"
              " (SELECT SourceID, Day FROM HistoryDaysStale ORDER BY SourceID, Day OFFSET %1 LIMIT 1)"
@@ -328,8 +405,12 @@ QString postgresRefreshStatement(int maxDays) {
 QStringList postgresSchema() {
   QString columns;
   for (const char* c : kColumns) {
-    columns += QStringLiteral(", Min%1 double precision, Max%1 double precision").arg(QLatin1String(c));
+    columns += QStringLiteral(
+                   ", Min%1 double precision, Max%1 double precision, Min%1Time text COLLATE \"C\","
+                   " Max%1Time text COLLATE \"C\", Sum%1 double precision, Count%1 bigint")
+                   .arg(QLatin1String(c));
   }
+  columns += QStringLiteral(", RainDayStart double precision, RainDayStartTime text COLLATE \"C\"");
   // Statement triggers over the rows a statement changed: one mark per day,
   // however many rows a statement (a \copy) writes.
   const auto mark = [](const char* rows) {
@@ -367,8 +448,7 @@ QStringList postgresSchema() {
 
 QStringList historyDaysSchema(Engine engine) {
   if (engine == Engine::PostgreSQL) return postgresSchema();
-  QString columns;
-  for (const char* c : kColumns) columns += QStringLiteral(", Min%1, Max%1").arg(QLatin1String(c));
+  const QString columns = summaryColumns();
   return {
       // DateText and the values without a type: they hold what History
       // holds, unconverted, so MIN and MAX over them give what they give
@@ -390,20 +470,30 @@ Result<bool> hasHistoryDays(const Database& db) {
                                 " ('historydays', 'historydaysstale', 'historybysourceanddate')"
                                 " AND relnamespace = current_schema()::regnamespace) + (SELECT count(*) FROM pg_trigger"
                                 " WHERE tgrelid = to_regclass('history') AND tgname IN"
-                                " ('historydaysoninsert', 'historydaysonupdate', 'historydaysondelete'))"));
+                                " ('historydaysoninsert', 'historydaysonupdate', 'historydaysondelete'))"
+                                " + (SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass('historydays')"
+                                " AND attname = 'raindaystarttime')"));
     if (!rows) return rows.failure();
     auto n = rows.value().integer(0);
     if (!n) return n.failure();
-    return n.value() == static_cast<int>(std::size(kObjects));
+    return n.value() == static_cast<int>(std::size(kObjects)) + 1;
   }
   QString names;
   for (const char* o : kObjects)
     names += (names.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + QLatin1String(o) + u'\'';
-  auto rows = db.query(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name IN (") + names + u')');
+  // The summary's last column too: a summary made before it was added is
+  // made again.
+  auto rows = db.query(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name IN (") + names +
+                       QStringLiteral(") UNION ALL SELECT count(*) FROM pragma_table_info('HistoryDays')"
+                                      " WHERE name = 'RainDayStartTime'"));
   if (!rows) return rows.failure();
   auto n = rows.value().integer(0);
   if (!n) return n.failure();
-  return n.value() == static_cast<int>(std::size(kObjects));
+  if (n.value() != static_cast<int>(std::size(kObjects))) return false;
+  if (Status next = rows.value().moveNext(); !next) return next.failure();
+  auto column = rows.value().integer(0);
+  if (!column) return column.failure();
+  return column.value() == 1;
 }
 
 Status buildHistoryDays(const Database& db, const std::function<void(int, int)>& progress) {
@@ -414,6 +504,16 @@ Status buildHistoryDays(const Database& db, const std::function<void(int, int)>&
     auto there = hasHistoryDays(db);
     if (!there) return there.failure();
     if (there.value()) return success();
+    // A summary of fewer columns, made by an earlier version, goes first.
+    const QString on = db.engine() == Engine::PostgreSQL ? QStringLiteral(" ON History") : QString();
+    for (const char* name : {"HistoryDaysOnInsert", "HistoryDaysOnUpdate", "HistoryDaysOnDelete"}) {
+      if (auto r = db.executeNative(QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name) + on); !r)
+        return r.failure();
+    }
+    for (const char* table : {"HistoryDays", "HistoryDaysStale"}) {
+      if (auto r = db.executeNative(QStringLiteral("DROP TABLE IF EXISTS ") + QLatin1String(table)); !r)
+        return r.failure();
+    }
     for (const QString& statement : historyDaysSchema(db.engine())) {
       if (auto r = db.executeNative(statement); !r) return r.failure();
     }

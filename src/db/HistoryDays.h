@@ -1,12 +1,24 @@
 #pragma once
 // The daily summary of History: per source, day and DateText, the smallest
-// and the largest value of each number column, so that the max and min
-// summary reads a year as 365 rows instead of 100,000.
+// and the largest value of each number column, when each was first reached,
+// and the sum and count of its numbers, so that the max and min summary and
+// the records read a year as 365 rows instead of 100,000.
 //
 //   HistoryDays       SourceID, Day ('yyyy-mm-dd' of DateRead), DateText,
-//                     Min<Column> and Max<Column> for each number column
+//                     for each number column Min<Column> and Max<Column>
 //                     (the values exactly as MIN and MAX of History give
-//                     them: the columns have no type, so nothing converts).
+//                     them: the columns have no type, so nothing converts),
+//                     Min<Column>Time and Max<Column>Time (the earliest
+//                     DateRead of that value), Sum<Column> and
+//                     Count<Column> (its integer and real values only;
+//                     the sum NULL when there are none);
+//                     RainDayStart and RainDayStartTime: RainTotal and
+//                     DateRead of the first reading from 09:00 on that has
+//                     a number there. The rain of the rain day that ends at
+//                     09:00 on a day is its RainDayStart less the day
+//                     before's (none below 0, a counter reset), as the
+//                     rainfall summary counts it; kept as the counter so a
+//                     day's row depends on that day's readings alone.
 //   HistoryDaysStale  the (SourceID, Day) pairs whose rows in HistoryDays
 //                     no longer match History.
 //
@@ -18,7 +30,8 @@
 // and a reader takes a stale day from History itself. A row without a
 // SourceID or a DateRead is in no day and no summary range, so marks none.
 //
-// A database made before the summary lacks it; buildHistoryDays makes it.
+// A database made before the summary, or before its latest columns, lacks
+// it; buildHistoryDays makes it (again).
 
 #include "core/DateTime.h"
 #include "core/Result.h"
@@ -39,11 +52,12 @@ class Database;
 // In the engine's own dialect (run untranslated: Database::executeNative).
 [[nodiscard]] QStringList historyDaysSchema(Engine engine = Engine::SQLite);
 
-// Whether the database has the summary: both tables, the three triggers and
-// the (SourceID, DateRead) index it finds days by.
+// Whether the database has the summary: both tables with every column, the
+// three triggers and the (SourceID, DateRead) index it finds days by.
 [[nodiscard]] Result<bool> hasHistoryDays(const Database& db);
 
-// Makes the summary in a database that lacks it: the tables and triggers at
+// Makes the summary in a database that lacks it (one of fewer columns is
+// dropped first): the tables and triggers at
 // once, every day marked stale, then the days built a few hundred at a time,
 // each batch its own transaction with waiting writers let in between, so the
 // logger never waits long. progress(done, total) follows each batch. A

@@ -14,6 +14,7 @@
 
 #include <QRandomGenerator>
 #include <QVariant>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace nephelon::testing {
@@ -161,11 +162,88 @@ class HistoryDaysTest : public DbFixture {
     return out;
   }
 
+  // Rows sorted by their first three fields (source, day, DateText), which
+  // are a day's row's key.
+  static std::vector<QVariantList> sorted(std::vector<QVariantList> rows) {
+    std::sort(rows.begin(), rows.end(), [](const QVariantList& a, const QVariantList& b) {
+      for (int i = 0; i < 3; ++i) {
+        if (a[i].toString() != b[i].toString()) return a[i].toString() < b[i].toString();
+      }
+      return a[2].isNull() && !b[2].isNull();
+    });
+    return rows;
+  }
+
+  // The days' rows (all but stale days) as statements over History give
+  // them: per column the minimum, the maximum, the earliest DateRead of
+  // each, the sum and count of its numbers; the rain counter's first number
+  // from 09:00 on and its DateRead. Sums alike to rounding: the engine adds
+  // in an order of its own.
+  void expectDaysAsHistory(const Database& db, const char* when) {
+    const QString number =
+        testOnPostgres() ? QStringLiteral("%1 IS NOT NULL") : QStringLiteral("typeof(%1) IN ('integer', 'real')");
+    const QString sameGroup = QStringLiteral(
+        "x.SourceID = g.s AND x.DateRead BETWEEN g.d || ' 00:00:00' AND g.d || ' 23:59:59'"
+        " AND (x.DateText = g.t OR (x.DateText IS NULL AND g.t IS NULL))");
+    const QString fresh =
+        QStringLiteral(" NOT EXISTS (SELECT 1 FROM HistoryDaysStale AS z WHERE z.SourceID = %1 AND z.Day = %2)");
+    const QString groups =
+        QStringLiteral(
+            " FROM (SELECT SourceID AS s, substr(DateRead, 1, 10) AS d, DateText AS t%1 FROM History"
+            " WHERE SourceID IS NOT NULL AND DateRead IS NOT NULL GROUP BY SourceID, substr(DateRead, 1, 10), DateText)"
+            " AS g WHERE") +
+        fresh.arg(u"g.s"_qs, u"g.d"_qs);
+    for (const char* column : {"OutTemperature", "RainTotal", "Pressure", "WindSpeed"}) {
+      const QString c = QString::fromLatin1(column);
+      const QString isNumber = number.arg(c);
+      const QString expectedSql =
+          QStringLiteral(
+              "SELECT g.s, g.d, g.t, g.lo, g.hi,"
+              " (SELECT min(x.DateRead) FROM History AS x WHERE %1 AND x.%2 = g.lo),"
+              " (SELECT min(x.DateRead) FROM History AS x WHERE %1 AND x.%2 = g.hi), g.total, g.n")
+              .arg(sameGroup, c) +
+          groups.arg(QStringLiteral(", MIN(%1) AS lo, MAX(%1) AS hi, SUM(CASE WHEN %2 THEN %1 END) AS total,"
+                                    " COUNT(CASE WHEN %2 THEN 1 END) AS n")
+                         .arg(c, isNumber));
+      const QString actualSql = QStringLiteral(
+                                    "SELECT SourceID, Day, DateText, Min%1, Max%1, Min%1Time, Max%1Time, Sum%1, Count%1"
+                                    " FROM HistoryDays AS d WHERE")
+                                    .arg(c) +
+                                fresh.arg(u"d.SourceID"_qs, u"d.Day"_qs);
+      const auto expected = sorted(rows(db, expectedSql));
+      const auto actual = sorted(rows(db, actualSql));
+      ASSERT_EQ(actual.size(), expected.size()) << when << ": " << column;
+      for (std::size_t i = 0; i < actual.size(); ++i) {
+        const QVariantList& a = actual[i];
+        const QVariantList& e = expected[i];
+        const QString at = QStringLiteral(" of %1 %2 %3").arg(e[0].toString(), e[1].toString(), e[2].toString());
+        for (int f = 0; f < 7; ++f) {
+          EXPECT_EQ(a[f], e[f]) << when << ": " << column << " field " << f << at.toStdString() << ": "
+                                << a[f].toString().toStdString() << " for " << e[f].toString().toStdString();
+        }
+        EXPECT_EQ(a[7].isNull(), e[7].isNull()) << when << ": sum of " << column << at.toStdString();
+        EXPECT_NEAR(a[7].toDouble(), e[7].toDouble(), 1e-9) << when << ": sum of " << column << at.toStdString();
+        EXPECT_EQ(a[8].toLongLong(), e[8].toLongLong()) << when << ": count of " << column << at.toStdString();
+      }
+    }
+    const QString rainFrom = QStringLiteral(" FROM History AS x WHERE ") + sameGroup +
+                             QStringLiteral(" AND x.DateRead >= g.d || ' 09:00:00' AND ") +
+                             number.arg(u"x.RainTotal"_qs);
+    const auto expected = sorted(rows(db, QStringLiteral("SELECT g.s, g.d, g.t, (SELECT x.RainTotal") + rainFrom +
+                                              QStringLiteral(" ORDER BY x.DateRead LIMIT 1), (SELECT min(x.DateRead)") +
+                                              rainFrom + u')' + groups.arg(QString())));
+    const auto actual = sorted(rows(db, QStringLiteral("SELECT SourceID, Day, DateText, RainDayStart, RainDayStartTime"
+                                                       " FROM HistoryDays AS d WHERE") +
+                                            fresh.arg(u"d.SourceID"_qs, u"d.Day"_qs)));
+    EXPECT_EQ(actual, expected) << when << ": the rain counter at 09:00";
+  }
+
   // Every range, column and source the summary is asked for gives the
   // statement's rows exactly.
   void expectSameAsTheStatement(const char* when) {
     auto db = Database::open(dbPath, Access::ReadOnly);
     ASSERT_TRUE(db.ok());
+    expectDaysAsHistory(db.value(), when);
     const std::pair<int, int> ranges[] = {{0, kDays - 1}, {2, 3}, {4, 9}, {-3, 1}, {kDays - 2, kDays + 4}};
     for (const char* column : {"OutTemperature", "RainTotal", "Pressure", "WindSpeed"}) {
       for (const qint32 source : {1, 2}) {
@@ -232,6 +310,25 @@ TEST_F(HistoryDaysTest, ADatabaseMadeBeforeItGetsItWithItsProgress) {
   progress.clear();
   EXPECT_TRUE(buildHistoryDays(open(), [&](int done, int total) { progress.emplace_back(done, total); }).ok());
   EXPECT_TRUE(progress.empty());
+}
+
+TEST_F(HistoryDaysTest, ASummaryOfFewerColumnsIsMadeAgain) {
+  // The summary as an earlier version made it: its triggers, fewer columns.
+  exec(QStringLiteral("DROP TABLE HistoryDays"));
+  exec(
+      QStringLiteral("CREATE TABLE HistoryDays (SourceID integer, Day text, DateText text, MinOutTemperature double "
+                     "precision, MaxOutTemperature double precision)"));
+  theirs(400, 50);
+  EXPECT_FALSE(hasHistoryDays(open()).value());
+
+  std::vector<std::pair<int, int>> progress;
+  const Status built = buildHistoryDays(open(), [&](int done, int total) { progress.emplace_back(done, total); });
+  ASSERT_TRUE(built.ok()) << built.error().toStdString();
+  EXPECT_TRUE(hasHistoryDays(open()).value());
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back().first, progress.back().second);
+  EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM HistoryDaysStale")), 0);
+  expectSameAsTheStatement("after the summary was made again");
 }
 
 TEST_F(HistoryDaysTest, ABacklogGoesOverSeveralCommitsAndAFewDaysWait) {
