@@ -352,6 +352,13 @@ const std::vector<Command>& commands() {
        summaryRainCommand,
        0,
        Draws::WithOut},
+      {{QStringLiteral("records")},
+       QStringLiteral("records --source S [--year YYYY | --month MM/YYYY]"),
+       QStringLiteral("print the station's records: highest and lowest values, most rain in a day, total rain"),
+       {QStringLiteral("--source"), QStringLiteral("--year"), QStringLiteral("--month")},
+       {},
+       0,
+       recordsCommand},
   };
   return table;
 }

@@ -9,10 +9,14 @@
 #include "core/DataTypes.h"
 #include "core/Numbers.h"
 #include "graph/MaxMinSummary.h"
+#include "db/Database.h"
+#include "db/HistoryDays.h"
 #include "graph/RainSummary.h"
+#include "graph/StationRecords.h"
 #include "graph/WindSummary.h"
 #include "prefs/FavouriteExports.h"
 
+#include <QDate>
 #include <optional>
 
 namespace nephelon {
@@ -25,6 +29,7 @@ const QString kMaxMinSynopsis = QStringLiteral(
     "summary maxmin --source S --type T [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--out FILE] [--units settings]");
 const QString kRainSynopsis =
     QStringLiteral("summary rain --source S [--month mm/yyyy] [--out FILE] [--units settings]");
+const QString kRecordsSynopsis = QStringLiteral("records --source S [--year YYYY | --month MM/YYYY]");
 
 // The sources as start-up loads them, without the timer or a window.
 class SummaryRun {
@@ -213,6 +218,64 @@ int summaryRainCommand(RunContext& context, const Arguments& args) {
     }
   }
   return finish(context, drawn, chart, common.out, command);
+}
+
+int recordsCommand(RunContext& context, const Arguments& args) {
+  const QString command = QStringLiteral("records");
+  if (!args.has(QStringLiteral("--source")))
+    return usage(command, QStringLiteral("--source is needed"), kRecordsSynopsis);
+  const bool byYear = args.has(QStringLiteral("--year"));
+  const bool byMonth = args.has(QStringLiteral("--month"));
+  if (byYear && byMonth)
+    return usage(command, QStringLiteral("--year and --month exclude each other"), kRecordsSynopsis);
+  // The period's first and last days; none for every reading.
+  QString first;
+  QString last;
+  if (byYear) {
+    bool ok = false;
+    const QString text = args.value(QStringLiteral("--year"));
+    const int year = text.toInt(&ok);
+    if (!ok || text.size() != 4 || year < 1) {
+      return usage(command, QStringLiteral("--year needs a year as yyyy"), kRecordsSynopsis);
+    }
+    first = QDate(year, 1, 1).toString(Qt::ISODate);
+    last = QDate(year, 12, 31).toString(Qt::ISODate);
+  } else if (byMonth) {
+    const std::optional<DateTime> month = monthArgument(args.value(QStringLiteral("--month")));
+    if (!month) return usage(command, QStringLiteral("--month needs a month as mm/yyyy"), kRecordsSynopsis);
+    const DateTime::Civil c = month->civil();
+    const QDate start(c.year, c.month, 1);
+    first = start.toString(Qt::ISODate);
+    last = start.addMonths(1).addDays(-1).toString(Qt::ISODate);
+  }
+  if (context.primaryDatabaseFor(command).isEmpty()) return kExitFailure;
+
+  SummaryRun run(context);
+  const QString name = args.value(QStringLiteral("--source"));
+  const Source* source = sourceArgument(run.sources(), name);
+  if (auto status = checkSource(source, command, name)) return *status;
+
+  const auto fail = [&](const QString& why) {
+    printLine(stderr, QStringLiteral("nephelon %1: %2").arg(command, why));
+    return kExitFailure;
+  };
+  auto db = Database::open(source->sourceDatabase);
+  if (!db) return fail(db.error());
+  // The records read the daily summary alone: made now in a database made
+  // before it, and its stale days rebuilt.
+  int shown = -10;
+  const Status built = buildHistoryDays(db.value(), [&shown](int done, int total) {
+    const int percent = total > 0 ? done * 100 / total : 100;
+    if (percent / 10 == shown / 10) return;
+    shown = percent;
+    printLine(stderr, QStringLiteral("Building the daily summary of History: %1% of %2 days").arg(percent).arg(total));
+  });
+  if (!built) return fail(built.error());
+  if (const Status rebuilt = rebuildEveryStaleDay(db.value()); !rebuilt) return fail(rebuilt.error());
+  auto records = readStationRecords(db.value(), source->dataID, first, last);
+  if (!records) return fail(records.error());
+  for (const StationRecord& record : records.value()) printLine(stdout, record.line());
+  return kExitSuccess;
 }
 
 }  // namespace nephelon

@@ -26,5 +26,9 @@ class RunContext;
 int summaryWindCommand(RunContext& context, const Arguments& args);
 int summaryMaxMinCommand(RunContext& context, const Arguments& args);
 int summaryRainCommand(RunContext& context, const Arguments& args);
+// nephelon records --source S [--year YYYY | --month MM/YYYY]: one line
+// NAME<TAB>VALUE<TAB>WHEN per record of the period (every reading by
+// default), in stored units; exit 0 when read, 1 when not, 2 for usage.
+int recordsCommand(RunContext& context, const Arguments& args);
 
 }  // namespace nephelon

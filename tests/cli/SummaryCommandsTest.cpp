@@ -125,6 +125,32 @@ TEST_F(SummaryCommands, RainPrintsTheTitleThenTheBars) {
   EXPECT_EQ(r.out, QStringLiteral("Rainfall for March 2004.    Total is 2.7mm\n01\t0.3\n02\t0\n03\t2.4\n"));
 }
 
+TEST_F(SummaryCommands, RecordsPrintEachRecordOfThePeriodAtItsFirstTime) {
+  reading(at(2004, 2, 29, 9), 1, QString(), 30, 10);  // before the month: its 09:00 opens 1 March's rain day
+  reading(at(2004, 3, 1, 9), 4, QString(), -2, 10.3);
+  reading(at(2004, 3, 1, 15, 20), 2, QString(), 8, 11);
+  reading(at(2004, 3, 2, 9), 0, QString(), 8, 12.7);  // a tie for the highest, later
+  const ProgramRun r = run({"records", "--source", "Garden", "--month", "03/2004"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, QStringLiteral("Highest Temperature Out\t8\t2004-03-01 15:20\n"
+                                  "Lowest Temperature Out\t-2\t2004-03-01 09:00\n"
+                                  "Highest daily minimum Temperature Out\t8\t2004-03-02\n"
+                                  "Lowest daily maximum Temperature Out\t8\t2004-03-01\n"
+                                  "Highest Barometer\t-\t-\n"
+                                  "Lowest Barometer\t-\t-\n"
+                                  "Highest Humidity Out\t-\t-\n"
+                                  "Lowest Humidity Out\t-\t-\n"
+                                  "Highest Windspeed\t4\t2004-03-01 09:00\n"
+                                  "Lowest Windchill\t-\t-\n"
+                                  "Highest Dewpoint\t-\t-\n"
+                                  "Most rain in a day\t2.4\t2004-03-02\n"
+                                  "Total rain\t2.7\t2004-03-01 to 2004-03-02\n"));
+  const ProgramRun year = run({"records", "--source", "Garden", "--year", "2004"});
+  ASSERT_EQ(year.exitCode, 0) << year.err.toStdString();
+  EXPECT_TRUE(year.out.startsWith(u"Highest Temperature Out\t30\t2004-02-29 09:00\n"_qs)) << year.out.toStdString();
+  EXPECT_EQ(run({"records", "--source", "Garden", "--year", "2004", "--month", "03/2004"}).exitCode, 2);
+}
+
 // A NULL is a reading missing: left out, never an error.
 TEST_F(SummaryCommands, MissingValuesAreLeftOutOfTheSummaries) {
   reading(at(2004, 3, 5, 10), 5, QStringLiteral("W"), QVariant(), QVariant());

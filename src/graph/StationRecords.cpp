@@ -1,0 +1,154 @@
+#include "graph/StationRecords.h"
+
+#include "core/Numbers.h"
+#include "db/Database.h"
+#include "db/RecordSet.h"
+
+#include <QDate>
+#include <cmath>
+
+namespace nephelon {
+
+namespace {
+
+// The values a record may take: numbers only (the columns have no type on
+// SQLite, and other programs leave texts there).
+QString isNumber(const Database& db, const QString& column) {
+  return db.engine() == Engine::PostgreSQL ? column + QStringLiteral(" IS NOT NULL")
+                                           : QStringLiteral("typeof(%1) IN ('integer', 'real')").arg(column);
+}
+
+QString daysOf(qint32 sourceID, const QString& firstDay, const QString& lastDay) {
+  QString where = QStringLiteral(" WHERE SourceID = ") + QString::number(sourceID);
+  if (!firstDay.isEmpty()) where += QStringLiteral(" AND Day >= '") + firstDay + u'\'';
+  if (!lastDay.isEmpty()) where += QStringLiteral(" AND Day <= '") + lastDay + u'\'';
+  return where;
+}
+
+// The first row's number and text, or none when there is no row.
+Result<StationRecord> firstRow(const Database& db, const QString& name, const QString& sql) {
+  auto rows = db.query(sql);
+  if (!rows) return rows.failure();
+  const RecordSet& r = rows.value();
+  StationRecord record{name, std::nullopt, QStringLiteral("-")};
+  if (r.atEnd()) return record;
+  auto value = r.number(0);
+  if (!value) return value.failure();
+  auto when = r.text(1);
+  if (!when) return when.failure();
+  record.value = value.value();
+  record.when = when.value();
+  return record;
+}
+
+// The highest (or lowest) value of a column and its first time.
+Result<StationRecord> extreme(const Database& db, const QString& name, const QString& column, bool highest,
+                              const QString& days) {
+  const QString field = (highest ? QStringLiteral("Max") : QStringLiteral("Min")) + column;
+  auto record = firstRow(db, name,
+                         QStringLiteral("SELECT %1, substr(%1Time, 1, 16) FROM HistoryDays").arg(field) + days +
+                             QStringLiteral(" AND ") + isNumber(db, field) +
+                             QStringLiteral(" ORDER BY %1 %2, %1Time").arg(field, highest ? u"DESC"_qs : u"ASC"_qs) +
+                             QStringLiteral(" LIMIT 1"));
+  return record;
+}
+
+// The highest daily minimum (or the lowest daily maximum) and its day.
+Result<StationRecord> dailyExtreme(const Database& db, const QString& name, const QString& column, bool highestMinimum,
+                                   const QString& days) {
+  const QString field = (highestMinimum ? QStringLiteral("Min") : QStringLiteral("Max")) + column;
+  return firstRow(db, name,
+                  QStringLiteral("SELECT %1(%2) AS v, Day FROM HistoryDays")
+                          .arg(highestMinimum ? u"MIN"_qs : u"MAX"_qs, field) +
+                      days + QStringLiteral(" AND ") + isNumber(db, field) +
+                      QStringLiteral(" GROUP BY Day ORDER BY v %1, Day LIMIT 1")
+                          .arg(highestMinimum ? u"DESC"_qs : u"ASC"_qs));
+}
+
+// The difference of two counter readings, without the noise of binary
+// decimals (as the rainfall summary takes it).
+double counterDifference(double later, double earlier) { return std::round((later - earlier) * 1e9) / 1e9; }
+
+// Most rain in a day and the total, from the counter at each day's 09:00.
+Result<std::vector<StationRecord>> rain(const Database& db, qint32 sourceID, const QString& firstDay,
+                                        const QString& lastDay) {
+  // The day before the first: its 09:00 opens the first rain day.
+  const QString before =
+      firstDay.isEmpty() ? QString() : QDate::fromString(firstDay, Qt::ISODate).addDays(-1).toString(Qt::ISODate);
+  auto rows = db.query(QStringLiteral("SELECT Day, RainDayStart FROM HistoryDays") +
+                       daysOf(sourceID, before, lastDay) + QStringLiteral(" AND ") +
+                       isNumber(db, QStringLiteral("RainDayStart")) +
+                       QStringLiteral(" ORDER BY Day, RainDayStartTime"));
+  if (!rows) return rows.failure();
+  const RecordSet& r = rows.value();
+  StationRecord most{QStringLiteral("Most rain in a day"), std::nullopt, QStringLiteral("-")};
+  StationRecord total{QStringLiteral("Total rain"), std::nullopt, QStringLiteral("-")};
+  QDate previousDay;
+  double previous = 0;
+  QString firstRainDay;
+  QString lastRainDay;
+  while (!r.atEnd()) {
+    auto dayText = r.text(0);
+    if (!dayText) return dayText.failure();
+    const QDate day = QDate::fromString(dayText.value(), Qt::ISODate);
+    // A day's DateTexts after its first hold a later start: the first is it.
+    if (day != previousDay) {
+      auto counter = r.number(1);
+      if (!counter) return counter.failure();
+      // After a gap the day after it holds the whole gap's rain, as in the
+      // rainfall summary.
+      if (previousDay.isValid()) {
+        const double daily = std::max(0.0, counterDifference(counter.value(), previous));
+        if (!most.value || daily > *most.value) {
+          most.value = daily;
+          most.when = dayText.value();
+        }
+        total.value = counterDifference(total.value.value_or(0) + daily, 0);
+        if (firstRainDay.isEmpty()) firstRainDay = dayText.value();
+        lastRainDay = dayText.value();
+      }
+      previousDay = day;
+      previous = counter.value();
+    }
+    if (Status next = r.moveNext(); !next) return next.failure();
+  }
+  if (total.value) total.when = firstRainDay + QStringLiteral(" to ") + lastRainDay;
+  return std::vector<StationRecord>{most, total};
+}
+
+}  // namespace
+
+QString StationRecord::line() const {
+  return name + u'\t' + (value ? generalNumber(*value) : QStringLiteral("-")) + u'\t' + when;
+}
+
+Result<std::vector<StationRecord>> readStationRecords(const Database& db, qint32 sourceID, const QString& firstDay,
+                                                      const QString& lastDay) {
+  const QString days = daysOf(sourceID, firstDay, lastDay);
+  const QString temperature = QStringLiteral("OutTemperature");
+  const QString pressure = QStringLiteral("Pressure");
+  const QString humidity = QStringLiteral("OutHumidity");
+  std::vector<Result<StationRecord>> read;
+  read.push_back(extreme(db, QStringLiteral("Highest Temperature Out"), temperature, true, days));
+  read.push_back(extreme(db, QStringLiteral("Lowest Temperature Out"), temperature, false, days));
+  read.push_back(dailyExtreme(db, QStringLiteral("Highest daily minimum Temperature Out"), temperature, true, days));
+  read.push_back(dailyExtreme(db, QStringLiteral("Lowest daily maximum Temperature Out"), temperature, false, days));
+  read.push_back(extreme(db, QStringLiteral("Highest Barometer"), pressure, true, days));
+  read.push_back(extreme(db, QStringLiteral("Lowest Barometer"), pressure, false, days));
+  read.push_back(extreme(db, QStringLiteral("Highest Humidity Out"), humidity, true, days));
+  read.push_back(extreme(db, QStringLiteral("Lowest Humidity Out"), humidity, false, days));
+  read.push_back(extreme(db, QStringLiteral("Highest Windspeed"), QStringLiteral("WindSpeed"), true, days));
+  read.push_back(extreme(db, QStringLiteral("Lowest Windchill"), QStringLiteral("Windchill"), false, days));
+  read.push_back(extreme(db, QStringLiteral("Highest Dewpoint"), QStringLiteral("Dewpoint"), true, days));
+  std::vector<StationRecord> records;
+  for (auto& r : read) {
+    if (!r) return r.failure();
+    records.push_back(r.value());
+  }
+  auto rainRecords = rain(db, sourceID, firstDay, lastDay);
+  if (!rainRecords) return rainRecords.failure();
+  records.insert(records.end(), rainRecords.value().begin(), rainRecords.value().end());
+  return records;
+}
+
+}  // namespace nephelon

@@ -1,0 +1,38 @@
+#pragma once
+// The station's records over a period, read from the daily summary alone
+// (HistoryDays), so a year costs a few hundred rows however many readings
+// it holds. Each record is the first time its value was reached; a day's
+// rain is that of the rain day ending at 09:00 on it, as the rainfall
+// summary counts it (the counter at the day's 09:00 less the day before's,
+// none below 0 where the counter was reset; after a gap the day after it
+// holds the gap's rain). A record without readings has
+// no value and "-" as its time. Values are in stored units.
+//
+// The summary's stale days are read as they were last built: run
+// rebuildEveryStaleDay first.
+
+#include "core/Result.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace nephelon {
+
+class Database;
+
+struct StationRecord {
+  QString name;
+  std::optional<double> value;
+  QString when;  // 'yyyy-mm-dd hh:mm', 'yyyy-mm-dd' or 'yyyy-mm-dd to yyyy-mm-dd'
+
+  // NAME<TAB>VALUE<TAB>WHEN, with "-" for a record without readings.
+  [[nodiscard]] QString line() const;
+};
+
+// The records of source's days from firstDay to lastDay ('yyyy-mm-dd'; an
+// empty one leaves that end open), in the order they are printed.
+[[nodiscard]] Result<std::vector<StationRecord>> readStationRecords(const Database& db, qint32 sourceID,
+                                                                    const QString& firstDay, const QString& lastDay);
+
+}  // namespace nephelon
