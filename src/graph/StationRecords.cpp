@@ -118,8 +118,14 @@ Result<std::vector<StationRecord>> rain(const Database& db, qint32 sourceID, con
 
 }  // namespace
 
-QString StationRecord::line() const {
-  return name + u'\t' + (value ? generalNumber(*value) : QStringLiteral("-")) + u'\t' + when;
+std::optional<double> StationRecord::shownValue(const ShownUnits& units) const {
+  if (!value) return std::nullopt;
+  return units.rounded(quantity, *value);
+}
+
+QString StationRecord::line(const ShownUnits& units) const {
+  const auto shown = shownValue(units);
+  return name + u'\t' + (shown ? generalNumber(*shown) : QStringLiteral("-")) + u'\t' + when;
 }
 
 Result<std::vector<StationRecord>> readStationRecords(const Database& db, qint32 sourceID, const QString& firstDay,

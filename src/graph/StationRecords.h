@@ -12,6 +12,7 @@
 // rebuildEveryStaleDay first.
 
 #include "core/Result.h"
+#include "core/Units.h"
 
 #include <QString>
 #include <optional>
@@ -25,9 +26,15 @@ struct StationRecord {
   QString name;
   std::optional<double> value;
   QString when;  // 'yyyy-mm-dd hh:mm', 'yyyy-mm-dd' or 'yyyy-mm-dd to yyyy-mm-dd'
+  // What the value measures (Other for a count of days), so a reader can
+  // show it in chosen units.
+  Quantity quantity = Quantity::Other;
 
-  // NAME<TAB>VALUE<TAB>WHEN, with "-" for a record without readings.
-  [[nodiscard]] QString line() const;
+  // The value in units, rounded as that unit is read; none without readings.
+  [[nodiscard]] std::optional<double> shownValue(const ShownUnits& units) const;
+  // NAME<TAB>VALUE<TAB>WHEN, the value a plain decimal in units, "-" for a
+  // record without readings.
+  [[nodiscard]] QString line(const ShownUnits& units = {}) const;
 };
 
 // The records of source's days from firstDay to lastDay ('yyyy-mm-dd'; an
