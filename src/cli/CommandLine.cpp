@@ -353,9 +353,10 @@ const std::vector<Command>& commands() {
        0,
        Draws::WithOut},
       {{QStringLiteral("records")},
-       QStringLiteral("records --source S [--year YYYY | --month MM/YYYY]"),
-       QStringLiteral("print the station's records: highest and lowest values, most rain in a day, total rain"),
-       {QStringLiteral("--source"), QStringLiteral("--year"), QStringLiteral("--month")},
+       QStringLiteral("records --source S [--year YYYY | --month MM/YYYY] [--units settings]"),
+       QStringLiteral("print the station's records: highest and lowest values, most rain in a day and an hour,\n"
+                      "      total rain, longest dry and wet spells"),
+       {QStringLiteral("--source"), QStringLiteral("--year"), QStringLiteral("--month"), QStringLiteral("--units")},
        {},
        0,
        recordsCommand},

@@ -29,14 +29,14 @@ const QString kMaxMinSynopsis = QStringLiteral(
     "summary maxmin --source S --type T [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--out FILE] [--units settings]");
 const QString kRainSynopsis =
     QStringLiteral("summary rain --source S [--month mm/yyyy] [--out FILE] [--units settings]");
-const QString kRecordsSynopsis = QStringLiteral("records --source S [--year YYYY | --month MM/YYYY]");
+const QString kRecordsSynopsis =
+    QStringLiteral("records --source S [--year YYYY | --month MM/YYYY] [--units settings]");
 
 // The sources as start-up loads them, without the timer or a window.
 class SummaryRun {
  public:
   explicit SummaryRun(RunContext& context)
-      : noPictures_(context.env()),
-        main_(context.env(), context.settings(), noPictures_, graph_, tray_) {
+      : noPictures_(context.env()), main_(context.env(), context.settings(), noPictures_, graph_, tray_) {
     (void)main_.loadConfiguration();  // a failure is reported; what loaded is used
   }
   [[nodiscard]] const SourceCollection& sources() const { return main_.sources(); }
@@ -249,6 +249,10 @@ int recordsCommand(RunContext& context, const Arguments& args) {
     last = start.addMonths(1).addDays(-1).toString(Qt::ISODate);
   }
   if (context.primaryDatabaseFor(command).isEmpty()) return kExitFailure;
+  // After the settings are read for the database.
+  const std::optional<ShownUnits> units =
+      unitsArgument(args.has(QStringLiteral("--units")), args.value(QStringLiteral("--units")), context.settings());
+  if (!units) return usage(command, QStringLiteral("--units takes only \"settings\""), kRecordsSynopsis);
 
   SummaryRun run(context);
   const QString name = args.value(QStringLiteral("--source"));
@@ -274,7 +278,7 @@ int recordsCommand(RunContext& context, const Arguments& args) {
   if (const Status rebuilt = rebuildEveryStaleDay(db.value()); !rebuilt) return fail(rebuilt.error());
   auto records = readStationRecords(db.value(), source->dataID, first, last);
   if (!records) return fail(records.error());
-  for (const StationRecord& record : records.value()) printLine(stdout, record.line());
+  for (const StationRecord& record : records.value()) printLine(stdout, record.line(*units));
   return kExitSuccess;
 }
 

@@ -5,8 +5,11 @@
 // rain is that of the rain day ending at 09:00 on it, as the rainfall
 // summary counts it (the counter at the day's 09:00 less the day before's,
 // none below 0 where the counter was reset; after a gap the day after it
-// holds the gap's rain). A record without readings has
-// no value and "-" as its time. Values are in stored units.
+// holds the gap's rain). A dry day has less than 0.2 of rain, a wet day at
+// least 0.2; a spell is a run of consecutive days, and the day after a gap
+// (whose rain is that of several days) ends it. The most rain in an hour is
+// the station's own Rain 1hr. A record without readings has no value and
+// "-" as its time. Values are in stored units.
 //
 // The summary's stale days are read as they were last built: run
 // rebuildEveryStaleDay first.

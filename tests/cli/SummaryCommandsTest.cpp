@@ -144,11 +144,28 @@ TEST_F(SummaryCommands, RecordsPrintEachRecordOfThePeriodAtItsFirstTime) {
                                   "Lowest Windchill\t-\t-\n"
                                   "Highest Dewpoint\t-\t-\n"
                                   "Most rain in a day\t2.4\t2004-03-02\n"
-                                  "Total rain\t2.7\t2004-03-01 to 2004-03-02\n"));
+                                  "Most rain in an hour\t-\t-\n"
+                                  "Total rain\t2.7\t2004-03-01 to 2004-03-02\n"
+                                  "Longest dry spell\t-\t-\n"
+                                  "Longest wet spell\t2\t2004-03-01 to 2004-03-02\n"));
   const ProgramRun year = run({"records", "--source", "Garden", "--year", "2004"});
   ASSERT_EQ(year.exitCode, 0) << year.err.toStdString();
   EXPECT_TRUE(year.out.startsWith(u"Highest Temperature Out\t30\t2004-02-29 09:00\n"_qs)) << year.out.toStdString();
   EXPECT_EQ(run({"records", "--source", "Garden", "--year", "2004", "--month", "03/2004"}).exitCode, 2);
+  EXPECT_EQ(run({"records", "--source", "Garden", "--units", "metric"}).exitCode, 2);
+
+  // In the settings' units: a plain number still, the days as days.
+  QFile settings(config);
+  ASSERT_TRUE(settings.open(QIODevice::Append));
+  settings.write("[Units]\nTemperature=F\nRain=in\n");
+  settings.close();
+  const ProgramRun shown = run({"records", "--source", "Garden", "--month", "03/2004", "--units", "settings"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+  const QStringList lines = shown.out.split(u'\n');
+  ASSERT_EQ(lines.size(), 17) << shown.out.toStdString();
+  EXPECT_EQ(lines[0], u"Highest Temperature Out\t46.4\t2004-03-01 15:20"_qs);
+  EXPECT_EQ(lines[11], u"Most rain in a day\t0.09\t2004-03-02"_qs);
+  EXPECT_EQ(lines[15], u"Longest wet spell\t2\t2004-03-01 to 2004-03-02"_qs);
 }
 
 // A NULL is a reading missing: left out, never an error.
