@@ -7,11 +7,14 @@
 //     on a database made before the daily summary (immutable, so it cannot
 //     be made there); then on one with it (goal: under 4 ms, the same rows
 //     as the statement), against the statement and against its own;
-//   - a month of rainfall and a day of wind (goal: within 1.5x).
+//   - a month of rainfall and a day of wind (goal: within 1.5x);
+//   - the records of a year (goal: within 1.5x of their statements over the
+//     daily summary), and against the same answers from statements over
+//     History.
 // The results are compared with the reference's rows, so a fast wrong
 // answer cannot pass.
 //
-//   summary_bench [--dir FOLDER] [--runs N] [--only maxmin|rain|wind]
+//   summary_bench [--dir FOLDER] [--runs N] [--only maxmin|rain|wind|records]
 //
 // The databases are made once in FOLDER and kept for the next run; the
 // time to build the daily summary of the ten years is printed when made.
@@ -23,11 +26,13 @@
 #include "db/Schema.h"
 #include "graph/MaxMinSummary.h"
 #include "graph/RainSummary.h"
+#include "graph/StationRecords.h"
 #include "graph/WindSummary.h"
 #include "prefs/Settings.h"
 #include "support/BenchEnv.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -36,6 +41,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -193,6 +199,138 @@ void report(const char* what, double ours, double theirs, double goal, bool same
               theirs, ratio, goal, ratio <= goal ? "met" : "NOT met", same ? "identical" : "DIFFER");
 }
 
+// One record as the references find it: the value, and its time or day.
+struct Found {
+  std::optional<double> value;
+  QString when;
+  friend bool operator==(const Found&, const Found&) = default;
+};
+
+// The first row's number and text, as the records read them.
+Found firstFound(sqlite3* db, const QString& sql) {
+  const QByteArray utf8 = sql.toUtf8();
+  sqlite3_stmt* st = nullptr;
+  Found found{std::nullopt, QStringLiteral("-")};
+  if (!check(sqlite3_prepare_v2(db, utf8.constData(), -1, &st, nullptr), db, "prepare")) return found;
+  if (sqlite3_step(st) == SQLITE_ROW) {
+    found.value = sqlite3_column_double(st, 0);
+    found.when = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+  }
+  sqlite3_finalize(st);
+  return found;
+}
+
+// Most rain in a day, the total and the spells from each day's counter at
+// 09:00 (rows of day and counter, the day before the year first), as the
+// records count them.
+std::vector<Found> rainFound(sqlite3* db, const QString& sql) {
+  const QByteArray utf8 = sql.toUtf8();
+  sqlite3_stmt* st = nullptr;
+  if (!check(sqlite3_prepare_v2(db, utf8.constData(), -1, &st, nullptr), db, "prepare")) return {};
+  Found most{std::nullopt, QStringLiteral("-")};
+  Found total{std::nullopt, QStringLiteral("-")};
+  Found spells[2] = {{std::nullopt, QStringLiteral("-")}, {std::nullopt, QStringLiteral("-")}};
+  int length[2] = {0, 0};
+  QDate start[2];
+  QDate previousDay;
+  double previous = 0;
+  QString first;
+  QString last;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    const QString dayText = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    const QDate day = QDate::fromString(dayText, Qt::ISODate);
+    if (day == previousDay) continue;
+    const double counter = sqlite3_column_double(st, 1);
+    if (previousDay.isValid()) {
+      const double daily = std::max(0.0, std::round((counter - previous) * 1e9) / 1e9);
+      if (!most.value || daily > *most.value) most = {daily, dayText};
+      total.value = std::round((total.value.value_or(0) + daily) * 1e9) / 1e9;
+      if (first.isEmpty()) first = dayText;
+      last = dayText;
+      for (int wet = 0; wet < 2; ++wet) {
+        const bool ofKind = previousDay.daysTo(day) == 1 && (daily >= 0.2) == (wet == 1);
+        if (!ofKind) {
+          length[wet] = 0;
+          continue;
+        }
+        if (length[wet]++ == 0) start[wet] = day;
+        if (!spells[wet].value || length[wet] > *spells[wet].value) {
+          spells[wet] = {length[wet], start[wet].toString(Qt::ISODate) + QStringLiteral(" to ") + dayText};
+        }
+      }
+    }
+    previousDay = day;
+    previous = counter;
+  }
+  sqlite3_finalize(st);
+  if (total.value) total.when = first + QStringLiteral(" to ") + last;
+  return {most, total, spells[0], spells[1]};
+}
+
+// The records of 2020 by statements through the C API, in the print order:
+// over the daily summary (its own statements), or over History.
+std::vector<Found> recordsFound(sqlite3* db, bool overHistory) {
+  const QString number = QStringLiteral("typeof(%1) IN ('integer', 'real')");
+  const QString days =
+      QStringLiteral(" WHERE SourceID = %1 AND Day >= '2020-01-01' AND Day <= '2020-12-31'").arg(kDataID);
+  const QString readings =
+      QStringLiteral(" WHERE SourceID = %1 AND DateRead >= '2020-01-01' AND DateRead < '2021-01-01'").arg(kDataID);
+  const auto extreme = [&](const char* column, bool highest) {
+    const QString order = highest ? QStringLiteral("DESC") : QStringLiteral("ASC");
+    if (overHistory) {
+      return firstFound(db, QStringLiteral("SELECT %1, substr(DateRead, 1, 16) FROM History").arg(column) + readings +
+                                QStringLiteral(" AND ") + number.arg(column) +
+                                QStringLiteral(" ORDER BY %1 %2, DateRead LIMIT 1").arg(column, order));
+    }
+    const QString field = (highest ? QStringLiteral("Max") : QStringLiteral("Min")) + QLatin1String(column);
+    return firstFound(db, QStringLiteral("SELECT %1, substr(%1Time, 1, 16) FROM HistoryDays").arg(field) + days +
+                              QStringLiteral(" AND ") + number.arg(field) +
+                              QStringLiteral(" ORDER BY %1 %2, %1Time LIMIT 1").arg(field, order));
+  };
+  const auto daily = [&](bool highestMinimum) {
+    const QString of = highestMinimum ? QStringLiteral("MIN") : QStringLiteral("MAX");
+    const QString order = highestMinimum ? QStringLiteral("DESC") : QStringLiteral("ASC");
+    if (overHistory) {
+      return firstFound(
+          db, QStringLiteral("SELECT %1(OutTemperature) AS v, substr(DateRead, 1, 10) AS d FROM History").arg(of) +
+                  readings + QStringLiteral(" AND ") + number.arg(QStringLiteral("OutTemperature")) +
+                  QStringLiteral(" GROUP BY d ORDER BY v %1, d LIMIT 1").arg(order));
+    }
+    const QString field = (highestMinimum ? QStringLiteral("Min") : QStringLiteral("Max")) + u"OutTemperature"_qs;
+    return firstFound(db, QStringLiteral("SELECT %1(%2) AS v, Day FROM HistoryDays").arg(of, field) + days +
+                              QStringLiteral(" AND ") + number.arg(field) +
+                              QStringLiteral(" GROUP BY Day ORDER BY v %1, Day LIMIT 1").arg(order));
+  };
+  std::vector<Found> found = {extreme("OutTemperature", true),
+                              extreme("OutTemperature", false),
+                              daily(true),
+                              daily(false),
+                              extreme("Pressure", true),
+                              extreme("Pressure", false),
+                              extreme("OutHumidity", true),
+                              extreme("OutHumidity", false),
+                              extreme("WindSpeed", true),
+                              extreme("Windchill", false),
+                              extreme("Dewpoint", true)};
+  const std::vector<Found> rain =
+      overHistory
+          ? rainFound(db, QStringLiteral("SELECT substr(DateRead, 1, 10) AS d, RainTotal, MIN(DateRead) FROM History"
+                                         " WHERE SourceID = %1 AND DateRead >= '2019-12-31 09:00:00'"
+                                         " AND DateRead < '2021-01-01' AND substr(DateRead, 12) >= '09:00:00' AND ")
+                                  .arg(kDataID) +
+                              number.arg(QStringLiteral("RainTotal")) + QStringLiteral(" GROUP BY d ORDER BY d"))
+          : rainFound(db, QStringLiteral("SELECT Day, RainDayStart FROM HistoryDays WHERE SourceID = %1 AND"
+                                         " Day >= '2019-12-31' AND Day <= '2020-12-31' AND ")
+                                  .arg(kDataID) +
+                              number.arg(QStringLiteral("RainDayStart")) +
+                              QStringLiteral(" ORDER BY Day, RainDayStartTime"));
+  if (rain.size() != 4) return {};
+  found.push_back(rain[0]);
+  found.push_back(extreme("Rain1Hr", true));
+  found.insert(found.end(), rain.begin() + 1, rain.end());
+  return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -310,9 +448,11 @@ int main(int argc, char** argv) {
     std::vector<std::vector<double>> daysRows;
     // Short enough for the load of the moment to decide a mean: medians of
     // runs taken in turns, ten times as many.
-    const auto [ours, refDays] =
-        interleavedMedians(runs * 10, [&] { (void)summary.drawMaxMinChart(sources, 1, 1, from, to); },
-                           [&] { daysRows = reference(db, daysSql, {2, 3}, {0, 1}, &bytes); });
+    const auto [ours, refDays] = interleavedMedians(
+        runs * 10, [&] { (void)summary.drawMaxMinChart(sources, 1, 1, from, to); },
+        [&] {
+          daysRows = reference(db, daysSql, {2, 3}, {0, 1}, &bytes);
+        });
     const bool identical = sameRows(summary);
     std::printf(
         "%-34s ours %8.2f ms  the statement over History %8.2f ms: %.3fx (goal: under 4 ms: %s)  "
@@ -368,6 +508,29 @@ int main(int argc, char** argv) {
       std::printf("%-34s sqlite3 C API %8.2f ms, %.0fx ours\n", "  the day ordered by DateRead", refPlain,
                   refPlain / oursWind);
     }
+  }
+
+  // The records of 2020.
+  if (wanted("records")) {
+    auto days = Database::open(path);
+    // A summary of an earlier bench's columns is made again.
+    if (!days || !buildHistoryDays(days.value(), {}).ok() || !rebuildEveryStaleDay(days.value()).ok()) return 1;
+    std::vector<StationRecord> records;
+    std::vector<Found> theirs;
+    const auto [ours, refDays] = interleavedMedians(
+        runs * 10,
+        [&] {
+          auto read = readStationRecords(days.value(), kDataID, u"2020-01-01"_qs, u"2020-12-31"_qs);
+          if (read) records = std::move(read.value());
+        },
+        [&] { theirs = recordsFound(db, false); });
+    std::vector<Found> fromHistory;
+    const double refHistory = timeOf(std::max(1, runs / 5), [&] { fromHistory = recordsFound(db, true); });
+    std::vector<Found> oursFound;
+    for (const StationRecord& r : records) oursFound.push_back({r.value, r.when});
+    report("records of a year", ours, refDays, 1.5, oursFound == theirs && records.size() == 16);
+    std::printf("%-34s ours %8.2f ms  statements over History %8.2f ms: %.4fx  results %s\n", "", ours, refHistory,
+                ours / refHistory, oursFound == fromHistory ? "identical" : "DIFFER");
   }
 
   sqlite3_close(db);
