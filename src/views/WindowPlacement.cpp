@@ -1,5 +1,7 @@
 #include "views/WindowPlacement.h"
 
+#include "core/StateFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,11 +21,7 @@ constexpr int kMinimumOnScreen = 48;
 
 }  // namespace
 
-QString windowStateFile() {
-  QString base = qEnvironmentVariable("XDG_STATE_HOME");
-  if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.local/state");
-  return base + QStringLiteral("/Nephelon/window.ini");
-}
+QString windowStateFile() { return stateFolder() + QStringLiteral("/window.ini"); }
 
 std::optional<WindowPlacement> readWindowPlacement(const QString& path) {
   if (!QFile::exists(path)) return std::nullopt;

@@ -15,7 +15,7 @@ import re
 import sys
 
 ORDER = ["core", "db", "sources", "import", "prefs", "export", "diary", "remote",
-         "graph", "app", "mqtt", "web", "render", "tray", "views", "cli"]
+         "graph", "app", "alarm", "mqtt", "web", "render", "tray", "views", "cli"]
 WIDGET_FOLDERS = {"render", "tray", "views"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/([^"]+)"', re.M)
 WIDGET_SOURCES = re.compile(r"target_sources\(\s*nephelon_widgets\s+PRIVATE([^)]*)\)", re.S)
