@@ -2,8 +2,8 @@
 // network run here, on Qt's core library alone. Those that draw (the
 // window, pictures, a cycle that writes them) are handed to nephelon-draw,
 // and those on the network (serve, fetch, the long-running cycle) to
-// nephelon-net, each installed beside it, which starts in this process's
-// place with the same arguments.
+// nephelon-net, installed with it, which starts in this process's place with
+// the same arguments.
 
 #include "cli/CommandLine.h"
 
@@ -17,11 +17,16 @@
 
 namespace {
 
-// Replaces this process with the named program beside it; returns only on
-// failure.
+// Replaces this process with the named program; returns only on failure.
+// Installed, the helpers live in their own folder out of the PATH
+// (NEPHELON_HELPERS_FROM_BIN, from this program's folder); in the build tree
+// they sit beside this program.
 int handOverTo(const char* program, char* argv[]) {
-  const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  const QByteArray path = QFileInfo(self).dir().filePath(QString::fromLatin1(program)).toLocal8Bit();
+  const QDir bin = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).dir();
+  const QString name = QString::fromLatin1(program);
+  QString chosen = bin.filePath(QStringLiteral(NEPHELON_HELPERS_FROM_BIN "/") + name);
+  if (!QFileInfo(chosen).isExecutable() && QFileInfo(bin.filePath(name)).isExecutable()) chosen = bin.filePath(name);
+  const QByteArray path = QDir::cleanPath(chosen).toLocal8Bit();
   execv(path.constData(), argv);
   std::fprintf(stderr, "nephelon: could not start %s: %s\n", path.constData(), std::strerror(errno));
   return 1;

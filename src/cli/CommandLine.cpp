@@ -452,6 +452,7 @@ void printHelp(std::FILE* out) {
   printLine(out, QStringLiteral("commands:"));
   printLine(out, QStringLiteral("  --headless\n      run the refresh cycle without a window until SIGINT or SIGTERM"));
   printLine(out, QStringLiteral("  --once\n      refresh, log and export every source now, then exit (for cron)"));
+  printLine(out, QStringLiteral("  --version\n      print the version and the commit it was built from"));
   for (const Command& c : commands()) printLine(out, QStringLiteral("  %1\n      %2").arg(c.synopsis, c.summary));
   printLine(out, QStringLiteral("\noptions of every command:"));
   printLine(out, QStringLiteral("  --config FILE   use this settings file instead of %1\n"
@@ -656,6 +657,13 @@ int runCommandLine(const QStringList& arguments, Drawing* drawing, Network* netw
   if (words.front() == QLatin1String("--help") || words.front() == QLatin1String("-h") ||
       words.front() == QLatin1String("help")) {
     printHelp(stdout);
+    return kExitSuccess;
+  }
+  if (words.front() == QLatin1String("--version")) {
+    // Both come from the build (src/CMakeLists.txt).
+    printLine(
+        stdout,
+        QStringLiteral("nephelon %1 (%2)").arg(QStringLiteral(NEPHELON_VERSION), QStringLiteral(NEPHELON_COMMIT)));
     return kExitSuccess;
   }
   if (words.contains(QStringLiteral("--headless")) || words.contains(QStringLiteral("--once"))) {
