@@ -53,7 +53,13 @@ using Report = std::function<Result<QString>(const Database&, qint32, const QStr
 
 // What both reports do once their period is read from the arguments.
 int runReport(RunContext& context, const Arguments& args, const QString& command, const Report& report) {
+  const bool loaded = context.loadSettings();  // a failure has been reported
   if (context.primaryDatabaseFor(command).isEmpty()) return kExitFailure;
+  // The degree days hang on [Reports], read last: a load that stopped
+  // anywhere leaves the bases unknown, and a report on other bases would
+  // pass for the right one.
+  if (!loaded)
+    return failure(command, QStringLiteral("the settings did not load, so the degree days' bases are unknown"));
   SourcesRun run(context);
   const QString name = args.value(QStringLiteral("--source"));
   const Source* source = sourceArgument(run.sources(), name);

@@ -132,6 +132,13 @@ TEST_F(ReportCommand, ErrorsAreSaidWithTheirExitStatus) {
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
   }
   EXPECT_FALSE(QFile::exists(folderless));
+
+  // Settings that did not load leave the bases unknown: no report.
+  t.writeFile(QStringLiteral("nephelon.conf"), "[Data]\nDatabase=" + db.toUtf8() + "\n[Reports]\nHeatBase=warm\n");
+  const ProgramRun unknown = run({"report", "month", "--source", "Garden", "--month", "03/2004"});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_TRUE(unknown.err.contains(u"Type mismatch: HeatBase=warm in [Reports]"_qs)) << unknown.err.toStdString();
+  EXPECT_TRUE(unknown.out.isEmpty()) << unknown.out.toStdString();
 }
 
 }  // namespace
