@@ -12,6 +12,7 @@
 #include "cli/WebCommand.h"
 #include "cli/RunContext.h"
 #include "cli/SourceCommands.h"
+#include "cli/ReportCommand.h"
 #include "cli/SummaryCommands.h"
 #include "cli/WindowRun.h"
 #include "core/DateFormat.h"
@@ -360,6 +361,20 @@ const std::vector<Command>& commands() {
        {},
        0,
        recordsCommand},
+      {{QStringLiteral("report"), QStringLiteral("month")},
+       QStringLiteral("report month --source S --month MM/YYYY [--out FILE]"),
+       QStringLiteral("print a month's climate report: each day's temperatures, degree days, rain and wind"),
+       {QStringLiteral("--source"), QStringLiteral("--month"), QStringLiteral("--out")},
+       {},
+       0,
+       reportMonthCommand},
+      {{QStringLiteral("report"), QStringLiteral("year")},
+       QStringLiteral("report year --source S --year YYYY [--out FILE]"),
+       QStringLiteral("print a year's climate report: each month's temperatures, degree days, rain and wind"),
+       {QStringLiteral("--source"), QStringLiteral("--year"), QStringLiteral("--out")},
+       {},
+       0,
+       reportYearCommand},
   };
   return table;
 }

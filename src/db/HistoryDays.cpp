@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ const char* const kColumns[] = {"Pressure",  "InTemperature", "InHumidity", "Out
 // as the rainfall summary counts it, and each stays within its own day.
 const char* const kRainCounter = "RainTotal";
 
+// The 16 compass points as the station writes them, clockwise from north:
+// WindFrom<Point> sums the day's wind speeds from each, as the wind rose
+// does (numbers above 0 only, the point matched exactly, letter case too).
+const char* const kPoints[] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
+                               "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
+const char* const kWindSpeed = "WindSpeed";
+const char* const kWindDirection = "WindDir";
+
 // Every column each number column has in the summary, after its name.
 const char* const kPerColumn[] = {"Min%1", "Max%1", "Min%1Time", "Max%1Time", "Sum%1", "Count%1"};
 
@@ -36,7 +45,9 @@ QString summaryColumns() {
   for (const char* c : kColumns) {
     for (const char* f : kPerColumn) names += QStringLiteral(", ") + QString::fromLatin1(f).arg(QLatin1String(c));
   }
-  return names + QStringLiteral(", RainDayStart, RainDayStartTime");
+  names += QStringLiteral(", RainDayStart, RainDayStartTime");
+  for (const char* p : kPoints) names += QStringLiteral(", WindFrom") + QLatin1String(p);
+  return names;
 }
 
 const char* const kObjects[] = {"HistoryDays",         "HistoryDaysStale",    "HistoryDaysOnInsert",
@@ -106,6 +117,8 @@ RefreshStatements refreshStatements(bool bounded) {
     columns += QStringLiteral(", h.%1").arg(QLatin1String(c));
     marks += QStringLiteral(", ?, ?, ?, ?, ?, ?");
   }
+  columns += QStringLiteral(", h.") + QLatin1String(kWindDirection);
+  for (std::size_t p = 0; p < std::size(kPoints); ++p) marks += QStringLiteral(", ?");
   const QString upTo = bounded ? QStringLiteral(" WHERE (SourceID, Day) <= (?1, ?2)") : QString();
   const QString sUpTo = bounded ? QStringLiteral(" WHERE (s.SourceID, s.Day) <= (?1, ?2)") : QString();
   return {
@@ -219,14 +232,27 @@ struct Group {
   std::array<sqlite3_int64, std::size(kColumns)> count{};
   Value rainStart;
   Value rainStartTime;
+  std::array<long double, std::size(kPoints)> wind{};
+  std::array<bool, std::size(kPoints)> windFrom{};  // whether any speed came from that point
 };
 
-// Where the rain counter is in kColumns.
-std::size_t rainCounterIndex() {
+// Where a column is in kColumns.
+std::size_t columnIndex(const char* name) {
   for (std::size_t c = 0; c < std::size(kColumns); ++c) {
-    if (std::strcmp(kColumns[c], kRainCounter) == 0) return c;
+    if (std::strcmp(kColumns[c], name) == 0) return c;
   }
   return std::size(kColumns);
+}
+
+// The compass point a direction names exactly, or none.
+std::optional<std::size_t> pointOf(sqlite3_value* v) {
+  if (sqlite3_value_type(v) != SQLITE_TEXT) return std::nullopt;
+  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  const auto n = static_cast<std::size_t>(sqlite3_value_bytes(v));
+  for (std::size_t p = 0; p < std::size(kPoints); ++p) {
+    if (std::strlen(kPoints[p]) == n && std::memcmp(kPoints[p], text, n) == 0) return p;
+  }
+  return std::nullopt;
 }
 
 bool isNumber(int type) { return type == SQLITE_INTEGER || type == SQLITE_FLOAT; }
@@ -243,7 +269,8 @@ bool rebuildDays(sqlite3* db, const RefreshStatements& sql, sqlite3_value* sourc
   if (ok && sourceID != nullptr) {
     ok = sqlite3_bind_value(read, 1, sourceID) == SQLITE_OK && sqlite3_bind_value(read, 2, day) == SQLITE_OK;
   }
-  static const std::size_t kRain = rainCounterIndex();
+  static const std::size_t kRain = columnIndex(kRainCounter);
+  static const std::size_t kWind = columnIndex(kWindSpeed);
   Value source;
   Value date;
   std::vector<Group> groups;
@@ -262,6 +289,10 @@ bool rebuildDays(sqlite3* db, const RefreshStatements& sql, sqlite3_value* sourc
              sqlite3_bind_int64(insert, i++, group.count[c]) == SQLITE_OK;
       }
       ok = ok && group.rainStart.bind(insert, i++) == SQLITE_OK && group.rainStartTime.bind(insert, i++) == SQLITE_OK;
+      for (std::size_t p = 0; ok && p < group.wind.size(); ++p) {
+        ok = (group.windFrom[p] ? sqlite3_bind_double(insert, i++, static_cast<double>(group.wind[p]))
+                                : sqlite3_bind_null(insert, i++)) == SQLITE_OK;
+      }
       ok = ok && sqlite3_step(insert) == SQLITE_DONE;
       sqlite3_reset(insert);
     }
@@ -295,6 +326,8 @@ bool rebuildDays(sqlite3* db, const RefreshStatements& sql, sqlite3_value* sourc
       fresh.sum.fill(0);
       fresh.count.fill(0);
       fresh.rainStart.type = fresh.rainStartTime.type = SQLITE_NULL;
+      fresh.wind.fill(0);
+      fresh.windFrom.fill(false);
     }
     Group& group = groups[g];
     // Rows come in day order, not time order: the earliest time is kept by
@@ -318,6 +351,12 @@ bool rebuildDays(sqlite3* db, const RefreshStatements& sql, sqlite3_value* sourc
       if (isNumber(vt)) {
         group.sum[c] += static_cast<long double>(sqlite3_value_double(v));
         ++group.count[c];
+      }
+      if (c == kWind && isNumber(vt) && sqlite3_value_double(v) > 0) {
+        if (const auto point = pointOf(sqlite3_column_value(read, static_cast<int>(std::size(kColumns)) + 4))) {
+          group.wind[*point] += static_cast<long double>(sqlite3_value_double(v));
+          group.windFrom[*point] = true;
+        }
       }
       if (c == kRain && isNumber(vt) && wt == SQLITE_TEXT &&
           std::strcmp(reinterpret_cast<const char*>(sqlite3_value_text(when)) + std::min(11, sqlite3_value_bytes(when)),
@@ -386,6 +425,10 @@ QString postgresRefreshStatement(int maxDays) {
                                .arg(QLatin1String(kRainCounter));
   aggregates += QStringLiteral(", (array_agg(h.%1 ORDER BY h.DateRead)").arg(QLatin1String(kRainCounter)) + rainFrom +
                 QStringLiteral(")[1], MIN(h.DateRead)") + rainFrom;
+  for (const char* p : kPoints) {
+    aggregates += QStringLiteral(", SUM(h.%1) FILTER (WHERE h.%1 > 0 AND h.%2 COLLATE \"C\" = '%3')")
+                      .arg(QLatin1String(kWindSpeed), QLatin1String(kWindDirection), QLatin1String(p));
+  }
   return QStringLiteral(
              "WITH chosen AS (DELETE FROM HistoryDaysStale WHERE (SourceID, Day) <= ALL"
              " (SELECT SourceID, Day FROM HistoryDaysStale ORDER BY SourceID, Day OFFSET %1 LIMIT 1)"
@@ -411,6 +454,7 @@ QStringList postgresSchema() {
                    .arg(QLatin1String(c));
   }
   columns += QStringLiteral(", RainDayStart double precision, RainDayStartTime text COLLATE \"C\"");
+  for (const char* p : kPoints) columns += QStringLiteral(", WindFrom%1 double precision").arg(QLatin1String(p));
   // Statement triggers over the rows a statement changed: one mark per day,
   // however many rows a statement (a \copy) writes.
   const auto mark = [](const char* rows) {
@@ -472,7 +516,7 @@ Result<bool> hasHistoryDays(const Database& db) {
                                 " WHERE tgrelid = to_regclass('history') AND tgname IN"
                                 " ('historydaysoninsert', 'historydaysonupdate', 'historydaysondelete'))"
                                 " + (SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass('historydays')"
-                                " AND attname = 'raindaystarttime')"));
+                                " AND attname = 'windfromnnw')"));
     if (!rows) return rows.failure();
     auto n = rows.value().integer(0);
     if (!n) return n.failure();
@@ -485,7 +529,7 @@ Result<bool> hasHistoryDays(const Database& db) {
   // made again.
   auto rows = db.query(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name IN (") + names +
                        QStringLiteral(") UNION ALL SELECT count(*) FROM pragma_table_info('HistoryDays')"
-                                      " WHERE name = 'RainDayStartTime'"));
+                                      " WHERE name = 'WindFromNNW'"));
   if (!rows) return rows.failure();
   auto n = rows.value().integer(0);
   if (!n) return n.failure();

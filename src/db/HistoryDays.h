@@ -19,6 +19,11 @@
 //                     before's (none below 0, a counter reset), as the
 //                     rainfall summary counts it; kept as the counter so a
 //                     day's row depends on that day's readings alone.
+//                     WindFrom<Point> for the 16 compass points (N, NNE
+//                     ... NNW): the sum of WindSpeed over the readings whose
+//                     WindDir is exactly that point and whose speed is a
+//                     number above 0, as the wind rose counts them; NULL
+//                     when there are none.
 //   HistoryDaysStale  the (SourceID, Day) pairs whose rows in HistoryDays
 //                     no longer match History.
 //

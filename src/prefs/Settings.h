@@ -146,6 +146,16 @@ struct MqttSettings {
   friend bool operator==(const MqttSettings&, const MqttSettings&) = default;
 };
 
+// [Reports]: the bases of the climate reports' heating and cooling degree
+// days, in degrees Celsius.
+struct ReportSettings {
+  static constexpr double kDefaultBase = 18.3;
+  double heatBase = kDefaultBase;
+  double coolBase = kDefaultBase;
+
+  friend bool operator==(const ReportSettings&, const ReportSettings&) = default;
+};
+
 class Settings {
  public:
   [[nodiscard]] const DataSettings& data() const { return data_; }
@@ -164,6 +174,8 @@ class Settings {
   [[nodiscard]] WebSettings& web() { return web_; }
   [[nodiscard]] const MqttSettings& mqtt() const { return mqtt_; }
   [[nodiscard]] MqttSettings& mqtt() { return mqtt_; }
+  [[nodiscard]] const ReportSettings& reports() const { return reports_; }
+  [[nodiscard]] ReportSettings& reports() { return reports_; }
 
   friend bool operator==(const Settings&, const Settings&) = default;
 
@@ -176,6 +188,7 @@ class Settings {
   UnitSettings units_;
   WebSettings web_;
   MqttSettings mqtt_;
+  ReportSettings reports_;
 };
 
 }  // namespace nephelon

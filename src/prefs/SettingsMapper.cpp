@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <utility>
@@ -22,6 +23,12 @@ const QString kColour = QStringLiteral("Colour");
 const QString kUnits = QStringLiteral("Units");
 const QString kWeb = QStringLiteral("Web");
 const QString kMqtt = QStringLiteral("Mqtt");
+const QString kReports = QStringLiteral("Reports");
+
+constexpr std::array<std::pair<double ReportSettings::*, const char*>, 2> kReportBases{{
+    {&ReportSettings::heatBase, "HeatBase"},
+    {&ReportSettings::coolBase, "CoolBase"},
+}};
 
 QString key(const char* name) { return QString::fromLatin1(name); }
 
@@ -244,6 +251,21 @@ QString SettingsMapper::readWeb(WebSettings& web) const {
   return QString();
 }
 
+QString SettingsMapper::readReports(ReportSettings& reports) const {
+  for (const auto& [field, name] : kReportBases) {
+    const QString stored = store_.read(kReports, key(name), QString()).trimmed();
+    if (stored.isEmpty()) {
+      reports.*field = ReportSettings::kDefaultBase;
+      continue;
+    }
+    bool number = false;
+    const double base = stored.toDouble(&number);
+    if (!number || !std::isfinite(base)) return badValue(errors::typeMismatch(), kReports, key(name), stored);
+    reports.*field = base;
+  }
+  return QString();
+}
+
 QString SettingsMapper::readMqtt(MqttSettings& mqtt) {
   if (QString f = readBox(kMqtt, "Enabled", mqtt.enabled); !f.isEmpty()) return f;
   mqtt.host = store_.read(kMqtt, key("Host"), QString()).trimmed();
@@ -350,6 +372,7 @@ QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
   if (QString f = readUnits(settings.units()); !f.isEmpty()) return f;
   if (QString f = readWeb(settings.web()); !f.isEmpty()) return f;
   if (QString f = readMqtt(settings.mqtt()); !f.isEmpty()) return f;
+  if (QString f = readReports(settings.reports()); !f.isEmpty()) return f;
 
   const QString appearance = store_.read(kMisc, key("Appearance"), QString());
   const auto look = chosenWord(appearance, kAppearanceWords);
@@ -433,6 +456,14 @@ bool SettingsMapper::save(const Settings& settings) {
     store_.write(kMqtt, key("Topic"), mqtt.topic);
     store_.write(kMqtt, key("Discovery"), boxText(mqtt.discovery));
     store_.write(kMqtt, key("DiscoveryPrefix"), mqtt.discoveryPrefix);
+  }
+  // And [Reports] while the bases are the default ones.
+  const ReportSettings& reports = settings.reports();
+  if (!(reports == ReportSettings()) || store_.read(kReports, key("HeatBase"), absent) != absent ||
+      store_.read(kReports, key("CoolBase"), absent) != absent) {
+    for (const auto& [field, name] : kReportBases) {
+      store_.write(kReports, key(name), QString::number(reports.*field, 'g', 15));
+    }
   }
 
   if (!store_.sync()) {

@@ -83,6 +83,9 @@ class SettingsMapper {
   // [Mqtt]: refused with the key named when Enabled has no Host, the Port
   // is no port, the Topic holds a wildcard, or TLS has no readable CAFile.
   [[nodiscard]] QString readMqtt(MqttSettings& mqtt);
+  // [Reports]: each base a number (empty or missing: the default); any
+  // other text ends the load.
+  [[nodiscard]] QString readReports(ReportSettings& reports) const;
   // A load failure: why, with the key, the value found and the file.
   [[nodiscard]] QString badValue(const QString& why, const QString& section, const QString& key,
                                  const QString& value) const;

@@ -58,6 +58,13 @@ class HistoryDaysTest : public DbFixture {
     return u'\'' + day.mid(9, 2) + u'.' + day.mid(6, 2) + u'.' + day.mid(1, 4) + u'\'';
   }
 
+  // A wind direction: mostly a compass point, sometimes one in another
+  // letter case (the rose matches exactly) or none.
+  QString windDirection() {
+    static const char* const kDirections[] = {"'N'", "'NNE'", "'SW'", "'WSW'", "'NNW'", "'n'", "'---'", "''", "NULL"};
+    return QString::fromLatin1(kDirections[rng.bounded(static_cast<quint32>(std::size(kDirections)))]);
+  }
+
   QString sourceID() {
     const int k = static_cast<int>(rng.bounded(100));
     return k < 5 ? QStringLiteral("NULL") : k < 30 ? QStringLiteral("2") : QStringLiteral("1");
@@ -67,10 +74,11 @@ class HistoryDaysTest : public DbFixture {
     const QString read = dateRead();
     return QStringLiteral(
                "INSERT %8 INTO History (Pressure, OutTemperature, WindSpeed, RainTotal, TimeText, DateText,"
-               " DateRead, SourceID) VALUES (%1, %2, %3, %4, '12:00', %5, %6, %7) %9")
+               " DateRead, SourceID, WindDir) VALUES (%1, %2, %3, %4, '12:00', %5, %6, %7, %10) %9")
         .arg(value(), value(), value(), value(), dateText(read), read, sourceID(),
              testOnPostgres() ? QString() : QStringLiteral("OR IGNORE"),
-             testOnPostgres() ? QStringLiteral("ON CONFLICT DO NOTHING") : QString());
+             testOnPostgres() ? QStringLiteral("ON CONFLICT DO NOTHING") : QString())
+        .arg(windDirection());
   }
 
   QString change() {
@@ -85,8 +93,8 @@ class HistoryDaysTest : public DbFixture {
         case 3:
           return QStringLiteral("UPDATE History SET DateText = %1 WHERE ctid = %2").arg(dateText(dateRead()), row);
         case 4:
-          return QStringLiteral("UPDATE History SET OutTemperature = %1, RainTotal = %2 WHERE ctid = %3")
-              .arg(value(), value(), row);
+          return QStringLiteral("UPDATE History SET OutTemperature = %1, RainTotal = %2, WindDir = %4 WHERE ctid = %3")
+              .arg(value(), value(), row, windDirection());
         default:
           return insert();
       }
@@ -102,8 +110,8 @@ class HistoryDaysTest : public DbFixture {
       case 3:
         return QStringLiteral("UPDATE History SET DateText = %1 WHERE rowid = %2").arg(dateText(dateRead()), row);
       default:
-        return QStringLiteral("UPDATE History SET OutTemperature = %1, RainTotal = %2 WHERE rowid = %3")
-            .arg(value(), value(), row);
+        return QStringLiteral("UPDATE History SET OutTemperature = %1, RainTotal = %2, WindDir = %4 WHERE rowid = %3")
+            .arg(value(), value(), row, windDirection());
     }
   }
 
@@ -236,6 +244,35 @@ class HistoryDaysTest : public DbFixture {
                                                        " FROM HistoryDays AS d WHERE") +
                                             fresh.arg(u"d.SourceID"_qs, u"d.Day"_qs)));
     EXPECT_EQ(actual, expected) << when << ": the rain counter at 09:00";
+
+    // The speeds summed per compass point, the direction matched exactly.
+    QString sums;
+    QString expectedWind = QStringLiteral("SELECT g.s, g.d, g.t");
+    QString sumColumns;
+    int p = 0;
+    for (const char* point :
+         {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"}) {
+      const QString same = testOnPostgres() ? QStringLiteral("WindDir COLLATE ucs_basic = '%1'")
+                                            : QStringLiteral("WindDir = '%1' COLLATE BINARY");
+      sums += QStringLiteral(", SUM(CASE WHEN %1 AND WindSpeed > 0 AND %2 THEN WindSpeed END) AS w%3")
+                  .arg(number.arg(u"WindSpeed"_qs), same.arg(QLatin1String(point)))
+                  .arg(p);
+      expectedWind += QStringLiteral(", g.w%1").arg(p++);
+      sumColumns += QStringLiteral(", WindFrom") + QLatin1String(point);
+    }
+    const auto expectedSums = sorted(rows(db, expectedWind + groups.arg(sums)));
+    const auto actualSums =
+        sorted(rows(db, QStringLiteral("SELECT SourceID, Day, DateText") + sumColumns +
+                            QStringLiteral(" FROM HistoryDays AS d WHERE") + fresh.arg(u"d.SourceID"_qs, u"d.Day"_qs)));
+    ASSERT_EQ(actualSums.size(), expectedSums.size()) << when << ": wind by compass point";
+    for (std::size_t i = 0; i < actualSums.size(); ++i) {
+      for (int f = 0; f < 3; ++f) EXPECT_EQ(actualSums[i][f], expectedSums[i][f]) << when << ": wind row " << i;
+      for (int f = 3; f < 19; ++f) {
+        EXPECT_EQ(actualSums[i][f].isNull(), expectedSums[i][f].isNull()) << when << ": wind " << f - 3 << " row " << i;
+        EXPECT_NEAR(actualSums[i][f].toDouble(), expectedSums[i][f].toDouble(), 1e-9)
+            << when << ": wind " << f - 3 << " row " << i;
+      }
+    }
   }
 
   // Every range, column and source the summary is asked for gives the
@@ -264,6 +301,9 @@ class HistoryDaysTest : public DbFixture {
     auto rs = open().query(sql);
     return rs ? rs.value().integer(0).valueOr(-1) : -1;
   }
+
+  // buildHistoryDays makes the summary again, with its progress.
+  void expectMadeAgain();
 
   QRandomGenerator rng{20201};
   quint32 maxRow = 0;
@@ -320,7 +360,20 @@ TEST_F(HistoryDaysTest, ASummaryOfFewerColumnsIsMadeAgain) {
                      "precision, MaxOutTemperature double precision)"));
   theirs(400, 50);
   EXPECT_FALSE(hasHistoryDays(open()).value());
+  expectMadeAgain();
+}
 
+TEST_F(HistoryDaysTest, ASummaryWithoutTheWindByCompassPointIsMadeAgain) {
+  for (const char* point :
+       {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE", "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"}) {
+    exec(QStringLiteral("ALTER TABLE HistoryDays DROP COLUMN WindFrom") + QLatin1String(point));
+  }
+  theirs(400, 50);
+  EXPECT_FALSE(hasHistoryDays(open()).value());
+  expectMadeAgain();
+}
+
+void HistoryDaysTest::expectMadeAgain() {
   std::vector<std::pair<int, int>> progress;
   const Status built = buildHistoryDays(open(), [&](int done, int total) { progress.emplace_back(done, total); });
   ASSERT_TRUE(built.ok()) << built.error().toStdString();

@@ -586,6 +586,58 @@ TEST_F(SettingsMapperTest, TheWebPageIsReadAndWrittenOnlyWhenUsed) {
   EXPECT_TRUE(settings.web() == saved);
 }
 
+// [Reports]: the degree days' bases, 18.3 unless set; a base that is no
+// number is refused naming its key; a file without the section gets none
+// while the bases are the default ones.
+TEST_F(SettingsMapperTest, TheReportBasesAreReadAndWrittenOnlyWhenSet) {
+  struct Case {
+    const char* section;
+    ReportSettings expected;
+    const char* refusedKey;  // nullptr: loads
+    const char* refusedValue;
+  };
+  const Case cases[] = {
+      {"", ReportSettings{}, nullptr, nullptr},
+      {"[Reports]\nHeatBase=15.5\nCoolBase=-2\n", ReportSettings{15.5, -2}, nullptr, nullptr},
+      {"[Reports]\nHeatBase=\nCoolBase=21\n", ReportSettings{18.3, 21}, nullptr, nullptr},
+      {"[Reports]\nHeatBase=warm\n", ReportSettings{}, "HeatBase", "warm"},
+      {"[Reports]\nCoolBase=18,3\n", ReportSettings{}, "CoolBase", "18,3"},
+      {"[Reports]\nCoolBase=nan\n", ReportSettings{}, "CoolBase", "nan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    writeIni(c.section);
+    start();
+    settings = Settings();
+    t.errors.reports.clear();
+    if (c.refusedKey == nullptr) {
+      ASSERT_TRUE(mapper->load(settings));
+      EXPECT_EQ(settings.reports().heatBase, c.expected.heatBase);
+      EXPECT_EQ(settings.reports().coolBase, c.expected.coolBase);
+    } else {
+      EXPECT_FALSE(mapper->load(settings));
+      ASSERT_EQ(t.errors.reports.size(), 1u);
+      EXPECT_EQ(t.errors.reports[0],
+                loadFailure("Type mismatch", "Reports", c.refusedKey, QString::fromLatin1(c.refusedValue)));
+    }
+  }
+
+  writeIni("");
+  start();
+  settings = Settings();
+  ASSERT_TRUE(mapper->load(settings));
+  ASSERT_TRUE(mapper->save(settings));
+  EXPECT_FALSE(fileText().contains("[Reports]")) << fileText().toStdString();
+  settings.reports().heatBase = 15.5;
+  ASSERT_TRUE(mapper->save(settings));
+  EXPECT_TRUE(fileText().contains("HeatBase=15.5")) << fileText().toStdString();
+  const ReportSettings saved = settings.reports();
+  start();
+  settings = Settings();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_TRUE(settings.reports() == saved);
+}
+
 }  // namespace
 }  // namespace nephelon
 
