@@ -91,11 +91,12 @@ void Main::startUp() {
 void Main::fillSelectors() {
   const QString db = settings_.data().database;
   for (SourceSelector* s : {&currentSourceSelector_, &windSourceSelector_, &rainSourceSelector_, &maxMinSourceSelector_,
-                            &testSourceSelector_}) {
+                            &recordsSourceSelector_, &testSourceSelector_}) {
     (void)fillSourceCombo(env_, db, s->list, kSourcesKind, QString());
     s->selected = -1;
   }
-  for (SourceSelector* s : {&windSourceSelector_, &rainSourceSelector_, &maxMinSourceSelector_, &testSourceSelector_}) {
+  for (SourceSelector* s : {&windSourceSelector_, &rainSourceSelector_, &maxMinSourceSelector_, &recordsSourceSelector_,
+                            &testSourceSelector_}) {
     if (!s->list.items.empty()) s->selected = 0;
   }
   if (!currentSourceSelector_.list.items.empty()) currentSourceClicked(0);

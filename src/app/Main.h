@@ -28,8 +28,8 @@ namespace nephelon {
 class FavouriteExports;
 class Settings;
 
-// One of the window's source lists (the current panel's, the summaries', the Test
-// tab's) and its selection.
+// One of the window's source lists (the current panel's, the summaries', the
+// records', the Test tab's) and its selection.
 struct SourceSelector {
   ItemList list;
   int selected = -1;
@@ -121,6 +121,7 @@ class Main : public QObject {
   [[nodiscard]] SourceSelector& windSourceSelector() { return windSourceSelector_; }
   [[nodiscard]] SourceSelector& rainSourceSelector() { return rainSourceSelector_; }
   [[nodiscard]] SourceSelector& maxMinSourceSelector() { return maxMinSourceSelector_; }
+  [[nodiscard]] SourceSelector& recordsSourceSelector() { return recordsSourceSelector_; }
   [[nodiscard]] SourceSelector& testSourceSelector() { return testSourceSelector_; }
   // The dates the window's pickers show, each a day at midnight: the
   // graph's From and To, the wind summary's day, the max and min summary's
@@ -195,6 +196,7 @@ class Main : public QObject {
   SourceSelector windSourceSelector_;
   SourceSelector rainSourceSelector_;
   SourceSelector maxMinSourceSelector_;
+  SourceSelector recordsSourceSelector_;
   SourceSelector testSourceSelector_;
   PickedDates dates_;
   CycleTime nextCycle_;

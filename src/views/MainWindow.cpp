@@ -40,6 +40,7 @@ namespace nephelon {
 namespace {
 
 constexpr int kHistoryDataTab = 1;
+constexpr int kRecordsTab = 6;
 
 constexpr int kPictureSize = 64;
 constexpr int kPanelPictureSize = 16;
@@ -153,7 +154,8 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
       host_(main_),
       wind_(env),
       maxMin_(env, settings),
-      rain_(env) {
+      rain_(env),
+      records_(env) {
   ui_->setupUi(this);
   // The form's first size, within the screen: a large scale factor leaves a
   // small screen in logical pixels.
@@ -180,6 +182,10 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
   // A database made before the daily summary gets it at its first max and
   // min drawing, which takes a while on years of readings.
   maxMin_.setBuildProgress([this](int done, int total) { showSummaryBuild(done, total); });
+  records_.setBuildProgress([this](int done, int total) { showSummaryBuild(done, total); });
+  enableTableCopy(*ui_->RecordsTable);
+  ui_->RecordsTable->horizontalHeader()->setStretchLastSection(true);
+  ui_->RecordsTable->verticalHeader()->setDefaultSectionSize(ui_->RecordsTable->fontMetrics().height() + 6);
 
   gridModel_ = new SeriesTableModel(graph_.chart(), this);
   ui_->ChartGrid1->setModel(gridModel_);
@@ -250,6 +256,7 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
   connect(&wind_, &WindSummary::changed, this, &MainWindow::showWindSummary);
   connect(&maxMin_, &MaxMinSummary::changed, this, [this] { render(maxMin_.chart(), *ui_->MaxChart); });
   connect(&rain_, &RainSummary::changed, this, [this] { render(rain_.chart(), *ui_->RChart); });
+  connect(&records_, &RecordsSummary::changed, this, &MainWindow::showRecords);
 }
 
 MainWindow::~MainWindow() {
@@ -266,9 +273,11 @@ void MainWindow::startUp() {
   wind_.setUnits(units);
   maxMin_.setUnits(units);
   rain_.setUnits(units);
+  records_.setUnits(units);
   main_.startUp();  // draws the graph through ShownGraph
   showSelectors();
   showDates();
+  showRecordsPeriod();
   showGraphControls();
   showPanel();
   setChartColours(maxMin_.chart(), settings_.colour().screenText, settings_.colour().screenBack);
@@ -383,6 +392,14 @@ void MainWindow::connectSummaries() {
     });
   }
 
+  connect(ui_->cboRecordsSource, &QComboBox::currentIndexChanged, this, [this](int index) {
+    main_.recordsSourceSelector().selected = index;
+    readRecords();
+  });
+  connect(ui_->cboRecordsPeriod, &QComboBox::currentIndexChanged, this, &MainWindow::recordsPeriodPicked);
+  connect(ui_->spnRecordsYear, &QSpinBox::valueChanged, this, &MainWindow::recordsPeriodPicked);
+  connect(ui_->cboRecordsMonth, &QComboBox::currentIndexChanged, this, &MainWindow::recordsPeriodPicked);
+
   connect(ui_->cboTestSource, &QComboBox::currentIndexChanged, this,
           [this](int index) { main_.testSourceSelector().selected = index; });
   // The picture is silent, as the cycle's are: a folder missing or not
@@ -411,6 +428,44 @@ void MainWindow::drawMaxMinChart() {
 void MainWindow::drawRainChart() {
   reportedByModel(
       rain_.drawRainChart(main_.sources(), main_.rainSourceSelector().selectedSourceID(), main_.rainMonth()));
+}
+
+void MainWindow::readRecords() {
+  reportedByModel(records_.readRecords(main_.sources(), main_.recordsSourceSelector().selectedSourceID()));
+}
+
+void MainWindow::recordsPeriodPicked() {
+  const auto kind = static_cast<RecordsPeriod::Kind>(std::max(0, ui_->cboRecordsPeriod->currentIndex()));
+  records_.setPeriod({kind, ui_->spnRecordsYear->value(), ui_->cboRecordsMonth->currentIndex() + 1});
+  showRecordsPeriod();
+  readRecords();
+}
+
+void MainWindow::showRecordsPeriod() {
+  const RecordsPeriod& period = records_.period();
+  const QSignalBlocker quietKind(ui_->cboRecordsPeriod);
+  const QSignalBlocker quietYear(ui_->spnRecordsYear);
+  const QSignalBlocker quietMonth(ui_->cboRecordsMonth);
+  ui_->cboRecordsPeriod->setCurrentIndex(static_cast<int>(period.kind));
+  ui_->spnRecordsYear->setValue(period.year);
+  ui_->cboRecordsMonth->setCurrentIndex(period.month - 1);
+  ui_->spnRecordsYear->setEnabled(period.kind != RecordsPeriod::Kind::All);
+  ui_->cboRecordsMonth->setEnabled(period.kind == RecordsPeriod::Kind::Month);
+}
+
+void MainWindow::showRecords() {
+  QTableWidget& table = *ui_->RecordsTable;
+  const std::vector<RecordRow> rows = records_.rows();
+  table.setRowCount(static_cast<int>(rows.size()));
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    const RecordRow& row = rows[static_cast<std::size_t>(i)];
+    table.setItem(i, 0, new QTableWidgetItem(row.name));
+    auto* value = new QTableWidgetItem(row.value);
+    value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    table.setItem(i, 1, value);
+    table.setItem(i, 2, new QTableWidgetItem(row.when));
+  }
+  table.resizeColumnsToContents();
 }
 
 void MainWindow::showSummaryBuild(int done, int total) {
@@ -453,6 +508,9 @@ void MainWindow::tabShown(int index) {
       break;
     case 5:
       drawRainChart();
+      break;
+    case kRecordsTab:
+      readRecords();
       break;
     default:
       break;
@@ -671,6 +729,7 @@ void MainWindow::showSelectors() {
   fillCombo(*ui_->cboWindSource, main_.windSourceSelector());
   fillCombo(*ui_->cboRainSource, main_.rainSourceSelector());
   fillCombo(*ui_->cboMaxSource, main_.maxMinSourceSelector());
+  fillCombo(*ui_->cboRecordsSource, main_.recordsSourceSelector());
   fillCombo(*ui_->cboTestSource, main_.testSourceSelector());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The main window `Main`: the seven tabs, the menus and the status bar over
+// The main window `Main`: the eight tabs, the menus and the status bar over
 // the program's logic. The window owns the logic objects it shows (Main,
-// the history graph, the three summaries) and does nothing of its own but
+// the history graph, the three summaries, the records) and does nothing of its own but
 // lay them out, show their state and forward its events to them; what they
 // change is shown when their signals say so.
 //
@@ -16,6 +16,7 @@
 #include "app/MainGraphHost.h"
 #include "graph/MaxMinSummary.h"
 #include "graph/RainSummary.h"
+#include "graph/RecordsSummary.h"
 #include "graph/WindSummary.h"
 #include "render/ChartPalette.h"
 #include "render/ChartPictureFile.h"
@@ -66,6 +67,7 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] WindSummary& windSummary() { return wind_; }
   [[nodiscard]] MaxMinSummary& maxMinSummary() { return maxMin_; }
   [[nodiscard]] RainSummary& rainSummary() { return rain_; }
+  [[nodiscard]] RecordsSummary& recordsSummary() { return records_; }
 
   // Draws the history chart laid out at printer's page size, its texts at
   // their point sizes (what Print Preview shows and prints).
@@ -110,6 +112,11 @@ class MainWindow final : public QMainWindow {
   void showWindSummary();
   void drawMaxMinChart();
   void drawRainChart();
+  void readRecords();
+  // The period as the Records tab's controls choose it, read.
+  void recordsPeriodPicked();
+  void showRecordsPeriod();
+  void showRecords();
 
   // Showing state.
   void showGraph();
@@ -136,6 +143,7 @@ class MainWindow final : public QMainWindow {
   WindSummary wind_;
   MaxMinSummary maxMin_;
   RainSummary rain_;
+  RecordsSummary records_;
   SeriesTableModel* gridModel_ = nullptr;  // owned by the window
   std::array<ElidedLabel*, 7> panelTexts_{};
   std::array<QLabel*, 7> panelPictures_{};

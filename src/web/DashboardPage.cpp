@@ -4,38 +4,11 @@
 #include "core/DataTypes.h"
 #include "core/DateFormat.h"
 #include "core/Numbers.h"
+#include "web/HtmlText.h"
 
 namespace nephelon {
 
 namespace {
-
-// Text for an element's content or a double-quoted attribute.
-QString escaped(const QString& text) {
-  QString out;
-  out.reserve(text.size() + text.size() / 8);
-  for (const QChar c : text) {
-    switch (c.unicode()) {
-      case u'&':
-        out += QLatin1String("&amp;");
-        break;
-      case u'<':
-        out += QLatin1String("&lt;");
-        break;
-      case u'>':
-        out += QLatin1String("&gt;");
-        break;
-      case u'"':
-        out += QLatin1String("&quot;");
-        break;
-      case u'\'':
-        out += QLatin1String("&#39;");
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 QString isoDate(DateTime day) { return formatDateTime(day, u"yyyy-mm-dd"); }
 
@@ -63,14 +36,14 @@ QString picture(const char* slot, const QString& key, const QString& text) {
   if (key.isEmpty())
     return QStringLiteral("<img class=\"picture\" data-picture=\"%1\" alt=\"\" hidden>").arg(QLatin1String(slot));
   return QStringLiteral("<img class=\"picture\" data-picture=\"%1\" src=\"/assets/images/%2.svg\" alt=\"%3\">")
-      .arg(QLatin1String(slot), key, escaped(text));
+      .arg(QLatin1String(slot), key, htmlEscaped(text));
 }
 
 QString sourceArticle(const LiveReading& live, const ShownUnits& units) {
   const Reading& w = live.reading;
   QString out = QStringLiteral("<article class=\"source\" data-source=\"%1\">\n<h3 class=\"source-name\">%2</h3>\n")
                     .arg(live.sourceID)
-                    .arg(escaped(live.name));
+                    .arg(htmlEscaped(live.name));
   out += QStringLiteral("<p class=\"reading-time\">Read at <time data-key=\"time\"");
   if (live.read) {
     out += QStringLiteral(" datetime=\"%1\">%2</time>")
@@ -81,7 +54,7 @@ QString sourceArticle(const LiveReading& live, const ShownUnits& units) {
   out += live.stale ? QStringLiteral(" <span class=\"stale\" data-stale>stale</span></p>\n")
                     : QStringLiteral(" <span class=\"stale\" data-stale hidden>stale</span></p>\n");
   out += live.read ? QStringLiteral("<p class=\"error\" data-error hidden></p>\n")
-                   : QStringLiteral("<p class=\"error\" data-error>%1</p>\n").arg(escaped(live.error));
+                   : QStringLiteral("<p class=\"error\" data-error>%1</p>\n").arg(htmlEscaped(live.error));
 
   const bool storm = live.read && hasStormWarning(w);
   out += QStringLiteral("<div class=\"pictures\">");
@@ -91,7 +64,7 @@ QString sourceArticle(const LiveReading& live, const ShownUnits& units) {
   out += QStringLiteral("</div>\n<p class=\"states\">");
   const auto state = [&](const char* key, const QString& text) {
     return QStringLiteral("<span data-key=\"%1\">%2</span>")
-        .arg(QLatin1String(key), live.read ? escaped(text) : QString());
+        .arg(QLatin1String(key), live.read ? htmlEscaped(text) : QString());
   };
   out += state("trend", w.trend.text) + u' ' + state("stability", w.stability.text) + u' ' +
          state("storm", w.stormWarning.text);
@@ -99,7 +72,7 @@ QString sourceArticle(const LiveReading& live, const ShownUnits& units) {
   for (int i = 0; i < kDataTypeCount; ++i) {
     const QString name = dataType(i).value().displayName;
     out += QStringLiteral("<div><dt>%1</dt><dd data-key=\"%1\">%2</dd></div>\n")
-               .arg(escaped(name), live.read ? escaped(valueText(units, i, w)) : QStringLiteral("-"));
+               .arg(htmlEscaped(name), live.read ? htmlEscaped(valueText(units, i, w)) : QStringLiteral("-"));
   }
   out += QStringLiteral("</dl>\n</article>\n");
   return out;
@@ -125,7 +98,7 @@ QByteArray DashboardPage::html() const {
       "<script src=\"/assets/page.js\" defer></script>\n</head>\n<body>\n");
   out += QStringLiteral(
              "<header><h1>Nephelon</h1><p class=\"made\">Page made at <time datetime=\"%1\">%2</time></p>"
-             "</header>\n<main>\n")
+             "<nav><a href=\"/records\">Records</a></nav></header>\n<main>\n")
              .arg(isoDateTime(now), formatDateTime(now, u"HH:nn dd-mmm-yyyy"));
 
   out += QStringLiteral("<section id=\"current\" class=\"current\">\n<h2>Current weather</h2>\n");
@@ -148,7 +121,7 @@ QByteArray DashboardPage::html() const {
                "<figure class=\"favourite\" data-favourite=\"%1\"><figcaption>%2</figcaption>"
                "<div class=\"chart\"></div><div class=\"legend\"></div></figure>\n")
                .arg(f.id)
-               .arg(escaped(f.name));
+               .arg(htmlEscaped(f.name));
   }
   out += QStringLiteral("</div>\n</section>\n");
 
@@ -156,7 +129,7 @@ QByteArray DashboardPage::html() const {
       "<section id=\"summaries\" class=\"summaries\">\n<h2>Summaries</h2>\n"
       "<p class=\"summary-source\"><label>Source <select id=\"summary-source\">");
   for (const LiveReading& live : sources) {
-    out += QStringLiteral("<option value=\"%1\">%2</option>").arg(live.sourceID).arg(escaped(live.name));
+    out += QStringLiteral("<option value=\"%1\">%2</option>").arg(live.sourceID).arg(htmlEscaped(live.name));
   }
   out += QStringLiteral("</select></label></p>\n<div class=\"summary-grid\">\n");
   out += QStringLiteral("<article id=\"wind\" class=\"summary\"><h3>Wind</h3><p class=\"inputs\">") +
@@ -168,7 +141,7 @@ QByteArray DashboardPage::html() const {
       "<article id=\"maxmin\" class=\"summary\"><h3>Max and min</h3><p class=\"inputs\">"
       "<label>Type <select id=\"maxmin-type\">");
   for (int i = 0; i < kDataTypeCount; ++i) {
-    out += QStringLiteral("<option value=\"%1\">%1</option>").arg(escaped(dataType(i).value().displayName));
+    out += QStringLiteral("<option value=\"%1\">%1</option>").arg(htmlEscaped(dataType(i).value().displayName));
   }
   out += QStringLiteral("</select></label> ") + dateInput("maxmin-from", "From", isoDate(today.addDays(-29))) + u' ' +
          dateInput("maxmin-to", "To", isoDate(today)) +

@@ -1,7 +1,8 @@
 #pragma once
 // The HTML of the web page's "/": every enabled source's current reading in
 // the units of the settings, with its pictures, time, stale mark or error,
-// and the places page.js fills (favourites' graphs, summaries, diary). The
+// the places page.js fills (favourites' graphs, summaries, diary) and a
+// link to the records page (web/RecordsPage.h). The
 // page reads without scripts; with them, /assets/page.js takes it from the
 // JSON API and the event stream.
 //

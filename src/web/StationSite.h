@@ -1,6 +1,8 @@
 #pragma once
 // The web page's site: "/" is the page (web/DashboardPage.h) made from the
 // current readings, the favourites and the settings' units at each load;
+// "/records" the station's records (web/RecordsPage.h), read as the API's
+// /api/records reads them;
 // "/api/..." is the JSON API (web/WebApi.h); any other path is 404. Like
 // the API it reads only, reports nothing and is safe from the server's
 // worker threads: the settings are a copy and each answer opens its own
@@ -22,6 +24,7 @@ class StationSite final : public WebSite {
 
  private:
   [[nodiscard]] WebResponse page() const;
+  [[nodiscard]] WebResponse recordsPage(const WebRequest& request) const;
 
   Clock& clock_;
   const Settings settings_;

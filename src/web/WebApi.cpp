@@ -9,10 +9,12 @@
 #include "graph/MaxMinSummary.h"
 #include "graph/NumberOrGap.h"
 #include "graph/RainSummary.h"
+#include "graph/RecordsSummary.h"
 #include "graph/SeriesReader.h"
 #include "graph/WindSummary.h"
 #include "web/LiveReadings.h"
 #include "web/QuietEnv.h"
+#include "web/RecordsRequest.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -80,6 +82,7 @@ class Call {
       : request_(request), quiet_(clock), settings_(settings) {}
 
   [[nodiscard]] const Env& env() const { return quiet_.env(); }
+  [[nodiscard]] const WebRequest& request() const { return request_; }
   [[nodiscard]] QString lastError() const { return quiet_.lastError(); }
   [[nodiscard]] const Settings& settings() const { return settings_; }
   [[nodiscard]] const SourceCollection& sources() const { return sources_; }
@@ -498,6 +501,31 @@ WebResponse rainAnswer(Call& call) {
   }));
 }
 
+// --- /api/records -----------------------------------------------------------
+
+WebResponse recordsAnswer(Call& call) {
+  auto units = call.units();
+  if (!units) return failed(units.failure());
+  // Every reading unless a year or a month is asked, as `nephelon records`.
+  auto period = recordsPeriod(call.request(), RecordsPeriod::all());
+  if (!period) return failed(period.failure());
+  auto source = call.sourceWithDatabase();
+  if (!source) return failed(source.failure());
+
+  RecordsSummary records(call.env());
+  records.setPeriod(period.value());
+  if (!records.readRecords(call.sources(), source.value()->sourceID)) return WebResponse::error(500, call.lastError());
+  const ShownUnits shown = units.value() != nullptr ? *units.value() : ShownUnits();
+  QJsonArray list;
+  for (const StationRecord& r : records.records()) {
+    const auto value = r.shownValue(shown);
+    list.append(QJsonObject{{QStringLiteral("name"), r.name},
+                            {QStringLiteral("value"), value ? printedNumber(*value) : QJsonValue()},
+                            {QStringLiteral("when"), value ? QJsonValue(r.when) : QJsonValue()}});
+  }
+  return WebResponse::json(compact(list));
+}
+
 // --- /api/favourites, /api/diary -------------------------------------------
 
 QString colourText(qint32 colour) {
@@ -578,7 +606,7 @@ WebResponse WebApi::answer(const WebRequest& request) {
   static const std::pair<const char*, Handler> kPaths[] = {
       {"/api/sources", sourcesAnswer},       {"/api/current", currentAnswer},       {"/api/series", seriesAnswer},
       {"/api/summary/wind", windAnswer},     {"/api/summary/maxmin", maxMinAnswer}, {"/api/summary/rain", rainAnswer},
-      {"/api/favourites", favouritesAnswer}, {"/api/diary", diaryAnswer},
+      {"/api/favourites", favouritesAnswer}, {"/api/diary", diaryAnswer},           {"/api/records", recordsAnswer},
   };
   for (const auto& [path, handler] : kPaths) {
     if (request.path == QLatin1String(path)) {

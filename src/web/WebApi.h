@@ -3,7 +3,10 @@
 // the server answers itself. Read-only: it reads the sources of the primary
 // database, their current-data files, their History rows through the
 // graph's series read, the three summaries as the window draws them, the
-// favourites and the day diary, and writes what it found as JSON.
+// station's records as the Records tab reads them, the favourites and the
+// day diary, and writes what it found as JSON. It writes to no table but
+// the daily summary, which the max and min summary makes where it is missing
+// and the records bring up to date, as the window does.
 //
 // A bad or missing parameter is 400 naming it, an unknown source or path
 // 404, a method other than GET and HEAD 405, a failed read 500; each with

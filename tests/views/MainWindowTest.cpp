@@ -43,7 +43,9 @@
 #include <QStyle>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QSpinBox>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -233,10 +235,12 @@ TEST_F(MainWindowTest, StartUpShowsTheSourcesTheReadingAndTheFirstFavourite) {
   openStation();
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Nephelon"));
   auto* tabs = find<QTabWidget>(QStringLiteral("Tabs"));
-  ASSERT_EQ(tabs->count(), 7);
+  ASSERT_EQ(tabs->count(), 8);
   EXPECT_EQ(tabs->tabText(4), QStringLiteral("Max && Mins"));
+  EXPECT_EQ(tabs->tabText(6), QStringLiteral("Records"));
 
-  for (const char* combo : {"cboCurrSource", "cboWindSource", "cboMaxSource", "cboTestSource", "cboRainSource"}) {
+  for (const char* combo :
+       {"cboCurrSource", "cboWindSource", "cboMaxSource", "cboTestSource", "cboRainSource", "cboRecordsSource"}) {
     auto* box = find<QComboBox>(QString::fromLatin1(combo));
     ASSERT_EQ(box->count(), 1) << combo;
     EXPECT_EQ(box->itemText(0), QStringLiteral("Garden"));
@@ -317,7 +321,8 @@ TEST_F(MainWindowTest, FirstRunWelcomesOnceAndFillsNothing) {
   open();
   ASSERT_EQ(t.ui.messages.size(), 1u);
   EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("New Setup"));
-  for (const char* combo : {"cboCurrSource", "cboWindSource", "cboMaxSource", "cboTestSource", "cboRainSource"}) {
+  for (const char* combo :
+       {"cboCurrSource", "cboWindSource", "cboMaxSource", "cboTestSource", "cboRainSource", "cboRecordsSource"}) {
     EXPECT_EQ(find<QComboBox>(QString::fromLatin1(combo))->count(), 0) << combo;
   }
   EXPECT_EQ(lines("Chart"), 0);
@@ -450,7 +455,7 @@ TEST_F(MainWindowTest, EachTabRedrawsWhatItShowsWhenBroughtForward) {
   EXPECT_EQ(lines("MaxChart"), 4);
 
   // Other tabs draw nothing; coming back resets the type and draws again.
-  for (int other : {0, 1, 2, 6}) {
+  for (int other : {0, 1, 2, 6, 7}) {
     tabs->setCurrentIndex(other);
     EXPECT_EQ(lines("MaxChart"), 4) << other;
   }
@@ -466,6 +471,69 @@ TEST_F(MainWindowTest, EachTabRedrawsWhatItShowsWhenBroughtForward) {
             QStringLiteral("Rainfall for December 2026.    Total is 1.9mm"));
   click("cmdDate5_0");
   EXPECT_EQ(picked(5).month(), 11);
+}
+
+// The Records tab reads the chosen source's records when brought forward
+// and at each change of its period: this year at first, then a month, a
+// month without readings, every reading.
+TEST_F(MainWindowTest, RecordsShowTheSourcesRecordsOfThePeriodChosen) {
+  openStation();
+  auto* tabs = find<QTabWidget>(QStringLiteral("Tabs"));
+  auto* table = find<QTableWidget>(QStringLiteral("RecordsTable"));
+  auto* period = find<QComboBox>(QStringLiteral("cboRecordsPeriod"));
+  auto* year = find<QSpinBox>(QStringLiteral("spnRecordsYear"));
+  auto* month = find<QComboBox>(QStringLiteral("cboRecordsMonth"));
+  EXPECT_EQ(table->rowCount(), 0);
+  tabs->setCurrentIndex(6);
+  EXPECT_EQ(find<QComboBox>(QStringLiteral("cboRecordsSource"))->currentText(), QStringLiteral("Garden"));
+  EXPECT_EQ(period->currentText(), QStringLiteral("Year"));
+  EXPECT_EQ(year->value(), 2026);
+  EXPECT_TRUE(year->isEnabled());
+  EXPECT_FALSE(month->isEnabled());
+  EXPECT_EQ(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+  // Record -> value and when, as the table shows them.
+  const auto shown = [table](const char* name) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+      if (table->item(row, 0)->text() == QLatin1String(name))
+        return table->item(row, 1)->text() + u' ' + table->item(row, 2)->text();
+    }
+    return QStringLiteral("no row");
+  };
+  struct Case {
+    const char* record;
+    const char* shown;
+  };
+  // Readings at 00, 03, 06 and 09 on 17 and 18 December: the temperature
+  // 5 + the hour, the wind the hour + 1, the rain counter 100 + the day +
+  // a tenth of the hour.
+  const Case december[] = {
+      {"Highest Temperature Out", "14 2026-12-17 09:00"},
+      {"Lowest Temperature Out", "5 2026-12-17 00:00"},
+      {"Highest Windspeed", "10 2026-12-17 09:00"},
+      {"Lowest Windchill", "- -"},
+      {"Most rain in a day", "1 2026-12-18"},
+  };
+  const auto expectShown = [&](const char* what) {
+    for (const Case& c : december) EXPECT_EQ(shown(c.record), QString::fromLatin1(c.shown)) << what << ": " << c.record;
+  };
+  ASSERT_GT(table->rowCount(), 0);
+  EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("Highest Temperature Out"));
+  expectShown("this year");
+
+  period->setCurrentIndex(2);  // Month: this one at first
+  EXPECT_TRUE(month->isEnabled());
+  EXPECT_EQ(month->currentText(), QStringLiteral("December"));
+  expectShown("December");
+  month->setCurrentIndex(10);
+  EXPECT_EQ(shown("Highest Temperature Out"), QStringLiteral("- -"));
+  EXPECT_EQ(window->recordsSummary().period(), RecordsPeriod::ofMonth(2026, 11));
+
+  period->setCurrentIndex(0);  // every reading
+  EXPECT_FALSE(year->isEnabled());
+  EXPECT_FALSE(month->isEnabled());
+  expectShown("every reading");
+  EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
 }
 
 // A database made before the daily summary gets it at the first max and
@@ -908,8 +976,9 @@ TEST_F(MainWindowTest, ControlTabAndControlPageKeysChangeTabsFromInsideAPage) {
       {3, "Txt_2", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
       {4, "cboType", Qt::Key_PageDown, Qt::ControlModifier, 5},
       {5, "DPick_5", Qt::Key_PageUp, Qt::ControlModifier, 4},
-      {6, "cmdTest_0", Qt::Key_Tab, Qt::ControlModifier, 0},
-      {0, "cmdRefresh", Qt::Key_PageUp, Qt::ControlModifier, 6},
+      {6, "RecordsTable", Qt::Key_PageDown, Qt::ControlModifier, 7},
+      {7, "cmdTest_0", Qt::Key_Tab, Qt::ControlModifier, 0},
+      {0, "cmdRefresh", Qt::Key_PageUp, Qt::ControlModifier, 7},
   };
   for (const Case& c : cases) {
     tabs->setCurrentIndex(c.from);

@@ -92,6 +92,7 @@ TEST(DashboardPageTest, ShowsEachSourceSafelyAndWithoutInlineCode) {
       {"the graph's range to today", html, literal("id=\"range-to\" value=\"2005-01-16\""), true},
       {"the deferred script", html, literal("<script src=\"/assets/page.js\" defer></script>"), true},
       {"the style sheet", html, literal("<link rel=\"stylesheet\" href=\"/assets/style.css\">"), true},
+      {"the link to the records", html, literal("<a href=\"/records\">Records</a>"), true},
       {"a script without src", html, QStringLiteral("<script(?![^>]*\\ssrc=)"), false},
       {"a style attribute or element", html, QStringLiteral("style=|<style"), false},
       {"an event attribute", html, QStringLiteral("<[^>]*\\son[a-z]+\\s*="), false},

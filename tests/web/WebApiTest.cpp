@@ -10,6 +10,7 @@
 #include "prefs/Settings.h"
 #include "support/RunProgram.h"
 #include "support/StationFile.h"
+#include "web/StationSite.h"
 #include "web/WebApi.h"
 
 #include <QFile>
@@ -89,6 +90,14 @@ class WebApiTest : public testing::DbFixture {
   void seriesDay() const {
     const QVariant values[] = {3.5, 4, QVariant(), 5.25, QVariant(), 7.1};
     for (int i = 0; i < 6; ++i) row(at(2005, 1, 16, 0, i * 10), values[i]);
+  }
+
+  // The records tests' readings: two days of 2004 and one of 2005.
+  void recordDays() const {
+    row(at(2004, 2, 29, 9), 0, 0, "N", 10);
+    row(at(2004, 3, 1, 3), -1.5, 3, QVariant(), 10.1);
+    row(at(2004, 3, 1, 9), 12, 0, QVariant(), 10.3);
+    row(at(2005, 1, 16, 10), 20, 12.4, "SW", 11);
   }
 
   QString currentFile;
@@ -304,6 +313,13 @@ TEST_F(WebApiTest, BadParametersAre400NamingThem) {
        {{"source", "0"}, {"type", "1"}, {"from", "2005-01-16"}, {"to", "2005-01-16"}},
        "the parameter 'to' must be at least one day after 'from'"},
       {"/api/diary", {{"from", "2005-01-16"}, {"to", "2205-01-16"}}, "the parameter 'to'"},
+      {"/api/records", {{"source", "0"}, {"year", "04"}}, "the parameter 'year' is not a year (YYYY): 04"},
+      {"/api/records", {{"source", "0"}, {"month", "2004-13"}}, "the parameter 'month' is not a month (YYYY-MM)"},
+      {"/api/records", {{"source", "0"}, {"month", "03/2004"}}, "the parameter 'month' is not a month (YYYY-MM)"},
+      {"/api/records",
+       {{"source", "0"}, {"year", "2004"}, {"month", "2004-03"}},
+       "the parameters 'year' and 'month' exclude each other"},
+      {"/api/records", {}, "the parameter 'source' is missing"},
   };
   for (const Case& c : cases) {
     const Answer a = get(QString::fromLatin1(c.path), c.query);
@@ -324,6 +340,7 @@ TEST_F(WebApiTest, UnknownSourcesAndPathsAre404OtherMethods405) {
       {"/api/current", {{"source", "Shed"}}, 404},  // disabled
       {"/api/series", {{"source", "7"}, {"type", "1"}, {"from", "2005-01-16"}}, 404},
       {"/api/summary/wind", {{"source", "Nowhere"}}, 404},
+      {"/api/records", {{"source", "Nowhere"}, {"year", "2004"}}, 404},
       {"/api/summary", {}, 404},
       {"/api/nothing", {}, 404},
       {"/index.html", {}, 404},
@@ -434,6 +451,102 @@ TEST_F(WebApiTest, FavouritesAndDiaryDays) {
                                                         {"frost", false}}}));
 }
 
+// The records of every reading, a year and a month: the command's lines,
+// and a few of them worked out by hand.
+TEST_F(WebApiTest, RecordsAreTheCommandsForThePeriodAsked) {
+  recordDays();
+  const QString config = t.writeFile(QStringLiteral("Nephelon.conf"), "[Data]\nDatabase=" + dbPath.toUtf8() + "\n");
+  struct Case {
+    QList<std::pair<QString, QString>> query;
+    QStringList command;  // the period's arguments of `nephelon records`
+    QString highest;      // Highest Temperature Out, value and when
+    QString lowest;       // Lowest Temperature Out
+  };
+  const Case cases[] = {
+      {{{"source", "Garden"}}, {}, "20 2005-01-16 10:00", "-1.5 2004-03-01 03:00"},
+      {{{"source", "0"}, {"year", "2004"}}, {"--year", "2004"}, "12 2004-03-01 09:00", "-1.5 2004-03-01 03:00"},
+      {{{"source", "garden"}, {"month", "2004-02"}},
+       {"--month", "02/2004"},
+       "0 2004-02-29 09:00",
+       "0 2004-02-29 09:00"},
+      {{{"source", "Garden"}, {"month", "2004-04"}}, {"--month", "04/2004"}, "null null", "null null"},
+  };
+  const auto text = [](const QJsonValue& v) {
+    return v.isNull() ? QStringLiteral("null") : v.isString() ? v.toString() : generalNumber(v.toDouble());
+  };
+  for (const Case& c : cases) {
+    const Answer a = get(QStringLiteral("/api/records"), c.query);
+    ASSERT_EQ(a.status, 200) << a.body.toStdString();
+    const QJsonArray records = a.json.array();
+    ASSERT_GE(records.size(), 2) << a.body.toStdString();
+    EXPECT_EQ(records[0]["name"], "Highest Temperature Out");
+    EXPECT_EQ(text(records[0]["value"]) + u' ' + text(records[0]["when"]), c.highest)
+        << c.command.join(u' ').toStdString();
+    EXPECT_EQ(records[1]["name"], "Lowest Temperature Out");
+    EXPECT_EQ(text(records[1]["value"]) + u' ' + text(records[1]["when"]), c.lowest)
+        << c.command.join(u' ').toStdString();
+    QString printed;
+    for (const QJsonValue& r : records) {
+      EXPECT_EQ(r.toObject().keys(), (QStringList{"name", "value", "when"}));
+      // The command prints "-" for a record without readings.
+      const QString value = r["value"].isNull() ? QStringLiteral("-") : text(r["value"]);
+      const QString when = r["when"].isNull() ? QStringLiteral("-") : r["when"].toString();
+      printed += r["name"].toString() + u'\t' + value + u'\t' + when + u'\n';
+    }
+    const testing::ProgramRun run =
+        testing::runProgram(QStringLiteral(NEPHELON_BIN),
+                            QStringList{"records", "--source", "Garden"} + c.command + QStringList{"--config", config},
+                            t.path(QStringLiteral("home")));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(printed, run.out) << c.command.join(u' ').toStdString();
+  }
+}
+
+// The records page reads as the API does; its form's period says whether
+// the year or the month it also sends counts. The clock's year (2026) has
+// no readings.
+TEST_F(WebApiTest, TheRecordsPageShowsThePeriodItsFormChose) {
+  recordDays();
+  struct Case {
+    QList<std::pair<QString, QString>> query;
+    int status;
+    QStringList shown;  // texts of the page, as written
+  };
+  const Case cases[] = {
+      {{},
+       200,
+       {"<h2>Records of Garden, 2026</h2>", ">Highest Temperature Out</th><td class=\"value\">-</td><td>-</td>"}},
+      {{{"source", "garden"}, {"period", "month"}, {"year", "2005"}, {"month", "2004-03"}},
+       200,
+       {"<h2>Records of Garden, March 2004</h2>", ">Lowest Temperature Out</th><td class=\"value\">-1.5",
+        "<td>2004-03-01 03:00</td>", "<option value=\"month\" selected>Month</option>",
+        "name=\"month\" value=\"2004-03\""}},
+      {{{"source", "0"}, {"period", "year"}, {"year", "2004"}, {"month", "2005-01"}},
+       200,
+       {"<h2>Records of Garden, 2004</h2>", ">Highest Temperature Out</th><td class=\"value\">12",
+        "<td>2004-03-01 09:00</td>"}},
+      {{{"source", "Garden"}, {"period", "all"}, {"year", "2004"}},
+       200,
+       {"<h2>Records of Garden, all readings</h2>", "<td>2005-01-16 10:00</td>"}},
+      {{{"source", "1"}}, 200, {"<h2>Records of &lt;img src=x onerror=alert(1)&gt;, 2026</h2>"}},
+      {{{"source", "Nowhere"}}, 404, {"<p class=\"error\">no source named or numbered &quot;Nowhere&quot;</p>"}},
+      {{{"source", "Garden"}, {"year", "2004"}, {"month", "2004-03"}},
+       400,
+       {"<p class=\"error\">the parameters &#39;year&#39; and &#39;month&#39; exclude each other</p>"}},
+      {{{"source", "Garden"}, {"period", "week"}}, 400, {"<p class=\"error\">the parameter &#39;period&#39;"}},
+  };
+  StationSite site(t.clock, settings);
+  for (const Case& c : cases) {
+    const WebResponse r = site.answer(WebRequest{"GET", QStringLiteral("/records"), c.query});
+    const QString html = QString::fromUtf8(r.body);
+    EXPECT_EQ(r.status, c.status) << html.toStdString();
+    EXPECT_EQ(r.contentType, QByteArrayLiteral("text/html; charset=utf-8"));
+    for (const QString& text : c.shown)
+      EXPECT_TRUE(html.contains(text)) << text.toStdString() << "\n" << html.toStdString();
+    EXPECT_FALSE(html.contains(kMarkupName));
+  }
+}
+
 // The server's threads share one WebApi: each call answers as it would alone.
 TEST_F(WebApiTest, CallsFromSeveralThreadsAnswerAsAlone) {
   seriesDay();
@@ -442,6 +555,7 @@ TEST_F(WebApiTest, CallsFromSeveralThreadsAnswerAsAlone) {
       {"/api/current", {{"source", "Garden"}}},
       {"/api/current", {{"source", "1"}}},
       {"/api/sources", {}},
+      {"/api/records", {{"source", "Garden"}}},
   };
   WebApi api(t.clock, settings);
   std::vector<QByteArray> alone;
