@@ -2,7 +2,8 @@
 // 5-minute readings for 1,000,000) into an empty database, then again into
 // the full one, and compares both times with sqlite3 importing the same rows
 // as CSV inside one transaction into the same table with the same indexes.
-// Prints the times, the two ratios and the peak memory of this process.
+// Prints the times, the two ratios and the peak memory of this process;
+// and the processor time of each side, which a busy machine blurs less.
 //
 //   import_bench [--lines N] [--dir FOLDER] [--sqlite3 PROGRAM]
 
@@ -76,6 +77,14 @@ bool writeFiles(const QString& historyPath, const QString& csvPath, qint64 lines
 
 double seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
 
+// User and system time of this process, or of its waited-for children.
+double cpuSeconds(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 long peakKilobytes() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -136,36 +145,44 @@ int main(int argc, char** argv) {
 
   QElapsedTimer timer;
   timer.start();
+  const double cpuStart = cpuSeconds(RUSAGE_SELF);
   const bool first = importHistoryFile(env, ours, history, 1, true);
   const double firstSeconds = seconds(timer);
+  const double firstCpu = cpuSeconds(RUSAGE_SELF) - cpuStart;
   const QString firstMessage = b.ui.lastMessage;
   timer.restart();
+  const double cpuBetween = cpuSeconds(RUSAGE_SELF);
   const bool second = importHistoryFile(env, ours, history, 1, true);
   const double secondSeconds = seconds(timer);
+  const double secondCpu = cpuSeconds(RUSAGE_SELF) - cpuBetween;
   const QString secondMessage = b.ui.lastMessage;
   if (!first || !second || b.errors.count != 0) {
     std::fprintf(stderr, "an import failed\n");
     return 1;
   }
 
-  // sqlite3 importing the CSV in one transaction.
-  const auto sqliteImport = [&](const QString& db) -> double {
+  // sqlite3 importing the CSV in one transaction; its processor time in cpu.
+  const auto sqliteImport = [&](const QString& db, double& cpu) -> double {
     QProcess process;
     QElapsedTimer t;
+    const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
     t.start();
     process.start(sqlite3, {db});
     process.write(QStringLiteral(".bail on\n.mode csv\nBEGIN;\n.import '%1' History\nCOMMIT;\n").arg(csv).toUtf8());
     process.closeWriteChannel();
     process.waitForFinished(-1);
     const double s = seconds(t);
+    cpu = cpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
       std::fprintf(stderr, "sqlite3 failed: %s\n", process.readAllStandardError().constData());
       return -1;
     }
     return s;
   };
-  const double referenceSeconds = sqliteImport(reference);
-  const double plainSeconds = sqliteImport(plainReference);
+  double referenceCpu = 0;
+  double plainCpu = 0;
+  const double referenceSeconds = sqliteImport(reference, referenceCpu);
+  const double plainSeconds = sqliteImport(plainReference, plainCpu);
   if (referenceSeconds < 0 || plainSeconds < 0) return 1;
 
   // Both databases must hold the same number of rows, or the race was unfair.
@@ -188,6 +205,10 @@ int main(int argc, char** argv) {
   std::printf("ratio second / reference: %.2f  (goal <= 1)\n", secondSeconds / referenceSeconds);
   std::printf("against sqlite3 without the triggers: first %.2f (goal <= 1.5), second %.2f (goal <= 1)\n",
               firstSeconds / plainSeconds, secondSeconds / plainSeconds);
+  std::printf(
+      "processor time: first %.2f s, second %.2f s, sqlite3 %.2f s, without the triggers %.2f s;"
+      " first / reference %.2f, first / without the triggers %.2f\n",
+      firstCpu, secondCpu, referenceCpu, plainCpu, firstCpu / referenceCpu, firstCpu / plainCpu);
   std::printf("peak memory: %ld kB before the imports, %ld kB after\n", memoryBefore, peakKilobytes());
   return rowCounts[0] == rowCounts[1] && rowCounts[0] == lines ? 0 : 1;
 }

@@ -64,17 +64,20 @@ qsizetype TextFileReader::findLineEnd() {
 
 bool TextFileReader::atEnd() { return !fill() && readError_.isEmpty(); }
 
-Result<QByteArray> TextFileReader::readLineBytes() {
+Result<QByteArrayView> TextFileReader::readLineView() {
   lineEnded_ = false;
   if (!fill()) {
     return readError_.isEmpty() ? Error(ErrorKind::EndOfInput, errors::inputPastEndOfFile())
                                 : Error(readErrorKind_, readError_);
   }
   ++lineNumber_;
-  QByteArray line;
+  // A line inside one chunk is a view of it; one that crosses chunks is
+  // joined in carried_, whose room is kept from line to line.
+  bool carried = false;
+  carried_.resize(0);
   // Checked before each append, so no more than the limit is ever held.
   const auto tooLong = [&](qsizetype more) {
-    if (line.size() + more <= kMaxLineBytes) return false;
+    if (carried_.size() + more <= kMaxLineBytes) return false;
     readError_ = QStringLiteral("Line %1 is longer than %2 bytes: %3").arg(lineNumber_).arg(kMaxLineBytes).arg(path_);
     readErrorKind_ = ErrorKind::InvalidInput;
     buffer_.clear();
@@ -86,12 +89,17 @@ Result<QByteArray> TextFileReader::readLineBytes() {
     if (at < 0) {
       const qsizetype rest = buffer_.size() - position_;
       if (tooLong(rest)) return Error(readErrorKind_, readError_);
-      line.append(buffer_.constData() + position_, rest);
+      carried_.append(buffer_.constData() + position_, rest);
+      carried = true;
       position_ = buffer_.size();
       continue;
     }
     if (tooLong(at - position_)) return Error(readErrorKind_, readError_);
-    line.append(buffer_.constData() + position_, at - position_);
+    QByteArrayView line(buffer_.constData() + position_, at - position_);
+    if (carried) {
+      carried_.append(line);
+      line = carried_;
+    }
     const bool carriageReturn = buffer_.at(at) == '\r';
     position_ = at + 1;
     if (carriageReturn) {
@@ -105,7 +113,13 @@ Result<QByteArray> TextFileReader::readLineBytes() {
     return line;
   }
   if (!readError_.isEmpty()) return Error(readErrorKind_, readError_);
-  return line;  // the last line, without a line end
+  return QByteArrayView(carried_);  // the last line, without a line end
+}
+
+Result<QByteArray> TextFileReader::readLineBytes() {
+  auto line = readLineView();
+  if (!line) return line.failure();
+  return line.value().toByteArray();
 }
 
 Result<QString> TextFileReader::readLine() {

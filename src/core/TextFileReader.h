@@ -44,6 +44,9 @@ class TextFileReader {
   [[nodiscard]] Result<QString> readLine();
   // The same, undecoded.
   [[nodiscard]] Result<QByteArray> readLineBytes();
+  // The same bytes in the reader's own buffer, valid until the next call of
+  // atEnd or a read: a reader of many lines (an import) copies none of them.
+  [[nodiscard]] Result<QByteArrayView> readLineView();
   // Whether the line last read ended with a line end (false only for a last
   // line cut off by the end of the file).
   [[nodiscard]] bool lineEnded() const { return lineEnded_; }
@@ -67,6 +70,7 @@ class TextFileReader {
   LineEnds ends_;
   qint64 size_ = 0;
   QByteArray buffer_;
+  QByteArray carried_;  // a line that crosses chunks, joined
   qsizetype position_ = 0;
   qsizetype nextCarriageReturn_ = -1;  // found in the chunk, or its size for none
   qsizetype nextLineFeed_ = -1;

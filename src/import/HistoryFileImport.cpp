@@ -27,7 +27,7 @@ Result<bool> importLines(TextFileReader& file, ImportWriter& writer, ImportProgr
       cancelled = true;
       break;
     }
-    auto line = file.readLineBytes();
+    auto line = file.readLineView();
     if (!line) return Error(line.errorKind(), writer.failed(line.error()));
     ++lineNumber;
     if (!readHistoryLine(line.value(), tabSeparated, year, sourceId, row)) continue;

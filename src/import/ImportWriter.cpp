@@ -128,9 +128,8 @@ Result<bool> ImportWriter::existsInDay(qint32 sourceId, DateTime when) {
   return minutes_.contains({sourceId, minuteCode(day, c)});
 }
 
-void ImportWriter::taken(const HistoryRow& row) {
-  const DateTime::Civil c = row.when.civil();
-  minutes_.insert({row.sourceId, minuteCode(dayCode(c), c)});
+void ImportWriter::taken(qint32 sourceId, const DateTime::Civil& c) {
+  minutes_.insert({sourceId, minuteCode(dayCode(c), c)});
 }
 
 Status ImportWriter::hold(const HistoryRow& row) {
@@ -140,7 +139,7 @@ Status ImportWriter::hold(const HistoryRow& row) {
     bulk_.emplace(prepared.value());
   }
   if (auto added = bulk_->add(HistoryStatements::values(row)); !added) return added;
-  taken(row);
+  taken(row.sourceId, row.when.civil());
   return success();
 }
 
@@ -180,12 +179,19 @@ Status ImportWriter::insert(const HistoryRow& row) {
   }
   auto st = statements();
   if (!st) return st.failure();
+  if (!marks_) {
+    auto suspended = HistoryInsertMarks::suspend(db_);
+    if (!suspended) return suspended.failure();
+    marks_.emplace(suspended.value());
+  }
   auto inserted = st.value()->insert(row);
   if (!inserted) return inserted.failure();
   // Left out by the unique index: another writer stored that minute.
   if (inserted.value()) {
     ++pending_;
-    taken(row);
+    const DateTime::Civil c = row.when.civil();
+    taken(row.sourceId, c);
+    marks_->inserted(row.sourceId, c);
   }
   return commitIfDue();
 }
@@ -198,6 +204,9 @@ Status ImportWriter::commit() {
     if (n) pending_ += n.value();
     else done = n.failure();
   }
+  // The trigger back before the commit; failing that, nothing is committed.
+  if (done && marks_) done = marks_->restore();
+  marks_.reset();
   if (done) done = batch_->commit();
   batch_.reset();  // rolls back what a failed send or commit left
   if (done) stored_ += pending_;
@@ -216,6 +225,7 @@ QString ImportWriter::failed(const QString& failure) {
     // The engine rolled the batch back with the failure (a full disk does):
     // its rows are gone, and committing would only fail again.
     batch_.reset();
+    marks_.reset();
     pending_ = 0;
     dropHeld();
   } else if (const Status committed = commit(); !committed) {

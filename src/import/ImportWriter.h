@@ -13,7 +13,10 @@
 // minutes, so a long batch of duplicates does not hold them all.
 //
 // On SQLite the insert is prepared once, at the first row, and run for
-// every row after it (HistoryStatements.h), without compiling it again.
+// every row after it (HistoryStatements.h), without compiling it again. From
+// a batch's first insert to its commit the daily summary's insert trigger
+// is dropped and the batch marks its days itself (HistoryInsertMarks.h):
+// other connections never miss the trigger, and a rollback brings it back.
 //
 // On PostgreSQL each statement is a round trip to the server, so the rows
 // travel in bulk instead, with the same outcome. The rows inserted are held
@@ -58,6 +61,7 @@
 #include "core/Result.h"
 #include "db/BulkInsert.h"
 #include "db/Database.h"
+#include "db/HistoryInsertMarks.h"
 #include "import/HistoryRow.h"
 #include "import/HistoryStatements.h"
 
@@ -105,7 +109,7 @@ class ImportWriter {
   // The duplicate test from the day read once.
   [[nodiscard]] Result<bool> existsInDay(qint32 sourceId, DateTime when);
   // The row's minute is now known to be there.
-  void taken(const HistoryRow& row);
+  void taken(qint32 sourceId, const DateTime::Civil& c);
   // PostgreSQL: the row held back.
   [[nodiscard]] Status hold(const HistoryRow& row);
   // Waits for the rows in flight and counts in pending_ what the server
@@ -117,6 +121,8 @@ class ImportWriter {
 
   const Database& db_;
   std::optional<Transaction> batch_;
+  // SQLite: the open batch's marks, from its first insert.
+  std::optional<HistoryInsertMarks> marks_;
   // After the batch, so the statements are gone before an open batch is
   // rolled back (members go in reverse order).
   std::optional<HistoryStatements> statements_;

@@ -3,7 +3,8 @@
 // that do not match their DateRead; readings in the last seconds of a day),
 // written in random order, then updated, moved and deleted, both by this
 // program's transactions (which rebuild the days they change) and by
-// another program's connection (which only leaves them stale).
+// another program's connection (which only leaves them stale); and random
+// readings imported from a history file.
 
 #include "db/HistoryDays.h"
 
@@ -11,6 +12,7 @@
 #include "core/DateFormat.h"
 #include "db/JetSql.h"
 #include "graph/MaxMinSummary.h"
+#include "import/HistoryFileImport.h"
 
 #include <QRandomGenerator>
 #include <QVariant>
@@ -297,6 +299,21 @@ class HistoryDaysTest : public DbFixture {
     }
   }
 
+  // A history file of random readings in the test's days: some minutes
+  // twice, some held already.
+  QByteArray historyFile() {
+    const auto two = [](int n) { return QByteArray::number(n).rightJustified(2, '0'); };
+    const auto number = [&] { return QByteArray::number((static_cast<int>(rng.bounded(600)) - 200) / 10.0); };
+    QByteArray out;
+    for (int i = 0; i < 400; ++i) {
+      const auto c = kFirstDay.addMinutes(static_cast<int>(rng.bounded(kDays * 24 * 60))).civil();
+      out += number() + "\t21.5\t45\t" + number() + "\t80\t9.1\t11.8\t" + number() + "\tNNE\t" + number() + '\t' +
+             two(c.hour) + ':' + two(c.minute) + '\t' + two(c.day) + '.' + two(c.month) + '.' +
+             QByteArray::number(c.year) + "\r\n";
+    }
+    return out;
+  }
+
   [[nodiscard]] int count(const QString& sql) const {
     auto rs = open().query(sql);
     return rs ? rs.value().integer(0).valueOr(-1) : -1;
@@ -322,6 +339,23 @@ TEST_F(HistoryDaysTest, RandomWritesGiveTheStatementsRows) {
     ours(100, 150);
     expectSameAsTheStatement("after this program's updates and deletes");
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM HistoryDaysStale")), 0);
+  }
+}
+
+TEST_F(HistoryDaysTest, AnImportGivesTheStatementsRows) {
+  for (const quint32 seed : {1U, 2U}) {
+    rng.seed(seed);
+    exec(QStringLiteral("DELETE FROM History"));
+    ours(300, 0);
+    for (const qint32 source : {1, 2}) {
+      const QString file = t.writeFile(QStringLiteral("History.txt"), historyFile());
+      ASSERT_TRUE(importHistoryFile(t.env, dbPath, file, source, true));
+    }
+    expectSameAsTheStatement("after an import");
+    // The insert trigger marks another program's rows after the import.
+    theirs(200, 0);
+    EXPECT_GT(count(QStringLiteral("SELECT count(*) FROM HistoryDaysStale")), 0);
+    expectSameAsTheStatement("after another program's inserts after the import");
   }
 }
 

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nephelon {
 namespace {
@@ -29,6 +31,31 @@ class HistoryFileImport : public testing::DbFixture {
     return importHistoryFile(t.env, dbPath, file, source, tab);
   }
   QString lastMessage() const { return t.ui.messages.empty() ? QString() : t.ui.messages.back().text; }
+  // Whether the daily summary's insert trigger is there, as a connection of
+  // another program opened now sees the file.
+  bool insertTrigger() const {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    bool there = false;
+    if (sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db,
+                           "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND name = 'HistoryDaysOnInsert'",
+                           -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+      there = sqlite3_column_int(st, 0) == 1;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return there;
+  }
+  // Days of History neither in the daily summary nor marked stale.
+  qint64 unsummedDays() const {
+    return testing::scalar(
+        open(), QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT SourceID AS s, substr(DateRead, 1, 10) AS d"
+                               " FROM History) AS h WHERE NOT EXISTS (SELECT 1 FROM HistoryDays WHERE SourceID"
+                               " = h.s AND Day = h.d) AND NOT EXISTS (SELECT 1 FROM HistoryDaysStale WHERE"
+                               " SourceID = h.s AND Day = h.d)"));
+  }
   qint64 rows() const {
     auto rs = open().query(QStringLiteral("SELECT Count(*) AS n FROM History"));
     return rs.value().integer("n").value();
@@ -266,6 +293,62 @@ TEST_F(HistoryFileImport, AFullDiskSaysHowManyRecordsAreStored) {
   EXPECT_EQ(said, rows()) << report.toStdString();
   EXPECT_GT(said, 0) << "the batches before the full one are kept";
   EXPECT_LT(said, kLines);
+  EXPECT_TRUE(insertTrigger()) << "the failed batch keeps the summary's trigger";
+  EXPECT_EQ(unsummedDays(), 0);
+}
+
+// An import's batch goes without its commit, by a rollback or by a crash of
+// the program, while another connection looks on: the summary's insert
+// trigger is there throughout, and the rows are gone with the batch.
+TEST_F(HistoryFileImport, ABatchThatIsNotCommittedKeepsTheSummarysTrigger) {
+  NEPHELON_SQLITE_ONLY();  // the trigger's text in the file's schema
+  const auto rowOf = [](int minute) {
+    HistoryRow row;
+    row.sourceId = 1;
+    row.pressure = 1013;
+    row.when = at(2010, 1, 1).addMinutes(minute);
+    return row;
+  };
+  const auto writeBatch = [&](ImportWriter& writer) {
+    for (int minute = 0; minute < 50; ++minute) {
+      const HistoryRow row = rowOf(minute);
+      if (!writer.exists(row.sourceId, row.when).ok() || !writer.insert(row).ok()) return false;
+    }
+    return true;
+  };
+  {
+    const Database db = open();
+    ImportWriter writer(db);
+    ASSERT_TRUE(writeBatch(writer));
+    EXPECT_TRUE(insertTrigger()) << "another connection, during the batch";
+  }  // rolled back
+  EXPECT_TRUE(insertTrigger()) << "after the rollback";
+  EXPECT_EQ(testing::historyRows(open()), 0);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const Database db = open();
+    // A cache of a few pages: the batch's, the dropped trigger's among them,
+    // reach the file before the crash.
+    if (!db.executeNative(QStringLiteral("PRAGMA cache_size = 2"))) _exit(2);
+    ImportWriter writer(db);
+    _exit(writeBatch(writer) ? 0 : 1);  // no rollback: a crash
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // A writer's connection first: it rolls back what the crash left.
+  EXPECT_EQ(testing::historyRows(open()), 0);
+  EXPECT_TRUE(insertTrigger()) << "after the crash";
+
+  // The trigger still marks another program's row.
+  exec(
+      QStringLiteral("INSERT INTO History (DateText, TimeText, DateRead, SourceID) VALUES"
+                     " ('01.01.2010', '00:00', '2010-01-01 00:00:00', 1)"));
+  EXPECT_EQ(testing::scalar(open(), QStringLiteral("SELECT count(*) FROM HistoryDaysStale")) +
+                testing::scalar(open(), QStringLiteral("SELECT count(*) FROM HistoryDays")),
+            1);
 }
 
 TEST_F(HistoryFileImport, FailuresAreReportedOnce) {
