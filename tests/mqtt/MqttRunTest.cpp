@@ -147,7 +147,14 @@ TEST_F(MqttRun, OncePublishesItsReadingAndExitsWithTheLoggingsStatus) {
   const ProgramRun once = run({QStringLiteral("--once"), QStringLiteral("--config"), config});
   EXPECT_EQ(once.exitCode, 0) << once.err.toStdString();
   EXPECT_TRUE(once.err.isEmpty()) << once.err.toStdString();
-  // Taken before it exited, so all there now.
+  // The broker took them before it exited, but hands them on in its own
+  // time: the last, "offline", marks that all have come.
+  std::size_t from = 0;
+  std::size_t index = 0;
+  while (auto status = watcher.waitFor("nephelon/status", 10000, from, &index)) {
+    if (status->payload == "offline") break;
+    from = index + 1;
+  }
   const auto messages = watcher.received();
   QByteArrayList topics;
   for (const auto& m : messages) topics << m.topic;
