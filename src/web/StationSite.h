@@ -1,7 +1,8 @@
 #pragma once
 // The web page's site: "/" is the page (web/DashboardPage.h) made from the
 // current readings, the favourites and the settings' units at each load;
-// "/api/..." is the JSON API (web/WebApi.h); any other path is 404. Like
+// "/api/..." is the JSON API (web/WebApi.h); any other path is 404. The
+// page's banner shows the alarms of the alarm state file, when one is given. Like
 // the API it reads only, reports nothing and is safe from the server's
 // worker threads: the settings are a copy and each answer opens its own
 // connections.
@@ -16,7 +17,8 @@ namespace nephelon {
 class StationSite final : public WebSite {
  public:
   // clock outlives this object.
-  StationSite(Clock& clock, const Settings& settings) : clock_(clock), settings_(settings), api_(clock, settings) {}
+  StationSite(Clock& clock, const Settings& settings, const QString& alarmStatePath = QString())
+      : clock_(clock), settings_(settings), alarmStatePath_(alarmStatePath), api_(clock, settings, alarmStatePath) {}
 
   [[nodiscard]] WebResponse answer(const WebRequest& request) override;
 
@@ -25,6 +27,7 @@ class StationSite final : public WebSite {
 
   Clock& clock_;
   const Settings settings_;
+  const QString alarmStatePath_;
   WebApi api_;
 };
 
