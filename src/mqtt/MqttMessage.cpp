@@ -103,17 +103,25 @@ MqttMessage statusMessage(const MqttSettings& mqtt, bool online) {
   return {statusTopic(mqtt), online ? QByteArrayLiteral("online") : QByteArrayLiteral("offline"), 1, true};
 }
 
-std::vector<MqttMessage> discoveryMessages(const MqttSettings& mqtt, const Source& source) {
-  const QString safe = topicSafeName(source);
-  const QString device = QStringLiteral("nephelon_") + safe;
-  const QJsonObject deviceInfo{
-      {QStringLiteral("identifiers"), QJsonArray{device}},
+namespace {
+
+QString deviceId(const Source& source) { return QStringLiteral("nephelon_") + topicSafeName(source); }
+
+QJsonObject deviceInfo(const Source& source) {
+  return {
+      {QStringLiteral("identifiers"), QJsonArray{deviceId(source)}},
       {QStringLiteral("name"), source.sourceName},
       {QStringLiteral("manufacturer"), QStringLiteral("Nephelon")},
       {QStringLiteral("model"),
        source.sourceType == Source::kRss ? QStringLiteral("RSS weather feed") : QStringLiteral("Weather station file")},
       {QStringLiteral("sw_version"), QStringLiteral(NEPHELON_VERSION)},
   };
+}
+
+}  // namespace
+
+std::vector<MqttMessage> discoveryMessages(const MqttSettings& mqtt, const Source& source) {
+  const QString device = deviceId(source);
   const QString state = QString::fromUtf8(sourceTopic(mqtt, source, "state"));
   std::vector<MqttMessage> messages;
   for (int type = 0; type < kDataTypeCount; ++type) {
@@ -126,7 +134,7 @@ std::vector<MqttMessage> discoveryMessages(const MqttSettings& mqtt, const Sourc
         {QStringLiteral("state_topic"), state},
         {QStringLiteral("value_template"), QStringLiteral("{{ value_json['%1'] }}").arg(info.displayName)},
         {QStringLiteral("availability_topic"), QString::fromUtf8(statusTopic(mqtt))},
-        {QStringLiteral("device"), deviceInfo},
+        {QStringLiteral("device"), deviceInfo(source)},
     };
     const SensorKind kind = sensorKind(info.quantity, type);
     if (kind.deviceClass != nullptr) {
@@ -143,6 +151,39 @@ std::vector<MqttMessage> discoveryMessages(const MqttSettings& mqtt, const Sourc
                         QJsonDocument(config).toJson(QJsonDocument::Compact), 1, true});
   }
   return messages;
+}
+
+MqttMessage alarmMessage(const MqttSettings& mqtt, const Source& source, const AlarmEvent& event) {
+  return {sourceTopic(mqtt, source, "alarm"), QJsonDocument(alarmJson(event)).toJson(QJsonDocument::Compact), 1, false};
+}
+
+MqttMessage raisedAlarmsMessage(const MqttSettings& mqtt, const Source& source, const std::vector<AlarmEvent>& raised) {
+  QJsonArray list;
+  for (const AlarmEvent& event : raised) list.append(alarmJson(event));
+  const QJsonObject o{{QStringLiteral("state"), raised.empty() ? QStringLiteral("off") : QStringLiteral("on")},
+                      {QStringLiteral("raised"), list}};
+  return {sourceTopic(mqtt, source, "alarms"), QJsonDocument(o).toJson(QJsonDocument::Compact), 1, true};
+}
+
+MqttMessage alarmDiscoveryMessage(const MqttSettings& mqtt, const Source& source) {
+  const QString id = deviceId(source) + QStringLiteral("_alarm");
+  const QString alarms = QString::fromUtf8(sourceTopic(mqtt, source, "alarms"));
+  const QJsonObject config{
+      {QStringLiteral("name"), QStringLiteral("Alarm")},
+      {QStringLiteral("unique_id"), id},
+      {QStringLiteral("object_id"), id},
+      {QStringLiteral("device_class"), QStringLiteral("problem")},
+      {QStringLiteral("state_topic"), alarms},
+      {QStringLiteral("value_template"), QStringLiteral("{{ value_json.state }}")},
+      {QStringLiteral("payload_on"), QStringLiteral("on")},
+      {QStringLiteral("payload_off"), QStringLiteral("off")},
+      // The alarms that are on, as the sensor's attributes.
+      {QStringLiteral("json_attributes_topic"), alarms},
+      {QStringLiteral("availability_topic"), QString::fromUtf8(statusTopic(mqtt))},
+      {QStringLiteral("device"), deviceInfo(source)},
+  };
+  return {(mqtt.discoveryPrefix + QStringLiteral("/binary_sensor/") + id + QStringLiteral("/config")).toUtf8(),
+          QJsonDocument(config).toJson(QJsonDocument::Compact), 1, true};
 }
 
 }  // namespace nephelon

@@ -6,8 +6,16 @@
 // online or offline; and, for discovery, one retained sensor config per
 // data type of each source under DISCOVERY_PREFIX/sensor/.
 //
+// Alarms: each raise and clear on PREFIX/SOURCE/alarm (the event's JSON,
+// alarm/AlarmEvent.h; QoS 1, not retained, so that an automation that
+// subscribes later is not told an old raise again), and the source's alarms
+// that are on, retained, on PREFIX/SOURCE/alarms: {"state": "on"|"off",
+// "raised": [<alarm object>, ...]}, "on" while any is; its binary sensor's
+// config under DISCOVERY_PREFIX/binary_sensor/.
+//
 // Pure functions; safe from any thread.
 
+#include "alarm/AlarmEvent.h"
 #include "core/Reading.h"
 #include "prefs/Settings.h"
 #include "sources/Source.h"
@@ -42,5 +50,12 @@ struct MqttMessage {
 
 // The sensor configs of the source's twelve data types, retained.
 [[nodiscard]] std::vector<MqttMessage> discoveryMessages(const MqttSettings& mqtt, const Source& source);
+
+[[nodiscard]] MqttMessage alarmMessage(const MqttSettings& mqtt, const Source& source, const AlarmEvent& event);
+// raised: the source's alarms that are on.
+[[nodiscard]] MqttMessage raisedAlarmsMessage(const MqttSettings& mqtt, const Source& source,
+                                              const std::vector<AlarmEvent>& raised);
+// The config of the source's binary sensor "Alarm", on while any of its alarms is.
+[[nodiscard]] MqttMessage alarmDiscoveryMessage(const MqttSettings& mqtt, const Source& source);
 
 }  // namespace nephelon

@@ -6,12 +6,18 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <optional>
 
 namespace nephelon {
 
 namespace {
 
 constexpr int kStopWaitMs = 1000;
+
+// An alarm is the same one while its rule, text and source are.
+bool sameAlarm(const AlarmEvent& a, const AlarmEvent& b) {
+  return a.rule == b.rule && a.source == b.source && a.text == b.text;
+}
 
 }  // namespace
 
@@ -82,10 +88,19 @@ void MqttPublisher::readingLogged(const Source& source, const Reading& reading) 
   if (!handOver_.isActive()) handOver_.start();
 }
 
+void MqttPublisher::alarmChanged(const AlarmEvent& event) {
+  if (!started_ || finished_) return;
+  handedAlarms_.push_back(event);
+  if (!handOver_.isActive()) handOver_.start();
+}
+
 void MqttPublisher::publishHanded() {
   handOver_.stop();
   const std::vector<Handed> handed = std::move(handed_);
   handed_.clear();
+  const std::vector<AlarmEvent> alarms = std::move(handedAlarms_);
+  handedAlarms_.clear();
+  for (const AlarmEvent& event : alarms) publishAlarm(event);
   for (const Handed& h : handed) {
     if (h.logged) {
       (void)client_.publish(stateMessage(mqtt_, h.source, h.reading));
@@ -126,6 +141,35 @@ void MqttPublisher::offerCurrent(const Source& source, const Reading* reading) {
   (void)client_.publish(currentMessage(mqtt_, source, *reading));
 }
 
+Source MqttPublisher::sourceNamed(const QString& name) const {
+  std::optional<Source> found;
+  if (sources_ != nullptr) {
+    sources_->forEach([&](const LoadedSource& s) {
+      if (!found && s.source.sourceName == name) found = s.source;
+    });
+  }
+  if (found) return *found;
+  Source alone;
+  alone.sourceName = name;
+  return alone;
+}
+
+void MqttPublisher::publishAlarm(const AlarmEvent& event) {
+  std::erase_if(raised_, [&](const AlarmEvent& r) { return sameAlarm(r, event); });
+  if (event.on) raised_.push_back(event);
+  const Source source = sourceNamed(event.source);
+  (void)client_.publish(alarmMessage(mqtt_, source, event));
+  publishRaised(source);
+}
+
+void MqttPublisher::publishRaised(const Source& source) {
+  std::vector<AlarmEvent> raised;
+  for (const AlarmEvent& r : raised_) {
+    if (r.source == source.sourceName) raised.push_back(r);
+  }
+  (void)client_.publish(raisedAlarmsMessage(mqtt_, source, raised));
+}
+
 void MqttPublisher::onLinkUp() {
   if (finished_) return;
   if (reportedDown_) {
@@ -133,10 +177,14 @@ void MqttPublisher::onLinkUp() {
     env_.reportError(title(), QStringLiteral("The MQTT broker at %1 is reached again").arg(client_.address()));
   }
   (void)client_.publish(statusMessage(mqtt_, true));
-  if (!mqtt_.discovery || sources_ == nullptr) return;
+  if (sources_ == nullptr) return;
   sources_->forEach([this](const LoadedSource& s) {
     if (!s.source.enabled) return;
-    for (const MqttMessage& m : discoveryMessages(mqtt_, s.source)) (void)client_.publish(m);
+    if (mqtt_.discovery) {
+      for (const MqttMessage& m : discoveryMessages(mqtt_, s.source)) (void)client_.publish(m);
+      (void)client_.publish(alarmDiscoveryMessage(mqtt_, s.source));
+    }
+    publishRaised(s.source);
   });
 }
 

@@ -3,7 +3,9 @@
 // gives the topics): each logged reading on the state topic, each rewrite
 // of a source's current-data file on the current topic (at most once every
 // 10 s a source), the run's status with its will, and the discovery configs
-// once per connection.
+// once per connection. As an alarm listener, each raise and clear, and each
+// source's alarms that are on (again at each connection, so a broker that
+// kept nothing learns them).
 //
 // Never in the cycle's way: the client's thread does the network; what the
 // cycle hands over is kept and published once the cycle has returned to the
@@ -13,6 +15,7 @@
 // Lives on the cycle's thread; the Env, the settings and the watched
 // sources outlive it.
 
+#include "alarm/AlarmEvent.h"
 #include "app/MainExtensions.h"
 #include "core/Env.h"
 #include "mqtt/MqttClient.h"
@@ -27,7 +30,7 @@
 
 namespace nephelon {
 
-class MqttPublisher : public QObject, public ReadingObserver {
+class MqttPublisher : public QObject, public ReadingObserver, public AlarmListener {
   Q_OBJECT
 
  public:
@@ -46,8 +49,13 @@ class MqttPublisher : public QObject, public ReadingObserver {
   // run's stop a second.
   void finish(int milliseconds);
 
+  // The alarms on when the run starts (the state file's), so that what is
+  // published as on holds them too, before the first raise or clear. Before start().
+  void setRaisedAlarms(std::vector<AlarmEvent> raised) { raised_ = std::move(raised); }
+
   void currentRead(const Source& source, const Reading& reading) override;
   void readingLogged(const Source& source, const Reading& reading) override;
+  void alarmChanged(const AlarmEvent& event) override;
 
   // The QoS 1 messages the broker has taken so far.
   [[nodiscard]] int acknowledged() const { return client_.acknowledged(); }
@@ -67,6 +75,10 @@ class MqttPublisher : public QObject, public ReadingObserver {
     QByteArray file;          // time and size last published, or noted at the first look
     qint64 publishedMs = -1;  // when current was last published
   };
+  // The loaded source of that name; one of the name alone when none is.
+  [[nodiscard]] Source sourceNamed(const QString& name) const;
+  void publishAlarm(const AlarmEvent& event);
+  void publishRaised(const Source& source);
   // Publishes reading as current when the file changed and 10 s have passed.
   void offerCurrent(const Source& source, const Reading* reading);
   void onLinkUp();
@@ -80,6 +92,8 @@ class MqttPublisher : public QObject, public ReadingObserver {
   QTimer poll_;
   QTimer handOver_;
   std::vector<Handed> handed_;
+  std::vector<AlarmEvent> handedAlarms_;
+  std::vector<AlarmEvent> raised_;  // every source's alarms that are on
   std::map<qint32, Seen> seen_;
   bool started_ = false;
   bool finished_ = false;

@@ -78,6 +78,15 @@ QString sourceArticle(const LiveReading& live, const ShownUnits& units) {
   return out;
 }
 
+// "Garden: Temperature Out above 30: 31.2", as page.js words one that comes later.
+QString alarmItem(const AlarmEvent& alarm) {
+  QString text = alarm.source + QStringLiteral(": ") + alarm.text;
+  if (alarm.value) text += QStringLiteral(": ") + generalNumber(*alarm.value);
+  return QStringLiteral("<li data-rule=\"%1\" data-source=\"%2\" data-text=\"%3\">%4</li>\n")
+      .arg(alarm.rule)
+      .arg(htmlEscaped(alarm.source), htmlEscaped(alarm.text), htmlEscaped(text));
+}
+
 QString dateInput(const char* id, const char* label, const QString& value, const char* type = "date") {
   return QStringLiteral("<label>%1 <input type=\"%2\" id=\"%3\" value=\"%4\"></label>")
       .arg(QLatin1String(label), QLatin1String(type), QLatin1String(id), value);
@@ -100,6 +109,12 @@ QByteArray DashboardPage::html() const {
              "<header><h1>Nephelon</h1><p class=\"made\">Page made at <time datetime=\"%1\">%2</time></p>"
              "<nav><a href=\"/records\">Records</a></nav></header>\n<main>\n")
              .arg(isoDateTime(now), formatDateTime(now, u"HH:nn dd-mmm-yyyy"));
+
+  out += alarms.empty() ? QStringLiteral("<section id=\"alarms\" class=\"alarms\" role=\"alert\" hidden>\n")
+                        : QStringLiteral("<section id=\"alarms\" class=\"alarms\" role=\"alert\">\n");
+  out += QStringLiteral("<h2>Alarm</h2>\n<ul id=\"alarm-list\">\n");
+  for (const AlarmEvent& alarm : alarms) out += alarmItem(alarm);
+  out += QStringLiteral("</ul>\n</section>\n");
 
   out += QStringLiteral("<section id=\"current\" class=\"current\">\n<h2>Current weather</h2>\n");
   if (sources.empty()) out += QStringLiteral("<p>No source is enabled.</p>\n");

@@ -1,8 +1,9 @@
 #pragma once
 // The HTML of the web page's "/": every enabled source's current reading in
 // the units of the settings, with its pictures, time, stale mark or error,
-// the places page.js fills (favourites' graphs, summaries, diary) and a
-// link to the records page (web/RecordsPage.h). The
+// a banner of the alarms that are on (hidden while none is), the places
+// page.js fills (favourites' graphs, summaries, diary) and a link to the
+// records page (web/RecordsPage.h). The
 // page reads without scripts; with them, /assets/page.js takes it from the
 // JSON API and the event stream.
 //
@@ -11,6 +12,7 @@
 // Policy of 'self' alone serves it. Plain data in, UTF-8 out; safe from any
 // thread.
 
+#include "alarm/AlarmEvent.h"
 #include "core/DateTime.h"
 #include "core/Units.h"
 #include "web/LiveReading.h"
@@ -31,7 +33,8 @@ struct DashboardPage {
   std::vector<LiveReading> sources;
   ShownUnits units;
   std::vector<Favourite> favourites;
-  DateTime now;  // the page's "made at", and the dates its inputs start at
+  std::vector<AlarmEvent> alarms;  // the alarms on
+  DateTime now;                    // the page's "made at", and the dates its inputs start at
 
   [[nodiscard]] QByteArray html() const;
 };

@@ -2,13 +2,16 @@
 
 #include "sources/SourceRefresh.h"
 
+#include "alarm/AlarmState.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
 #include "web/LiveReadings.h"
 #include "web/QuietEnv.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace nephelon {
 
@@ -30,6 +33,7 @@ void LiveFeed::poll() {
   if (ticks_ % kTicksPerSourcesReload == 0) reloadSources();
   const bool databases = ticks_ % kTicksPerDatabasePoll == 0;
   ++ticks_;
+  watchAlarms();
   sources_.forEach([&](const LoadedSource& loaded) {
     Seen& seen = seen_[loaded.source.sourceID];
     watchFile(loaded.source, seen);
@@ -82,6 +86,50 @@ void LiveFeed::watchHistory(const Source& source, Seen& seen) {
   const QJsonObject logged{{QStringLiteral("source"), source.sourceID},
                            {QStringLiteral("time"), QString::fromUtf8(time)}};
   publish_(QByteArrayLiteral("logged"), QJsonDocument(logged).toJson(QJsonDocument::Compact));
+}
+
+namespace {
+
+// An alarm is the same one while its rule, text and source are.
+bool sameAlarm(const AlarmEvent& a, const AlarmEvent& b) {
+  return a.rule == b.rule && a.source == b.source && a.text == b.text;
+}
+
+bool holds(const std::vector<AlarmEvent>& alarms, const AlarmEvent& event) {
+  return std::any_of(alarms.begin(), alarms.end(), [&](const AlarmEvent& a) { return sameAlarm(a, event); });
+}
+
+}  // namespace
+
+void LiveFeed::watchAlarms() {
+  if (alarmStatePath_.isEmpty()) return;
+  // Its bytes, not its time and size: a rewrite within the file system's
+  // time resolution can keep both. The file is small.
+  QFile file(alarmStatePath_);
+  const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("none");
+  if (alarmFile_ && *alarmFile_ == bytes) return;
+  // A file this program did not write is looked at again next time.
+  const Result<std::vector<AlarmEvent>> read = readRaisedAlarms(alarmStatePath_);
+  if (!read) return;
+  const bool first = !alarmFile_.has_value();
+  alarmFile_ = bytes;
+  std::vector<AlarmEvent> before = std::move(raised_);
+  raised_ = read.value();
+  if (first) return;
+  const auto tell = [this](const AlarmEvent& event) {
+    publish_(QByteArrayLiteral("alarm"), QJsonDocument(alarmJson(event)).toJson(QJsonDocument::Compact));
+  };
+  for (const AlarmEvent& was : before) {
+    if (holds(raised_, was)) continue;
+    AlarmEvent cleared = was;
+    cleared.on = false;
+    cleared.value.reset();
+    cleared.time = jsonDateTime(clock_.now());
+    tell(cleared);
+  }
+  for (const AlarmEvent& now : raised_) {
+    if (!holds(before, now)) tell(now);
+  }
 }
 
 }  // namespace nephelon

@@ -3,14 +3,19 @@
 // file watched for a rewrite ("reading", with the /api/current object in
 // the stored units) and its History watched for a newer reading
 // ("logged", {"source": ID, "time": "..."}), whoever logs it: this run's
-// cycle or another process beside it (cron's --once).
+// cycle or another process beside it (cron's --once). With an alarm state
+// file to watch (alarm/AlarmState.h), each alarm raised since the last look
+// ("alarm", its object with "state": "on") and each cleared (its object as
+// raised, "state": "off", no value, the time of the look: the file keeps
+// only the alarms that are on), whichever process changed it.
 //
 // Polled on the thread that owns it: a file's time and size every half
 // second, the newest stored reading of each source every two seconds (on a
-// kept read-only connection), the list of sources every minute. The first
-// look at each only notes what is there. Reads are quiet: nothing is
-// reported (web/QuietEnv.h).
+// kept read-only connection), the list of sources every minute, the alarm
+// state file every half second. The first look at each only notes what is
+// there. Reads are quiet: nothing is reported (web/QuietEnv.h).
 
+#include "alarm/AlarmEvent.h"
 #include "core/Clock.h"
 #include "db/KeptConnections.h"
 #include "prefs/Settings.h"
@@ -22,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace nephelon {
 
@@ -37,6 +43,9 @@ class LiveFeed : public QObject {
   // clock outlives this object.
   LiveFeed(Clock& clock, const Settings& settings, Publish publish, QObject* parent = nullptr);
 
+  // The alarm state file to watch (none by default); before start().
+  void watchAlarms(const QString& statePath) { alarmStatePath_ = statePath; }
+
   void start();
   void stop();
   // One poll, as the timer runs it; for tests that step it themselves.
@@ -50,6 +59,7 @@ class LiveFeed : public QObject {
   void reloadSources();
   void watchFile(const Source& source, Seen& seen);
   void watchHistory(const Source& source, Seen& seen);
+  void watchAlarms();
 
   Clock& clock_;
   const Settings settings_;
@@ -59,6 +69,9 @@ class LiveFeed : public QObject {
   std::map<qint32, Seen> seen_;
   KeptConnections reads_;
   int ticks_ = 0;
+  QString alarmStatePath_;
+  std::optional<QByteArray> alarmFile_;  // its bytes at the last look; nullopt before the first
+  std::vector<AlarmEvent> raised_;
 };
 
 }  // namespace nephelon

@@ -1,5 +1,6 @@
 #include "web/StationSite.h"
 
+#include "alarm/AlarmState.h"
 #include "db/Database.h"
 #include "graph/FavouriteRows.h"
 #include "graph/RecordsSummary.h"
@@ -26,6 +27,10 @@ WebResponse StationSite::page() const {
   // A database that cannot be read still gives the page, without its
   // sources; the script says what the API answers.
   if (auto live = readLiveReadings(quiet.env(), settings_)) page.sources = std::move(live.value());
+  // A state file that cannot be read gives no banner; /api/alarms says why.
+  if (!alarmStatePath_.isEmpty()) {
+    if (auto raised = readRaisedAlarms(alarmStatePath_)) page.alarms = raised.value();
+  }
   (void)onDatabase(
       settings_.data().database,
       [&](const Database& db) -> Status {

@@ -3,7 +3,8 @@
 // current readings, the favourites and the settings' units at each load;
 // "/records" the station's records (web/RecordsPage.h), read as the API's
 // /api/records reads them;
-// "/api/..." is the JSON API (web/WebApi.h); any other path is 404. Like
+// "/api/..." is the JSON API (web/WebApi.h); any other path is 404. The
+// page's banner shows the alarms of the alarm state file, when one is given. Like
 // the API it reads only, reports nothing and is safe from the server's
 // worker threads: the settings are a copy and each answer opens its own
 // connections.
@@ -18,7 +19,8 @@ namespace nephelon {
 class StationSite final : public WebSite {
  public:
   // clock outlives this object.
-  StationSite(Clock& clock, const Settings& settings) : clock_(clock), settings_(settings), api_(clock, settings) {}
+  StationSite(Clock& clock, const Settings& settings, const QString& alarmStatePath = QString())
+      : clock_(clock), settings_(settings), alarmStatePath_(alarmStatePath), api_(clock, settings, alarmStatePath) {}
 
   [[nodiscard]] WebResponse answer(const WebRequest& request) override;
 
@@ -28,6 +30,7 @@ class StationSite final : public WebSite {
 
   Clock& clock_;
   const Settings settings_;
+  const QString alarmStatePath_;
   WebApi api_;
 };
 

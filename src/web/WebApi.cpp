@@ -1,5 +1,6 @@
 #include "web/WebApi.h"
 
+#include "alarm/AlarmState.h"
 #include "core/DataTypes.h"
 #include "core/Numbers.h"
 #include "db/Database.h"
@@ -597,6 +598,17 @@ WebResponse diaryAnswer(Call& call) {
   return WebResponse::json(compact(list));
 }
 
+// --- /api/alarms -----------------------------------------------------------
+
+WebResponse alarmsAnswer(const QString& statePath) {
+  if (statePath.isEmpty()) return WebResponse::json(QByteArrayLiteral("[]"));
+  const Result<std::vector<AlarmEvent>> raised = readRaisedAlarms(statePath);
+  if (!raised) return WebResponse::error(500, raised.error());
+  QJsonArray list;
+  for (const AlarmEvent& event : raised.value()) list.append(alarmJson(event));
+  return WebResponse::json(compact(list));
+}
+
 }  // namespace
 
 WebResponse WebApi::answer(const WebRequest& request) {
@@ -608,6 +620,7 @@ WebResponse WebApi::answer(const WebRequest& request) {
       {"/api/summary/wind", windAnswer},     {"/api/summary/maxmin", maxMinAnswer}, {"/api/summary/rain", rainAnswer},
       {"/api/favourites", favouritesAnswer}, {"/api/diary", diaryAnswer},           {"/api/records", recordsAnswer},
   };
+  if (request.path == u"/api/alarms") return alarmsAnswer(alarmStatePath_);
   for (const auto& [path, handler] : kPaths) {
     if (request.path == QLatin1String(path)) {
       Call call(request, clock_, settings_);

@@ -3,9 +3,11 @@
 // the server answers itself. Read-only: it reads the sources of the primary
 // database, their current-data files, their History rows through the
 // graph's series read, the three summaries as the window draws them, the
-// station's records as the Records tab reads them, the favourites and the
-// day diary, and writes what it found as JSON. It writes to no table but
-// the daily summary, which the max and min summary makes where it is missing
+// station's records as the Records tab reads them, the favourites, the day
+// diary and the alarms that are on (/api/alarms, the objects of the alarm
+// state file, alarm/AlarmState.h; [] when it has none or no state file is
+// given), and writes what it found as JSON. It writes to no table but the
+// daily summary, which the max and min summary makes where it is missing
 // and the records bring up to date, as the window does.
 //
 // A bad or missing parameter is 400 naming it, an unknown source or path
@@ -32,13 +34,15 @@ class WebApi final : public WebSite {
   static constexpr int kMostPoints = 100000;
 
   // clock outlives this object.
-  WebApi(Clock& clock, Settings settings) : clock_(clock), settings_(std::move(settings)) {}
+  WebApi(Clock& clock, Settings settings, QString alarmStatePath = QString())
+      : clock_(clock), settings_(std::move(settings)), alarmStatePath_(std::move(alarmStatePath)) {}
 
   [[nodiscard]] WebResponse answer(const WebRequest& request) override;
 
  private:
   Clock& clock_;
   const Settings settings_;
+  const QString alarmStatePath_;
 };
 
 }  // namespace nephelon

@@ -2,10 +2,12 @@
 
 namespace nephelon {
 
-WebService::WebService(Clock& clock, const Settings& settings)
-    : site_(clock, settings), feed_(clock, settings, [this](const QByteArray& event, const QByteArray& json) {
-        events_.publish(event, json);
-      }) {}
+WebService::WebService(Clock& clock, const Settings& settings, const QString& alarmStatePath)
+    : site_(clock, settings, alarmStatePath),
+      feed_(clock, settings,
+            [this](const QByteArray& event, const QByteArray& json) { events_.publish(event, json); }) {
+  feed_.watchAlarms(alarmStatePath);
+}
 
 Status WebService::start(const QString& listen, quint16 port) {
   listen_ = listen.trimmed().isEmpty() ? QString::fromLatin1(kDefaultListen) : listen.trimmed();

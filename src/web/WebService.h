@@ -2,7 +2,9 @@
 // The live web page as one piece a run starts: the site (web/StationSite.h),
 // its event stream fed by the live feed (web/LiveFeed.h), and the HTTP
 // server over both. `nephelon web` runs it alone; --headless and the window
-// run it beside their cycle when [Web] says so. The feed runs on the thread
+// run it beside their cycle when [Web] says so. Given the alarm state file of
+// the settings file served (alarm/AlarmState.h), the page shows the alarms
+// that are on and its stream tells each change. The feed runs on the thread
 // that starts the service, the server on threads of its own, so neither a
 // slow client nor a long answer holds up the cycle.
 
@@ -24,7 +26,7 @@ class WebService {
   static constexpr const char* kDefaultListen = "127.0.0.1";
 
   // clock outlives this object.
-  WebService(Clock& clock, const Settings& settings);
+  WebService(Clock& clock, const Settings& settings, const QString& alarmStatePath = QString());
   WebService(const WebService&) = delete;
   WebService& operator=(const WebService&) = delete;
 

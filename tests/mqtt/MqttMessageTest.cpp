@@ -152,5 +152,49 @@ TEST(MqttMessage, DiscoveryAnnouncesEveryDataTypeOfTheSource) {
   }
 }
 
+TEST(MqttMessage, AlarmsAreToldOnceAndTheSourcesAlarmsOnAreKeptForItsBinarySensor) {
+  MqttSettings mqtt;
+  mqtt.topic = QStringLiteral("wx");
+  mqtt.discoveryPrefix = QStringLiteral("ha");
+  const Source source = named(QStringLiteral("Garden Station"));
+  const AlarmEvent gale{
+      2, source.sourceName, QStringLiteral("Windspeed above 30"), true, 34.5, QStringLiteral("2005-01-16T12:30:00")};
+
+  const MqttMessage told = alarmMessage(mqtt, source, gale);
+  EXPECT_EQ(told.topic, "wx/garden_station/alarm");
+  EXPECT_FALSE(told.retain);
+  EXPECT_EQ(told.qos, 1);
+  EXPECT_EQ(object(told.payload), alarmJson(gale));
+
+  const MqttMessage on = raisedAlarmsMessage(mqtt, source, {gale});
+  EXPECT_EQ(on.topic, "wx/garden_station/alarms");
+  EXPECT_TRUE(on.retain);
+  EXPECT_EQ(object(on.payload), (QJsonObject{{QStringLiteral("state"), QStringLiteral("on")},
+                                             {QStringLiteral("raised"), QJsonArray{alarmJson(gale)}}}));
+  EXPECT_EQ(object(raisedAlarmsMessage(mqtt, source, {}).payload),
+            (QJsonObject{{QStringLiteral("state"), QStringLiteral("off")}, {QStringLiteral("raised"), QJsonArray{}}}));
+
+  const MqttMessage config = alarmDiscoveryMessage(mqtt, source);
+  EXPECT_EQ(config.topic, "ha/binary_sensor/nephelon_garden_station_alarm/config");
+  EXPECT_TRUE(config.retain);
+  const QJsonObject c = object(config.payload);
+  const std::pair<const char*, const char*> expected[] = {
+      {"name", "Alarm"},
+      {"unique_id", "nephelon_garden_station_alarm"},
+      {"device_class", "problem"},
+      {"state_topic", "wx/garden_station/alarms"},
+      {"json_attributes_topic", "wx/garden_station/alarms"},
+      // The payloads the template gives from the alarms topic's "state".
+      {"value_template", "{{ value_json.state }}"},
+      {"payload_on", "on"},
+      {"payload_off", "off"},
+      {"availability_topic", "wx/status"},
+  };
+  for (const auto& [key, value] : expected)
+    EXPECT_EQ(c.value(QLatin1String(key)).toString(), QLatin1String(value)) << key;
+  EXPECT_EQ(c.value(u"device").toObject().value(u"identifiers").toArray(),
+            QJsonArray{QStringLiteral("nephelon_garden_station")});
+}
+
 }  // namespace
 }  // namespace nephelon

@@ -1,7 +1,8 @@
 // The publisher against a real broker (Debian's mosquitto on a loopback
 // port of the test's own), in the process: the status with its discovery,
 // each logged reading on the state topic, retained, and each rewrite of a
-// current-data file on the current topic at most once every 10 s.
+// current-data file on the current topic at most once every 10 s; each
+// alarm raised or cleared, and a source's alarms that are on, retained.
 #include "mqtt/MqttPublisher.h"
 
 #include "mqtt/MqttBroker.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -138,6 +140,105 @@ TEST(MqttPublisher, PublishesStatusDiscoveryStatesAndRewritesOfTheFile) {
   const auto offline = watcher.waitFor("nephelon/status", 5000, at + 1);
   ASSERT_TRUE(offline.has_value());
   EXPECT_EQ(offline->payload, "offline");
+  EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
+}
+
+QJsonObject objectOf(const std::optional<testing::ReceivedMessage>& message) {
+  return message ? QJsonDocument::fromJson(message->payload).object() : QJsonObject();
+}
+
+// The rules of the alarms on, as published on the alarms topic.
+std::vector<int> raisedRules(const QJsonObject& alarms) {
+  std::vector<int> rules;
+  for (const QJsonValue& a : alarms.value(QStringLiteral("raised")).toArray()) {
+    rules.push_back(a.toObject().value(QStringLiteral("rule")).toInt());
+  }
+  return rules;
+}
+
+TEST(MqttPublisher, PublishesEachAlarmAndKeepsTheSourcesAlarmsThatAreOn) {
+  int argc = 1;
+  char name[] = "mqtt_publisher_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  testing::TestEnv t;
+  MqttBroker broker(t.dir.path());
+  ASSERT_TRUE(broker.start()) << broker.log().toStdString();
+  MqttSubscriber watcher;
+  ASSERT_TRUE(watcher.follow(broker.port()));
+
+  Source source;
+  source.sourceID = 4;
+  source.sourceName = QStringLiteral("Back Garden");
+  source.sourceFileName = t.writeFile(QStringLiteral("currdat.lst"), stationFile("10.0"));
+  source.enabled = true;
+  SourceCollection sources;
+  sources.add(QStringLiteral("4"), source);
+  Settings settings;
+  settings.mqtt().host = QStringLiteral("127.0.0.1");
+  settings.mqtt().port = broker.port();
+
+  const auto alarm = [](int rule, bool on, std::optional<double> value) {
+    return AlarmEvent{rule,
+                      QStringLiteral("Back Garden"),
+                      rule == 0 ? QStringLiteral("station silent") : QStringLiteral("Windspeed above 30"),
+                      on,
+                      value,
+                      QStringLiteral("2026-12-18T12:00:00")};
+  };
+  // A silent station raised by an earlier run is on from the first connection.
+  MqttPublisher publisher(t.env, settings);
+  publisher.setRaisedAlarms({alarm(0, true, std::nullopt)});
+  ASSERT_TRUE(publisher.start(sources));
+  std::size_t at = 0;
+  std::optional<testing::ReceivedMessage> first;
+  ASSERT_TRUE(spin([&] { return (first = watcher.waitFor("nephelon/back_garden/alarms", 0, 0, &at)).has_value(); }));
+  EXPECT_EQ(objectOf(first).value(u"state").toString(), u"on");
+  EXPECT_EQ(raisedRules(objectOf(first)), std::vector<int>{0});
+  const QJsonObject config =
+      objectOf(watcher.waitFor("homeassistant/binary_sensor/nephelon_back_garden_alarm/config", 5000));
+  EXPECT_EQ(config.value(u"state_topic").toString(), u"nephelon/back_garden/alarms");
+  EXPECT_EQ(config.value(u"device_class").toString(), u"problem");
+  EXPECT_EQ(config.value(u"device").toObject().value(u"identifiers").toArray(),
+            QJsonArray{QStringLiteral("nephelon_back_garden")});
+
+  // Each change is told once on the alarm topic; the source stays on until
+  // its last alarm clears.
+  struct Step {
+    AlarmEvent event;
+    const char* state;
+    std::vector<int> raised;
+  };
+  const Step steps[] = {
+      {alarm(1, true, 31.5), "on", {0, 1}},
+      {alarm(0, false, std::nullopt), "on", {1}},
+      {alarm(1, false, 29.0), "off", {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.event.rule);
+    publisher.alarmChanged(step.event);
+    std::optional<testing::ReceivedMessage> told;
+    ASSERT_TRUE(spin([&] { return (told = watcher.waitFor("nephelon/back_garden/alarm", 0, at + 1)).has_value(); }));
+    EXPECT_FALSE(told->retained);
+    EXPECT_EQ(alarmFromJson(objectOf(told)), step.event);
+    std::optional<testing::ReceivedMessage> alarms;
+    std::size_t next = 0;
+    ASSERT_TRUE(
+        spin([&] { return (alarms = watcher.waitFor("nephelon/back_garden/alarms", 0, at + 1, &next)).has_value(); }));
+    at = next;
+    EXPECT_EQ(objectOf(alarms).value(u"state").toString(), QLatin1String(step.state));
+    EXPECT_EQ(raisedRules(objectOf(alarms)), step.raised);
+  }
+
+  // Whoever subscribes later learns that none is on, and no old raise.
+  MqttSubscriber late;
+  ASSERT_TRUE(late.follow(broker.port()));
+  const auto kept = late.waitFor("nephelon/back_garden/alarms", 5000);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_TRUE(kept->retained);
+  EXPECT_EQ(objectOf(kept).value(u"state").toString(), u"off");
+  EXPECT_FALSE(late.waitFor("nephelon/back_garden/alarm", 500).has_value());
+  publisher.finish(5000);
   EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
 }
 

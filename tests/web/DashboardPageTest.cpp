@@ -122,5 +122,36 @@ TEST(DashboardPageTest, StoredUnitsCarryTheirLabelsAndAFreshReadingHasNoMarks) {
   EXPECT_FALSE(stale.contains(QStringLiteral("storm.svg")));
 }
 
+// The banner's markup alone.
+QString banner(const QString& html) {
+  const auto from = html.indexOf(QStringLiteral("<section id=\"alarms\""));
+  if (from < 0) return {};
+  return html.mid(from, html.indexOf(QStringLiteral("</section>"), from) - from);
+}
+
+TEST(DashboardPageTest, TheBannerShowsEachAlarmOnAndIsHiddenWithoutOne) {
+  DashboardPage page = fixture();
+  EXPECT_TRUE(banner(QString::fromUtf8(page.html()))
+                  .startsWith(QStringLiteral("<section id=\"alarms\" class=\"alarms\" role=\"alert\" hidden>")));
+
+  page.alarms = {{1, page.sources.front().name, QStringLiteral("Temperature Out below 0"), true, -3.25,
+                  QStringLiteral("2005-01-16T12:34:00")},
+                 {0, QStringLiteral("Roof"), QStringLiteral("station silent"), true, std::nullopt,
+                  QStringLiteral("2005-01-16T12:00:00")}};
+  const QString shown = banner(QString::fromUtf8(page.html()));
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("<section id=\"alarms\" class=\"alarms\" role=\"alert\">")))
+      << shown.toStdString();
+  const QString name = QStringLiteral("&lt;img src=x onerror=alert(1)&gt; &amp; &quot;Bob&#39;s&quot;");
+  for (const QString& item :
+       {QStringLiteral("<li data-rule=\"1\" data-source=\"%1\" data-text=\"Temperature Out below 0\">%1: Temperature "
+                       "Out below 0: -3.25</li>")
+            .arg(name),
+        QStringLiteral(
+            "<li data-rule=\"0\" data-source=\"Roof\" data-text=\"station silent\">Roof: station silent</li>")}) {
+    EXPECT_TRUE(shown.contains(item)) << item.toStdString() << "\n" << shown.toStdString();
+  }
+  EXPECT_FALSE(shown.contains(QStringLiteral("<img")));
+}
+
 }  // namespace
 }  // namespace nephelon

@@ -4,6 +4,7 @@
 // favourite and diary days; the summaries checked against the built
 // program's `nephelon summary`.
 
+#include "alarm/AlarmState.h"
 #include "core/Numbers.h"
 #include "db/DbFixture.h"
 #include "db/SqlText.h"
@@ -76,7 +77,7 @@ class WebApiTest : public testing::DbFixture {
 
   Answer get(const QString& path, const QList<std::pair<QString, QString>>& query = {},
              const QByteArray& method = "GET") {
-    WebApi api(t.clock, settings);
+    WebApi api(t.clock, settings, alarmStatePath);
     const WebResponse r = api.answer(WebRequest{method, path, query});
     EXPECT_EQ(r.contentType, QByteArrayLiteral("application/json"));
     QJsonParseError error{};
@@ -102,6 +103,7 @@ class WebApiTest : public testing::DbFixture {
 
   QString currentFile;
   Settings settings;
+  QString alarmStatePath;  // none: no alarms are watched
 };
 
 QJsonArray point(const QString& time, const QJsonValue& value) { return QJsonArray{time, value}; }
@@ -352,6 +354,31 @@ TEST_F(WebApiTest, UnknownSourcesAndPathsAre404OtherMethods405) {
   }
   EXPECT_EQ(get(QStringLiteral("/api/sources"), {}, "POST").status, 405);
   EXPECT_EQ(get(QStringLiteral("/api/sources"), {}, "HEAD").status, 200);
+}
+
+TEST_F(WebApiTest, AlarmsAreTheStateFilesOnesOrNone) {
+  EXPECT_EQ(get(QStringLiteral("/api/alarms")).body, "[]");
+  alarmStatePath = t.path(QStringLiteral("alarms.json"));
+  EXPECT_EQ(get(QStringLiteral("/api/alarms")).body, "[]");  // nothing raised yet
+
+  const std::vector<AlarmEvent> raised{
+      {1, kMarkupName, QStringLiteral("Temperature Out below 0"), true, -2.5, QStringLiteral("2005-01-16T06:10:00")},
+      {0, QStringLiteral("Garden"), QStringLiteral("station silent"), true, std::nullopt,
+       QStringLiteral("2005-01-16T07:00:00")}};
+  ASSERT_TRUE(writeRaisedAlarms(alarmStatePath, raised));
+  const Answer a = get(QStringLiteral("/api/alarms"));
+  EXPECT_EQ(a.status, 200);
+  ASSERT_TRUE(a.json.isArray()) << a.body.toStdString();
+  ASSERT_EQ(a.json.array().size(), 2);
+  for (std::size_t i = 0; i < raised.size(); ++i) {
+    EXPECT_EQ(a.json.array().at(static_cast<qsizetype>(i)).toObject(), alarmJson(raised[i])) << i;
+  }
+  EXPECT_TRUE(a.json.array().at(1).toObject().value(u"value").isNull());
+
+  t.writeFile(QStringLiteral("alarms.json"), "{\"raised\": [1]}");
+  const Answer bad = get(QStringLiteral("/api/alarms"));
+  EXPECT_EQ(bad.status, 500);
+  EXPECT_TRUE(bad.json["error"].toString().contains(alarmStatePath)) << bad.body.toStdString();
 }
 
 TEST_F(WebApiTest, SummariesAgreeWithTheCommand) {

@@ -521,10 +521,59 @@
     drawRain();
   };
 
+  // --- Alarms ------------------------------------------------------------
+  const alarmBanner = byId('alarms');
+  const alarmList = byId('alarm-list');
+  // Worded as the server words the banner's items.
+  const alarmText = (alarm) =>
+    `${alarm.source}: ${alarm.text}` + (typeof alarm.value === 'number' ? `: ${String(alarm.value)}` : '');
+  const isAlarm = (item, alarm) =>
+    item.dataset.rule === String(alarm.rule) && item.dataset.source === alarm.source && item.dataset.text === alarm.text;
+
+  // One raise or clear: the banner lists the alarms on, and hides without one.
+  function showAlarm(alarm) {
+    if (!alarmBanner || !alarmList || !alarm || typeof alarm.source !== 'string') return;
+    for (const item of [...alarmList.children]) if (isAlarm(item, alarm)) item.remove();
+    if (alarm.state === 'on') {
+      const item = document.createElement('li');
+      item.dataset.rule = String(alarm.rule);
+      item.dataset.source = alarm.source;
+      item.dataset.text = String(alarm.text);
+      item.textContent = alarmText(alarm);
+      alarmList.append(item);
+    }
+    alarmBanner.hidden = alarmList.children.length === 0;
+  }
+
+  // After a break in the stream, what is on now, since events were missed.
+  async function reloadAlarms() {
+    if (!alarmList) return;
+    try {
+      const alarms = await api('/api/alarms');
+      alarmList.replaceChildren();
+      for (const alarm of alarms) showAlarm(alarm);
+      alarmBanner.hidden = alarmList.children.length === 0;
+    } catch (e) {
+      // The banner stays as it was; the next event corrects it.
+    }
+  }
+
   // --- Live updates ------------------------------------------------------
   function listen() {
     if (!window.EventSource) return;
     const events = new EventSource('/api/events');
+    let opened = false;
+    events.addEventListener('open', () => {
+      if (opened) reloadAlarms();
+      opened = true;
+    });
+    events.addEventListener('alarm', (event) => {
+      try {
+        showAlarm(JSON.parse(event.data));
+      } catch (e) {
+        // Not an alarm this page knows.
+      }
+    });
     events.addEventListener('reading', (event) => {
       let reading;
       try {
