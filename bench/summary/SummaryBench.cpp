@@ -10,11 +10,14 @@
 //   - a month of rainfall and a day of wind (goal: within 1.5x);
 //   - the records of a year (goal: within 1.5x of their statements over the
 //     daily summary), and against the same answers from statements over
-//     History.
+//     History;
+//   - the climate report of a month (goal: within 1.5x of its statement over
+//     the daily summary), and against the same days' figures from a
+//     statement over History.
 // The results are compared with the reference's rows, so a fast wrong
 // answer cannot pass.
 //
-//   summary_bench [--dir FOLDER] [--runs N] [--only maxmin|rain|wind|records]
+//   summary_bench [--dir FOLDER] [--runs N] [--only maxmin|rain|wind|records|report]
 //
 // The databases are made once in FOLDER and kept for the next run; the
 // time to build the daily summary of the ten years is printed when made.
@@ -24,6 +27,7 @@
 #include "db/HistoryDays.h"
 #include "db/JetSql.h"
 #include "db/Schema.h"
+#include "graph/ClimateReport.h"
 #include "graph/MaxMinSummary.h"
 #include "graph/RainSummary.h"
 #include "graph/StationRecords.h"
@@ -331,6 +335,71 @@ std::vector<Found> recordsFound(sqlite3* db, bool overHistory) {
   return found;
 }
 
+// The report's statement stepped to its end, every column read.
+int stepAll(sqlite3* db, const QByteArray& sql, std::size_t* bytes) {
+  sqlite3_stmt* st = nullptr;
+  if (!check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db, "prepare")) return 0;
+  int rows = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    ++rows;
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+      if (sqlite3_column_type(st, c) == SQLITE_TEXT) *bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
+      else (void)sqlite3_column_double(st, c);
+    }
+  }
+  sqlite3_finalize(st);
+  return rows;
+}
+
+// The wind rose's order, in which ties between points go to the first.
+const char* const kRoseOrder[] = {"N", "NNW", "NW", "WNW", "W", "WSW", "SW", "SSW",
+                                  "S", "SSE", "SE", "ESE", "E", "ENE", "NE", "NNE"};
+
+// A day line's MEAN HIGH LOW AVGWIND HIGHWIND DOMDIR of March 2020 from
+// History itself, formatted as the report formats them.
+QStringList historyDayFigures(sqlite3* db) {
+  QString sql = QStringLiteral(
+      "SELECT substr(DateRead, 1, 10) AS d, AVG(OutTemperature), MAX(OutTemperature), MIN(OutTemperature),"
+      " AVG(WindSpeed), MAX(WindSpeed)");
+  for (const char* point : kRoseOrder) {
+    sql += QStringLiteral(", SUM(CASE WHEN WindDir = '%1' AND WindSpeed > 0 THEN WindSpeed END)").arg(point);
+  }
+  sql += QStringLiteral(
+             " FROM History WHERE SourceID = %1 AND DateRead >= '2020-03-01' AND DateRead < '2020-04-01'"
+             " GROUP BY d ORDER BY d")
+             .arg(kDataID);
+  const QByteArray utf8 = sql.toUtf8();
+  sqlite3_stmt* st = nullptr;
+  QStringList lines;
+  if (!check(sqlite3_prepare_v2(db, utf8.constData(), -1, &st, nullptr), db, "prepare")) return lines;
+  const auto fixed = [&](int c) { return QString::number(sqlite3_column_double(st, c), 'f', 1); };
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    int best = -1;
+    for (int p = 0; p < 16; ++p) {
+      if (sqlite3_column_type(st, 6 + p) == SQLITE_NULL) continue;
+      if (best < 0 || sqlite3_column_double(st, 6 + p) > sqlite3_column_double(st, 6 + best)) best = p;
+    }
+    lines << QStringList{fixed(1), fixed(2), fixed(3),
+                         fixed(4), fixed(5), best < 0 ? QStringLiteral("-") : QString::fromLatin1(kRoseOrder[best])}
+                 .join(u' ');
+  }
+  sqlite3_finalize(st);
+  return lines;
+}
+
+// The same figures read back from the report's day lines.
+QStringList reportDayFigures(const QString& report) {
+  QStringList lines;
+  for (const QString& line : report.split(u'\n')) {
+    const QStringList f = line.simplified().split(u' ');
+    bool isDay = false;
+    (void)f.value(0).toInt(&isDay);
+    if (!isDay || f.size() != 13) continue;
+    lines << QStringList{f[1], f[2], f[4], f[9], f[10], f[12]}.join(u' ');
+  }
+  return lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -531,6 +600,36 @@ int main(int argc, char** argv) {
     report("records of a year", ours, refDays, 1.5, oursFound == theirs && records.size() == 16);
     std::printf("%-34s ours %8.2f ms  statements over History %8.2f ms: %.4fx  results %s\n", "", ours, refHistory,
                 ours / refHistory, oursFound == fromHistory ? "identical" : "DIFFER");
+  }
+
+  // The climate report of March 2020.
+  if (wanted("report")) {
+    auto days = Database::open(path);
+    if (!days || !buildHistoryDays(days.value(), {}).ok() || !rebuildEveryStaleDay(days.value()).ok()) return 1;
+    QString columns = QStringLiteral(
+        "SELECT Day, SumOutTemperature, CountOutTemperature, MaxOutTemperature, MaxOutTemperatureTime,"
+        " MinOutTemperature, MinOutTemperatureTime, SumWindSpeed, CountWindSpeed, MaxWindSpeed, MaxWindSpeedTime,"
+        " RainDayStart, RainDayStartTime");
+    for (const char* point : kRoseOrder) columns += QStringLiteral(", WindFrom") + QLatin1String(point);
+    const QByteArray statement =
+        (columns + QStringLiteral(" FROM HistoryDays WHERE SourceID = %1 AND Day BETWEEN '2020-02-29' AND '2020-03-31'")
+                       .arg(kDataID))
+            .toUtf8();
+    QString reportText;
+    int rowsRead = 0;
+    const auto [ours, refDays] = interleavedMedians(
+        runs * 10,
+        [&] {
+          auto made = monthReport(days.value(), kDataID, u"Bench"_qs, 2020, 3, DegreeDayBases{});
+          if (made) reportText = made.value();
+        },
+        [&] { rowsRead = stepAll(db, statement, &bytes); });
+    QStringList fromHistory;
+    const double refHistory = timeOf(std::max(1, runs / 5), [&] { fromHistory = historyDayFigures(db); });
+    const QStringList oursFigures = reportDayFigures(reportText);
+    report("climate report of a month", ours, refDays, 1.5, rowsRead == 32 && oursFigures.size() == 31);
+    std::printf("%-34s ours %8.2f ms  a statement over History %8.2f ms: %.4fx  day figures %s\n", "", ours, refHistory,
+                ours / refHistory, oursFigures == fromHistory ? "identical" : "DIFFER");
   }
 
   sqlite3_close(db);

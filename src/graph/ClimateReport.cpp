@@ -8,11 +8,14 @@
 #include <QDate>
 #include <QStringList>
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace nephelon {
@@ -96,7 +99,9 @@ struct Period {
     addTo(heat, d.heat);
     addTo(cool, d.cool);
     addTo(rain, d.rain);
-    if (d.rain) keep(wettest, {*d.rain, d.date.toString(Qt::ISODate)}, true);
+    // Days come in order, so an equal later one is not the record: its day
+    // is written out only when it is.
+    if (d.rain && (!wettest || *d.rain > wettest->value)) wettest = Extreme{*d.rain, d.date.toString(Qt::ISODate)};
     wind.add(d.wind.sum, d.wind.count);
     if (d.highWind) keep(highWind, *d.highWind, true);
     for (std::size_t p = 0; p < points.size(); ++p) points[p] += d.points[p];
@@ -110,12 +115,12 @@ const DirectionTable& rose() {
 
 // The point with the largest total, the first in the rose's order of equals;
 // "-" when no speed came from any.
-QString dominant(const PointTotals& points) {
+QStringView dominant(const PointTotals& points) {
   std::size_t best = 0;
   for (std::size_t p = 1; p < points.size(); ++p) {
     if (points[p] > points[best]) best = p;
   }
-  return points[best] > 0 ? rose()[best].name : QStringLiteral("-");
+  return points[best] > 0 ? QStringView(rose()[best].name) : QStringView(u"-");
 }
 
 // The difference of two counter readings, without the noise of binary
@@ -212,7 +217,9 @@ Result<std::vector<Day>> readDays(const Database& db, qint32 sourceID, QDate fir
   while (!r.atEnd()) {
     auto text = r.text(kDay);
     if (!text) return text.failure();
-    const qint64 at = before.daysTo(QDate::fromString(text.value(), Qt::ISODate));
+    // The summary's Day is always yyyy-mm-dd.
+    const QStringView day(text.value());
+    const qint64 at = before.daysTo(QDate(day.left(4).toInt(), day.mid(5, 2).toInt(), day.mid(8, 2).toInt()));
     if (at >= 0 && at < static_cast<qint64>(days.size())) {
       if (Status added = addRow(r, days[static_cast<std::size_t>(at)]); !added) return added.failure();
     }
@@ -233,42 +240,120 @@ Result<std::vector<Day>> readDays(const Database& db, qint32 sourceID, QDate fir
   return days;
 }
 
-QString fixed(const std::optional<double>& value) {
-  if (!value) return QStringLiteral("-");
-  const QString text = QString::number(*value, 'f', 1);
-  return text == QLatin1String("-0.0") ? QStringLiteral("0.0") : text;
-}
-QString fixed(const std::optional<Extreme>& e) { return e ? fixed(e->value) : QStringLiteral("-"); }
-QString timeOf(const std::optional<Extreme>& e) { return e ? e->when.mid(11, 5) : QStringLiteral("-"); }
-QString dayOf(const std::optional<Extreme>& e) {
-  return e ? QString::number(QDate::fromString(e->when.left(10), Qt::ISODate).day()) : QStringLiteral("-");
-}
-QString monthDayOf(const std::optional<Extreme>& e) { return e ? e->when.mid(5, 5) : QStringLiteral("-"); }
-
 struct Column {
   const char* name;
   int width;
 };
 
-QString line(std::span<const Column> columns, const QStringList& fields) {
-  QStringList out;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const int width = std::max(columns[i].width, static_cast<int>(std::strlen(columns[i].name)));
-    out << fields.value(static_cast<qsizetype>(i)).rightJustified(width);
-  }
-  return out.join(u' ');
+// The day of the month of a 'yyyy-mm-dd...' text, without a leading zero.
+QStringView dayOf(const std::optional<Extreme>& e) {
+  if (!e) return u"-";
+  const QStringView day = QStringView(e->when).mid(8, 2);
+  return day.startsWith(u'0') ? day.mid(1) : day;
+}
+QStringView timeOf(const std::optional<Extreme>& e) { return e ? QStringView(e->when).mid(11, 5) : QStringView(u"-"); }
+QStringView monthDayOf(const std::optional<Extreme>& e) {
+  return e ? QStringView(e->when).mid(5, 5) : QStringView(u"-");
 }
 
-QString header(std::span<const Column> columns) {
-  QStringList names;
-  for (const Column& c : columns) names << QString::fromLatin1(c.name);
-  return line(columns, names);
+// value rounded to tenths as to_chars rounds it, by whole numbers: empty
+// where the tenfold value lies too near a half for its double to tell which
+// way the exact value rounds (or is too large), left to to_chars.
+std::string_view tenthsText(double value, char (&digits)[64]) {
+  const double tenfold = value * 10;
+  if (!(std::abs(tenfold) < 1e15)) return {};
+  const double fraction = tenfold - std::floor(tenfold);
+  if (std::abs(fraction - 0.5) <= std::abs(tenfold) * 0x1p-50 + 0x1p-60) return {};
+  const long long tenths = std::llround(tenfold);
+  char* out = digits;
+  if (tenths < 0 || (tenths == 0 && std::signbit(value))) *out++ = '-';
+  const unsigned long long magnitude = static_cast<unsigned long long>(tenths < 0 ? -tenths : tenths);
+  const auto [end, failed] = std::to_chars(out, digits + sizeof digits - 2, magnitude / 10);
+  if (failed != std::errc()) return {};
+  out = end;
+  *out++ = '.';
+  *out++ = static_cast<char>('0' + magnitude % 10);
+  return std::string_view(digits, static_cast<std::size_t>(out - digits));
+}
+
+// Report lines of right-aligned fields under their columns, separated by
+// blanks. Built as ASCII, which every field is, and turned into text once.
+class Lines {
+ public:
+  explicit Lines(std::span<const Column> columns) : columns_(columns) {}
+
+  Lines& operator<<(std::string_view field) {
+    const Column& c = columns_[next_++];
+    const std::size_t width = std::max(static_cast<std::size_t>(c.width), std::strlen(c.name));
+    if (next_ > 1) text_ += ' ';
+    if (field.size() < width) text_.append(width - field.size(), ' ');
+    text_ += field;
+    return *this;
+  }
+  Lines& operator<<(QStringView field) {
+    char ascii[64];
+    const std::size_t n = std::min(sizeof ascii, static_cast<std::size_t>(field.size()));
+    for (std::size_t i = 0; i < n; ++i) ascii[i] = field[static_cast<qsizetype>(i)].toLatin1();
+    return *this << std::string_view(ascii, n);
+  }
+  Lines& operator<<(int number) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    return *this << std::string_view(digits, static_cast<std::size_t>(end - digits));
+  }
+  // A fixed decimal with one place, the exact value rounded; "-" for none.
+  Lines& operator<<(const std::optional<double>& value) {
+    if (!value) return *this << std::string_view("-");
+    char digits[64];
+    std::string_view text = tenthsText(*value, digits);
+    if (text.empty()) {
+      const auto end = std::to_chars(digits, digits + sizeof digits, *value, std::chars_format::fixed, 1).ptr;
+      text = std::string_view(digits, static_cast<std::size_t>(end - digits));
+    }
+    if (text == "-0.0") text.remove_prefix(1);
+    return *this << text;
+  }
+  Lines& operator<<(const std::optional<Extreme>& e) {
+    return *this << (e ? std::optional<double>(e->value) : std::nullopt);
+  }
+  // Ends the line.
+  void end() {
+    text_ += '\n';
+    next_ = 0;
+  }
+  void rule(std::size_t width) {
+    text_.append(width, '-');
+    text_ += '\n';
+  }
+  [[nodiscard]] std::size_t lineWidth() const {
+    std::size_t width = 0;
+    for (const Column& c : columns_) width += std::max(static_cast<std::size_t>(c.width), std::strlen(c.name)) + 1;
+    return width - 1;
+  }
+  [[nodiscard]] QString text() const { return QString::fromLatin1(text_.data(), static_cast<qsizetype>(text_.size())); }
+
+ private:
+  std::span<const Column> columns_;
+  std::size_t next_ = 0;
+  std::string text_;
+};
+
+void header(Lines& lines, std::span<const Column> columns) {
+  for (const Column& c : columns) lines << std::string_view(c.name);
+  lines.end();
+}
+
+// The fixed text of a value (the bases in the title).
+QString fixed(double value) {
+  const QString text = QString::number(value, 'f', 1);
+  return text == QLatin1String("-0.0") ? QStringLiteral("0.0") : text;
 }
 
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                "July",    "August",   "September", "October", "November", "December"};
 
 QString monthName(int month) { return QString::fromLatin1(kMonths[month - 1]); }
+std::string_view monthAbbreviation(int month) { return std::string_view(kMonths[month - 1], 3); }
 
 QString title(const QString& stationName, const QString& period, const DegreeDayBases& bases) {
   return QStringLiteral("Climate report: %1\n%2\n").arg(stationName, period) +
@@ -288,24 +373,12 @@ constexpr Column kMonthColumns[] = {{"MONTH", 5}, {"MEAN", 6},        {"MEANMAX"
                                     {"DAY", 5},   {"DOMDIR", 6}};
 
 // A month of the year report, or the year, whose days are given by when.
-QStringList periodFields(const QString& label, const Period& p, QString (*when)(const std::optional<Extreme>&)) {
-  return {label,
-          fixed(p.temperature.value()),
-          fixed(p.highs.value()),
-          fixed(p.lows.value()),
-          fixed(p.high),
-          when(p.high),
-          fixed(p.low),
-          when(p.low),
-          fixed(p.heat),
-          fixed(p.cool),
-          fixed(p.rain),
-          fixed(p.wettest),
-          when(p.wettest),
-          fixed(p.wind.value()),
-          fixed(p.highWind),
-          when(p.highWind),
-          dominant(p.points)};
+void periodLine(Lines& lines, std::string_view label, const Period& p,
+                QStringView (*when)(const std::optional<Extreme>&)) {
+  lines << label << p.temperature.value() << p.highs.value() << p.lows.value() << p.high << when(p.high) << p.low
+        << when(p.low) << p.heat << p.cool << p.rain << p.wettest << when(p.wettest) << p.wind.value() << p.highWind
+        << when(p.highWind) << dominant(p.points);
+  lines.end();
 }
 
 }  // namespace
@@ -317,24 +390,21 @@ Result<QString> monthReport(const Database& db, qint32 sourceID, const QString& 
     return Error(ErrorKind::InvalidInput, QStringLiteral("No such month: %1/%2").arg(month).arg(year));
   auto days = readDays(db, sourceID, first, first.addMonths(1).addDays(-1), bases);
   if (!days) return days.failure();
-  QString text = title(stationName, monthName(month) + u' ' + QString::number(year), bases);
-  const QString head = header(kDayColumns);
-  text += head + u'\n';
+  Lines lines(kDayColumns);
+  header(lines, kDayColumns);
   Period whole;
   for (const Day& d : days.value()) {
     whole.add(d);
-    text += line(kDayColumns, {QString::number(d.date.day()), fixed(d.temperature.value()), fixed(d.high),
-                               timeOf(d.high), fixed(d.low), timeOf(d.low), fixed(d.heat), fixed(d.cool), fixed(d.rain),
-                               fixed(d.wind.value()), fixed(d.highWind), timeOf(d.highWind), dominant(d.points)}) +
-            u'\n';
+    lines << d.date.day() << d.temperature.value() << d.high << timeOf(d.high) << d.low << timeOf(d.low) << d.heat
+          << d.cool << d.rain << d.wind.value() << d.highWind << timeOf(d.highWind) << dominant(d.points);
+    lines.end();
   }
-  text += QString(head.size(), u'-') + u'\n';
-  text += line(kDayColumns,
-               {monthName(month).left(3), fixed(whole.temperature.value()), fixed(whole.high), dayOf(whole.high),
-                fixed(whole.low), dayOf(whole.low), fixed(whole.heat), fixed(whole.cool), fixed(whole.rain),
-                fixed(whole.wind.value()), fixed(whole.highWind), dayOf(whole.highWind), dominant(whole.points)}) +
-          u'\n';
-  return text;
+  lines.rule(lines.lineWidth());
+  lines << monthAbbreviation(month) << whole.temperature.value() << whole.high << dayOf(whole.high) << whole.low
+        << dayOf(whole.low) << whole.heat << whole.cool << whole.rain << whole.wind.value() << whole.highWind
+        << dayOf(whole.highWind) << dominant(whole.points);
+  lines.end();
+  return title(stationName, monthName(month) + u' ' + QString::number(year), bases) + lines.text();
 }
 
 Result<QString> yearReport(const Database& db, qint32 sourceID, const QString& stationName, int year,
@@ -343,22 +413,18 @@ Result<QString> yearReport(const Database& db, qint32 sourceID, const QString& s
   if (!first.isValid()) return Error(ErrorKind::InvalidInput, QStringLiteral("No such year: %1").arg(year));
   auto days = readDays(db, sourceID, first, QDate(year, 12, 31), bases);
   if (!days) return days.failure();
-  QString text = title(stationName, QString::number(year), bases);
-  const QString head = header(kMonthColumns);
-  text += head + u'\n';
+  Lines lines(kMonthColumns);
+  header(lines, kMonthColumns);
   std::array<Period, 12> months;
   Period whole;
   for (const Day& d : days.value()) {
     months[static_cast<std::size_t>(d.date.month() - 1)].add(d);
     whole.add(d);
   }
-  for (int m = 1; m <= 12; ++m) {
-    text +=
-        line(kMonthColumns, periodFields(monthName(m).left(3), months[static_cast<std::size_t>(m - 1)], dayOf)) + u'\n';
-  }
-  text += QString(head.size(), u'-') + u'\n';
-  text += line(kMonthColumns, periodFields(QStringLiteral("Year"), whole, monthDayOf)) + u'\n';
-  return text;
+  for (int m = 1; m <= 12; ++m) periodLine(lines, monthAbbreviation(m), months[static_cast<std::size_t>(m - 1)], dayOf);
+  lines.rule(lines.lineWidth());
+  periodLine(lines, "Year", whole, monthDayOf);
+  return title(stationName, QString::number(year), bases) + lines.text();
 }
 
 }  // namespace nephelon
