@@ -131,5 +131,46 @@ TEST_F(ClimateReportTest, AYearHasAMonthPerLineThenItsOwn) {
   EXPECT_EQ(fields(other[18]), u"Year"_qs + none);
 }
 
+// Tenths are the exact value rounded, as a decimal printer rounds it: an
+// exact half to even, a value whose binary form lies below a half down,
+// and no minus sign on a zero.
+TEST_F(ClimateReportTest, TenthsAreTheExactValueRounded) {
+  const struct {
+    const char* reading;
+    const char* shown;
+  } cases[] = {
+      {"0.25", "0.2"},
+      {"0.35", "0.3"},
+      {"0.45", "0.5"},
+      {"12.25", "12.2"},
+      {"-0.04", "0.0"},
+      {"-0.05", "-0.1"},
+      {"99.95", "100.0"},
+      {"1e-20", "0.0"},
+      {"-2.25", "-2.2"},
+      {"1234.56", "1234.6"},
+      {"1e15", "1000000000000000.0"},
+  };
+  int day = 1;
+  for (const auto& c : cases) {
+    exec(QStringLiteral("INSERT INTO History (OutTemperature, DateRead, DateText, SourceID) VALUES"
+                        " (%1, '2005-06-%2 12:00:00', '%2.06.2005', 1)")
+             .arg(QLatin1String(c.reading))
+             .arg(day++, 2, 10, QLatin1Char('0')));
+  }
+  ASSERT_TRUE(rebuildEveryStaleDay(open()).ok());
+  const QStringList report = lines(monthReport(open(), 1, u"Back garden"_qs, 2005, 6, {}));
+  ASSERT_EQ(report.size(), 4 + 1 + 30 + 2);
+  day = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reading);
+    const QStringList f = fields(report[4 + day]).split(u' ');
+    ASSERT_GE(f.size(), 3);
+    EXPECT_EQ(f[0], QString::number(day++));
+    EXPECT_EQ(f[1], QLatin1String(c.shown));  // the mean of the one reading
+    EXPECT_EQ(f[2], QLatin1String(c.shown));  // the high
+  }
+}
+
 }  // namespace
 }  // namespace nephelon::testing
