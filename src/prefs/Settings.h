@@ -10,10 +10,12 @@
 // the file are the mapper's.
 
 #include "core/Units.h"
+#include "prefs/AlarmRule.h"
 
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <vector>
 
 namespace nephelon {
 
@@ -146,6 +148,18 @@ struct MqttSettings {
   friend bool operator==(const MqttSettings&, const MqttSettings&) = default;
 };
 
+// [Alarms]: the rules (AlarmN, in the order of N; a number may be missing)
+// and the channels of the log and the mail.
+struct AlarmSettings {
+  std::vector<AlarmRule> rules;
+  bool silent = true;  // a stale current-data file raises "station silent"
+  QString log;         // the alarm log; empty: AlarmLog.txt beside the error log
+  bool mail = false;   // mail each raise and clear
+  QString to;          // its recipients; empty: the error mail's
+
+  friend bool operator==(const AlarmSettings&, const AlarmSettings&) = default;
+};
+
 class Settings {
  public:
   [[nodiscard]] const DataSettings& data() const { return data_; }
@@ -164,6 +178,8 @@ class Settings {
   [[nodiscard]] WebSettings& web() { return web_; }
   [[nodiscard]] const MqttSettings& mqtt() const { return mqtt_; }
   [[nodiscard]] MqttSettings& mqtt() { return mqtt_; }
+  [[nodiscard]] const AlarmSettings& alarms() const { return alarms_; }
+  [[nodiscard]] AlarmSettings& alarms() { return alarms_; }
 
   friend bool operator==(const Settings&, const Settings&) = default;
 
@@ -176,6 +192,7 @@ class Settings {
   UnitSettings units_;
   WebSettings web_;
   MqttSettings mqtt_;
+  AlarmSettings alarms_;
 };
 
 }  // namespace nephelon

@@ -1,0 +1,116 @@
+#include "cli/AlarmCommand.h"
+
+#include "alarm/AlarmCheck.h"
+#include "alarm/AlarmState.h"
+#include "app/Main.h"
+#include "cli/Arguments.h"
+#include "cli/Console.h"
+#include "cli/RunContext.h"
+#include "core/Numbers.h"
+
+#include <algorithm>
+
+namespace nephelon {
+
+namespace {
+
+// The settings for an edit or a listing of the rules; false, after saying
+// why (the load reported where), when they did not load completely.
+bool settingsFor(RunContext& context, const QString& command) {
+  if (context.loadSettings()) return true;
+  printLine(stderr, QStringLiteral("nephelon %1: the settings in %2 did not load completely (the error above says "
+                                   "where)")
+                        .arg(command, context.store().fileName()));
+  return false;
+}
+
+int usageError(const QString& command, const QString& why, const QString& synopsis) {
+  printLine(stderr, QStringLiteral("nephelon %1: %2").arg(command, why));
+  printLine(stderr, QStringLiteral("usage: nephelon %1 [--config FILE]").arg(synopsis));
+  return kExitUsage;
+}
+
+}  // namespace
+
+int alarmListCommand(RunContext& context, const Arguments&) {
+  if (!settingsFor(context, QStringLiteral("alarm list"))) return kExitFailure;
+  for (const AlarmRule& rule : context.settings().alarms().rules) {
+    printLine(stdout, QStringLiteral("%1\t%2").arg(rule.number).arg(rule.written));
+  }
+  return kExitSuccess;
+}
+
+int alarmAddCommand(RunContext& context, const Arguments& args) {
+  const QString command = QStringLiteral("alarm add");
+  const QString synopsis = QStringLiteral("alarm add \"RULE\" [--for SOURCE]");
+  QString written = args.positional().front().trimmed();
+  Result<AlarmRule> rule = parseAlarmRule(written);
+  if (!rule) return usageError(command, rule.error(), synopsis);
+  if (args.has(QStringLiteral("--for"))) {
+    const QString source = args.value(QStringLiteral("--for")).trimmed();
+    if (source.isEmpty()) return usageError(command, QStringLiteral("--for needs a source's name"), synopsis);
+    if (!rule.value().source.isEmpty())
+      return usageError(command, QStringLiteral("the rule names its source already"), synopsis);
+    written += QStringLiteral(" for ") + source;
+    rule = parseAlarmRule(written);
+    if (!rule) return usageError(command, rule.error(), synopsis);
+  }
+  if (!settingsFor(context, command)) return kExitFailure;
+  auto& rules = context.settings().alarms().rules;
+  AlarmRule added = rule.value();
+  added.number = rules.empty() ? 1 : rules.back().number + 1;  // the load sorts them
+  rules.push_back(added);
+  if (!context.mapper().saveAlarms(context.settings())) return kExitFailure;
+  printLine(stdout, QString::number(added.number));
+  return kExitSuccess;
+}
+
+int alarmRemoveCommand(RunContext& context, const Arguments& args) {
+  const QString command = QStringLiteral("alarm remove");
+  bool isNumber = false;
+  const int number = args.positional().front().toInt(&isNumber);
+  if (!isNumber || number < 1)
+    return usageError(command, QStringLiteral("N is a rule's number (see nephelon alarm list)"),
+                      QStringLiteral("alarm remove N"));
+  if (!settingsFor(context, command)) return kExitFailure;
+  auto& rules = context.settings().alarms().rules;
+  const auto found = std::find_if(rules.begin(), rules.end(), [&](const AlarmRule& r) { return r.number == number; });
+  if (found == rules.end()) {
+    printLine(stderr, QStringLiteral("nephelon %1: there is no rule %2 in %3 (see nephelon alarm list)")
+                          .arg(command)
+                          .arg(number)
+                          .arg(context.store().fileName()));
+    return kExitFailure;
+  }
+  rules.erase(found);
+  return context.mapper().saveAlarms(context.settings()) ? kExitSuccess : kExitFailure;
+}
+
+int alarmCheckCommand(RunContext& context, const Arguments&) {
+  const QString command = QStringLiteral("alarm check");
+  if (!settingsFor(context, command)) return kExitFailure;
+  if (context.primaryDatabaseFor(command).isEmpty()) return kExitFailure;
+  const auto standings = checkAlarms(context.settings(), alarmStatePath(context.store().fileName()));
+  if (!standings) {
+    printLine(stderr, QStringLiteral("nephelon %1: %2").arg(command, standings.error()));
+    return kExitFailure;
+  }
+  for (const AlarmStanding& s : standings.value()) {
+    printLine(stdout, QStringLiteral("%1\t%2\t%3\t%4")
+                          .arg(s.rule)
+                          .arg(s.source, s.on ? QStringLiteral("on") : QStringLiteral("off"),
+                               s.value ? generalNumber(*s.value) : QStringLiteral("-")));
+  }
+  return kExitSuccess;
+}
+
+RunAlarms::RunAlarms(RunContext& context, Main& main)
+    : monitor_(context.env(), context.settings(), alarmStatePath(context.store().fileName())),
+      log_(context.env(), context.settings()),
+      mail_(context.env(), context.settings(), context.mailer()) {
+  monitor_.addListener(log_);
+  monitor_.addListener(mail_);
+  main.addReadingObserver(monitor_);
+}
+
+}  // namespace nephelon

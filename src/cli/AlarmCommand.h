@@ -1,0 +1,57 @@
+#pragma once
+// The alarms from the command line (formats are a contract):
+//
+//   nephelon alarm list
+//       one line per rule of [Alarms]: N, a tab, the rule as written.
+//   nephelon alarm add "RULE" [--for SOURCE]
+//       adds the rule (with "for SOURCE" when --for is given) as the number
+//       after the highest one and prints that number; a rule that does not
+//       parse is a usage error saying why.
+//   nephelon alarm remove N
+//       takes rule N out (its key is left empty, so no other rule is
+//       renumbered).
+//   nephelon alarm check
+//       each rule for each enabled source against its latest stored
+//       reading: N, SOURCE, on or off, the value in the rule's units ("-"
+//       when none is stored), separated by tabs. Nobody is told and the
+//       alarm state is not changed.
+//
+// Exit status 0 done, 1 the work failed (the settings did not load or
+// could not be written, no such rule, a database error), 2 a usage error.
+//
+// And the alarms of a run (--headless, --once, the window): RunAlarms.
+
+#include "alarm/AlarmLog.h"
+#include "alarm/AlarmMail.h"
+#include "alarm/AlarmMonitor.h"
+
+namespace nephelon {
+
+class Arguments;
+class Main;
+class RunContext;
+
+[[nodiscard]] int alarmListCommand(RunContext& context, const Arguments& args);
+[[nodiscard]] int alarmAddCommand(RunContext& context, const Arguments& args);
+[[nodiscard]] int alarmRemoveCommand(RunContext& context, const Arguments& args);
+[[nodiscard]] int alarmCheckCommand(RunContext& context, const Arguments& args);
+
+// The monitor of a run's alarms, told of main's readings, with the alarm
+// log and the alarm mail as its first listeners; more are added through
+// monitor().addListener. Made once the settings are loaded; context and
+// main outlive it.
+class RunAlarms {
+ public:
+  RunAlarms(RunContext& context, Main& main);
+  RunAlarms(const RunAlarms&) = delete;
+  RunAlarms& operator=(const RunAlarms&) = delete;
+
+  [[nodiscard]] AlarmMonitor& monitor() { return monitor_; }
+
+ private:
+  AlarmMonitor monitor_;
+  AlarmLog log_;
+  AlarmMail mail_;
+};
+
+}  // namespace nephelon
