@@ -2,7 +2,6 @@
 
 #include "alarm/AlarmCheck.h"
 #include "alarm/AlarmState.h"
-#include "app/Main.h"
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/RunContext.h"
@@ -42,7 +41,8 @@ int alarmListCommand(RunContext& context, const Arguments&) {
 
 int alarmAddCommand(RunContext& context, const Arguments& args) {
   const QString command = QStringLiteral("alarm add");
-  const QString synopsis = QStringLiteral("alarm add \"RULE\" [--for SOURCE]");
+  const QString synopsis =
+      QStringLiteral("alarm add \"TYPE above|below VALUE [clear at VALUE] [for SOURCE]\" [--for SOURCE]");
   QString written = args.positional().front().trimmed();
   Result<AlarmRule> rule = parseAlarmRule(written);
   if (!rule) return usageError(command, rule.error(), synopsis);
@@ -102,15 +102,6 @@ int alarmCheckCommand(RunContext& context, const Arguments&) {
                                s.value ? generalNumber(*s.value) : QStringLiteral("-")));
   }
   return kExitSuccess;
-}
-
-RunAlarms::RunAlarms(RunContext& context, Main& main)
-    : monitor_(context.env(), context.settings(), alarmStatePath(context.store().fileName())),
-      log_(context.env(), context.settings()),
-      mail_(context.env(), context.settings(), context.mailer()) {
-  monitor_.addListener(log_);
-  monitor_.addListener(mail_);
-  main.addReadingObserver(monitor_);
 }
 
 }  // namespace nephelon

@@ -18,40 +18,15 @@
 //
 // Exit status 0 done, 1 the work failed (the settings did not load or
 // could not be written, no such rule, a database error), 2 a usage error.
-//
-// And the alarms of a run (--headless, --once, the window): RunAlarms.
-
-#include "alarm/AlarmLog.h"
-#include "alarm/AlarmMail.h"
-#include "alarm/AlarmMonitor.h"
 
 namespace nephelon {
 
 class Arguments;
-class Main;
 class RunContext;
 
 [[nodiscard]] int alarmListCommand(RunContext& context, const Arguments& args);
 [[nodiscard]] int alarmAddCommand(RunContext& context, const Arguments& args);
 [[nodiscard]] int alarmRemoveCommand(RunContext& context, const Arguments& args);
 [[nodiscard]] int alarmCheckCommand(RunContext& context, const Arguments& args);
-
-// The monitor of a run's alarms, told of main's readings, with the alarm
-// log and the alarm mail as its first listeners; more are added through
-// monitor().addListener. Made once the settings are loaded; context and
-// main outlive it.
-class RunAlarms {
- public:
-  RunAlarms(RunContext& context, Main& main);
-  RunAlarms(const RunAlarms&) = delete;
-  RunAlarms& operator=(const RunAlarms&) = delete;
-
-  [[nodiscard]] AlarmMonitor& monitor() { return monitor_; }
-
- private:
-  AlarmMonitor monitor_;
-  AlarmLog log_;
-  AlarmMail mail_;
-};
 
 }  // namespace nephelon

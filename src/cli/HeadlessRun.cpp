@@ -1,7 +1,7 @@
 #include "cli/HeadlessRun.h"
 
 #include "app/Main.h"
-#include "cli/AlarmCommand.h"
+#include "cli/RunAlarms.h"
 #include "cli/MqttCommand.h"
 #include "mqtt/MqttPublisher.h"
 #include "cli/CycleGraph.h"

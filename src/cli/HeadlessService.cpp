@@ -3,7 +3,7 @@
 // which needs the network library.
 #include "app/InstanceGuard.h"
 #include "app/Main.h"
-#include "cli/AlarmCommand.h"
+#include "cli/RunAlarms.h"
 #include "cli/CycleGraph.h"
 #include "cli/HeadlessRun.h"
 #include "cli/MqttCommand.h"

@@ -1,4 +1,4 @@
-#include "cli/AlarmCommand.h"
+#include "cli/RunAlarms.h"
 #include "cli/MqttCommand.h"
 #include "cli/WebCommand.h"
 #include "mqtt/MqttPublisher.h"

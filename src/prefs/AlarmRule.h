@@ -37,7 +37,7 @@ struct AlarmRule {
   QString source;      // empty: every source
 
   // The condition the channels tell: the type's display name, the word and
-  // the threshold as written ("Temperature Out above 30").
+  // the threshold as a plain decimal ("Temperature Out above 30").
   [[nodiscard]] QString text() const;
   // Whether the rule is for the source of this name (names match without
   // regard to case, as the command line matches them).
