@@ -6,6 +6,8 @@
 #include "cli/Console.h"
 #include "cli/RunContext.h"
 #include "core/Numbers.h"
+#include "db/Database.h"
+#include "remote/RecordStore.h"
 
 #include <algorithm>
 
@@ -56,6 +58,25 @@ int alarmAddCommand(RunContext& context, const Arguments& args) {
     if (!rule) return usageError(command, rule.error(), synopsis);
   }
   if (!settingsFor(context, command)) return kExitFailure;
+  // A name misspelt would never be raised, and nothing would say so.
+  const QString path = context.settings().data().database;
+  if (const QString& source = rule.value().source; !source.isEmpty() && !path.isEmpty()) {
+    bool known = false;
+    const Status read =
+        withDatabase(context.env(), path, QStringLiteral("Database Read Error: "), [&](const Database& db) -> Status {
+          auto id = RecordStore::localSourceId(db, source);
+          if (!id) return id.failure();
+          known = id.value().has_value();
+          return success();
+        });
+    if (!read) return kExitFailure;
+    if (!known) {
+      printLine(stderr, QStringLiteral("nephelon %1: there is no source named \"%2\" in %3 (see \"nephelon source "
+                                       "list\")")
+                            .arg(command, source, path));
+      return kExitFailure;
+    }
+  }
   auto& rules = context.settings().alarms().rules;
   AlarmRule added = rule.value();
   added.number = rules.empty() ? 1 : rules.back().number + 1;  // the load sorts them

@@ -6,7 +6,8 @@
 //   nephelon alarm add "RULE" [--for SOURCE]
 //       adds the rule (with "for SOURCE" when --for is given) as the number
 //       after the highest one and prints that number; a rule that does not
-//       parse is a usage error saying why.
+//       parse is a usage error saying why, and a source that the primary
+//       database (when one is set) has no row of is refused.
 //   nephelon alarm remove N
 //       takes rule N out (its key is left empty, so no other rule is
 //       renumbered).
@@ -17,7 +18,8 @@
 //       alarm state is not changed.
 //
 // Exit status 0 done, 1 the work failed (the settings did not load or
-// could not be written, no such rule, a database error), 2 a usage error.
+// could not be written, no such rule or source, a database error), 2 a
+// usage error.
 
 namespace nephelon {
 
