@@ -182,6 +182,11 @@ class Main : public QObject {
   void fillSelectors();
   // Sets the status, and says so when it changed; the tray's tip follows.
   void updateStatus(const std::function<void(CycleStatus&)>& change);
+  // Tells each observer in turn.
+  template <typename Tell>
+  void tellObservers(Tell&& tell) const {
+    for (ReadingObserver* o : observers_) tell(*o);
+  }
 
   const Env& env_;
   // The sources report through the gate, so a retry can be quiet.
@@ -191,12 +196,6 @@ class Main : public QObject {
   const FavouriteExports& exports_;
   GraphOperations& graph_;
   TrayIcon& tray_;
-  // Tells each observer in turn.
-  template <typename Tell>
-  void tellObservers(Tell&& tell) const {
-    for (ReadingObserver* o : observers_) tell(*o);
-  }
-
   std::vector<ReadingObserver*> observers_;
   SourceCollection sources_;
   CurrentPanel panel_;
