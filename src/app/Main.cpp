@@ -157,7 +157,7 @@ void Main::currentSourceClicked(int index) {
   LoadedSource* loaded = id ? sources_.loaded(*id) : nullptr;
   // A listed source whose row did not load has no object: show an empty reading.
   if (loaded != nullptr && refreshSource(sourceEnv_, loaded->source, loaded->latest)) {
-    observer_->currentRead(loaded->source, loaded->latest);
+    tellObservers([&](ReadingObserver& o) { o.currentRead(loaded->source, loaded->latest); });
     panel_.showCurrent(loaded->latest);
   } else {
     panel_.showCurrent(Reading());
@@ -193,7 +193,7 @@ void Main::onTick() {
       // A listed source without an object is skipped until the next load.
       if (LoadedSource* loaded = sources_.loaded(*id);
           loaded != nullptr && refreshSource(sourceEnv_, loaded->source, loaded->latest)) {
-        observer_->currentRead(loaded->source, loaded->latest);
+        tellObservers([&](ReadingObserver& o) { o.currentRead(loaded->source, loaded->latest); });
         panel_.showCurrent(loaded->latest);
       }
     }
@@ -314,14 +314,13 @@ Main::SourceOutcome Main::logNow(LoadedSource& loaded, DateTime stamp, bool quie
     const ReportGate::Hold hold(gate_, quiet);
     outcome.refreshed = refreshSource(sourceEnv_, source, loaded.latest);
     if (!outcome.refreshed) return outcome;
-    observer_->currentRead(source, loaded.latest);
+    tellObservers([&](ReadingObserver& o) { o.currentRead(source, loaded.latest); });
     // A file the station stopped writing is not logged again and again. Its
     // reports keep their own once-only state, so a quiet retry still says
     // when the file is written again.
-    if (!isFreshEnoughToLog(env_, loaded, settings_.data().staleMinutes)) {
-      outcome.stale = true;
-      return outcome;
-    }
+    outcome.stale = !isFreshEnoughToLog(env_, loaded, settings_.data().staleMinutes);
+    tellObservers([&](ReadingObserver& o) { o.staleChecked(source, outcome.stale); });
+    if (outcome.stale) return outcome;
     // A station file's own time is when the station wrote it; the row
     // belongs to the cycle.
     if (source.sourceType == Source::kHeavyWeather) loaded.latest.readDate = stamp;
@@ -330,7 +329,7 @@ Main::SourceOutcome Main::logNow(LoadedSource& loaded, DateTime stamp, bool quie
     outcome.logged = logged != LogOutcome::Failed;
     outcome.alreadyLogged = logged == LogOutcome::AlreadyThere;
   }
-  if (outcome.logged) observer_->readingLogged(source, loaded.latest);
+  if (outcome.logged) tellObservers([&](ReadingObserver& o) { o.readingLogged(source, loaded.latest); });
   // The file is published even when the row could not be stored, but a
   // quiet retry publishes only what it stored, or a broken export would be
   // tried (and reported) every minute.

@@ -106,8 +106,12 @@ class Main : public QObject {
   };
   [[nodiscard]] PictureRun exportPictures();
 
-  // Who is told of each reading from now on; it outlives this object.
-  void setReadingObserver(ReadingObserver& observer) { observer_ = &observer; }
+  // One more who is told of each reading from now on, after those added
+  // before; it outlives this object.
+  void addReadingObserver(ReadingObserver& observer) { observers_.push_back(&observer); }
+  // The one who is told from now on, in place of all before (the
+  // benchmark's switch between observers).
+  void setReadingObserver(ReadingObserver& observer) { observers_.assign(1, &observer); }
 
   void setTimerEnabled(bool enabled);
   [[nodiscard]] bool timerEnabled() const { return timer_.isActive(); }
@@ -179,6 +183,11 @@ class Main : public QObject {
   void fillSelectors();
   // Sets the status, and says so when it changed; the tray's tip follows.
   void updateStatus(const std::function<void(CycleStatus&)>& change);
+  // Tells each observer in turn.
+  template <typename Tell>
+  void tellObservers(Tell&& tell) const {
+    for (ReadingObserver* o : observers_) tell(*o);
+  }
 
   const Env& env_;
   // The sources report through the gate, so a retry can be quiet.
@@ -188,8 +197,7 @@ class Main : public QObject {
   const FavouriteExports& exports_;
   GraphOperations& graph_;
   TrayIcon& tray_;
-  ReadingObserver noObserver_;
-  ReadingObserver* observer_ = &noObserver_;
+  std::vector<ReadingObserver*> observers_;
   SourceCollection sources_;
   CurrentPanel panel_;
   SourceSelector currentSourceSelector_;

@@ -28,12 +28,14 @@ class TrayIcon {
 };
 
 // Told on the cycle's thread, which it must not hold up: currentRead each
-// time a source's current-data file yielded a reading, readingLogged once
-// that reading is stored in the History.
+// time a source's current-data file yielded a reading, staleChecked when
+// the cycle (or --once) has judged whether that file is stale before
+// logging it, readingLogged once that reading is stored in the History.
 class ReadingObserver {
  public:
   virtual ~ReadingObserver() = default;
   virtual void currentRead(const Source&, const Reading&) {}
+  virtual void staleChecked(const Source&, bool /*stale*/) {}
   virtual void readingLogged(const Source&, const Reading&) {}
 };
 

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cli/AlarmCommand.h"
 #include "cli/ArgumentForms.h"
 #include "cli/Arguments.h"
 #include "cli/Console.h"
@@ -257,6 +258,35 @@ const std::vector<Command>& commands() {
        {},
        0,
        mqttTestCommand},
+      {{QStringLiteral("alarm"), QStringLiteral("list")},
+       QStringLiteral("alarm list"),
+       QStringLiteral("list the alarm rules of [Alarms], each as its number, a tab and the rule"),
+       {},
+       {},
+       0,
+       alarmListCommand},
+      {{QStringLiteral("alarm"), QStringLiteral("add")},
+       QStringLiteral("alarm add \"TYPE above|below VALUE [clear at VALUE] [for SOURCE]\" [--for SOURCE]"),
+       QStringLiteral("add an alarm rule to [Alarms] and print its number"),
+       {QStringLiteral("--for")},
+       {},
+       1,
+       alarmAddCommand},
+      {{QStringLiteral("alarm"), QStringLiteral("remove")},
+       QStringLiteral("alarm remove N"),
+       QStringLiteral("remove alarm rule N (the others keep their numbers)"),
+       {},
+       {},
+       1,
+       alarmRemoveCommand},
+      {{QStringLiteral("alarm"), QStringLiteral("check")},
+       QStringLiteral("alarm check"),
+       QStringLiteral("print each rule for each source against its latest stored reading: N, SOURCE, on|off,\n"
+                      "      VALUE (tells nobody and leaves the alarm state as it is)"),
+       {},
+       {},
+       0,
+       alarmCheckCommand},
       {{QStringLiteral("fetch")},
        QStringLiteral("fetch HOST[:PORT] [--source NAME ...] [--date dd/mm/yyyy] [--timeout SECONDS]"),
        QStringLiteral("fetch a day of readings (today unless --date) from a Nephelon server into the primary database"),

@@ -1,6 +1,7 @@
 #include "cli/HeadlessRun.h"
 
 #include "app/Main.h"
+#include "cli/RunAlarms.h"
 #include "cli/MqttCommand.h"
 #include "mqtt/MqttPublisher.h"
 #include "cli/CycleGraph.h"
@@ -62,6 +63,7 @@ int runOnce(RunContext& context) {
   // second logs nothing twice.
   const DateTime stamp = Main::cycleBoundary(context.env().clock().epochMs()).local;
   const std::unique_ptr<MqttPublisher> mqtt = startMqttOfSettings(context, main);
+  RunAlarms alarms(context, main);
   bool all = true;
   for (const Main::SourceOutcome& o : main.logAllNow(stamp)) {
     QString line = QStringLiteral("source %1 %2: ").arg(o.sourceID).arg(o.name);

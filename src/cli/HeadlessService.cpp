@@ -3,6 +3,7 @@
 // which needs the network library.
 #include "app/InstanceGuard.h"
 #include "app/Main.h"
+#include "cli/RunAlarms.h"
 #include "cli/CycleGraph.h"
 #include "cli/HeadlessRun.h"
 #include "cli/MqttCommand.h"
@@ -39,6 +40,7 @@ int runHeadless(RunContext& context, const HeadlessOptions& options) {
   NoTray tray;
   Main main(context.env(), context.settings(), context.exports(), graph.operations(), tray);
   graph.attach(main);
+  RunAlarms alarms(context, main);
   main.startUp();
   if (options.timeFactor > 1.0) {
     main.setTickInterval(std::max(1, static_cast<int>(Main::kTickMilliseconds / options.timeFactor)));

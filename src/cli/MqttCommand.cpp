@@ -29,7 +29,7 @@ std::unique_ptr<MqttPublisher> startMqttOfSettings(RunContext& context, Main& ma
   if (!context.settings().mqtt().enabled) return nullptr;
   auto publisher = std::make_unique<MqttPublisher>(context.env(), context.settings());
   if (!publisher->start(main.sources())) return nullptr;
-  main.setReadingObserver(*publisher);
+  main.addReadingObserver(*publisher);
   return publisher;
 }
 

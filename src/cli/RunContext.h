@@ -61,6 +61,8 @@ class RunContext {
   [[nodiscard]] PreferencesPresenter& preferences() { return preferences_; }
   [[nodiscard]] SettingsStore& store() { return store_; }
   [[nodiscard]] ErrorReporter& reporter() { return reporter_; }
+  [[nodiscard]] SettingsMapper& mapper() { return mapper_; }
+  [[nodiscard]] Mailer& mailer() { return mailer_; }
 
   // The drawing parts, in the drawing program; none in the command program,
   // which hands the command lines that draw to the other before they run.

@@ -1,3 +1,4 @@
+#include "cli/RunAlarms.h"
 #include "cli/MqttCommand.h"
 #include "cli/WebCommand.h"
 #include "mqtt/MqttPublisher.h"
@@ -274,6 +275,7 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
   const std::unique_ptr<WebService> web = options.measured() ? nullptr : startWebPageOfSettings(context);
   const std::unique_ptr<MqttPublisher> mqtt =
       options.measured() ? nullptr : startMqttOfSettings(context, window.program());
+  RunAlarms alarms(context, window.program());
   // A logout or a kill closes the window the same way as Exit.
   StopSignals stop;
   QObject::connect(&stop, &StopSignals::stopRequested, &window, &MainWindow::exitProgram);

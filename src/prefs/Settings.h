@@ -10,10 +10,12 @@
 // the file are the mapper's.
 
 #include "core/Units.h"
+#include "prefs/AlarmRule.h"
 
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <vector>
 
 namespace nephelon {
 
@@ -156,6 +158,18 @@ struct ReportSettings {
   friend bool operator==(const ReportSettings&, const ReportSettings&) = default;
 };
 
+// [Alarms]: the rules (AlarmN, in the order of N; a number may be missing)
+// and the channels of the log and the mail.
+struct AlarmSettings {
+  std::vector<AlarmRule> rules;
+  bool silent = true;  // a stale current-data file raises "station silent"
+  QString log;         // the alarm log; empty: AlarmLog.txt beside the error log
+  bool mail = false;   // mail each raise and clear
+  QString to;          // its recipients; empty: the error mail's
+
+  friend bool operator==(const AlarmSettings&, const AlarmSettings&) = default;
+};
+
 class Settings {
  public:
   [[nodiscard]] const DataSettings& data() const { return data_; }
@@ -176,6 +190,8 @@ class Settings {
   [[nodiscard]] MqttSettings& mqtt() { return mqtt_; }
   [[nodiscard]] const ReportSettings& reports() const { return reports_; }
   [[nodiscard]] ReportSettings& reports() { return reports_; }
+  [[nodiscard]] const AlarmSettings& alarms() const { return alarms_; }
+  [[nodiscard]] AlarmSettings& alarms() { return alarms_; }
 
   friend bool operator==(const Settings&, const Settings&) = default;
 
@@ -189,6 +205,7 @@ class Settings {
   WebSettings web_;
   MqttSettings mqtt_;
   ReportSettings reports_;
+  AlarmSettings alarms_;
 };
 
 }  // namespace nephelon

@@ -102,6 +102,15 @@ std::optional<QString> SettingsFile::value(const QString& section, const QString
   return trimmedText(line->text, line->valueAt, line->text.size());
 }
 
+QStringList SettingsFile::keys(const QString& section) const {
+  QStringList found;
+  for (const Line& l : lines_) {
+    if (l.kind != Line::Setting || !sameName(l.section, section)) continue;
+    if (!found.contains(l.name, Qt::CaseInsensitive)) found << l.name;
+  }
+  return found;
+}
+
 QByteArray SettingsFile::newLine() const {
   // The file's own line end, so a file kept with CR LF stays that way.
   for (const Line& l : lines_) {

@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,8 @@ class SettingsFile {
   explicit SettingsFile(const QByteArray& bytes);
 
   [[nodiscard]] std::optional<QString> value(const QString& section, const QString& key) const;
+  // The keys of section's settings, in the file's order, each once.
+  [[nodiscard]] QStringList keys(const QString& section) const;
   // Creates or replaces section/key.
   void setValue(const QString& section, const QString& key, const QString& value);
 

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -29,6 +31,8 @@ constexpr std::array<std::pair<double ReportSettings::*, const char*>, 2> kRepor
     {&ReportSettings::heatBase, "HeatBase"},
     {&ReportSettings::coolBase, "CoolBase"},
 }};
+
+const QString kAlarms = QStringLiteral("Alarms");
 
 QString key(const char* name) { return QString::fromLatin1(name); }
 
@@ -305,6 +309,78 @@ QString SettingsMapper::readMqtt(MqttSettings& mqtt) {
   return topicKey("DiscoveryPrefix", mqtt.discoveryPrefix, MqttSettings().discoveryPrefix);
 }
 
+namespace {
+
+// The number of an [Alarms] rule key (AlarmN, any case), or none.
+std::optional<int> alarmKeyNumber(const QString& name) {
+  static const QRegularExpression form(QStringLiteral("^alarm([0-9]{1,6})$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = form.match(name);
+  if (!m.hasMatch()) return std::nullopt;
+  return m.captured(1).toInt();
+}
+
+}  // namespace
+
+QString SettingsMapper::readAlarms(AlarmSettings& alarms) const {
+  alarms.rules.clear();
+  for (const QString& name : store_.keys(kAlarms)) {
+    const std::optional<int> number = alarmKeyNumber(name);
+    if (!number) continue;
+    const QString stored = store_.read(kAlarms, name, QString());
+    // Rule 0 is the silent station's; two keys of one number would both be
+    // told as that rule.
+    if (*number == 0) return badValue(QStringLiteral("Alarm rules are numbered from 1"), kAlarms, name, stored);
+    const auto same = [&](const AlarmRule& r) { return r.number == *number; };
+    if (std::any_of(alarms.rules.begin(), alarms.rules.end(), same))
+      return badValue(QStringLiteral("A second rule of number %1").arg(*number), kAlarms, name, stored);
+    if (stored.trimmed().isEmpty()) continue;  // a rule removed
+    const Result<AlarmRule> parsed = parseAlarmRule(stored);
+    if (!parsed.ok())
+      return badValue(QStringLiteral("Invalid alarm rule (%1)").arg(parsed.error()), kAlarms, name, stored);
+    AlarmRule rule = parsed.value();
+    rule.number = *number;
+    alarms.rules.push_back(std::move(rule));
+  }
+  std::sort(alarms.rules.begin(), alarms.rules.end(),
+            [](const AlarmRule& a, const AlarmRule& b) { return a.number < b.number; });
+  if (QString f = readBox(kAlarms, "Silent", alarms.silent, QStringLiteral("1")); !f.isEmpty()) return f;
+  alarms.log = store_.read(kAlarms, key("AlarmLog"), QString()).trimmed();
+  if (QString f = readBox(kAlarms, "AlarmMail", alarms.mail); !f.isEmpty()) return f;
+  alarms.to = store_.read(kAlarms, key("AlarmTo"), QString()).trimmed();
+  return QString();
+}
+
+void SettingsMapper::writeAlarms(const AlarmSettings& alarms) {
+  const QStringList stored = store_.keys(kAlarms);
+  if (alarms == AlarmSettings() && stored.isEmpty()) return;
+  for (const QString& name : stored) {
+    const std::optional<int> number = alarmKeyNumber(name);
+    const auto same = [&](const AlarmRule& r) { return number && r.number == *number; };
+    // Left empty rather than taken out: the other rules keep their numbers.
+    if (number && std::none_of(alarms.rules.begin(), alarms.rules.end(), same)) store_.write(kAlarms, name, QString());
+  }
+  for (const AlarmRule& rule : alarms.rules)
+    store_.write(kAlarms, QStringLiteral("Alarm%1").arg(rule.number), rule.written);
+  // The channels' keys only when set, so that the rules stay together.
+  const AlarmSettings none;
+  const auto set = [&](const char* name, const QString& value, bool isDefault) {
+    if (!isDefault || stored.contains(key(name), Qt::CaseInsensitive)) store_.write(kAlarms, key(name), value);
+  };
+  set("Silent", boxText(alarms.silent), alarms.silent == none.silent);
+  set("AlarmLog", alarms.log, alarms.log == none.log);
+  set("AlarmMail", boxText(alarms.mail), alarms.mail == none.mail);
+  set("AlarmTo", alarms.to, alarms.to == none.to);
+}
+
+bool SettingsMapper::saveAlarms(const Settings& settings) {
+  writeAlarms(settings.alarms());
+  if (store_.sync()) return true;
+  env_.reportError(QStringLiteral("Save INI Settings Error: "),
+                   QStringLiteral("The settings could not be written to %1").arg(store_.fileName()));
+  return false;
+}
+
 QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
   // A file that is there but cannot be read is not an empty one: nothing of
   // it is in force.
@@ -378,7 +454,7 @@ QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
   const auto look = chosenWord(appearance, kAppearanceWords);
   if (!look) return badValue(errors::invalidPropertyValue(), kMisc, key("Appearance"), appearance);
   misc.appearance = static_cast<Appearance>(*look);
-  return QString();
+  return readAlarms(settings.alarms());
 }
 
 bool SettingsMapper::save(const Settings& settings) {
@@ -465,6 +541,7 @@ bool SettingsMapper::save(const Settings& settings) {
       store_.write(kReports, key(name), QString::number(reports.*field, 'g', 15));
     }
   }
+  writeAlarms(settings.alarms());
 
   if (!store_.sync()) {
     env_.reportError(title, QStringLiteral("The settings could not be written to %1").arg(store_.fileName()));

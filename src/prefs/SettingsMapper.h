@@ -1,7 +1,7 @@
 #pragma once
 // Reads and writes the typed Settings in the settings store: the only place
 // that knows the file's sections ([Misc], [Trace], [Data], [Colour],
-// [Units]), its keys, the default of each key that is missing, and the
+// [Units], [Web], [Mqtt], [Alarms]), its keys, the default of each key that is missing, and the
 // order of the load. A part of the settings added later is one struct in
 // Settings.h and its keys here, read and written after the ones below.
 //
@@ -63,6 +63,10 @@ class SettingsMapper {
   // sealed (then nothing is written) or the file could not be written.
   // settings themselves do not change.
   [[nodiscard]] bool save(const Settings& settings);
+  // Writes [Alarms] alone and syncs the store (the alarm command's edits):
+  // every rule under its number, a number no rule has any more left empty.
+  // False, reported as save's, when the file could not be written.
+  [[nodiscard]] bool saveAlarms(const Settings& settings);
 
  private:
   // The steps of load up to the first failure; the description of that
@@ -86,6 +90,11 @@ class SettingsMapper {
   // [Reports]: each base a number (empty or missing: the default); any
   // other text ends the load.
   [[nodiscard]] QString readReports(ReportSettings& reports) const;
+  // [Alarms]: every AlarmN (N from 1, an empty value no rule) parsed, in
+  // the order of N; a rule that does not parse ends the load with its key.
+  [[nodiscard]] QString readAlarms(AlarmSettings& alarms) const;
+  // Puts [Alarms] into the store when it is set or the file has it.
+  void writeAlarms(const AlarmSettings& alarms);
   // A load failure: why, with the key, the value found and the file.
   [[nodiscard]] QString badValue(const QString& why, const QString& section, const QString& key,
                                  const QString& value) const;

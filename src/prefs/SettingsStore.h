@@ -50,6 +50,9 @@ class SettingsStore {
 
   // The value of section/key, or fallback when the key is absent.
   [[nodiscard]] QString read(const QString& section, const QString& key, const QString& fallback) const;
+  // The keys of section, in the file's order (those written since
+  // included).
+  [[nodiscard]] QStringList keys(const QString& section) const { return file_.keys(section); }
   // Creates or replaces section/key (in memory until sync()).
   void write(const QString& section, const QString& key, const QString& value);
 

@@ -724,5 +724,90 @@ TEST_F(SettingsMapperTest, MqttIsReadCheckedAndWrittenOnlyWhenUsed) {
   EXPECT_TRUE(settings.mqtt() == full);
 }
 
+// [Alarms]: the rules by their numbers (a gap and an emptied key allowed),
+// a rule that does not parse, rule 0 or one number twice refused naming the
+// key, its value and the file; nothing written while unset, and a rule
+// removed leaves its key empty so the others keep their numbers.
+TEST_F(SettingsMapperTest, AlarmsAreReadCheckedAndWrittenOnlyWhenSet) {
+  struct Case {
+    QByteArray section;
+    std::vector<int> numbers;  // the rules loaded
+    const char* refusedKey;    // nullptr: loads
+    QString refusedValue;
+    const char* why = "";
+  };
+  const Case cases[] = {
+      {"", {}, nullptr, {}},
+      {"[Alarms]\nAlarm3=Windspeed above 30\nalarm1=Temperature Out below 0\nAlarm2=\n", {1, 3}, nullptr, {}},
+      {"[Alarms]\nAlarm1=Barometer below 990\nAlarm2=Temperature Out abov 30\n",
+       {},
+       "Alarm2",
+       QStringLiteral("Temperature Out abov 30"),
+       "Invalid alarm rule (a rule reads TYPE above|below VALUE [clear at VALUE] [for SOURCE])"},
+      {"[Alarms]\nAlarm1=Windspeed above 30 clear at 40\n",
+       {},
+       "Alarm1",
+       QStringLiteral("Windspeed above 30 clear at 40"),
+       "Invalid alarm rule (an \"above\" rule clears at or below its threshold)"},
+      {"[Alarms]\nAlarm0=Windspeed above 30\n",
+       {},
+       "Alarm0",
+       QStringLiteral("Windspeed above 30"),
+       "Alarm rules are numbered from 1"},
+      {"[Alarms]\nAlarm1=Windspeed above 30\nAlarm01=Windspeed above 40\n",
+       {},
+       "Alarm01",
+       QStringLiteral("Windspeed above 40"),
+       "A second rule of number 1"},
+      {"[Alarms]\nSilent=maybe\n", {}, "Silent", QStringLiteral("maybe"), "Invalid property value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section.toStdString());
+    writeIni(c.section);
+    start();
+    t.errors.reports.clear();
+    if (c.refusedKey == nullptr) {
+      ASSERT_TRUE(mapper->load(settings));
+      std::vector<int> numbers;
+      for (const AlarmRule& r : settings.alarms().rules) numbers.push_back(r.number);
+      EXPECT_EQ(numbers, c.numbers);
+    } else {
+      EXPECT_FALSE(mapper->load(settings));
+      ASSERT_EQ(t.errors.reports.size(), 1u);
+      EXPECT_EQ(t.errors.reports[0], loadFailure(c.why, "Alarms", c.refusedKey, c.refusedValue));
+    }
+  }
+
+  writeIni("[Alarms]\nAlarmLog=/var/log/alarms.txt\nAlarmMail=1\nAlarmTo=me@home\nSilent=0\n");
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_EQ(settings.alarms().log, QStringLiteral("/var/log/alarms.txt"));
+  EXPECT_TRUE(settings.alarms().mail);
+  EXPECT_EQ(settings.alarms().to, QStringLiteral("me@home"));
+  EXPECT_FALSE(settings.alarms().silent);
+
+  writeIni("");
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_TRUE(settings.alarms().silent);
+  ASSERT_TRUE(mapper->save(settings));
+  EXPECT_FALSE(fileText().contains("[Alarms]")) << fileText().toStdString();
+  for (const char* rule : {"Windspeed above 30", "Barometer below 990"}) {
+    AlarmRule parsed = parseAlarmRule(QString::fromLatin1(rule)).value();
+    parsed.number = static_cast<int>(settings.alarms().rules.size()) + 1;
+    settings.alarms().rules.push_back(parsed);
+  }
+  ASSERT_TRUE(mapper->saveAlarms(settings));
+  EXPECT_TRUE(fileText().endsWith("[Alarms]\nAlarm1=Windspeed above 30\nAlarm2=Barometer below 990\n"))
+      << fileText().toStdString();
+  settings.alarms().rules.erase(settings.alarms().rules.begin());
+  ASSERT_TRUE(mapper->saveAlarms(settings));
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  ASSERT_EQ(settings.alarms().rules.size(), 1u);
+  EXPECT_EQ(settings.alarms().rules[0].number, 2);
+  EXPECT_TRUE(fileText().contains("Alarm1=\n")) << fileText().toStdString();
+}
+
 }  // namespace
 }  // namespace nephelon

@@ -11,6 +11,7 @@ bool startProgram(QProcess& p, const QString& program, const QStringList& args, 
   env.insert(QStringLiteral("HOME"), home);
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
   env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+  env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
   p.setProcessEnvironment(env);
   p.start(program, args);
   return p.waitForStarted(10000);
