@@ -41,7 +41,8 @@ QString describe(const Source& s) {
 void sayWhatWasLoaded(RunContext& context, const Main& main) {
   sayRunLine(QStringLiteral("settings: %1").arg(context.store().fileName()));
   const QString db = context.settings().data().database;
-  sayRunLine(QStringLiteral("primary database: %1").arg(db.isEmpty() ? QStringLiteral("(none: set Data/Database)") : db));
+  sayRunLine(
+      QStringLiteral("primary database: %1").arg(db.isEmpty() ? QStringLiteral("(none: set Data/Database)") : db));
   sayRunLine(QStringLiteral("sources: %1").arg(main.sources().size()));
   main.sources().forEach([](const LoadedSource& s) { sayRunLine(describe(s.source)); });
 }
@@ -64,6 +65,7 @@ int runOnce(RunContext& context) {
   const DateTime stamp = Main::cycleBoundary(context.env().clock().epochMs()).local;
   const std::unique_ptr<MqttPublisher> mqtt = startMqttOfSettings(context, main);
   RunAlarms alarms(context, main);
+  if (mqtt) alarms.monitor().addListener(*mqtt);
   bool all = true;
   for (const Main::SourceOutcome& o : main.logAllNow(stamp)) {
     QString line = QStringLiteral("source %1 %2: ").arg(o.sourceID).arg(o.name);

@@ -49,6 +49,7 @@ int runHeadless(RunContext& context, const HeadlessOptions& options) {
   sayWhatWasLoaded(context, main);
   const std::unique_ptr<WebService> web = startWebPageOfSettings(context);
   const std::unique_ptr<MqttPublisher> mqtt = startMqttOfSettings(context, main);
+  if (mqtt) alarms.monitor().addListener(*mqtt);
   sayRunLine(QStringLiteral("next cycle: %1").arg(formatDateTime(main.nextCycle(), u"yyyy-mm-dd HH:nn")));
 
   StopSignals stop;

@@ -1,5 +1,7 @@
 #include "cli/MqttCommand.h"
 
+#include "alarm/AlarmState.h"
+
 #include "app/Main.h"
 #include "cli/Console.h"
 #include "cli/RunContext.h"
@@ -28,6 +30,9 @@ int mqttTestCommand(RunContext& context, const Arguments&) {
 std::unique_ptr<MqttPublisher> startMqttOfSettings(RunContext& context, Main& main) {
   if (!context.settings().mqtt().enabled) return nullptr;
   auto publisher = std::make_unique<MqttPublisher>(context.env(), context.settings());
+  // What is on already, so the retained alarms topic agrees across --once runs.
+  auto raised = readRaisedAlarms(alarmStatePath(context.store().fileName()));
+  if (raised) publisher->setRaisedAlarms(raised.value());
   if (!publisher->start(main.sources())) return nullptr;
   main.addReadingObserver(*publisher);
   return publisher;

@@ -1,5 +1,7 @@
 #include "cli/WebCommand.h"
 
+#include "alarm/AlarmState.h"
+
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/RunContext.h"
@@ -42,7 +44,7 @@ int webCommand(RunContext& context, const Arguments& args) {
   // A server runs unattended: what goes wrong goes to the log (and mail).
   context.goUnattended();
 
-  WebService web(context.env().clock(), context.settings());
+  WebService web(context.env().clock(), context.settings(), alarmStatePath(context.store().fileName()));
   if (const Status started = web.start(listen, port); !started) {
     printLine(stderr, QStringLiteral("nephelon web: ") + started.error());
     return kExitFailure;
@@ -61,7 +63,8 @@ int webCommand(RunContext& context, const Arguments& args) {
 std::unique_ptr<WebService> startWebPageOfSettings(RunContext& context) {
   const WebSettings& wanted = context.settings().web();
   if (!wanted.enabled) return nullptr;
-  auto web = std::make_unique<WebService>(context.env().clock(), context.settings());
+  auto web = std::make_unique<WebService>(context.env().clock(), context.settings(),
+                                          alarmStatePath(context.store().fileName()));
   if (const Status started = web->start(wanted.listen, static_cast<quint16>(wanted.port)); !started) {
     context.env().reportError(QStringLiteral("Web Page Error: "), started.error());
     return nullptr;

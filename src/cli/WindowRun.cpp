@@ -10,6 +10,7 @@
 #include "cli/SimulatedDays.h"
 #include "cli/StopSignals.h"
 #include "app/InstanceGuard.h"
+#include "tray/DesktopAlarmNotifier.h"
 #include "tray/SystemTray.h"
 #include "views/ChartZoom.h"
 #include "views/DarkLook.h"
@@ -191,7 +192,8 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
   QtUserInterface ui;
   RunContext context(configPath, options.timeFactor, unattended ? nullptr : &ui);
   // The window's preferences dialog shows the exports list.
-  (void)context.loadSettings(PreferencesPresenter::Fill::Dialog);  // a failure is reported; the window opens all the same
+  (void)context.loadSettings(
+      PreferencesPresenter::Fill::Dialog);  // a failure is reported; the window opens all the same
   if (unattended) context.goUnattended();
   const QString helpAddress = context.store().read(QStringLiteral("Misc"), QStringLiteral("HelpAddress"), QString());
 
@@ -275,7 +277,10 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
   const std::unique_ptr<WebService> web = options.measured() ? nullptr : startWebPageOfSettings(context);
   const std::unique_ptr<MqttPublisher> mqtt =
       options.measured() ? nullptr : startMqttOfSettings(context, window.program());
+  DesktopAlarmNotifier desktop(context.env(), tray);
   RunAlarms alarms(context, window.program());
+  alarms.monitor().addListener(desktop);
+  if (mqtt) alarms.monitor().addListener(*mqtt);
   // A logout or a kill closes the window the same way as Exit.
   StopSignals stop;
   QObject::connect(&stop, &StopSignals::stopRequested, &window, &MainWindow::exitProgram);

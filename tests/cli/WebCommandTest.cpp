@@ -33,16 +33,16 @@ class WebCommand : public ::testing::Test {
     ASSERT_EQ(run({QStringLiteral("create-db"), db}).exitCode, 0);
     station = t.writeFile(QStringLiteral("currdat.lst"), stationFile("10.0"));
     config = writeConfig("");
-    ASSERT_EQ(run({QStringLiteral("source"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Hill"),
-                   QStringLiteral("--file"), station, QStringLiteral("--database"), db, QStringLiteral("--config"),
-                   config})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        run({QStringLiteral("source"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Hill"),
+             QStringLiteral("--file"), station, QStringLiteral("--database"), db, QStringLiteral("--config"), config})
+            .exitCode,
+        0);
   }
   QString writeConfig(const QByteArray& more) {
-    return t.writeFile(QStringLiteral("n.conf"), "[Misc]\nFirstRun=False\nErrorLog=" +
-                                                     t.path(QStringLiteral("log.txt")).toUtf8() +
-                                                     "\n[Data]\nDatabase=" + db.toUtf8() + "\n" + more);
+    return t.writeFile(QStringLiteral("n.conf"),
+                       "[Misc]\nFirstRun=False\nErrorLog=" + t.path(QStringLiteral("log.txt")).toUtf8() +
+                           "\n[Data]\nDatabase=" + db.toUtf8() + "\n" + more);
   }
   ProgramRun run(const QStringList& args) const {
     return testing::runProgram(QStringLiteral(NEPHELON_BIN), args, t.path(QStringLiteral("home")));
@@ -85,9 +85,10 @@ QByteArray get(quint16 port, const QByteArray& path) {
 }
 
 TEST_F(WebCommand, ServesThePageAndTellsOfRewritesAndOfReadingsLoggedBesideIt) {
+  config = writeConfig("[Alarms]\nAlarm1=Temperature Out below 0\n");
   QProcess web;
-  start(web, {QStringLiteral("web"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"),
-              config});
+  start(web,
+        {QStringLiteral("web"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"), config});
   QString out;
   const QRegularExpression at(QStringLiteral("the web page is at http://127\\.0\\.0\\.1:(\\d+)/, serving "));
   const auto found = at.match(waitFor(web, out, at));
@@ -100,7 +101,10 @@ TEST_F(WebCommand, ServesThePageAndTellsOfRewritesAndOfReadingsLoggedBesideIt) {
   const QByteArray page = get(port, "/");
   EXPECT_TRUE(page.contains("Content-Type: text/html; charset=utf-8")) << page.left(400).toStdString();
   EXPECT_TRUE(page.contains("Hill")) << page.left(2000).toStdString();
-  EXPECT_TRUE(page.contains("<dd data-key=\"Temperature Out\">10 \xc2\xb0" "C</dd>")) << page.toStdString();
+  EXPECT_TRUE(
+      page.contains("<dd data-key=\"Temperature Out\">10 \xc2\xb0"
+                    "C</dd>"))
+      << page.toStdString();
   EXPECT_TRUE(get(port, "/nothing").startsWith("HTTP/1.1 404"));
 
   QTcpSocket events;
@@ -132,6 +136,12 @@ TEST_F(WebCommand, ServesThePageAndTellsOfRewritesAndOfReadingsLoggedBesideIt) {
   const ProgramRun once = run({QStringLiteral("--once"), QStringLiteral("--config"), config});
   ASSERT_EQ(once.exitCode, 0) << once.out.toStdString() << once.err.toStdString();
   EXPECT_TRUE(readUntil("event: logged\ndata: {\"source\":0,\"time\":\"", 5000)) << stream.toStdString();
+  // Its reading raised an alarm, which the page learns of from the alarms' state.
+  EXPECT_TRUE(readUntil("event: alarm\ndata: {", 5000)) << stream.toStdString();
+  EXPECT_TRUE(stream.contains("\"text\":\"Temperature Out below 0\"")) << stream.toStdString();
+  const QByteArray alarms = get(port, "/api/alarms");
+  EXPECT_TRUE(alarms.contains("\"state\":\"on\"")) << alarms.toStdString();
+  EXPECT_TRUE(alarms.contains("\"source\":\"Hill\"")) << alarms.toStdString();
 
   stop(web);
   out += QString::fromUtf8(web.readAllStandardOutput());
@@ -145,8 +155,8 @@ TEST_F(WebCommand, ALongRunWhosePortIsTakenSaysSoAndGoesOn) {
   QProcess headless;
   start(headless, {QStringLiteral("--headless"), QStringLiteral("--config"), config});
   QString err;
-  const QString said = QStringLiteral("the web page could not listen on 127.0.0.1:%1: the port is in use")
-                           .arg(taken.serverPort());
+  const QString said =
+      QStringLiteral("the web page could not listen on 127.0.0.1:%1: the port is in use").arg(taken.serverPort());
   waitFor(headless, err, QRegularExpression(QRegularExpression::escape(said)), true);
   EXPECT_TRUE(err.contains(said)) << err.toStdString();
   EXPECT_TRUE(err.contains(QStringLiteral("Web Page Error"))) << err.toStdString();

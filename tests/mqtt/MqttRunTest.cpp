@@ -138,6 +138,36 @@ TEST_F(MqttRun, ABrokerStoppedMidRunIsReportedOnceAndGetsTheNextReadingWhenBack)
   EXPECT_EQ(headless.exitCode(), 0);
 }
 
+// The run's alarms go out on the source's alarm topic, once: a second --once
+// finds the alarm on already and tells it again to no one.
+TEST_F(MqttRun, OnceTellsAnAlarmRaisedOnceOnItsTopic) {
+  MqttBroker broker(t.dir.path());
+  ASSERT_TRUE(broker.start()) << broker.log().toStdString();
+  MqttSubscriber watcher;
+  ASSERT_TRUE(watcher.follow(broker.port()));
+  config = brokerConfig(broker.port(), "[Alarms]\nAlarm1=Temperature Out below 0\n");
+  std::size_t from = 0;
+  for (int runs = 1; runs <= 2; ++runs) {
+    SCOPED_TRACE(runs);
+    const ProgramRun once = run({QStringLiteral("--once"), QStringLiteral("--config"), config});
+    ASSERT_EQ(once.exitCode, 0) << once.err.toStdString();
+    std::size_t index = 0;
+    while (auto status = watcher.waitFor("nephelon/status", 10000, from, &index)) {
+      from = index + 1;
+      if (status->payload == "offline") break;
+    }
+  }
+  std::vector<QJsonObject> alarms;
+  for (const auto& m : watcher.received()) {
+    if (m.topic == "nephelon/back_garden/alarm") alarms.push_back(QJsonDocument::fromJson(m.payload).object());
+  }
+  ASSERT_EQ(alarms.size(), 1u);
+  EXPECT_EQ(alarms[0].value(QStringLiteral("rule")).toInt(), 1);
+  EXPECT_EQ(alarms[0].value(QStringLiteral("text")).toString(), QStringLiteral("Temperature Out below 0"));
+  EXPECT_EQ(alarms[0].value(QStringLiteral("state")).toString(), QStringLiteral("on"));
+  EXPECT_EQ(alarms[0].value(QStringLiteral("value")).toDouble(), -3.2);
+}
+
 TEST_F(MqttRun, OncePublishesItsReadingAndExitsWithTheLoggingsStatus) {
   MqttBroker broker(t.dir.path());
   ASSERT_TRUE(broker.start()) << broker.log().toStdString();
