@@ -1,16 +1,13 @@
 #include "cli/ReportCommand.h"
 
-#include "app/Main.h"
-#include "app/MainExtensions.h"
 #include "cli/ArgumentForms.h"
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/RunContext.h"
+#include "cli/SummarySources.h"
 #include "core/PublishedFile.h"
 #include "db/Database.h"
-#include "db/HistoryDays.h"
 #include "graph/ClimateReport.h"
-#include "prefs/FavouriteExports.h"
 
 #include <cstdio>
 #include <functional>
@@ -21,22 +18,6 @@ namespace {
 
 const QString kMonthSynopsis = QStringLiteral("report month --source S --month MM/YYYY [--out FILE]");
 const QString kYearSynopsis = QStringLiteral("report year --source S --year YYYY [--out FILE]");
-
-// The sources as start-up loads them, without the timer or a window.
-class SourcesRun {
- public:
-  explicit SourcesRun(RunContext& context)
-      : noPictures_(context.env()), main_(context.env(), context.settings(), noPictures_, graph_, tray_) {
-    (void)main_.loadConfiguration();  // a failure is reported; what loaded is used
-  }
-  [[nodiscard]] const SourceCollection& sources() const { return main_.sources(); }
-
- private:
-  FavouriteExports noPictures_;  // a report writes none of the cycle's pictures
-  NoGraph graph_;
-  NoTray tray_;
-  Main main_;
-};
 
 int usage(const QString& command, const QString& why, const QString& synopsis) {
   printLine(stderr, QStringLiteral("nephelon %1: %2").arg(command, why));
@@ -60,7 +41,7 @@ int runReport(RunContext& context, const Arguments& args, const QString& command
   // pass for the right one.
   if (!loaded)
     return failure(command, QStringLiteral("the settings did not load, so the degree days' bases are unknown"));
-  SourcesRun run(context);
+  SummarySources run(context);
   const QString name = args.value(QStringLiteral("--source"));
   const Source* source = sourceArgument(run.sources(), name);
   if (source == nullptr) return failure(command, QStringLiteral("no source named or numbered \"%1\"").arg(name));
@@ -69,17 +50,8 @@ int runReport(RunContext& context, const Arguments& args, const QString& command
 
   auto db = Database::open(source->sourceDatabase);
   if (!db) return failure(command, db.error());
-  // The report reads the daily summary alone: made now in a database made
-  // before it, and its stale days rebuilt.
-  int shown = -10;
-  const Status built = buildHistoryDays(db.value(), [&shown](int done, int total) {
-    const int percent = total > 0 ? done * 100 / total : 100;
-    if (percent / 10 == shown / 10) return;
-    shown = percent;
-    printLine(stderr, QStringLiteral("Building the daily summary of History: %1% of %2 days").arg(percent).arg(total));
-  });
-  if (!built) return failure(command, built.error());
-  if (const Status rebuilt = rebuildEveryStaleDay(db.value()); !rebuilt) return failure(command, rebuilt.error());
+  // The report reads the daily summary alone.
+  if (const Status ready = bringDailySummaryUpToDate(db.value()); !ready) return failure(command, ready.error());
   const ReportSettings& settings = context.settings().reports();
   auto text = report(db.value(), source->dataID, source->sourceName, {settings.heatBase, settings.coolBase});
   if (!text) return failure(command, text.error());

@@ -1,20 +1,17 @@
 #include "cli/SummaryCommands.h"
 
-#include "app/Main.h"
-#include "app/MainExtensions.h"
 #include "cli/ArgumentForms.h"
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "cli/RunContext.h"
+#include "cli/SummarySources.h"
 #include "core/DataTypes.h"
 #include "core/Numbers.h"
 #include "graph/MaxMinSummary.h"
 #include "db/Database.h"
-#include "db/HistoryDays.h"
 #include "graph/RainSummary.h"
 #include "graph/StationRecords.h"
 #include "graph/WindSummary.h"
-#include "prefs/FavouriteExports.h"
 
 #include <QDate>
 #include <optional>
@@ -31,22 +28,6 @@ const QString kRainSynopsis =
     QStringLiteral("summary rain --source S [--month mm/yyyy] [--out FILE] [--units settings]");
 const QString kRecordsSynopsis =
     QStringLiteral("records --source S [--year YYYY | --month MM/YYYY] [--units settings]");
-
-// The sources as start-up loads them, without the timer or a window.
-class SummaryRun {
- public:
-  explicit SummaryRun(RunContext& context)
-      : noPictures_(context.env()), main_(context.env(), context.settings(), noPictures_, graph_, tray_) {
-    (void)main_.loadConfiguration();  // a failure is reported; what loaded is used
-  }
-  [[nodiscard]] const SourceCollection& sources() const { return main_.sources(); }
-
- private:
-  FavouriteExports noPictures_;  // a summary writes none of the cycle's pictures
-  NoGraph graph_;
-  NoTray tray_;
-  Main main_;
-};
 
 int usage(const QString& command, const QString& why, const QString& synopsis) {
   printLine(stderr, QStringLiteral("nephelon %1: %2").arg(command, why));
@@ -116,7 +97,7 @@ int summaryWindCommand(RunContext& context, const Arguments& args) {
   const Common common = checkCommon(context, args, command, kWindSynopsis);
   if (common.status) return *common.status;
 
-  SummaryRun run(context);
+  SummarySources run(context);
   const QString name = args.value(QStringLiteral("--source"));
   const Source* source = sourceArgument(run.sources(), name);
   if (auto status = checkSource(source, command, name)) return *status;
@@ -161,7 +142,7 @@ int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
   const Common common = checkCommon(context, args, command, kMaxMinSynopsis);
   if (common.status) return *common.status;
 
-  SummaryRun run(context);
+  SummarySources run(context);
   const QString name = args.value(QStringLiteral("--source"));
   const Source* source = sourceArgument(run.sources(), name);
   if (auto status = checkSource(source, command, name)) return *status;
@@ -170,15 +151,8 @@ int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
   summary.setUnits(common.units);
   setChartColours(summary.chart(), context.settings().colour().screenText, context.settings().colour().screenBack);
   summary.setClearPrevious(true);
-  // Once per database made before the daily summary: it is made now, which
-  // takes a while on years of readings.
-  int shown = -10;
-  summary.setBuildProgress([&shown](int done, int total) {
-    const int percent = total > 0 ? done * 100 / total : 100;
-    if (percent / 10 == shown / 10) return;
-    shown = percent;
-    printLine(stderr, QStringLiteral("Building the daily summary of History: %1% of %2 days").arg(percent).arg(total));
-  });
+  // Once per database made before the daily summary: it is made now.
+  summary.setBuildProgress(dailySummaryProgress());
   const bool drawn = summary.drawMaxMinChart(run.sources(), source->sourceID, *type, *from, *to);
   const ChartModel& chart = summary.chart();
   // A missing value prints empty.
@@ -201,7 +175,7 @@ int summaryRainCommand(RunContext& context, const Arguments& args) {
   const Common common = checkCommon(context, args, command, kRainSynopsis);
   if (common.status) return *common.status;
 
-  SummaryRun run(context);
+  SummarySources run(context);
   const QString name = args.value(QStringLiteral("--source"));
   const Source* source = sourceArgument(run.sources(), name);
   if (auto status = checkSource(source, command, name)) return *status;
@@ -254,7 +228,7 @@ int recordsCommand(RunContext& context, const Arguments& args) {
       unitsArgument(args.has(QStringLiteral("--units")), args.value(QStringLiteral("--units")), context.settings());
   if (!units) return usage(command, QStringLiteral("--units takes only \"settings\""), kRecordsSynopsis);
 
-  SummaryRun run(context);
+  SummarySources run(context);
   const QString name = args.value(QStringLiteral("--source"));
   const Source* source = sourceArgument(run.sources(), name);
   if (auto status = checkSource(source, command, name)) return *status;
@@ -265,17 +239,8 @@ int recordsCommand(RunContext& context, const Arguments& args) {
   };
   auto db = Database::open(source->sourceDatabase);
   if (!db) return fail(db.error());
-  // The records read the daily summary alone: made now in a database made
-  // before it, and its stale days rebuilt.
-  int shown = -10;
-  const Status built = buildHistoryDays(db.value(), [&shown](int done, int total) {
-    const int percent = total > 0 ? done * 100 / total : 100;
-    if (percent / 10 == shown / 10) return;
-    shown = percent;
-    printLine(stderr, QStringLiteral("Building the daily summary of History: %1% of %2 days").arg(percent).arg(total));
-  });
-  if (!built) return fail(built.error());
-  if (const Status rebuilt = rebuildEveryStaleDay(db.value()); !rebuilt) return fail(rebuilt.error());
+  // The records read the daily summary alone.
+  if (const Status ready = bringDailySummaryUpToDate(db.value()); !ready) return fail(ready.error());
   auto records = readStationRecords(db.value(), source->dataID, first, last);
   if (!records) return fail(records.error());
   for (const StationRecord& record : records.value()) printLine(stdout, record.line(*units));

@@ -1,0 +1,42 @@
+#pragma once
+// What the summary, records and report commands share: the sources as
+// start-up loads them (without the timer or a window), and the daily
+// summary made and brought up to date before it is read, its progress said
+// on standard error.
+
+#include "app/Main.h"
+#include "app/MainExtensions.h"
+#include "core/Result.h"
+#include "prefs/FavouriteExports.h"
+
+#include <functional>
+
+namespace nephelon {
+
+class Database;
+class RunContext;
+
+class SummarySources {
+ public:
+  explicit SummarySources(RunContext& context);
+  SummarySources(const SummarySources&) = delete;
+  SummarySources& operator=(const SummarySources&) = delete;
+
+  [[nodiscard]] const SourceCollection& sources() const { return main_.sources(); }
+
+ private:
+  FavouriteExports noPictures_;  // a summary writes none of the cycle's pictures
+  NoGraph graph_;
+  NoTray tray_;
+  Main main_;
+};
+
+// "Building the daily summary of History: N% of M days" every tenth of the
+// way, for a database made before the summary, which takes a while on
+// years of readings.
+[[nodiscard]] std::function<void(int, int)> dailySummaryProgress();
+
+// The summary made where it is missing and its stale days rebuilt.
+[[nodiscard]] Status bringDailySummaryUpToDate(const Database& db);
+
+}  // namespace nephelon
