@@ -1,8 +1,10 @@
 #include "graph/RecordsSummary.h"
 
 #include "core/Numbers.h"
+#include "core/PublishedFile.h"
 #include "db/Database.h"
 #include "db/HistoryDays.h"
+#include "graph/ClimateReport.h"
 
 namespace nephelon {
 
@@ -12,7 +14,8 @@ const QString kReadError = QStringLiteral("Database Read Error: ");
 
 }  // namespace
 
-RecordsSummary::RecordsSummary(const Env& env, QObject* parent) : QObject(parent), env_(env) {
+RecordsSummary::RecordsSummary(const Env& env, const Settings& settings, QObject* parent)
+    : QObject(parent), env_(env), settings_(settings) {
   // This year; a month asked for later is this one unless chosen.
   const DateTime::Civil today = env.clock().now().civil();
   period_ = {RecordsPeriod::Kind::Year, today.year, today.month};
@@ -29,17 +32,30 @@ bool RecordsSummary::readRecords(const SourceCollection& sources, std::optional<
   const Source* source = sources.find(*sourceID);
   if (source == nullptr || source->sourceDatabase.isEmpty()) return false;
   std::vector<StationRecord> read;
-  // The records read the daily summary alone: it is brought up to date on
-  // a connection that may write, as the command does.
+  QString report;
+  const RecordsPeriod period = period_;
+  // The records and the report read the daily summary alone: it is brought
+  // up to date on a connection that may write, as the commands do.
   const Status status = withDatabase(env_, source->sourceDatabase, kReadError, [&](const Database& db) -> Status {
     if (Status built = buildHistoryDays(db, buildProgress_); !built) return built;
     if (Status rebuilt = rebuildEveryStaleDay(db); !rebuilt) return rebuilt;
-    auto records = readStationRecords(db, source->dataID, period_.firstDay(), period_.lastDay());
+    auto records = readStationRecords(db, source->dataID, period.firstDay(), period.lastDay());
     if (!records) return records.failure();
+    const DegreeDayBases bases{settings_.reports().heatBase, settings_.reports().coolBase};
+    Result<QString> text = QString();
+    if (period.kind == RecordsPeriod::Kind::Month) {
+      text = monthReport(db, source->dataID, source->sourceName, period.year, period.month, bases);
+    } else if (period.kind == RecordsPeriod::Kind::Year) {
+      text = yearReport(db, source->dataID, source->sourceName, period.year, bases);
+    }
+    if (!text) return text.failure();
     read = std::move(records.value());
+    report = std::move(text.value());
     return success();
   });
   records_ = std::move(read);
+  report_ = std::move(report);
+  reportPeriod_ = period;
   emit changed();
   return status.ok();
 }
@@ -54,6 +70,24 @@ std::vector<RecordRow> RecordsSummary::rows() const {
   rows.reserve(records_.size());
   for (const StationRecord& r : records_) rows.push_back({r.name, valueText(r, units_), r.when});
   return rows;
+}
+
+QString RecordsSummary::reportShown() const {
+  if (reportPeriod_.kind == RecordsPeriod::Kind::All)
+    return QStringLiteral("Choose a year or a month for its climate report.");
+  return report_;
+}
+
+QString RecordsSummary::reportFileName() const {
+  QString period = QString::number(reportPeriod_.year).rightJustified(4, u'0');
+  if (reportPeriod_.kind == RecordsPeriod::Kind::Month)
+    period += u'-' + QString::number(reportPeriod_.month).rightJustified(2, u'0');
+  return QStringLiteral("climate-report-%1.txt").arg(period);
+}
+
+Status RecordsSummary::saveReport(const QString& path) const {
+  if (report_.isEmpty()) return Error(ErrorKind::InvalidInput, QStringLiteral("There is no climate report to save."));
+  return replacePublishedFile(path, report_.toUtf8());
 }
 
 }  // namespace nephelon

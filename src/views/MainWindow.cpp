@@ -21,12 +21,15 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QPicture>
 #include <QPrintPreviewDialog>
 #include <QProgressDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QToolTip>
 #include <QUrl>
 #include <qcustomplot.h>
@@ -155,7 +158,7 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
       wind_(env),
       maxMin_(env, settings),
       rain_(env),
-      records_(env) {
+      records_(env, settings) {
   ui_->setupUi(this);
   // The form's first size, within the screen: a large scale factor leaves a
   // small screen in logical pixels.
@@ -186,6 +189,17 @@ MainWindow::MainWindow(const Env& env, const Settings& settings, const Favourite
   enableTableCopy(*ui_->RecordsTable);
   ui_->RecordsTable->horizontalHeader()->setStretchLastSection(true);
   ui_->RecordsTable->verticalHeader()->setDefaultSectionSize(ui_->RecordsTable->fontMetrics().height() + 6);
+  // Tab leaves the table for the report rather than stepping through cells.
+  ui_->RecordsTable->setTabKeyNavigation(false);
+  // The report's columns line up only in a fixed-width face, a little
+  // smaller than the window's text so that a day's line fits beside the table.
+  QFont reportFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  reportFont.setPointSizeF(ui_->RecordsReport->font().pointSizeF() * 0.85);
+  ui_->RecordsReport->setFont(reportFont);
+  ui_->cmdRecordsSaveReport->setEnabled(false);
+  // A wider or narrower window widens or narrows the report, not the table.
+  ui_->splitRecords->setStretchFactor(0, 0);
+  ui_->splitRecords->setStretchFactor(1, 1);
 
   gridModel_ = new SeriesTableModel(graph_.chart(), this);
   ui_->ChartGrid1->setModel(gridModel_);
@@ -399,6 +413,13 @@ void MainWindow::connectSummaries() {
   connect(ui_->cboRecordsPeriod, &QComboBox::currentIndexChanged, this, &MainWindow::recordsPeriodPicked);
   connect(ui_->spnRecordsYear, &QSpinBox::valueChanged, this, &MainWindow::recordsPeriodPicked);
   connect(ui_->cboRecordsMonth, &QComboBox::currentIndexChanged, this, &MainWindow::recordsPeriodPicked);
+  connect(ui_->cmdRecordsSaveReport, &QPushButton::clicked, this, [this] {
+    const QString path = dialogs_.chooseReportFile(records_.reportFileName());
+    if (path.isEmpty()) return;
+    if (const Status written = records_.saveReport(path); !written) {
+      env_.ui().messageBox(written.error(), QStringLiteral("Save As"), MessageIcon::Exclamation);
+    }
+  });
 
   connect(ui_->cboTestSource, &QComboBox::currentIndexChanged, this,
           [this](int index) { main_.testSourceSelector().selected = index; });
@@ -466,6 +487,8 @@ void MainWindow::showRecords() {
     table.setItem(i, 2, new QTableWidgetItem(row.when));
   }
   table.resizeColumnsToContents();
+  ui_->RecordsReport->setPlainText(records_.reportShown());
+  ui_->cmdRecordsSaveReport->setEnabled(!records_.report().isEmpty());
 }
 
 void MainWindow::showSummaryBuild(int done, int total) {
@@ -491,6 +514,22 @@ void MainWindow::sizeGridColumns() {
   gridColumnsSized_ = true;
 }
 
+void MainWindow::sizeRecordsSplit() {
+  if (recordsSplitSized_) return;
+  recordsSplitSized_ = true;
+  // The report pane gets room for a month report's day line where the table
+  // keeps a third of the width or more; the table has the rest and scrolls.
+  constexpr int kDayLineColumns = 87;
+  const QPlainTextEdit& pane = *ui_->RecordsReport;
+  const int report = pane.fontMetrics().horizontalAdvance(QString(kDayLineColumns, u'0')) + 2 * pane.frameWidth() +
+                     pane.verticalScrollBar()->sizeHint().width() +
+                     2 * static_cast<int>(std::ceil(pane.document()->documentMargin())) + 2;
+  QSplitter& split = *ui_->splitRecords;
+  const int total = split.width() - split.handleWidth();
+  const int table = std::min(ui_->RecordsTable->sizeHint().width(), std::max(total - report, total / 3));
+  split.setSizes({table, total - table});
+}
+
 void MainWindow::tabShown(int index) {
   switch (index) {
     case kHistoryDataTab:
@@ -511,6 +550,7 @@ void MainWindow::tabShown(int index) {
       break;
     case kRecordsTab:
       readRecords();
+      sizeRecordsSplit();
       break;
     default:
       break;

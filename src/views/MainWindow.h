@@ -98,6 +98,8 @@ class MainWindow final : public QMainWindow {
 
   void tabShown(int index);
   void sizeGridColumns();
+  // The records' table and report side by side, once, when first shown.
+  void sizeRecordsSplit();
   // The daily summary's build, in a progress dialog while it lasts.
   void showSummaryBuild(int done, int total);
   void optionChosen(int index);
@@ -150,6 +152,7 @@ class MainWindow final : public QMainWindow {
   std::vector<QAction*> favouriteActions_;
   bool shutDown_ = false;
   bool gridColumnsSized_ = false;
+  bool recordsSplitSized_ = false;
   bool chartsFollowPalette_ = false;
   ChartPalette chartPalette_;                // the plain look unless the charts follow the palette
   QProgressDialog* summaryBuild_ = nullptr;  // owned by the window

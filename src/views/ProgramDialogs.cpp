@@ -4,6 +4,7 @@
 #include "core/Env.h"
 #include "diary/DayDiaryWindow.h"
 #include "mqtt/MqttConnectionTest.h"
+#include "prefs/FileDialogs.h"
 #include "prefs/PreferencesDialog.h"
 #include "prefs/Settings.h"
 #include "prefs/SettingsStore.h"
@@ -60,6 +61,15 @@ QString ProgramDialogs::chooseCsvFile() {
   QString path = QFileDialog::getSaveFileName(parent_, QStringLiteral("Save as CSV"), QStringLiteral("history.csv"),
                                               QStringLiteral("CSV file (*.csv)"));
   if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
+  return path;
+}
+
+QString ProgramDialogs::chooseReportFile(const QString& proposedName) {
+  // Qt's save dialog with its overwrite question: a report saved over
+  // another file is a choice worth confirming.
+  QString path = QFileDialog::getSaveFileName(parent_, QStringLiteral("Save As"), proposedName,
+                                              FileDialogs::qtFilter(QStringLiteral("Text file|*.txt|All Files|*.*")));
+  if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
   return path;
 }
 

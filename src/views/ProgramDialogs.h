@@ -36,6 +36,7 @@ class ProgramDialogs final : public WindowDialogs {
   void showRemoteClient() override;
   void showDayDiary(DateTime day) override;
   [[nodiscard]] QString chooseCsvFile() override;
+  [[nodiscard]] QString chooseReportFile(const QString& proposedName) override;
 
  private:
   const Env& env_;

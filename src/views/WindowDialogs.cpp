@@ -24,4 +24,9 @@ QString NoWindowDialogs::chooseCsvFile() {
   return {};
 }
 
+QString NoWindowDialogs::chooseReportFile(const QString& /*proposedName*/) {
+  notThereYet(QStringLiteral("Save As"));
+  return {};
+}
+
 }  // namespace nephelon

@@ -1,9 +1,9 @@
 #pragma once
 // The dialogs the main window opens: the trace editor, the about box, the
-// preferences, the remote data client and the day diary. Each is modal; the
-// window stops the refresh cycle around those that need it. Whoever builds
-// the window passes the real ones; NoWindowDialogs says in a plain message
-// that a dialog is not there yet.
+// preferences, the remote data client, the day diary and the files the
+// window saves to. Each is modal; the window stops the refresh cycle around
+// those that need it. Whoever builds the window passes the real ones;
+// NoWindowDialogs says in a plain message that a dialog is not there yet.
 
 #include "core/DateTime.h"
 #include "graph/HistoryGraph.h"
@@ -27,6 +27,9 @@ class WindowDialogs {
   // The file to save the history chart's points to as CSV; empty when
   // cancelled.
   [[nodiscard]] virtual QString chooseCsvFile() = 0;
+  // The file to save the climate report to, proposing proposedName; empty
+  // when cancelled.
+  [[nodiscard]] virtual QString chooseReportFile(const QString& proposedName) = 0;
 };
 
 class NoWindowDialogs final : public WindowDialogs {
@@ -38,6 +41,7 @@ class NoWindowDialogs final : public WindowDialogs {
   void showRemoteClient() override;
   void showDayDiary(DateTime day) override;
   [[nodiscard]] QString chooseCsvFile() override;
+  [[nodiscard]] QString chooseReportFile(const QString& proposedName) override;
 
  private:
   void notThereYet(const QString& dialog);

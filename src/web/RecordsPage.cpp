@@ -39,6 +39,22 @@ QString RecordsPage::valueText(const StationRecord& record, const ShownUnits& un
   return generalNumber(*shown) + (label.isEmpty() ? QString() : u' ' + label);
 }
 
+QString RecordsPage::reportHtml() const {
+  if (period.kind == RecordsPeriod::Kind::All || !source)
+    return QStringLiteral("<p class=\"report-note\">Choose a year or a month for its climate report.</p>\n");
+  const bool ofMonth = period.kind == RecordsPeriod::Kind::Month;
+  QString named = QString::number(period.year).rightJustified(4, u'0');
+  if (ofMonth) named += u'-' + QString::number(period.month).rightJustified(2, u'0');
+  const QString address = QStringLiteral("/api/report/%1?source=%2&%3=%4")
+                              .arg(ofMonth ? QStringLiteral("month") : QStringLiteral("year"))
+                              .arg(*source)
+                              .arg(ofMonth ? QStringLiteral("month") : QStringLiteral("year"), named);
+  return QStringLiteral(
+             "<h3>Climate report</h3>\n<pre class=\"report\">%1</pre>\n"
+             "<p><a href=\"%2\">The climate report as plain text</a></p>\n")
+      .arg(htmlEscaped(report), htmlEscaped(address));
+}
+
 QByteArray RecordsPage::html() const {
   QString sourceName;
   for (const SourceChoice& s : sources) {
@@ -88,6 +104,7 @@ QByteArray RecordsPage::html() const {
                  .arg(htmlEscaped(r.name), htmlEscaped(valueText(r, units)), htmlEscaped(r.when));
     }
     out += QStringLiteral("</tbody>\n</table>\n");
+    out += reportHtml();
   }
   out += QStringLiteral("</section>\n</main>\n</body>\n</html>\n");
   return out.toUtf8();

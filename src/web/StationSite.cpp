@@ -101,13 +101,14 @@ WebResponse StationSite::recordsPage(const WebRequest& request) const {
     page.error = QStringLiteral("the source \"%1\" has no weather database").arg(source->sourceName);
     return answer(404);
   }
-  RecordsSummary records(quiet.env());
+  RecordsSummary records(quiet.env(), settings_);
   records.setPeriod(page.period);
   if (!records.readRecords(sources, source->sourceID)) {
     page.error = quiet.lastError();
     return answer(500);
   }
   page.records = records.records();
+  page.report = records.report();
   return answer(200);
 }
 

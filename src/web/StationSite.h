@@ -1,8 +1,9 @@
 #pragma once
 // The web page's site: "/" is the page (web/DashboardPage.h) made from the
 // current readings, the favourites and the settings' units at each load;
-// "/records" the station's records (web/RecordsPage.h), read as the API's
-// /api/records reads them;
+// "/records" the station's records and the period's climate report
+// (web/RecordsPage.h), read as the API's /api/records and /api/report/...
+// read them;
 // "/api/..." is the JSON API (web/WebApi.h); any other path is 404. The
 // page's banner shows the alarms of the alarm state file, when one is given. Like
 // the API it reads only, reports nothing and is safe from the server's

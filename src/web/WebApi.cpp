@@ -513,7 +513,7 @@ WebResponse recordsAnswer(Call& call) {
   auto source = call.sourceWithDatabase();
   if (!source) return failed(source.failure());
 
-  RecordsSummary records(call.env());
+  RecordsSummary records(call.env(), call.settings());
   records.setPeriod(period.value());
   if (!records.readRecords(call.sources(), source.value()->sourceID)) return WebResponse::error(500, call.lastError());
   const ShownUnits shown = units.value() != nullptr ? *units.value() : ShownUnits();
@@ -526,6 +526,23 @@ WebResponse recordsAnswer(Call& call) {
   }
   return WebResponse::json(compact(list));
 }
+
+// --- /api/report/month, /api/report/year -----------------------------------
+
+// The report as the Records tab reads it, as plain text.
+WebResponse reportAnswer(Call& call, RecordsPeriod::Kind kind) {
+  auto period = reportPeriod(call.request(), kind);
+  if (!period) return failed(period.failure());
+  auto source = call.sourceWithDatabase();
+  if (!source) return failed(source.failure());
+  RecordsSummary records(call.env(), call.settings());
+  records.setPeriod(period.value());
+  if (!records.readRecords(call.sources(), source.value()->sourceID)) return WebResponse::error(500, call.lastError());
+  return WebResponse{200, QByteArrayLiteral("text/plain; charset=utf-8"), records.report().toUtf8()};
+}
+
+WebResponse monthReportAnswer(Call& call) { return reportAnswer(call, RecordsPeriod::Kind::Month); }
+WebResponse yearReportAnswer(Call& call) { return reportAnswer(call, RecordsPeriod::Kind::Year); }
 
 // --- /api/favourites, /api/diary -------------------------------------------
 
@@ -616,9 +633,12 @@ WebResponse WebApi::answer(const WebRequest& request) {
     return WebResponse::error(405, QStringLiteral("only GET and HEAD are answered"));
   using Handler = WebResponse (*)(Call&);
   static const std::pair<const char*, Handler> kPaths[] = {
-      {"/api/sources", sourcesAnswer},       {"/api/current", currentAnswer},       {"/api/series", seriesAnswer},
-      {"/api/summary/wind", windAnswer},     {"/api/summary/maxmin", maxMinAnswer}, {"/api/summary/rain", rainAnswer},
-      {"/api/favourites", favouritesAnswer}, {"/api/diary", diaryAnswer},           {"/api/records", recordsAnswer},
+      {"/api/sources", sourcesAnswer},        {"/api/current", currentAnswer},
+      {"/api/series", seriesAnswer},          {"/api/summary/wind", windAnswer},
+      {"/api/summary/maxmin", maxMinAnswer},  {"/api/summary/rain", rainAnswer},
+      {"/api/favourites", favouritesAnswer},  {"/api/diary", diaryAnswer},
+      {"/api/records", recordsAnswer},        {"/api/report/month", monthReportAnswer},
+      {"/api/report/year", yearReportAnswer},
   };
   if (request.path == u"/api/alarms") return alarmsAnswer(alarmStatePath_);
   for (const auto& [path, handler] : kPaths) {

@@ -3,10 +3,11 @@
 // the server answers itself. Read-only: it reads the sources of the primary
 // database, their current-data files, their History rows through the
 // graph's series read, the three summaries as the window draws them, the
-// station's records as the Records tab reads them, the favourites, the day
+// station's records and the climate reports as the Records tab reads them
+// (the reports as plain text, the rest as JSON), the favourites, the day
 // diary and the alarms that are on (/api/alarms, the objects of the alarm
 // state file, alarm/AlarmState.h; [] when it has none or no state file is
-// given), and writes what it found as JSON. It writes to no table but the
+// given), and writes what it found. It writes to no table but the
 // daily summary, which the max and min summary makes where it is missing
 // and the records bring up to date, as the window does.
 //

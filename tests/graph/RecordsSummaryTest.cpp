@@ -1,6 +1,6 @@
 // The Records tab's reads over a real database: what was logged since the
-// last read counts, a failure leaves nothing shown, and a row's value names
-// its unit where that is not the stored one.
+// last read counts, a failure leaves nothing shown (no records, no report),
+// and a row's value names its unit where that is not the stored one.
 
 #include "graph/RecordsSummary.h"
 
@@ -20,15 +20,20 @@ namespace {
 using testing::at;
 using testing::temperatureRow;
 
-class RecordsSummaryTest : public testing::SummaryFixture {};
+class RecordsSummaryTest : public testing::SummaryFixture {
+ protected:
+  Settings settings;
+};
 
 TEST_F(RecordsSummaryTest, AReadCountsWhatWasLoggedSinceTheLastOne) {
   insert({temperatureRow(at(2026, 12, 17, 9), 14)});
-  RecordsSummary records(t.env);
+  RecordsSummary records(t.env, settings);
   EXPECT_EQ(records.period(), (RecordsPeriod{RecordsPeriod::Kind::Year, 2026, 12}));  // the clock's
   ASSERT_TRUE(records.readRecords(sources, kSourceKey));
   ASSERT_FALSE(records.rows().empty());
   EXPECT_EQ(records.rows().front(), (RecordRow{"Highest Temperature Out", "14", "2026-12-17 09:00"}));
+  EXPECT_TRUE(records.report().startsWith(QStringLiteral("Climate report: Garden\n")))
+      << records.report().toStdString();
 
   // One more day: the writer's commit leaves so few stale days to readers.
   insert({temperatureRow(at(2026, 12, 18, 10), 15.5)});
@@ -43,6 +48,7 @@ TEST_F(RecordsSummaryTest, AReadCountsWhatWasLoggedSinceTheLastOne) {
   sources.add(QStringLiteral("5"), std::move(gone));
   EXPECT_FALSE(records.readRecords(sources, 5));
   EXPECT_TRUE(records.rows().empty());
+  EXPECT_TRUE(records.report().isEmpty());
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_TRUE(reports().front().startsWith(QStringLiteral("Database Read Error: "))) << reports().front().toStdString();
 }

@@ -7,6 +7,7 @@
 #include "SectionedFileWriter.h"
 #include "db/Database.h"
 #include "db/HistoryDays.h"
+#include "graph/ClimateReport.h"
 #include "db/Schema.h"
 #include "prefs/PreferencesPresenter.h"
 #include "prefs/Settings.h"
@@ -93,7 +94,12 @@ class RecordingDialogs final : public WindowDialogs {
     opened << QStringLiteral("csv");
     return csvFile;
   }
+  QString chooseReportFile(const QString& proposedName) override {
+    opened << QStringLiteral("report ") + proposedName;
+    return reportFile;
+  }
   QString csvFile;
+  QString reportFile;
 
   QStringList opened;
   std::optional<TraceChoice> trace;
@@ -533,6 +539,75 @@ TEST_F(MainWindowTest, RecordsShowTheSourcesRecordsOfThePeriodChosen) {
   EXPECT_FALSE(year->isEnabled());
   EXPECT_FALSE(month->isEnabled());
   expectShown("every reading");
+  EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
+}
+
+// The Records tab's report pane follows the period (the year's report, the
+// month's, a note for every reading) on the bases of [Reports], whole lines
+// side by side with the table at the window's first size; Save As… writes
+// the text shown, and a write that fails is told in a box. Tab goes from the
+// source to the Save As… button in the order the controls are read.
+TEST_F(MainWindowTest, TheRecordsReportFollowsThePeriodAndSavesAsText) {
+  station();
+  writeSettings(QStringLiteral("False"), dbPath);
+  {
+    SettingsStore reports(configPath);
+    reports.write(QStringLiteral("Reports"), QStringLiteral("HeatBase"), QStringLiteral("15"));
+    ASSERT_TRUE(reports.sync());
+  }
+  windowSize = QSize(1024, 640);  // the form's
+  open();
+  find<QTabWidget>(QStringLiteral("Tabs"))->setCurrentIndex(6);
+  auto* pane = find<QPlainTextEdit>(QStringLiteral("RecordsReport"));
+  auto* save = find<QPushButton>(QStringLiteral("cmdRecordsSaveReport"));
+  auto* period = find<QComboBox>(QStringLiteral("cboRecordsPeriod"));
+  EXPECT_TRUE(pane->isReadOnly());
+  EXPECT_EQ(pane->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+  const DegreeDayBases bases{15, DegreeDayBases::kDefault};
+  const auto report = [&](std::optional<int> month) {
+    auto db = Database::open(dbPath);
+    if (!db) return db.error();
+    auto text = month ? monthReport(db.value(), 1, QStringLiteral("Garden"), 2026, *month, bases)
+                      : yearReport(db.value(), 1, QStringLiteral("Garden"), 2026, bases);
+    return text ? text.value() : text.error();
+  };
+  EXPECT_EQ(pane->toPlainText(), report(std::nullopt));
+  EXPECT_TRUE(save->isEnabled());
+  period->setCurrentIndex(2);  // this month
+  const QString december = report(12);
+  EXPECT_EQ(pane->toPlainText(), december);
+  // 17 December by hand: 5, 8, 11 and 14 degrees at 00, 03, 06 and 09,
+  // 15 - 9.5 heating degrees.
+  const QRegularExpression day17(QStringLiteral("\n +17 +9\\.5 +14\\.0 +09:00 +5\\.0 +00:00 +5\\.5 +0\\.0 [^\n]*"));
+  const QString line = day17.match(december).captured().mid(1);
+  ASSERT_FALSE(line.isEmpty()) << december.toStdString();
+  QApplication::processEvents();
+  EXPECT_GE(pane->viewport()->width(), pane->fontMetrics().horizontalAdvance(line)) << line.toStdString();
+
+  dialogs.reportFile = t.path(QStringLiteral("report.txt"));
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_EQ(dialogs.opened.value(dialogs.opened.size() - 1), QStringLiteral("report climate-report-2026-12.txt"));
+  QFile saved(dialogs.reportFile);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(saved.readAll()), december);
+  dialogs.reportFile = t.path(QStringLiteral("missing/report.txt"));
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_EQ(messagesTitled(QStringLiteral("Save As")), 1u);
+
+  QApplication::setActiveWindow(window.get());
+  find<QComboBox>(QStringLiteral("cboRecordsSource"))->setFocus();
+  QStringList order;
+  for (int step = 0; step < 6; ++step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(order, (QStringList{"cboRecordsPeriod", "spnRecordsYear", "cboRecordsMonth", "RecordsTable",
+                                "RecordsReport", "cmdRecordsSaveReport"}));
+
+  period->setCurrentIndex(0);  // every reading
+  EXPECT_EQ(pane->toPlainText(), QStringLiteral("Choose a year or a month for its climate report."));
+  EXPECT_FALSE(save->isEnabled());
   EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
 }
 
@@ -977,6 +1052,7 @@ TEST_F(MainWindowTest, ControlTabAndControlPageKeysChangeTabsFromInsideAPage) {
       {4, "cboType", Qt::Key_PageDown, Qt::ControlModifier, 5},
       {5, "DPick_5", Qt::Key_PageUp, Qt::ControlModifier, 4},
       {6, "RecordsTable", Qt::Key_PageDown, Qt::ControlModifier, 7},
+      {6, "RecordsReport", Qt::Key_PageUp, Qt::ControlModifier, 5},
       {7, "cmdTest_0", Qt::Key_Tab, Qt::ControlModifier, 0},
       {0, "cmdRefresh", Qt::Key_PageUp, Qt::ControlModifier, 7},
   };

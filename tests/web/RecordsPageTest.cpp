@@ -11,8 +11,8 @@ namespace {
 
 using testing::at;
 
-// A source and a record named like markup, values in chosen units with
-// their labels, and a record without readings.
+// A source, a record and the report named like markup, values in chosen
+// units with their labels, and a record without readings.
 RecordsPage fixture() {
   RecordsPage page;
   page.sources = {{0, QStringLiteral("Garden")}, {4, QStringLiteral("<b>Roof</b> & \"Bob's\"")}};
@@ -26,6 +26,7 @@ RecordsPage fixture() {
       {QStringLiteral("Most rain in a day"), std::nullopt, QStringLiteral("-"), Quantity::Rain},
       {QStringLiteral("<i>odd</i>"), 1.0, QStringLiteral("a<b"), Quantity::Other},
   };
+  page.report = QStringLiteral("Climate report: <b>Roof</b> & \"Bob's\"\nMarch 2004\n");
   page.now = at(2005, 1, 16, 12, 40);
   return page;
 }
@@ -59,6 +60,11 @@ TEST(RecordsPageTest, ShowsTheRecordsSafelyUnderItsForm) {
       {"no readings", literal("Most rain in a day</th><td class=\"value\">-</td><td>-</td>"), true},
       {"the record's texts escaped",
        literal("<th scope=\"row\">&lt;i&gt;odd&lt;/i&gt;</th><td class=\"value\">1</td><td>a&lt;b</td>"), true},
+      {"the report under the records, escaped",
+       literal("</table>\n<h3>Climate report</h3>\n<pre class=\"report\">Climate report: &lt;b&gt;Roof&lt;/b&gt; &amp; "
+               "&quot;Bob&#39;s&quot;\nMarch 2004\n</pre>"),
+       true},
+      {"the report's plain text", literal("<a href=\"/api/report/month?source=4&amp;month=2004-03\">"), true},
       {"the raw source name", literal("<b>Roof"), false},
       {"the raw record name", literal("<i>odd"), false},
       {"no error", literal("class=\"error\""), false},

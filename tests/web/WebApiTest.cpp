@@ -7,6 +7,8 @@
 #include "alarm/AlarmState.h"
 #include "core/Numbers.h"
 #include "db/DbFixture.h"
+#include "db/HistoryDays.h"
+#include "graph/ClimateReport.h"
 #include "db/SqlText.h"
 #include "prefs/Settings.h"
 #include "support/RunProgram.h"
@@ -322,6 +324,12 @@ TEST_F(WebApiTest, BadParametersAre400NamingThem) {
        {{"source", "0"}, {"year", "2004"}, {"month", "2004-03"}},
        "the parameters 'year' and 'month' exclude each other"},
       {"/api/records", {}, "the parameter 'source' is missing"},
+      {"/api/report/month", {{"source", "0"}}, "the parameter 'month' is missing"},
+      {"/api/report/month", {{"source", "0"}, {"year", "2004"}}, "the parameter 'month' is missing"},
+      {"/api/report/month", {{"source", "0"}, {"month", "2004-13"}}, "the parameter 'month' is not a month (YYYY-MM)"},
+      {"/api/report/month", {{"month", "2004-03"}}, "the parameter 'source' is missing"},
+      {"/api/report/year", {{"source", "0"}}, "the parameter 'year' is missing"},
+      {"/api/report/year", {{"source", "0"}, {"year", "04"}}, "the parameter 'year' is not a year (YYYY): 04"},
   };
   for (const Case& c : cases) {
     const Answer a = get(QString::fromLatin1(c.path), c.query);
@@ -343,6 +351,8 @@ TEST_F(WebApiTest, UnknownSourcesAndPathsAre404OtherMethods405) {
       {"/api/series", {{"source", "7"}, {"type", "1"}, {"from", "2005-01-16"}}, 404},
       {"/api/summary/wind", {{"source", "Nowhere"}}, 404},
       {"/api/records", {{"source", "Nowhere"}, {"year", "2004"}}, 404},
+      {"/api/report/month", {{"source", "Nowhere"}, {"month", "2004-03"}}, 404},
+      {"/api/report/year", {{"source", "Shed"}, {"year", "2004"}}, 404},  // disabled
       {"/api/summary", {}, 404},
       {"/api/nothing", {}, 404},
       {"/index.html", {}, 404},
@@ -529,6 +539,45 @@ TEST_F(WebApiTest, RecordsAreTheCommandsForThePeriodAsked) {
   }
 }
 
+// The climate reports are the text monthReport and yearReport give, on the
+// bases of [Reports], as plain text.
+TEST_F(WebApiTest, ReportsAreTheClimateReportsAsPlainText) {
+  recordDays();
+  settings.reports().heatBase = 15;
+  const DegreeDayBases bases{15, DegreeDayBases::kDefault};
+  struct Case {
+    const char* path;
+    QList<std::pair<QString, QString>> query;
+    int month;         // 0: the year's report
+    const char* line;  // 1 March by hand: a mean of 5.25, 15 - 5.25 heating degrees
+  };
+  const Case cases[] = {
+      {"/api/report/month",
+       {{"source", "garden"}, {"month", "2004-03"}},
+       3,
+       "\n  1    5.3   12.0 09:00   -1.5 03:00    9.8    0.0    0.3 "},
+      {"/api/report/year",
+       {{"source", "0"}, {"year", "2004"}},
+       0,
+       "\n  Mar    5.3    12.0    -1.5   12.0     1   -1.5     1     9.8 "},
+  };
+  WebApi api(t.clock, settings);
+  for (const Case& c : cases) {
+    const WebResponse r = api.answer(WebRequest{"GET", QString::fromLatin1(c.path), c.query});
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    EXPECT_EQ(r.contentType, QByteArrayLiteral("text/plain; charset=utf-8"));
+    // The API has brought the daily summary up to date: read it directly.
+    auto db = Database::open(dbPath);
+    ASSERT_TRUE(db.ok());
+    const Result<QString> expected = c.month != 0
+                                         ? monthReport(db.value(), 0, QStringLiteral("Garden"), 2004, c.month, bases)
+                                         : yearReport(db.value(), 0, QStringLiteral("Garden"), 2004, bases);
+    ASSERT_TRUE(expected.ok()) << expected.error().toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.body), expected.value());
+    EXPECT_TRUE(expected.value().contains(QString::fromLatin1(c.line))) << expected.value().toStdString();
+  }
+}
+
 // The records page reads as the API does; its form's period says whether
 // the year or the month it also sends counts. The clock's year (2026) has
 // no readings.
@@ -547,14 +596,17 @@ TEST_F(WebApiTest, TheRecordsPageShowsThePeriodItsFormChose) {
        200,
        {"<h2>Records of Garden, March 2004</h2>", ">Lowest Temperature Out</th><td class=\"value\">-1.5",
         "<td>2004-03-01 03:00</td>", "<option value=\"month\" selected>Month</option>",
-        "name=\"month\" value=\"2004-03\""}},
+        "name=\"month\" value=\"2004-03\"", "<pre class=\"report\">Climate report: Garden\nMarch 2004\n",
+        "<a href=\"/api/report/month?source=0&amp;month=2004-03\">"}},
       {{{"source", "0"}, {"period", "year"}, {"year", "2004"}, {"month", "2005-01"}},
        200,
        {"<h2>Records of Garden, 2004</h2>", ">Highest Temperature Out</th><td class=\"value\">12",
-        "<td>2004-03-01 09:00</td>"}},
+        "<td>2004-03-01 09:00</td>", "<pre class=\"report\">Climate report: Garden\n2004\n",
+        "<a href=\"/api/report/year?source=0&amp;year=2004\">"}},
       {{{"source", "Garden"}, {"period", "all"}, {"year", "2004"}},
        200,
-       {"<h2>Records of Garden, all readings</h2>", "<td>2005-01-16 10:00</td>"}},
+       {"<h2>Records of Garden, all readings</h2>", "<td>2005-01-16 10:00</td>",
+        "<p class=\"report-note\">Choose a year or a month for its climate report.</p>"}},
       {{{"source", "1"}}, 200, {"<h2>Records of &lt;img src=x onerror=alert(1)&gt;, 2026</h2>"}},
       {{{"source", "Nowhere"}}, 404, {"<p class=\"error\">no source named or numbered &quot;Nowhere&quot;</p>"}},
       {{{"source", "Garden"}, {"year", "2004"}, {"month", "2004-03"}},
