@@ -135,6 +135,7 @@ Result<double> RecordSet::number(const Field& field) const {
     case SQLITE_NULL:
       return Error(ErrorKind::InvalidInput, errors::invalidUseOfNull());
     case SQLITE_FLOAT:
+    case SQLITE_INTEGER:  // converted by the engine, as the QVariant would be
       return state_->real(index.value());
     default:
       return asNumber(state_->value(index.value()));

@@ -29,8 +29,9 @@ struct RecordSet::State {
   [[nodiscard]] virtual QVariant value(int position) const = 0;
   // The storage class of the current row's value, as the engine numbers
   // them (SQLITE_INTEGER ... SQLITE_NULL), and the value read as a double
-  // or as text without a QVariant between: a summary reads a field or two
-  // of every row, and the QVariant costs more than the read.
+  // (an integer's too) or as text without a QVariant between: a summary
+  // reads a field or two of every row, and the QVariant costs more than the
+  // read.
   [[nodiscard]] virtual int storageClass(int position) const = 0;
   [[nodiscard]] virtual double real(int position) const = 0;
   [[nodiscard]] virtual QString textAt(int position) const = 0;

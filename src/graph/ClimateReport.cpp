@@ -1,5 +1,6 @@
 #include "graph/ClimateReport.h"
 
+#include "core/Numbers.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
 #include "graph/NumberOrGap.h"
@@ -25,8 +26,28 @@ namespace {
 // A value and the DateRead ('yyyy-mm-dd hh:mm:ss') or Day it was first
 // reached at.
 struct Extreme {
+  // A DateRead or Day: short ASCII kept in place, as a report reads four of
+  // them from every row.
+  class When {
+   public:
+    When() = default;
+    explicit When(QByteArrayView text) : size_(std::min(text.size(), static_cast<qsizetype>(sizeof text_))) {
+      std::memcpy(text_.data(), text.data(), static_cast<std::size_t>(size_));
+    }
+    [[nodiscard]] std::string_view view() const { return {text_.data(), static_cast<std::size_t>(size_)}; }
+    // Its part from position on, at most n characters; empty past its end.
+    [[nodiscard]] std::string_view part(std::size_t position, std::size_t n) const {
+      const std::string_view v = view();
+      return position < v.size() ? v.substr(position, n) : std::string_view();
+    }
+    friend bool operator<(const When& a, const When& b) { return a.view() < b.view(); }
+
+   private:
+    std::array<char, 24> text_{};
+    qsizetype size_ = 0;
+  };
   double value = 0;
-  QString when;
+  When when;
 };
 
 // Keeps in best the higher (or lower) of it and candidate, the earlier of equals.
@@ -101,7 +122,8 @@ struct Period {
     addTo(rain, d.rain);
     // Days come in order, so an equal later one is not the record: its day
     // is written out only when it is.
-    if (d.rain && (!wettest || *d.rain > wettest->value)) wettest = Extreme{*d.rain, d.date.toString(Qt::ISODate)};
+    if (d.rain && (!wettest || *d.rain > wettest->value))
+      wettest = Extreme{*d.rain, Extreme::When(d.date.toString(Qt::ISODate).toLatin1())};
     wind.add(d.wind.sum, d.wind.count);
     if (d.highWind) keep(highWind, *d.highWind, true);
     for (std::size_t p = 0; p < points.size(); ++p) points[p] += d.points[p];
@@ -150,9 +172,9 @@ Result<std::optional<Extreme>> extremeOf(const RecordSet& r, int value, int time
   auto v = numberOrGap(r, value);
   if (!v) return v.failure();
   if (!v.value()) return std::optional<Extreme>();
-  auto when = r.text(time);
+  auto when = r.textBytes(time);
   if (!when) return when.failure();
-  return std::optional<Extreme>(Extreme{*v.value(), when.value()});
+  return std::optional<Extreme>(Extreme{*v.value(), Extreme::When(when.value())});
 }
 
 Result<Mean> meanOf(const RecordSet& r, int sum, int count) {
@@ -246,27 +268,26 @@ struct Column {
 };
 
 // The day of the month of a 'yyyy-mm-dd...' text, without a leading zero.
-QStringView dayOf(const std::optional<Extreme>& e) {
-  if (!e) return u"-";
-  const QStringView day = QStringView(e->when).mid(8, 2);
-  return day.startsWith(u'0') ? day.mid(1) : day;
+std::string_view dayOf(const std::optional<Extreme>& e) {
+  if (!e) return "-";
+  const std::string_view day = e->when.part(8, 2);
+  return day.starts_with('0') ? day.substr(1) : day;
 }
-QStringView timeOf(const std::optional<Extreme>& e) { return e ? QStringView(e->when).mid(11, 5) : QStringView(u"-"); }
-QStringView monthDayOf(const std::optional<Extreme>& e) {
-  return e ? QStringView(e->when).mid(5, 5) : QStringView(u"-");
-}
+std::string_view timeOf(const std::optional<Extreme>& e) { return e ? e->when.part(11, 5) : std::string_view("-"); }
+std::string_view monthDayOf(const std::optional<Extreme>& e) { return e ? e->when.part(5, 5) : std::string_view("-"); }
 
-// value rounded to tenths as to_chars rounds it, by whole numbers: empty
-// where the tenfold value lies too near a half for its double to tell which
-// way the exact value rounds (or is too large), left to to_chars.
+// The value in tenths, rounded as formatFixed rounds (half away from zero
+// on its 15-digit decimal form), by whole numbers: empty where the tenfold
+// value lies too near a half for its double to tell which way that form
+// rounds (or is too large), left to formatFixed.
 std::string_view tenthsText(double value, char (&digits)[64]) {
   const double tenfold = value * 10;
   if (!(std::abs(tenfold) < 1e15)) return {};
   const double fraction = tenfold - std::floor(tenfold);
-  if (std::abs(fraction - 0.5) <= std::abs(tenfold) * 0x1p-50 + 0x1p-60) return {};
+  if (std::abs(fraction - 0.5) <= std::abs(tenfold) * 1e-13 + 1e-300) return {};
   const long long tenths = std::llround(tenfold);
   char* out = digits;
-  if (tenths < 0 || (tenths == 0 && std::signbit(value))) *out++ = '-';
+  if (tenths < 0) *out++ = '-';
   const unsigned long long magnitude = static_cast<unsigned long long>(tenths < 0 ? -tenths : tenths);
   const auto [end, failed] = std::to_chars(out, digits + sizeof digits - 2, magnitude / 10);
   if (failed != std::errc()) return {};
@@ -292,7 +313,11 @@ class Lines {
   }
   Lines& operator<<(QStringView field) {
     char ascii[64];
-    const std::size_t n = std::min(sizeof ascii, static_cast<std::size_t>(field.size()));
+    if (static_cast<std::size_t>(field.size()) > sizeof ascii) {
+      const QByteArray longer = field.toLatin1();
+      return *this << std::string_view(longer.constData(), static_cast<std::size_t>(longer.size()));
+    }
+    const auto n = static_cast<std::size_t>(field.size());
     for (std::size_t i = 0; i < n; ++i) ascii[i] = field[static_cast<qsizetype>(i)].toLatin1();
     return *this << std::string_view(ascii, n);
   }
@@ -301,17 +326,13 @@ class Lines {
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     return *this << std::string_view(digits, static_cast<std::size_t>(end - digits));
   }
-  // A fixed decimal with one place, the exact value rounded; "-" for none.
+  // A fixed decimal with one place, as formatFixed gives it; "-" for none.
   Lines& operator<<(const std::optional<double>& value) {
     if (!value) return *this << std::string_view("-");
     char digits[64];
-    std::string_view text = tenthsText(*value, digits);
-    if (text.empty()) {
-      const auto end = std::to_chars(digits, digits + sizeof digits, *value, std::chars_format::fixed, 1).ptr;
-      text = std::string_view(digits, static_cast<std::size_t>(end - digits));
-    }
-    if (text == "-0.0") text.remove_prefix(1);
-    return *this << text;
+    const std::string_view text = tenthsText(*value, digits);
+    if (!text.empty()) return *this << text;
+    return *this << QStringView(formatFixed(*value, 1));
   }
   Lines& operator<<(const std::optional<Extreme>& e) {
     return *this << (e ? std::optional<double>(e->value) : std::nullopt);
@@ -343,12 +364,6 @@ void header(Lines& lines, std::span<const Column> columns) {
   lines.end();
 }
 
-// The fixed text of a value (the bases in the title).
-QString fixed(double value) {
-  const QString text = QString::number(value, 'f', 1);
-  return text == QLatin1String("-0.0") ? QStringLiteral("0.0") : text;
-}
-
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                "July",    "August",   "September", "October", "November", "December"};
 
@@ -360,7 +375,7 @@ QString title(const QString& stationName, const QString& period, const DegreeDay
          QStringLiteral(
              "Temperature °C, rain mm, wind kn; rain days end at 09:00; degree days: heating below %1 °C,"
              " cooling above %2 °C\n\n")
-             .arg(fixed(bases.heat), fixed(bases.cool));
+             .arg(formatFixed(bases.heat, 1), formatFixed(bases.cool, 1));
 }
 
 constexpr Column kDayColumns[] = {{"DAY", 3},      {"MEAN", 6}, {"HIGH", 6},  {"TIME", 5}, {"LOW", 6},
@@ -374,7 +389,7 @@ constexpr Column kMonthColumns[] = {{"MONTH", 5}, {"MEAN", 6},        {"MEANMAX"
 
 // A month of the year report, or the year, whose days are given by when.
 void periodLine(Lines& lines, std::string_view label, const Period& p,
-                QStringView (*when)(const std::optional<Extreme>&)) {
+                std::string_view (*when)(const std::optional<Extreme>&)) {
   lines << label << p.temperature.value() << p.highs.value() << p.lows.value() << p.high << when(p.high) << p.low
         << when(p.low) << p.heat << p.cool << p.rain << p.wettest << when(p.wettest) << p.wind.value() << p.highWind
         << when(p.highWind) << dominant(p.points);

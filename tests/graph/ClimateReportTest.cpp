@@ -131,25 +131,26 @@ TEST_F(ClimateReportTest, AYearHasAMonthPerLineThenItsOwn) {
   EXPECT_EQ(fields(other[18]), u"Year"_qs + none);
 }
 
-// Tenths are the exact value rounded, as a decimal printer rounds it: an
-// exact half to even, a value whose binary form lies below a half down,
-// and no minus sign on a zero.
-TEST_F(ClimateReportTest, TenthsAreTheExactValueRounded) {
+// Tenths are rounded as the program rounds every fixed number: half away
+// from zero on the value's 15-digit decimal form (so 0.35, a little below a
+// half in binary, gives 0.4), and no minus sign on a zero.
+TEST_F(ClimateReportTest, TenthsAreRoundedAsEveryFixedNumber) {
   const struct {
     const char* reading;
     const char* shown;
   } cases[] = {
-      {"0.25", "0.2"},
-      {"0.35", "0.3"},
+      {"0.25", "0.3"},
+      {"0.35", "0.4"},
       {"0.45", "0.5"},
-      {"12.25", "12.2"},
+      {"12.25", "12.3"},
       {"-0.04", "0.0"},
       {"-0.05", "-0.1"},
       {"99.95", "100.0"},
       {"1e-20", "0.0"},
-      {"-2.25", "-2.2"},
+      {"-2.25", "-2.3"},
       {"1234.56", "1234.6"},
       {"1e15", "1000000000000000.0"},
+      {"0.3499999", "0.3"},
   };
   int day = 1;
   for (const auto& c : cases) {
