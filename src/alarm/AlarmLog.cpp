@@ -5,16 +5,9 @@
 #include "prefs/Settings.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace nephelon {
-
-QString alarmLogPath(const Settings& settings) {
-  if (!settings.alarms().log.isEmpty()) return settings.alarms().log;
-  return QFileInfo(settings.misc().errorLog).absoluteDir().filePath(QStringLiteral("AlarmLog.txt"));
-}
 
 QString alarmLine(const AlarmEvent& event) {
   QString line =
@@ -31,15 +24,17 @@ QString alarmLogTime(const AlarmEvent& event, const Env& env) {
 }
 
 void AlarmLog::alarmChanged(const AlarmEvent& event) {
-  const QString path = alarmLogPath(settings_);
+  const Status written = write(event);
+  if (!written && !failing_) env_.reportError(QStringLiteral("Alarm Log Error: "), written.error());
+  failing_ = !written;
+}
+
+Status AlarmLog::write(const AlarmEvent& event) const {
+  const QString path = settings_.alarmLogPath();
   QFile log(path);
   const QByteArray line = (alarmLogTime(event, env_) + u' ' + alarmLine(event) + QStringLiteral("\r\n")).toUtf8();
-  const bool written = log.open(QIODevice::WriteOnly | QIODevice::Append) && log.write(line) == line.size();
-  if (!written && !failing_) {
-    env_.reportError(QStringLiteral("Alarm Log Error: "),
-                     QStringLiteral("the alarm log %1 could not be written: %2").arg(path, log.errorString()));
-  }
-  failing_ = !written;
+  if (log.open(QIODevice::WriteOnly | QIODevice::Append) && log.write(line) == line.size()) return success();
+  return Error(ErrorKind::Io, QStringLiteral("the alarm log %1 could not be written: %2").arg(path, log.errorString()));
 }
 
 }  // namespace nephelon

@@ -7,13 +7,13 @@
 //
 // the time the reading's (the check's for the silent station), the value a
 // plain decimal in the rule's units, and no ": VALUE" where there is none
-// (the silent station). The file is [Alarms] AlarmLog, else AlarmLog.txt in
-// the error log's folder; opened and closed per line, so it is whole after
-// a crash. A log that cannot be written is reported once until a line gets
+// (the silent station). The file is Settings::alarmLogPath, opened and
+// closed per line, so it is whole after a crash. A log that cannot be written is reported once until a line gets
 // there again. Env and settings outlive it; the cycle's thread.
 
 #include "alarm/AlarmEvent.h"
 #include "core/Env.h"
+#include "core/Result.h"
 
 #include <QString>
 
@@ -21,8 +21,6 @@ namespace nephelon {
 
 class Settings;
 
-// The alarm log the settings name.
-[[nodiscard]] QString alarmLogPath(const Settings& settings);
 // The line of event after its time: "Alarm: Garden: Temperature Out above
 // 30: 31.2".
 [[nodiscard]] QString alarmLine(const AlarmEvent& event);
@@ -33,6 +31,9 @@ class AlarmLog final : public AlarmListener {
  public:
   AlarmLog(const Env& env, const Settings& settings) : env_(env), settings_(settings) {}
   void alarmChanged(const AlarmEvent& event) override;
+  // Appends event's line and says why it could not, without reporting it
+  // (the preferences' test alarm shows that itself).
+  [[nodiscard]] Status write(const AlarmEvent& event) const;
 
  private:
   const Env& env_;

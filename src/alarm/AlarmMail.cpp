@@ -12,6 +12,12 @@ QString AlarmMail::subject(const AlarmEvent& event) {
 
 void AlarmMail::alarmChanged(const AlarmEvent& event) {
   if (!settings_.alarms().mail) return;
+  const Status sent = send(event);
+  if (!sent && !failing_) env_.reportError(QStringLiteral("Alarm Mail Error: "), sent.error());
+  failing_ = !sent;
+}
+
+Status AlarmMail::send(const AlarmEvent& event) {
   const MailSettings& server = settings_.mail();
   MailMessage mail;
   mail.SMTPHost = server.smtpHost;
@@ -28,11 +34,9 @@ void AlarmMail::alarmChanged(const AlarmEvent& event) {
     const BusyPointer busy(env_.ui());
     sent = mailer_.Send(mail);
   }
-  if (!sent.ok() && !failing_) {
-    env_.reportError(QStringLiteral("Alarm Mail Error: "),
-                     QStringLiteral("the mail of \"%1\" was not sent: %2").arg(mail.Subject, sent.error()));
-  }
-  failing_ = !sent.ok();
+  if (sent.ok()) return success();
+  return Error(sent.failure().kind(),
+               QStringLiteral("the mail of \"%1\" was not sent: %2").arg(mail.Subject, sent.error()));
 }
 
 }  // namespace nephelon

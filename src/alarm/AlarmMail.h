@@ -16,6 +16,7 @@
 #include "alarm/AlarmEvent.h"
 #include "app/Mailer.h"
 #include "core/Env.h"
+#include "core/Result.h"
 
 #include <QString>
 
@@ -28,6 +29,9 @@ class AlarmMail final : public AlarmListener {
   AlarmMail(const Env& env, const Settings& settings, Mailer& mailer)
       : env_(env), settings_(settings), mailer_(mailer) {}
   void alarmChanged(const AlarmEvent& event) override;
+  // Mails event whether AlarmMail is on or not, and says why it was not
+  // sent, without reporting it (the preferences' test alarm shows that).
+  [[nodiscard]] Status send(const AlarmEvent& event);
 
   // The subject of event's mail.
   [[nodiscard]] static QString subject(const AlarmEvent& event);

@@ -8,6 +8,9 @@
 #include "mqtt/MqttConnectionTest.h"
 #include "mqtt/MqttPublisher.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 namespace nephelon {
 
 namespace {
@@ -36,6 +39,37 @@ std::unique_ptr<MqttPublisher> startMqttOfSettings(RunContext& context, Main& ma
   if (!publisher->start(main.sources())) return nullptr;
   main.addReadingObserver(*publisher);
   return publisher;
+}
+
+void tellTestAlarmOverMqtt(MqttPublisher& publisher, const AlarmEvent& test, std::function<void(const Status&)> answer,
+                           int timeoutMs) {
+  // The raise and the clear, each followed by the source's alarms: four
+  // messages of QoS 1. Readings published meanwhile may count too, but only
+  // while the broker takes messages, which is what is asked.
+  constexpr int kMessages = 4;
+  const int before = publisher.acknowledged();
+  publisher.alarmChanged(test);
+  AlarmEvent cleared = test;
+  cleared.on = false;
+  publisher.alarmChanged(cleared);
+  auto* poll = new QTimer(&publisher);
+  poll->setInterval(100);
+  QElapsedTimer waited;
+  waited.start();
+  QObject::connect(poll, &QTimer::timeout, &publisher, [&publisher, poll, waited, before, timeoutMs, answer] {
+    const bool taken = publisher.acknowledged() >= before + kMessages;
+    if (!taken && !waited.hasExpired(timeoutMs)) return;
+    poll->stop();
+    poll->deleteLater();
+    if (taken) {
+      answer(success());
+    } else {
+      answer(Error(ErrorKind::Peer,
+                   QStringLiteral("the broker did not take it within %1 s; it is sent once the broker is reached")
+                       .arg(timeoutMs / 1000)));
+    }
+  });
+  poll->start();
 }
 
 }  // namespace nephelon

@@ -44,6 +44,8 @@ namespace {
 // Long enough for a portal that is there, short enough not to be felt when
 // the bus has to find out that none is.
 constexpr std::chrono::milliseconds kPortalTimeout{300};
+// How long the preferences' test alarm waits for the broker.
+constexpr int kMqttTestAlarmMs = 5000;
 
 bool savePicture(QWidget& widget, const QString& folder, const QString& name) {
   const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
@@ -281,6 +283,24 @@ int runWindow(const QString& configPath, const WindowOptions& options) {
   RunAlarms alarms(context, window.program());
   alarms.monitor().addListener(desktop);
   if (mqtt) alarms.monitor().addListener(*mqtt);
+  alarms.test().addChannel(QStringLiteral("desktop"), [&desktop](const AlarmEvent& event, AlarmTest::Answer answer) {
+    desktop.test(event, std::move(answer));
+  });
+  if (mqtt) {
+    alarms.test().addChannel(QStringLiteral("MQTT"), [&mqtt](const AlarmEvent& event, AlarmTest::Answer answer) {
+      tellTestAlarmOverMqtt(*mqtt, event, std::move(answer), kMqttTestAlarmMs);
+    });
+  } else {
+    // Ticked in the dialog, it is picked up at the next start only.
+    alarms.test().addChannel(
+        QStringLiteral("MQTT"),
+        [](const AlarmEvent&, const AlarmTest::Answer& answer) {
+          answer(Error(ErrorKind::NotFound, QStringLiteral("this run does not publish; it starts with the next run")));
+        },
+        [&context] { return context.settings().mqtt().enabled; });
+  }
+  dialogs.setAlarmTester(
+      [&alarms](const PreferencesPresenter::AlarmTestAnswer& answer) { return alarms.test().run(answer); });
   // A logout or a kill closes the window the same way as Exit.
   StopSignals stop;
   QObject::connect(&stop, &StopSignals::stopRequested, &window, &MainWindow::exitProgram);

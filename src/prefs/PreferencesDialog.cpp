@@ -1,6 +1,7 @@
 #include "prefs/PreferencesDialog.h"
 
 #include "import/ImportProgressDialog.h"
+#include "prefs/AlarmRuleDialog.h"
 #include "prefs/FileDialogs.h"
 #include "ui_PreferencesDialog.h"
 
@@ -27,7 +28,7 @@ struct SettingsText {
   const char* widget;
   QString& (*field)(Settings&);
 };
-const std::array<SettingsText, 15> kSettingsTexts{{
+const std::array<SettingsText, 17> kSettingsTexts{{
     {"Txt_10", [](Settings& s) -> QString& { return s.data().graphic; }},
     {"Txt_11", [](Settings& s) -> QString& { return s.misc().errorLog; }},
     {"Txt_18", [](Settings& s) -> QString& { return s.misc().rssTemplate; }},
@@ -43,6 +44,8 @@ const std::array<SettingsText, 15> kSettingsTexts{{
     {"txtMqttCaFile", [](Settings& s) -> QString& { return s.mqtt().caFile; }},
     {"txtMqttTopic", [](Settings& s) -> QString& { return s.mqtt().topic; }},
     {"txtMqttDiscoveryPrefix", [](Settings& s) -> QString& { return s.mqtt().discoveryPrefix; }},
+    {"txtAlarmLog", [](Settings& s) -> QString& { return s.alarms().log; }},
+    {"txtAlarmTo", [](Settings& s) -> QString& { return s.alarms().to; }},
 }};
 
 // The MQTT tab's boxes, which have no rule of their own.
@@ -51,6 +54,13 @@ constexpr std::array<std::pair<const char*, bool MqttSettings::*>, 3> kMqttBoxes
     {"chkMqttTls", &MqttSettings::tls},
     {"chkMqttDiscovery", &MqttSettings::discovery},
 }};
+
+// The Alarms tab's boxes, likewise.
+constexpr std::array<std::pair<const char*, bool AlarmSettings::*>, 2> kAlarmBoxes{{
+    {"chkAlarmSilent", &AlarmSettings::silent},
+    {"chkAlarmMail", &AlarmSettings::mail},
+}};
+const QString kAlarmLogFilter = QStringLiteral("Alarm Log File (eg. *.txt)|*.txt");
 
 // The band limits Txt_0 .. Txt_9: bandwidth group i / 2, its minimum for an
 // even i; shown and typed in the chosen unit, through the presenter.
@@ -75,7 +85,7 @@ constexpr std::array<SourceText, 7> kSourceTexts{{
 }};
 
 // The widget of each field the presenter may send the user to.
-constexpr std::array<std::pair<Field, const char*>, 10> kFieldWidgets{{
+constexpr std::array<std::pair<Field, const char*>, 11> kFieldWidgets{{
     {Field::PictureFolder, "Txt_10"},
     {Field::ErrorLog, "Txt_11"},
     {Field::RssTemplate, "Txt_18"},
@@ -86,6 +96,7 @@ constexpr std::array<std::pair<Field, const char*>, 10> kFieldWidgets{{
     {Field::HistoryFile, "Txt_16"},
     {Field::RssFile, "Txt_17"},
     {Field::DataSourceId, "Txt_25"},
+    {Field::AlarmLog, "txtAlarmLog"},
 }};
 
 // The boxes: what each shows, and the presenter's setter a click goes to.
@@ -192,6 +203,30 @@ void PreferencesDialog::setMqttTester(MqttTester tester) {
   showState();
 }
 
+void PreferencesDialog::setAlarmTester(PreferencesPresenter::AlarmTester tester) {
+  testAlarms_ = std::move(tester);
+  showState();
+}
+
+int PreferencesDialog::chosenAlarmRule() const {
+  const QListWidgetItem* item = ui_->lstAlarms->currentItem();
+  return item == nullptr ? 0 : item->data(Qt::UserRole).toInt();
+}
+
+void PreferencesDialog::editAlarmRule(int number) {
+  QString text;
+  for (const AlarmRule& rule : preferences_.settings().alarms().rules) {
+    if (rule.number == number) text = rule.written;
+  }
+  AlarmRuleDialog dialog(
+      number == 0 ? QStringLiteral("Add alarm rule") : QStringLiteral("Edit Alarm%1").arg(number), text,
+      [this, number](const QString& typed) {
+        return number == 0 ? preferences_.addAlarmRule(typed) : preferences_.editAlarmRule(number, typed);
+      },
+      this);
+  dialog.exec();
+}
+
 void PreferencesDialog::testMqtt() {
   if (!testMqtt_ || mqttTest_.joinable()) return;
   ui_->lblMqttTest->setText(QStringLiteral("Connecting to %1:%2 ...")
@@ -253,6 +288,25 @@ void PreferencesDialog::connectWidgets() {
   connect(ui_->spnMqttPort, &QSpinBox::valueChanged, this,
           [this](int port) { preferences_.editSettings([&](Settings& s) { s.mqtt().port = port; }); });
   connect(ui_->cmdMqttTest, &QPushButton::clicked, this, &PreferencesDialog::testMqtt);
+  for (const auto& [name, field] : kAlarmBoxes) {
+    connect(child<QCheckBox>(this, name), &QCheckBox::clicked, this, [this, field = field](bool ticked) {
+      preferences_.editSettings([&](Settings& s) { s.alarms().*field = ticked; });
+    });
+  }
+  connect(ui_->cmdAlarmAdd, &QPushButton::clicked, this, [this] { editAlarmRule(0); });
+  connect(ui_->cmdAlarmEdit, &QPushButton::clicked, this, [this] {
+    if (const int number = chosenAlarmRule(); number != 0) editAlarmRule(number);
+  });
+  connect(ui_->lstAlarms, &QListWidget::itemActivated, this, [this] {
+    if (const int number = chosenAlarmRule(); number != 0) editAlarmRule(number);
+  });
+  connect(ui_->cmdAlarmRemove, &QPushButton::clicked, this, [this] {
+    if (const int number = chosenAlarmRule(); number != 0) preferences_.removeAlarmRule(number);
+  });
+  connect(ui_->lstAlarms, &QListWidget::currentRowChanged, this, [this] { showState(); });
+  connect(ui_->cmdAlarmTest, &QPushButton::clicked, this, [this] {
+    if (testAlarms_) preferences_.testAlarms(testAlarms_);
+  });
 
   // The four colour buttons, in the order of ColourSettings.
   const std::array<std::pair<QPushButton*, qint32 ColourSettings::*>, 4> colourButtons{{
@@ -285,6 +339,9 @@ void PreferencesDialog::connectFileButtons() {
       preferences_.takeChosenFile(b.field, chosen, QString::fromLatin1(b.extension));
     });
   }
+  connect(ui_->cmdAlarmLog, &QPushButton::clicked, this, [this] {
+    preferences_.takeChosenFile(Field::AlarmLog, pickNewFile_(kAlarmLogFilter), QStringLiteral(".txt"));
+  });
   connect(ui_->cmd_24, &QPushButton::clicked, this,
           [this] { (void)preferences_.takeChosenPrimaryDatabase(pickNewFile_(kDatabaseFilter)); });
 }
@@ -317,6 +374,15 @@ void PreferencesDialog::showState() {
     ui_->spnMqttPort->setValue(settings.mqtt().port);
   }
   ui_->cmdMqttTest->setEnabled(testMqtt_ && !mqttTest_.joinable());
+  for (const auto& [name, field] : kAlarmBoxes) {
+    auto* box = child<QCheckBox>(this, name);
+    const QSignalBlocker quiet(box);
+    box->setChecked(settings.alarms().*field);
+  }
+  ui_->txtAlarmLog->setPlaceholderText(settings.defaultAlarmLogPath());
+  showAlarms();
+  ui_->cmdAlarmTest->setEnabled(static_cast<bool>(testAlarms_));
+  ui_->lblAlarmTest->setText(preferences_.alarmTestText());
   {
     const QSignalBlocker quiet(ui_->cboMins);
     ui_->cboMins->setCurrentIndex(settings.data().intervalIndex);
@@ -347,6 +413,25 @@ void PreferencesDialog::showExports() {
     item->setData(Qt::UserRole, entries[i].favouriteId);
     item->setCheckState(entries[i].exported ? Qt::Checked : Qt::Unchecked);
   }
+}
+
+void PreferencesDialog::showAlarms() {
+  QListWidget* list = ui_->lstAlarms;
+  const QSignalBlocker quiet(list);
+  const int chosen = chosenAlarmRule();
+  const auto& rules = preferences_.settings().alarms().rules;
+  while (list->count() > static_cast<int>(rules.size())) delete list->takeItem(list->count() - 1);
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    QListWidgetItem* item = list->item(static_cast<int>(i));
+    if (item == nullptr) item = new QListWidgetItem(list);
+    item->setText(QStringLiteral("Alarm%1: %2").arg(rules[i].number).arg(rules[i].written));
+    item->setData(Qt::UserRole, rules[i].number);
+    // The rule chosen stays chosen while the list changes around it.
+    if (rules[i].number == chosen) list->setCurrentItem(item);
+  }
+  const bool any = chosenAlarmRule() != 0;
+  ui_->cmdAlarmEdit->setEnabled(any);
+  ui_->cmdAlarmRemove->setEnabled(any);
 }
 
 void PreferencesDialog::focusField(PreferencesPresenter::Field field) {

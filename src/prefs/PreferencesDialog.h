@@ -63,6 +63,8 @@ class PreferencesDialog : public QDialog {
   void setNewFilePicker(FilePicker picker) { pickNewFile_ = std::move(picker); }
   // Without one, the Test button is greyed.
   void setMqttTester(MqttTester tester);
+  // The run's alarm channels for the Alarms tab's Test; greyed without.
+  void setAlarmTester(PreferencesPresenter::AlarmTester tester);
 
   [[nodiscard]] qint32 screenTextColour() const { return preferences_.settings().colour().screenText; }
   [[nodiscard]] qint32 screenBackColour() const { return preferences_.settings().colour().screenBack; }
@@ -77,6 +79,11 @@ class PreferencesDialog : public QDialog {
   // Makes every widget show the presenter's state.
   void showState();
   void showExports();
+  void showAlarms();
+  // The number of the rule chosen in the list; 0 for none.
+  [[nodiscard]] int chosenAlarmRule() const;
+  // Add… (number 0) and Edit…: the rule's own small dialog.
+  void editAlarmRule(int number);
   // A tick rule or a refused Save wants the user in field.
   void focusField(PreferencesPresenter::Field field);
   void pressOk();
@@ -99,6 +106,7 @@ class PreferencesDialog : public QDialog {
   std::vector<QLineEdit*> sourceTexts_;
   std::vector<QCheckBox*> boxes_;
   MqttTester testMqtt_;
+  PreferencesPresenter::AlarmTester testAlarms_;
   // The running test, joined before the dialog goes (it is bounded).
   std::thread mqttTest_;
 };

@@ -7,6 +7,7 @@
 #include "sources/SourceTable.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -429,6 +430,9 @@ void PreferencesPresenter::takeChosenFile(Field field, const QString& chosen, co
     case Field::RssTemplate:
       editSettings([&](Settings& s) { s.misc().rssTemplate = name; });
       return;
+    case Field::AlarmLog:
+      editSettings([&](Settings& s) { s.alarms().log = name; });
+      return;
     case Field::SourceDatabase:
       setSourceField(&SourceFields::database, name);
       return;
@@ -480,6 +484,71 @@ bool PreferencesPresenter::sendTestMail(const MailFunction& send) {
   env_.ui().messageBox(QStringLiteral("No errors were encounted"), QStringLiteral("Nephelon"), MessageIcon::Information,
                        MessageButtons::Ok);
   return true;
+}
+
+// --- The alarm rules --------------------------------------------------
+
+Status PreferencesPresenter::addAlarmRule(const QString& text) {
+  Result<AlarmRule> parsed = parseAlarmRule(text);
+  if (!parsed) return parsed.failure();
+  const std::vector<AlarmRule>& rules = settings_.alarms().rules;
+  AlarmRule rule = parsed.value();
+  // As alarm add: the rules are kept in the order of their numbers.
+  rule.number = rules.empty() ? 1 : rules.back().number + 1;
+  editSettings([&](Settings& s) { s.alarms().rules.push_back(rule); });
+  return success();
+}
+
+Status PreferencesPresenter::editAlarmRule(int number, const QString& text) {
+  Result<AlarmRule> parsed = parseAlarmRule(text);
+  if (!parsed) return parsed.failure();
+  AlarmRule rule = parsed.value();
+  rule.number = number;
+  editSettings([&](Settings& s) {
+    for (AlarmRule& r : s.alarms().rules) {
+      if (r.number == number) r = rule;
+    }
+  });
+  return success();
+}
+
+void PreferencesPresenter::removeAlarmRule(int number) {
+  editSettings(
+      [&](Settings& s) { std::erase_if(s.alarms().rules, [&](const AlarmRule& r) { return r.number == number; }); });
+}
+
+void PreferencesPresenter::testAlarms(const AlarmTester& tester) {
+  const int test = ++alarmTest_;
+  alarmTestAnswers_.clear();
+  alarmTestChannels_.clear();
+  const QStringList channels = tester([this, test](const QString& channel, const Status& told) {
+    if (test != alarmTest_) return;
+    alarmTestAnswers_.insert_or_assign(channel, told);
+    emit changed();
+  });
+  alarmTestChannels_ = channels;
+  emit changed();
+}
+
+QString PreferencesPresenter::alarmTestText() const {
+  QStringList told;
+  QStringList failed;
+  QStringList waiting;
+  for (const QString& channel : alarmTestChannels_) {
+    const auto answer = alarmTestAnswers_.find(channel);
+    if (answer == alarmTestAnswers_.end()) {
+      waiting << channel;
+    } else if (answer->second.ok()) {
+      told << channel;
+    } else {
+      failed << QStringLiteral("%1 (%2)").arg(channel, answer->second.error());
+    }
+  }
+  QStringList lines;
+  if (!told.isEmpty()) lines << QStringLiteral("Told: ") + told.join(QStringLiteral(", "));
+  if (!failed.isEmpty()) lines << QStringLiteral("Failed: ") + failed.join(QStringLiteral(", "));
+  if (!waiting.isEmpty()) lines << QStringLiteral("Waiting for: ") + waiting.join(QStringLiteral(", "));
+  return lines.join(u'\n');
 }
 
 }  // namespace nephelon

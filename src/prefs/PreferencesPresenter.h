@@ -13,8 +13,10 @@
 //   - the sources editor: one Sources row of the primary database at a
 //     time, through its own Source;
 //   - the exports list (FavouriteExports), which the cycle reads as well;
+//   - the alarm rules' editor: a rule is parsed before it is kept, and
+//     numbers are kept as the alarm command keeps them;
 //   - the dialog's buttons: file choices, a new primary database, the test
-//     mail, and the check run by OK.
+//     mail, the test alarm's answers, and the check run by OK.
 // Messages go through the Env's user interface; a request for the focus is
 // the focusRequested signal, made only while the dialog is shown.
 //
@@ -28,8 +30,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
+#include <map>
 
 namespace nephelon {
 
@@ -50,6 +54,7 @@ class PreferencesPresenter : public QObject, private SettingsMapper::LoadListene
     RssFile,
     DataSourceId,
     LogMultiplier,
+    AlarmLog,  // alarms().log
   };
   Q_ENUM(Field)
 
@@ -193,6 +198,28 @@ class PreferencesPresenter : public QObject, private SettingsMapper::LoadListene
   // an information box (send reports its own failures).
   bool sendTestMail(const MailFunction& send);
 
+  // --- The alarm rules ------------------------------------------------
+  // Each refuses a text that does not parse with the parser's reason and
+  // then keeps the rules as they were. A rule added takes the number after
+  // the highest (1 for the first); an edited one keeps its number.
+  [[nodiscard]] Status addAlarmRule(const QString& text);
+  [[nodiscard]] Status editAlarmRule(int number, const QString& text);
+  // Removing leaves every other rule's number as it is.
+  void removeAlarmRule(int number);
+
+  // The alarms' Test. A channel answers once, at once or later from the
+  // event loop: with success when it told the test alarm, else why not.
+  using AlarmTestAnswer = std::function<void(const QString& channel, const Status& told)>;
+  // Tells a test alarm through every channel the run has that the settings
+  // turn on, with the settings as they stand; gives those channels' names.
+  using AlarmTester = std::function<QStringList(const AlarmTestAnswer& answer)>;
+  // Runs tester; answers of an earlier test that come late are dropped.
+  void testAlarms(const AlarmTester& tester);
+  // What the last test came to: "Told: ...", "Failed: CHANNEL (why)" and
+  // "Waiting for: ..." lines for the channels that were, that failed and
+  // that have not answered yet; empty before a test.
+  [[nodiscard]] QString alarmTestText() const;
+
  signals:
   // Some state changed (a widget bound to it should show the new value).
   void changed();
@@ -249,6 +276,11 @@ class PreferencesPresenter : public QObject, private SettingsMapper::LoadListene
   bool sourceSaveEnabled_ = false;
   bool previousSourceEnabled_ = false;
   FavouriteExports exports_;
+
+  // The running alarm test: its number, its channels and their answers.
+  int alarmTest_ = 0;
+  QStringList alarmTestChannels_;
+  std::map<QString, Status> alarmTestAnswers_;
 };
 
 }  // namespace nephelon

@@ -1,5 +1,8 @@
 #include "prefs/Settings.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace nephelon {
 
 qint16 DataSettings::intervalMinutes() const {
@@ -23,6 +26,12 @@ const TraceBand& TraceSettings::ofGroup(int bandwidthGroup) const {
     default:
       return none;
   }
+}
+
+QString Settings::alarmLogPath() const { return alarms_.log.isEmpty() ? defaultAlarmLogPath() : alarms_.log; }
+
+QString Settings::defaultAlarmLogPath() const {
+  return QFileInfo(misc_.errorLog).absoluteDir().filePath(QStringLiteral("AlarmLog.txt"));
 }
 
 }  // namespace nephelon

@@ -192,6 +192,10 @@ class Settings {
   [[nodiscard]] ReportSettings& reports() { return reports_; }
   [[nodiscard]] const AlarmSettings& alarms() const { return alarms_; }
   [[nodiscard]] AlarmSettings& alarms() { return alarms_; }
+  // The alarm log: [Alarms] AlarmLog, else the default, AlarmLog.txt in
+  // the error log's folder (the preferences show it while AlarmLog is empty).
+  [[nodiscard]] QString alarmLogPath() const;
+  [[nodiscard]] QString defaultAlarmLogPath() const;
 
   friend bool operator==(const Settings&, const Settings&) = default;
 

@@ -22,19 +22,34 @@ QString DesktopAlarmNotifier::text(const AlarmEvent& event) {
   return event.on ? text : QStringLiteral("Alarm cleared: ") + text;
 }
 
-void DesktopAlarmNotifier::alarmChanged(const AlarmEvent& event) {
-  if (tray_.available() && tray_.icon() != nullptr) {
-    tray_.icon()->showMessage(title(), text(event), event.on ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information,
-                              kTrayMessageMs);
-    return;
-  }
-  notifyOverBus(event);
+bool DesktopAlarmNotifier::showOnTray(const AlarmEvent& event) const {
+  if (!tray_.available() || tray_.icon() == nullptr) return false;
+  tray_.icon()->showMessage(title(), text(event), event.on ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information,
+                            kTrayMessageMs);
+  return true;
 }
 
-void DesktopAlarmNotifier::notifyOverBus(const AlarmEvent& event) {
+void DesktopAlarmNotifier::alarmChanged(const AlarmEvent& event) {
+  if (!showOnTray(event)) notifyOverBus(event);
+}
+
+void DesktopAlarmNotifier::test(const AlarmEvent& event, std::function<void(const Status&)> done) {
+  if (showOnTray(event)) {
+    done(success());
+    return;
+  }
+  notifyOverBus(event, std::move(done));
+}
+
+void DesktopAlarmNotifier::notifyOverBus(const AlarmEvent& event, std::function<void(const Status&)> done) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
-    failed(QStringLiteral("there is no session bus (%1)").arg(bus.lastError().message()));
+    const QString why = QStringLiteral("there is no session bus (%1)").arg(bus.lastError().message());
+    if (done) {
+      done(Error(ErrorKind::NotFound, why));
+    } else {
+      failed(why);
+    }
     return;
   }
   const Key key{event.rule, event.source, event.text};
@@ -50,20 +65,27 @@ void DesktopAlarmNotifier::notifyOverBus(const AlarmEvent& event) {
        << QStringList() << hints << qint32(-1);
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kBusTimeoutMs), this);
   const bool on = event.on;
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key, on](QDBusPendingCallWatcher* done) {
-    done->deleteLater();
-    const QDBusPendingReply<quint32> reply = *done;
-    if (reply.isError()) {
-      failed(reply.error().message());
-      return;
-    }
-    reported_ = false;
-    if (on) {
-      shown_[key] = reply.value();
-    } else {
-      shown_.erase(key);
-    }
-  });
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, key, on, done = std::move(done)](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            const QDBusPendingReply<quint32> reply = *finished;
+            // A test's notification is no alarm's: it neither clears the
+            // report nor is replaced by a clear.
+            if (done) {
+              done(reply.isError() ? Status(Error(ErrorKind::Peer, reply.error().message())) : success());
+              return;
+            }
+            if (reply.isError()) {
+              failed(reply.error().message());
+              return;
+            }
+            reported_ = false;
+            if (on) {
+              shown_[key] = reply.value();
+            } else {
+              shown_.erase(key);
+            }
+          });
 }
 
 void DesktopAlarmNotifier::failed(const QString& why) {

@@ -15,9 +15,11 @@
 
 #include "alarm/AlarmEvent.h"
 #include "core/Env.h"
+#include "core/Result.h"
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -35,13 +37,20 @@ class DesktopAlarmNotifier final : public QObject, public AlarmListener {
   DesktopAlarmNotifier(const Env& env, const SystemTray& tray, QObject* parent = nullptr);
 
   void alarmChanged(const AlarmEvent& event) override;
+  // Shows event as alarmChanged does and hands done whether it got there (at
+  // once for the tray, when the bus answers for a notification), reporting
+  // nothing: the preferences' test alarm says it itself.
+  void test(const AlarmEvent& event, std::function<void(const Status&)> done);
 
   [[nodiscard]] static QString title() { return QStringLiteral("Nephelon Alarm"); }
   [[nodiscard]] static QString text(const AlarmEvent& event);
 
  private:
   using Key = std::tuple<int, QString, QString>;  // rule, source, text: one alarm
-  void notifyOverBus(const AlarmEvent& event);
+  // Shows event as the tray's message, where there is a tray.
+  bool showOnTray(const AlarmEvent& event) const;
+  // done, when given, takes the outcome in place of the report.
+  void notifyOverBus(const AlarmEvent& event, std::function<void(const Status&)> done = {});
   void failed(const QString& why);
 
   const Env& env_;

@@ -48,6 +48,7 @@ void ProgramDialogs::showPreferences() {
       env_, preferences_,
       [this](const QString& subject, const QString& message) { return reporter_.sendMail(subject, message); }, parent_);
   dialog.setMqttTester([](const MqttSettings& mqtt) { return testMqttConnection(mqtt, kMqttTestTimeoutMs); });
+  if (testAlarms_) dialog.setAlarmTester(testAlarms_);
   dialog.exec();
 }
 

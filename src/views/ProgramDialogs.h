@@ -3,6 +3,7 @@
 // the window: the preferences over the program's presenter, the remote
 // data client, the day diary, the trace editor and the about box.
 
+#include "prefs/PreferencesPresenter.h"
 #include "views/WindowDialogs.h"
 
 #include <QPointer>
@@ -13,7 +14,6 @@ namespace nephelon {
 
 class Env;
 class ErrorReporter;
-class PreferencesPresenter;
 class Settings;
 class SettingsStore;
 
@@ -29,6 +29,9 @@ class ProgramDialogs final : public WindowDialogs {
 
   // The window the dialogs are modal over.
   void setParentWidget(QWidget* parent) { parent_ = parent; }
+  // The run's alarm channels for the preferences' test alarm; without them
+  // its Test is greyed.
+  void setAlarmTester(PreferencesPresenter::AlarmTester tester) { testAlarms_ = std::move(tester); }
 
   [[nodiscard]] std::optional<TraceChoice> editTrace(int nextTraceNumber) override;
   void showAbout() override;
@@ -45,6 +48,7 @@ class ProgramDialogs final : public WindowDialogs {
   SettingsStore& store_;
   ErrorReporter& reporter_;
   QPointer<QWidget> parent_;
+  PreferencesPresenter::AlarmTester testAlarms_;
   // The trace editor keeps its lists and choices between uses.
   QPointer<TraceEditorDialog> traceEditor_;
 };

@@ -156,6 +156,7 @@ TEST_F(CommandLine, WithoutACommandTheWindowOpensOnTheSettingsGiven) {
                                 QStringLiteral("preferences-4-auto-refresh.png"),
                                 QStringLiteral("preferences-5-error-log.png"),
                                 QStringLiteral("preferences-6-mqtt.png"),
+                                QStringLiteral("preferences-7-alarms.png"),
                                 QStringLiteral("remote-data.png"),
                                 QStringLiteral("trace-editor.png")};
   ASSERT_EQ(pictures, expected);

@@ -5,6 +5,7 @@
 // alarm raised or cleared, and a source's alarms that are on, retained.
 #include "mqtt/MqttPublisher.h"
 
+#include "cli/MqttCommand.h"
 #include "mqtt/MqttBroker.h"
 #include "mqtt/MqttSubscriber.h"
 #include "support/StationFile.h"
@@ -240,6 +241,63 @@ TEST(MqttPublisher, PublishesEachAlarmAndKeepsTheSourcesAlarmsThatAreOn) {
   EXPECT_FALSE(late.waitFor("nephelon/back_garden/alarm", 500).has_value());
   publisher.finish(5000);
   EXPECT_TRUE(t.errors.reports.empty()) << t.errors.reports.front().toStdString();
+}
+
+// The preferences' test alarm through a run's publisher: raised and at
+// once cleared, so that none stays on, and answered once the broker took
+// it; a broker away is answered with why when the wait is over.
+TEST(MqttPublisher, TheTestAlarmIsRaisedClearedAndAnsweredOnceTheBrokerTookIt) {
+  int argc = 1;
+  char name[] = "mqtt_publisher_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  testing::TestEnv t;
+  MqttBroker broker(t.dir.path());
+  ASSERT_TRUE(broker.start()) << broker.log().toStdString();
+  MqttSubscriber watcher;
+  ASSERT_TRUE(watcher.follow(broker.port()));
+  const AlarmEvent test{0,
+                        QStringLiteral("Nephelon"),
+                        QStringLiteral("test alarm"),
+                        true,
+                        std::nullopt,
+                        QStringLiteral("2026-12-18T12:00:00")};
+
+  Settings settings;
+  settings.mqtt().host = QStringLiteral("127.0.0.1");
+  settings.mqtt().port = broker.port();
+  const SourceCollection none;
+  MqttPublisher publisher(t.env, settings);
+  ASSERT_TRUE(publisher.start(none));
+  ASSERT_TRUE(spin([&] { return watcher.waitFor("nephelon/status", 0).has_value(); }));
+  std::optional<Status> told;
+  tellTestAlarmOverMqtt(
+      publisher, test, [&](const Status& s) { told = s; }, 5000);
+  ASSERT_TRUE(spin([&] { return told.has_value(); }));
+  EXPECT_TRUE(told->ok()) << told->error().toStdString();
+  std::size_t at = 0;
+  const auto raised = watcher.waitFor("nephelon/nephelon/alarm", 5000, 0, &at);
+  const auto cleared = watcher.waitFor("nephelon/nephelon/alarm", 5000, at + 1);
+  EXPECT_EQ(objectOf(raised).value(u"state").toString(), u"on");
+  EXPECT_EQ(objectOf(raised).value(u"text").toString(), u"test alarm");
+  EXPECT_EQ(objectOf(cleared).value(u"state").toString(), u"off");
+  MqttSubscriber late;
+  ASSERT_TRUE(late.follow(broker.port()));
+  EXPECT_EQ(objectOf(late.waitFor("nephelon/nephelon/alarms", 5000)).value(u"state").toString(), u"off");
+  publisher.finish(5000);
+
+  Settings away = settings;
+  away.mqtt().port = testing::freeLoopbackPort();
+  MqttPublisher lost(t.env, away);
+  ASSERT_TRUE(lost.start(none));
+  told.reset();
+  tellTestAlarmOverMqtt(
+      lost, test, [&](const Status& s) { told = s; }, 1000);
+  ASSERT_TRUE(spin([&] { return told.has_value(); }));
+  ASSERT_FALSE(told->ok());
+  EXPECT_EQ(told->error(),
+            QStringLiteral("the broker did not take it within 1 s; it is sent once the broker is reached"));
+  lost.finish(0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "SmtpSink.h"
 #include "app/CurlMailer.h"
 #include "app/ErrorReporter.h"
+#include "cli/AlarmTest.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 #include "db/SqlText.h"
@@ -34,6 +35,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -683,6 +685,167 @@ TEST_F(TestMailTest, AFailingServerShowsTheMailErrorWithoutThePassword) {
   ASSERT_EQ(t.ui.messages.size(), 1u);
   EXPECT_EQ(t.ui.messages[0].title, QStringLiteral("Mail Error"));
   EXPECT_FALSE(t.ui.messages[0].text.contains(wrong)) << t.ui.messages[0].text.toStdString();
+}
+
+// --- Alarms --------------------------------------------------------------
+
+class AlarmsTabTest : public TestMailTest {
+ protected:
+  QStringList listed() const {
+    QStringList texts;
+    auto* list = w<QListWidget>(QStringLiteral("lstAlarms"));
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    return texts;
+  }
+  // Clicks button, which opens the rule's dialog, where each step in turn
+  // is done once the dialog shows (and events have run).
+  void inRuleDialog(const QString& button, std::vector<std::function<void(QDialog&)>> steps) {
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+      auto* rule = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(rule, nullptr);
+      opened = true;
+      for (const auto& step : steps) step(*rule);
+      if (rule->isVisible()) rule->reject();
+    });
+    click(button);
+    EXPECT_TRUE(opened) << button.toStdString();
+  }
+  static void typeRule(QDialog& rule, const QString& text) {
+    auto* edit = testing::namedChild<QLineEdit>(rule, QStringLiteral("txtRule"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    keys(edit, text);
+  }
+  static void pressOk(QDialog& rule) {
+    QTest::mouseClick(testing::namedChild<QPushButton>(rule, QStringLiteral("cmdRuleOk")), Qt::LeftButton);
+  }
+  void choose(int row) const {
+    auto* list = w<QListWidget>(QStringLiteral("lstAlarms"));
+    turnTo(list);
+    list->setCurrentRow(row);
+  }
+};
+
+// The rules are listed as AlarmN; Add… refuses a rule that does not parse in
+// its own dialog, with the parser's reason, and takes the number after the
+// highest; Remove leaves the other numbers; Edit… keeps the number. The
+// boxes and texts edit the other keys, the log showing its default while
+// empty, and OK saves them.
+TEST_F(AlarmsTabTest, TheRulesAndKeysAreEditedAndSaved) {
+  const QString errorLog = t.path(QStringLiteral("logs/ErrorLog.txt"));
+  start("[Misc]\nErrorLog=" + errorLog.toUtf8() +
+        "\n[Alarms]\nAlarm1=Windspeed above 30\nAlarm3=Barometer below 990\n");
+  EXPECT_EQ(listed(),
+            QStringList({QStringLiteral("Alarm1: Windspeed above 30"), QStringLiteral("Alarm3: Barometer below 990")}));
+  EXPECT_FALSE(w<QPushButton>(QStringLiteral("cmdAlarmEdit"))->isEnabled());
+  EXPECT_FALSE(w<QPushButton>(QStringLiteral("cmdAlarmRemove"))->isEnabled());
+
+  QString refused;
+  bool stayedOpen = false;
+  inRuleDialog(QStringLiteral("cmdAlarmAdd"),
+               {
+                   [](QDialog& d) { typeRule(d, QStringLiteral("Temprature Out above 30")); },
+                   pressOk,
+                   [&](QDialog& d) {
+                     stayedOpen = d.isVisible();
+                     auto* why = testing::namedChild<QLabel>(d, QStringLiteral("lblRuleRefused"));
+                     if (why->isVisible()) refused = why->text();
+                   },
+                   [](QDialog& d) { typeRule(d, QStringLiteral("Temperature Out below 0")); },
+                   pressOk,
+               });
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(refused, QStringLiteral("Invalid alarm rule (no data type is called \"Temprature Out\")"));
+  EXPECT_EQ(listed().last(), QStringLiteral("Alarm4: Temperature Out below 0"));
+
+  choose(1);
+  click(QStringLiteral("cmdAlarmRemove"));
+  EXPECT_EQ(listed(), QStringList({QStringLiteral("Alarm1: Windspeed above 30"),
+                                   QStringLiteral("Alarm4: Temperature Out below 0")}));
+  choose(1);
+  QString shown;
+  inRuleDialog(QStringLiteral("cmdAlarmEdit"),
+               {[&](QDialog& d) { shown = testing::namedChild<QLineEdit>(d, QStringLiteral("txtRule"))->text(); },
+                [](QDialog& d) { typeRule(d, QStringLiteral("Temperature Out below -5 for Garden")); }, pressOk});
+  EXPECT_EQ(shown, QStringLiteral("Temperature Out below 0"));
+  EXPECT_EQ(listed().last(), QStringLiteral("Alarm4: Temperature Out below -5 for Garden"));
+
+  EXPECT_EQ(w<QLineEdit>(QStringLiteral("txtAlarmLog"))->placeholderText(),
+            t.path(QStringLiteral("logs/AlarmLog.txt")));
+  click(QStringLiteral("chkAlarmSilent"));
+  click(QStringLiteral("chkAlarmMail"));
+  auto* to = w<QLineEdit>(QStringLiteral("txtAlarmTo"));
+  to->setFocus();
+  keys(to, QStringLiteral("me@home"));
+  nextNewFile = t.path(QStringLiteral("alarms"));
+  click(QStringLiteral("cmdAlarmLog"));
+  EXPECT_EQ(newFileFilters.last(), QStringLiteral("Alarm Log File (eg. *.txt)|*.txt"));
+  EXPECT_EQ(w<QLineEdit>(QStringLiteral("txtAlarmLog"))->text(), t.path(QStringLiteral("alarms.txt")));
+
+  click(QStringLiteral("cmd_0"));
+  EXPECT_FALSE(dialog->isVisible());
+  SettingsStore again(confPath);
+  const auto key = [&](const char* name) {
+    return again.read(QStringLiteral("Alarms"), QString::fromLatin1(name), {});
+  };
+  EXPECT_EQ(key("Alarm1"), QStringLiteral("Windspeed above 30"));
+  EXPECT_EQ(key("Alarm3"), QString());
+  EXPECT_EQ(key("Alarm4"), QStringLiteral("Temperature Out below -5 for Garden"));
+  EXPECT_EQ(key("Silent"), QStringLiteral("0"));
+  EXPECT_EQ(key("AlarmMail"), QStringLiteral("1"));
+  EXPECT_EQ(key("AlarmTo"), QStringLiteral("me@home"));
+  EXPECT_EQ(key("AlarmLog"), t.path(QStringLiteral("alarms.txt")));
+}
+
+// Test tells a test alarm through the run's channels with the settings as
+// they stand, saved or not: the alarm log (a real file), the mail (a real
+// server on loopback) and a channel that answers later, whose failure is
+// named in the tab and in no box.
+TEST_F(AlarmsTabTest, TestTellsEachChannelAndNamesTheOneThatFailed) {
+  testing::SmtpSink sink(QStringLiteral("station"), QStringLiteral("secret"));
+  ASSERT_NE(sink.port(), 0) << sink.error().toStdString();
+  start();
+  AlarmLog log(t.env, settings);
+  AlarmMail alarmMail(t.env, settings, mailer);
+  AlarmTest test(t.env, settings, log, alarmMail);
+  AlarmEvent seen;
+  AlarmTest::Answer desktop;
+  test.addChannel(QStringLiteral("desktop"), [&](const AlarmEvent& e, AlarmTest::Answer answer) {
+    seen = e;
+    desktop = std::move(answer);
+  });
+  EXPECT_FALSE(w<QPushButton>(QStringLiteral("cmdAlarmTest"))->isEnabled());
+  dialog->setAlarmTester([&](const PreferencesPresenter::AlarmTestAnswer& answer) { return test.run(answer); });
+
+  typeMailSettings(sink, QStringLiteral("secret"));
+  auto* logFile = w<QLineEdit>(QStringLiteral("txtAlarmLog"));
+  turnTo(logFile);
+  logFile->setFocus();
+  keys(logFile, t.path(QStringLiteral("alarms.txt")));
+  click(QStringLiteral("chkAlarmMail"));
+  t.errors.reports.clear();
+  click(QStringLiteral("cmdAlarmTest"));
+
+  auto* said = w<QLabel>(QStringLiteral("lblAlarmTest"));
+  EXPECT_EQ(said->text(), QStringLiteral("Told: alarm log, mail\nWaiting for: desktop"));
+  ASSERT_TRUE(desktop);
+  EXPECT_TRUE(seen.on);
+  EXPECT_EQ(seen.source, QStringLiteral("Nephelon"));
+  EXPECT_EQ(seen.text, QStringLiteral("test alarm"));
+  desktop(Error(ErrorKind::NotFound, QStringLiteral("there is no session bus")));
+  EXPECT_EQ(said->text(), QStringLiteral("Told: alarm log, mail\nFailed: desktop (there is no session bus)"));
+
+  QFile written(t.path(QStringLiteral("alarms.txt")));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), QByteArray("18-Dec-2026 12:00:00 Alarm: Nephelon: test alarm\r\n"));
+  const auto got = sink.messages();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]["subject"].toString(), QStringLiteral("Nephelon Alarm: Nephelon: test alarm"));
+  EXPECT_TRUE(t.errors.reports.empty());
+  EXPECT_TRUE(t.ui.messages.empty());
+  // Nothing was saved by the test.
+  EXPECT_EQ(fileBytes(), QByteArray("[Data]\nDatabase=") + QFile::encodeName(dbPath) + "\n");
 }
 
 }  // namespace

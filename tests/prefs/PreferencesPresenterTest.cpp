@@ -877,3 +877,127 @@ TEST_F(PreferencesPresenterTest, BandLimitsAreShownAndTypedInTheChosenUnits) {
 
 }  // namespace
 }  // namespace nephelon
+
+namespace nephelon {
+namespace {
+
+// --- The alarm rules -----------------------------------------------------
+
+// The rules and keys of [Alarms] as the Alarms tab edits them, saved and
+// loaded again at the next start: removing leaves the other numbers (and an
+// empty key), adding takes the number after the highest, editing keeps it.
+TEST_F(PreferencesPresenterTest, AlarmRulesAndKeysAreSavedAndComeBackAtTheNextStart) {
+  struct Case {
+    const char* name;
+    QByteArray ini;
+    std::function<void(PreferencesPresenter&)> edit;
+    QStringList rules;  // AlarmN=RULE, as the next start loads them
+    QByteArray lines;   // in the file
+  };
+  const QByteArray three = "[Alarms]\nAlarm1=Windspeed above 30\nAlarm2=Barometer below 990\nAlarm3=Rain 1hr above 5\n";
+  const auto ok = [](const Status& s) { ASSERT_TRUE(s.ok()) << s.error().toStdString(); };
+  const Case cases[] = {
+      {"first rules",
+       "",
+       [&](P& p) {
+         ok(p.addAlarmRule(QStringLiteral(" Temperature Out above 30 clear at 28 for Garden ")));
+         ok(p.addAlarmRule(QStringLiteral("windspeed above 30")));
+       },
+       {QStringLiteral("Alarm1=Temperature Out above 30 clear at 28 for Garden"),
+        QStringLiteral("Alarm2=windspeed above 30")},
+       "Alarm1=Temperature Out above 30 clear at 28 for Garden\nAlarm2=windspeed above 30\n"},
+      {"remove the middle one, then add",
+       three,
+       [&](P& p) {
+         p.removeAlarmRule(2);
+         ok(p.addAlarmRule(QStringLiteral("Temperature Out below 0")));
+       },
+       {QStringLiteral("Alarm1=Windspeed above 30"), QStringLiteral("Alarm3=Rain 1hr above 5"),
+        QStringLiteral("Alarm4=Temperature Out below 0")},
+       "Alarm2=\n"},
+      {"edit keeps the number",
+       three,
+       [&](P& p) { ok(p.editAlarmRule(2, QStringLiteral("Barometer below 985 clear at 990"))); },
+       {QStringLiteral("Alarm1=Windspeed above 30"), QStringLiteral("Alarm2=Barometer below 985 clear at 990"),
+        QStringLiteral("Alarm3=Rain 1hr above 5")},
+       "Alarm2=Barometer below 985 clear at 990\n"},
+      {"the channels' keys",
+       "",
+       [](P& p) {
+         p.editSettings([](Settings& s) {
+           s.alarms().silent = false;
+           s.alarms().log = QStringLiteral("/var/log/alarms.txt");
+           s.alarms().mail = true;
+           s.alarms().to = QStringLiteral("me@home; you@home");
+         });
+       },
+       {},
+       "Silent=0\nAlarmLog=/var/log/alarms.txt\nAlarmMail=1\nAlarmTo=me@home; you@home\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeIni(c.ini);
+    PreferencesPresenter& p = start();
+    ASSERT_TRUE(p.loadSettings());
+    c.edit(p);
+    ASSERT_TRUE(p.saveSettings());
+    EXPECT_TRUE(fileText().contains(c.lines)) << fileText().toStdString();
+
+    ASSERT_TRUE(start().loadSettings());
+    QStringList loaded;
+    for (const AlarmRule& r : settings.alarms().rules)
+      loaded << QStringLiteral("Alarm%1=%2").arg(r.number).arg(r.written);
+    EXPECT_EQ(loaded, c.rules) << loaded.join(u'|').toStdString();
+    if (c.rules.empty()) {
+      EXPECT_FALSE(settings.alarms().silent);
+      EXPECT_EQ(settings.alarms().log, QStringLiteral("/var/log/alarms.txt"));
+      EXPECT_TRUE(settings.alarms().mail);
+      EXPECT_EQ(settings.alarms().to, QStringLiteral("me@home; you@home"));
+    }
+  }
+}
+
+// A rule that does not parse is refused with the parser's reason, by add
+// and by edit, and the rules stay as they were.
+TEST_F(PreferencesPresenterTest, ARuleThatDoesNotParseIsRefusedWithItsReason) {
+  writeIni("[Alarms]\nAlarm1=Windspeed above 30\n");
+  PreferencesPresenter& p = start();
+  ASSERT_TRUE(p.loadSettings());
+  const AlarmSettings before = settings.alarms();
+  for (const char* text : {"Temprature Out above 30", "Windspeed over 30", "Windspeed above 30 clear at 35",
+                           "Wind Direction above 3", "Windspeed above lots"}) {
+    SCOPED_TRACE(text);
+    const QString rule = QString::fromLatin1(text);
+    const Status added = p.addAlarmRule(rule);
+    const Status edited = p.editAlarmRule(1, rule);
+    ASSERT_FALSE(added.ok());
+    ASSERT_FALSE(edited.ok());
+    EXPECT_EQ(added.error(), parseAlarmRule(rule).error());
+    EXPECT_EQ(edited.error(), parseAlarmRule(rule).error());
+    EXPECT_TRUE(settings.alarms() == before);
+  }
+}
+
+// The test alarm's answers: told, failed with why, and those still to come;
+// a late answer of an earlier test is dropped.
+TEST_F(PreferencesPresenterTest, TheAlarmTestSaysWhichChannelsWereToldAndWhichFailed) {
+  PreferencesPresenter& p = start();
+  EXPECT_EQ(p.alarmTestText(), QString());
+  P::AlarmTestAnswer late;
+  p.testAlarms([&](const P::AlarmTestAnswer& answer) {
+    answer(QStringLiteral("alarm log"), success());
+    answer(QStringLiteral("mail"), Error(ErrorKind::Io, QStringLiteral("server away")));
+    late = answer;
+    return QStringList{QStringLiteral("alarm log"), QStringLiteral("mail"), QStringLiteral("desktop")};
+  });
+  EXPECT_EQ(p.alarmTestText(), QStringLiteral("Told: alarm log\nFailed: mail (server away)\nWaiting for: desktop"));
+  late(QStringLiteral("desktop"), success());
+  EXPECT_EQ(p.alarmTestText(), QStringLiteral("Told: alarm log, desktop\nFailed: mail (server away)"));
+
+  p.testAlarms([](const P::AlarmTestAnswer&) { return QStringList{QStringLiteral("alarm log")}; });
+  late(QStringLiteral("alarm log"), success());
+  EXPECT_EQ(p.alarmTestText(), QStringLiteral("Waiting for: alarm log"));
+}
+
+}  // namespace
+}  // namespace nephelon

@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
               "[Data]\nDatabase=" + QFile::encodeName(db) +
                   "\nGraphic=/srv/www/images\nAutoRefresh=1\nAutoGraph=1\nAutoPicture=1\n"
                   "[Misc]\nRSSFile=/home/me/template.xml\nErrorSMTP=mail.example.org\n"
-                  "ErrorUser=station\nErrorFrom=station@example.org\nErrorTo=me@example.org\n");
+                  "ErrorUser=station\nErrorFrom=station@example.org\nErrorTo=me@example.org\n"
+                  "[Alarms]\nAlarm1=Temperature Out below 0\nAlarm2=Windspeed above 30 clear at 25 for Garden\n"
+                  "Alarm4=Barometer below 990 clear at 995\nAlarmMail=1\n");
   SettingsStore store(t.path(QStringLiteral("Nephelon.conf")));
   Settings settings;
   SettingsMapper mapper(t.env, store);

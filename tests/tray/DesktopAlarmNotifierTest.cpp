@@ -175,6 +175,29 @@ TEST_F(DesktopAlarmNotifierTest, WithoutATrayEachAlarmIsANotificationOnTheBus) {
   EXPECT_EQ(t.errors.reports.size(), 2u);
 }
 
+// The preferences' test alarm: answered with whether the bus took it (the
+// server's refusal named), and never reported.
+TEST_F(DesktopAlarmNotifierTest, ATestAlarmIsAnsweredWithTheOutcomeAndNotReported) {
+  testing::TestEnv t;
+  SystemTray tray(false, nullptr);
+  DesktopAlarmNotifier notifier(t.env, tray);
+  for (const bool refuse : {true, false}) {
+    SCOPED_TRACE(refuse);
+    server_->refuse = refuse;
+    const std::size_t before = server_->received().size();
+    std::optional<Status> told;
+    notifier.test(alarm(0, "test alarm", true, std::nullopt), [&](const Status& s) { told = s; });
+    ASSERT_TRUE(answered(notifier));
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->ok(), !refuse);
+    if (refuse) EXPECT_EQ(told->error(), QStringLiteral("notifications are off"));
+    EXPECT_EQ(server_->received().size(), before + (refuse ? 0 : 1));
+  }
+  server_->refuse = false;
+  EXPECT_EQ(server_->received().back().body, QStringLiteral("Garden: test alarm"));
+  EXPECT_TRUE(t.errors.reports.empty());
+}
+
 TEST_F(DesktopAlarmNotifierTest, WithATrayItIsTheTraysMessageAndNothingGoesOverTheBus) {
   testing::TestEnv t;
   SystemTray tray(true, nullptr);
