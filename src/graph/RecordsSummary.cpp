@@ -30,7 +30,17 @@ void RecordsSummary::setUnits(const ShownUnits& units) {
 bool RecordsSummary::readRecords(const SourceCollection& sources, std::optional<qint32> sourceID) {
   if (!sourceID) return false;
   const Source* source = sources.find(*sourceID);
-  if (source == nullptr || source->sourceDatabase.isEmpty()) return false;
+  if (source == nullptr) return false;
+  if (source->sourceDatabase.isEmpty()) {
+    // Another source's records must not stay on show as if they were its.
+    records_.clear();
+    report_.clear();
+    reportPeriod_ = period_;
+    noDatabase_ = source->sourceName;
+    emit changed();
+    return false;
+  }
+  noDatabase_.clear();
   std::vector<StationRecord> read;
   QString report;
   const RecordsPeriod period = period_;
@@ -73,6 +83,10 @@ std::vector<RecordRow> RecordsSummary::rows() const {
 }
 
 QString RecordsSummary::reportShown() const {
+  if (!noDatabase_.isEmpty()) {
+    return QStringLiteral("The source \"%1\" has no weather database of its own, so it has no records.")
+        .arg(noDatabase_);
+  }
   if (reportPeriod_.kind == RecordsPeriod::Kind::All)
     return QStringLiteral("Choose a year or a month for its climate report.");
   return report_;

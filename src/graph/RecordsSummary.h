@@ -57,9 +57,10 @@ class RecordsSummary final : public QObject {
   void setBuildProgress(std::function<void(int, int)> progress) { buildProgress_ = std::move(progress); }
 
   // Reads the records and the report of the period for the source whose
-  // key is sourceID. Without a source selected, or for a source without a
-  // database, nothing happens and false is returned; false too after a
-  // reported failure.
+  // key is sourceID. Without a source selected nothing happens and false is
+  // returned. A source without a weather database of its own shows nothing
+  // and says so in the report's pane (false, nothing reported); false too
+  // after a reported failure.
   [[nodiscard]] bool readRecords(const SourceCollection& sources, std::optional<qint32> sourceID);
 
   // The records of the last read, in their print order, in stored units.
@@ -71,8 +72,8 @@ class RecordsSummary final : public QObject {
   // The climate report of the last read; empty for every reading and after
   // a failure.
   [[nodiscard]] const QString& report() const { return report_; }
-  // What the report's pane shows: the report, or for every reading why
-  // there is none.
+  // What the report's pane shows: the report, or why there is none (every
+  // reading, a source without a weather database).
   [[nodiscard]] QString reportShown() const;
   // A name to propose for the report's file: climate-report-2004-03.txt.
   [[nodiscard]] QString reportFileName() const;
@@ -91,6 +92,7 @@ class RecordsSummary final : public QObject {
   std::vector<StationRecord> records_;
   QString report_;
   RecordsPeriod reportPeriod_;  // the period report_ is of
+  QString noDatabase_;          // the source of the last read, when it had no database
   std::function<void(int, int)> buildProgress_;
 };
 

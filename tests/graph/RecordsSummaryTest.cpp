@@ -41,6 +41,21 @@ TEST_F(RecordsSummaryTest, AReadCountsWhatWasLoggedSinceTheLastOne) {
   EXPECT_EQ(records.rows().front(), (RecordRow{"Highest Temperature Out", "15.5", "2026-12-18 10:00"}));
   EXPECT_TRUE(reports().empty());
 
+  // A source without a weather database of its own shows nothing, not the
+  // last source's records, and says why.
+  Source none;
+  none.sourceID = 6;
+  none.sourceName = QStringLiteral("Roof");
+  sources.add(QStringLiteral("6"), std::move(none));
+  EXPECT_FALSE(records.readRecords(sources, 6));
+  EXPECT_TRUE(records.rows().empty());
+  EXPECT_EQ(records.reportShown(),
+            QStringLiteral("The source \"Roof\" has no weather database of its own, so it has no records."));
+  EXPECT_TRUE(reports().empty());
+  ASSERT_TRUE(records.readRecords(sources, kSourceKey));
+  EXPECT_FALSE(records.rows().empty());
+  EXPECT_TRUE(records.reportShown().startsWith(QStringLiteral("Climate report: Garden\n")));
+
   // A database that cannot be opened is reported and shows nothing.
   Source gone;
   gone.sourceID = 5;
