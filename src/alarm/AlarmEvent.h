@@ -25,6 +25,12 @@ struct AlarmEvent {
   friend bool operator==(const AlarmEvent&, const AlarmEvent&) = default;
 };
 
+// Whether two events are of the same alarm: the same rule number, text and
+// source (a rule renumbered or edited is another alarm).
+[[nodiscard]] inline bool sameAlarm(const AlarmEvent& a, const AlarmEvent& b) {
+  return a.rule == b.rule && a.source == b.source && a.text == b.text;
+}
+
 [[nodiscard]] QJsonObject alarmJson(const AlarmEvent& event);
 // The event of such an object; none when a field is missing or of the wrong
 // kind.

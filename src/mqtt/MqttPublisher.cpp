@@ -14,11 +14,6 @@ namespace {
 
 constexpr int kStopWaitMs = 1000;
 
-// An alarm is the same one while its rule, text and source are.
-bool sameAlarm(const AlarmEvent& a, const AlarmEvent& b) {
-  return a.rule == b.rule && a.source == b.source && a.text == b.text;
-}
-
 }  // namespace
 
 MqttPublisher::MqttPublisher(const Env& env, const Settings& settings, QObject* parent)

@@ -90,11 +90,6 @@ void LiveFeed::watchHistory(const Source& source, Seen& seen) {
 
 namespace {
 
-// An alarm is the same one while its rule, text and source are.
-bool sameAlarm(const AlarmEvent& a, const AlarmEvent& b) {
-  return a.rule == b.rule && a.source == b.source && a.text == b.text;
-}
-
 bool holds(const std::vector<AlarmEvent>& alarms, const AlarmEvent& event) {
   return std::any_of(alarms.begin(), alarms.end(), [&](const AlarmEvent& a) { return sameAlarm(a, event); });
 }

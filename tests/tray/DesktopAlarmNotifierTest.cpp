@@ -190,7 +190,9 @@ TEST_F(DesktopAlarmNotifierTest, ATestAlarmIsAnsweredWithTheOutcomeAndNotReporte
     ASSERT_TRUE(answered(notifier));
     ASSERT_TRUE(told.has_value());
     EXPECT_EQ(told->ok(), !refuse);
-    if (refuse) EXPECT_EQ(told->error(), QStringLiteral("notifications are off"));
+    if (refuse) {
+      EXPECT_EQ(told->error(), QStringLiteral("notifications are off"));
+    }
     EXPECT_EQ(server_->received().size(), before + (refuse ? 0 : 1));
   }
   server_->refuse = false;
