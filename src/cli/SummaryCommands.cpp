@@ -50,15 +50,16 @@ QString valueText(const ChartSeries& series, double value) {
 
 Common checkCommon(RunContext& context, const Arguments& args, const QString& command, const QString& synopsis) {
   if (!args.has(QStringLiteral("--source")))
-    return {usage(command, QStringLiteral("--source is needed"), synopsis), {}};
+    return {usage(command, QStringLiteral("--source is needed"), synopsis), {}, {}};
   const QString out = args.value(QStringLiteral("--out"));
   if (args.has(QStringLiteral("--out")) && !knownPictureFormat(out)) {
-    return {usage(command, QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out), synopsis), {}};
+    return {
+        usage(command, QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out), synopsis), {}, {}};
   }
-  if (context.primaryDatabaseFor(command).isEmpty()) return {kExitFailure, {}};
+  if (context.primaryDatabaseFor(command).isEmpty()) return {kExitFailure, {}, {}};
   const std::optional<ShownUnits> units =
       unitsArgument(args.has(QStringLiteral("--units")), args.value(QStringLiteral("--units")), context.settings());
-  if (!units) return {usage(command, QStringLiteral("--units takes only \"settings\""), synopsis), {}};
+  if (!units) return {usage(command, QStringLiteral("--units takes only \"settings\""), synopsis), {}, {}};
   return {std::nullopt, out, *units};
 }
 

@@ -166,7 +166,7 @@ Status readRows(const RecordSet& r, std::vector<ColumnRead>& columns, SeriesFiel
         columns[k].first = false;
       }
     }
-    SeriesPoint point{0, timeUtf8, 0, 0, std::nullopt, std::nullopt};
+    SeriesPoint point{0, timeUtf8, 0, 0, std::nullopt, std::nullopt, 0, {}};
     const auto rowPart = [&]() -> Status {
       if (!timeRead) return timeRead;
       if (fields.dateRead) {

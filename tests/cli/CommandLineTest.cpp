@@ -218,7 +218,9 @@ TEST_F(CommandLine, OnlyCommandLinesThatDrawLoadTheWidgets) {
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.right(2000).toStdString();
     EXPECT_EQ(r.err.contains(QStringLiteral("file=libQt6Widgets.so")), c.widgets);
     EXPECT_EQ(r.err.contains(QStringLiteral("file=libQt6Network.so")), c.network);
-    if (!c.widgets) EXPECT_FALSE(r.err.contains(QStringLiteral("file=libfontconfig.so")));
+    if (!c.widgets) {
+      EXPECT_FALSE(r.err.contains(QStringLiteral("file=libfontconfig.so")));
+    }
     EXPECT_FALSE(r.err.contains(QStringLiteral("file=libcurl.so")));
     if (c.args.front() == u"--help" || c.args.front() == u"read") {
       EXPECT_FALSE(r.err.contains(QStringLiteral("file=libpq.so")));

@@ -263,7 +263,9 @@ TEST_F(MqttRun, TheTestCommandSaysWhetherTheBrokerTookItsMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     MqttBroker broker(dir, c.broker);
-    if (!c.broker.isEmpty()) ASSERT_TRUE(broker.start()) << broker.log().toStdString();
+    if (!c.broker.isEmpty()) {
+      ASSERT_TRUE(broker.start()) << broker.log().toStdString();
+    }
     config = brokerConfig(broker.port(), c.settings);
     const ProgramRun tested = run({QStringLiteral("mqtt"), QStringLiteral("test"), QStringLiteral("--config"), config});
     EXPECT_EQ(tested.exitCode, c.exitCode) << tested.out.toStdString() << tested.err.toStdString();

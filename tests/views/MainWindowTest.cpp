@@ -1221,7 +1221,9 @@ TEST_F(MainWindowTest, EveryControlIsReachableInASmallWindow) {
   }
   EXPECT_TRUE(reachable(window->statusBar()));
   for (QWidget* w : window->statusBar()->findChildren<QWidget*>()) {
-    if (w->isVisible()) EXPECT_TRUE(reachable(w)) << w->objectName().toStdString();
+    if (w->isVisible()) {
+      EXPECT_TRUE(reachable(w)) << w->objectName().toStdString();
+    }
   }
 }
 
