@@ -5,6 +5,7 @@
 
 #include "tray/DesktopAlarmNotifier.h"
 
+#include "support/PrivateSessionBus.h"
 #include "support/TestEnv.h"
 #include "support/WidgetApplication.h"
 #include "tray/SystemTray.h"
@@ -15,8 +16,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QThread>
 #include <QVariantMap>
 #include <QWidget>
 #include <atomic>
@@ -69,35 +68,12 @@ class DesktopAlarmNotifierTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     testing::widgetApplication();
-    bus_ = new QProcess;
-    bus_->start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-    ASSERT_TRUE(bus_->waitForStarted());
-    while (!bus_->canReadLine()) ASSERT_TRUE(bus_->waitForReadyRead(10000));
-    const QByteArray address = bus_->readLine().trimmed();
-    // Before the first use of the session bus, which keeps what it found.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    serverThread_ = new QThread;
-    serverThread_->start();
     server_ = new FakeNotifications;
-    server_->moveToThread(serverThread_);
-    QDBusConnection served = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("server"));
-    ASSERT_TRUE(served.isConnected());
-    ASSERT_TRUE(served.registerObject(QStringLiteral("/org/freedesktop/Notifications"), server_,
-                                      QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(served.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(bus_.serve(server_, QStringLiteral("/org/freedesktop/Notifications"),
+                           QStringLiteral("org.freedesktop.Notifications")));
   }
 
-  static void TearDownTestSuite() {
-    QDBusConnection::disconnectFromBus(QStringLiteral("server"));
-    serverThread_->quit();
-    serverThread_->wait();
-    delete server_;
-    delete serverThread_;
-    bus_->kill();
-    bus_->waitForFinished();
-    delete bus_;
-  }
+  static void TearDownTestSuite() { bus_.stop(); }
 
   // Runs the events until every notification sent has had its answer handled.
   static bool answered(const DesktopAlarmNotifier& notifier) {
@@ -110,9 +86,8 @@ class DesktopAlarmNotifierTest : public ::testing::Test {
     return notifier.findChildren<QDBusPendingCallWatcher*>().isEmpty();
   }
 
-  static inline QProcess* bus_ = nullptr;
-  static inline QThread* serverThread_ = nullptr;
-  static inline FakeNotifications* server_ = nullptr;
+  static inline testing::PrivateSessionBus bus_;
+  static inline FakeNotifications* server_ = nullptr;  // served by bus_
 };
 
 AlarmEvent alarm(int rule, const char* text, bool on, std::optional<double> value) {

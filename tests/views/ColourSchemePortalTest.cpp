@@ -4,13 +4,13 @@
 
 #include "views/ColourSchemePortal.h"
 
+#include "support/PrivateSessionBus.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace nephelon {
@@ -52,39 +52,15 @@ class ColourSchemePortalTest : public ::testing::Test {
     static char name[] = "colour-scheme-portal-test";
     static char* argv[] = {name, nullptr};
     if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
-    bus_ = new QProcess;
-    bus_->start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-    ASSERT_TRUE(bus_->waitForStarted());
-    while (!bus_->canReadLine()) ASSERT_TRUE(bus_->waitForReadyRead(10000));
-    const QByteArray address = bus_->readLine().trimmed();
-    // Before the first use of the session bus, which keeps what it found.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    portalThread_ = new QThread;
-    portalThread_->start();
     portal_ = new FakePortal;
-    portal_->moveToThread(portalThread_);
-    QDBusConnection served = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("portal"));
-    ASSERT_TRUE(served.isConnected());
-    ASSERT_TRUE(served.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal_,
-                                      QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(served.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    ASSERT_TRUE(bus_.serve(portal_, QStringLiteral("/org/freedesktop/portal/desktop"),
+                           QStringLiteral("org.freedesktop.portal.Desktop")));
   }
 
-  static void TearDownTestSuite() {
-    QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
-    portalThread_->quit();
-    portalThread_->wait();
-    delete portal_;
-    delete portalThread_;
-    bus_->kill();
-    bus_->waitForFinished();
-    delete bus_;
-  }
+  static void TearDownTestSuite() { bus_.stop(); }
 
-  static inline QProcess* bus_ = nullptr;
-  static inline QThread* portalThread_ = nullptr;
-  static inline FakePortal* portal_ = nullptr;
+  static inline testing::PrivateSessionBus bus_;
+  static inline FakePortal* portal_ = nullptr;  // served by bus_
 };
 
 TEST_F(ColourSchemePortalTest, ReadsTheSchemeOrNothing) {
