@@ -13,6 +13,7 @@
 #include "core/Clock.h"
 #include "core/DateTime.h"
 #include "support/BenchEnv.h"
+#include "support/BenchFail.h"
 #include "core/Env.h"
 #include "core/Reading.h"
 #include "db/HistoryLogger.h"
@@ -63,11 +64,7 @@ Stamp stampAt(long long minutes) {
   return s;
 }
 
-void check(int rc, sqlite3* db, const char* what) {
-  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
-  std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-  std::exit(1);
-}
+using nephelon::bench::check;
 
 constexpr const char* kInsert =
     "INSERT INTO History (Pressure, InTemperature, InHumidity, OutTemperature, OutHumidity, Dewpoint,"

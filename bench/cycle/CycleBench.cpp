@@ -30,6 +30,7 @@
 #include "prefs/SettingsMapper.h"
 #include "prefs/SettingsStore.h"
 #include "support/BenchEnv.h"
+#include "support/BenchFail.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,15 +51,8 @@ namespace {
 using namespace nephelon;
 using Timer = std::chrono::steady_clock;
 
-[[noreturn]] void fail(const std::string& why) {
-  std::fprintf(stderr, "cycle_bench: %s\n", why.c_str());
-  std::exit(1);
-}
-
-void check(int rc, sqlite3* db, const char* what) {
-  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
-  fail(std::string(what) + ": " + sqlite3_errmsg(db));
-}
+using nephelon::bench::check;
+using nephelon::bench::fail;
 
 sqlite3* openNative(const QString& path) {
   sqlite3* db = nullptr;

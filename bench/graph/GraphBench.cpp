@@ -32,6 +32,7 @@
 #include "sources/SourceTable.h"
 #include "support/BenchEnv.h"
 #include "support/BenchGraph.h"
+#include "support/BenchFail.h"
 
 #include <QApplication>
 #include <QDate>
@@ -51,15 +52,8 @@ namespace {
 using namespace nephelon;
 using Timer = std::chrono::steady_clock;
 
-[[noreturn]] void fail(const std::string& why) {
-  std::fprintf(stderr, "graph_bench: %s\n", why.c_str());
-  std::exit(1);
-}
-
-void check(int rc, sqlite3* db, const char* what) {
-  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
-  fail(std::string(what) + ": " + sqlite3_errmsg(db));
-}
+using nephelon::bench::check;
+using nephelon::bench::fail;
 
 constexpr int kTraceRows = 105120;  // a year of 5-minute readings
 constexpr int kYearDays = 365;

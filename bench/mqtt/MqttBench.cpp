@@ -18,6 +18,7 @@
 #include "prefs/SettingsMapper.h"
 #include "prefs/SettingsStore.h"
 #include "support/BenchEnv.h"
+#include "support/BenchFail.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,10 +40,7 @@ namespace {
 using namespace nephelon;
 using Timer = std::chrono::steady_clock;
 
-[[noreturn]] void fail(const std::string& why) {
-  std::fprintf(stderr, "mqtt_bench: %s\n", why.c_str());
-  std::exit(1);
-}
+using nephelon::bench::fail;
 
 void addSources(const QString& path, const std::vector<QString>& files) {
   sqlite3* db = nullptr;

@@ -8,6 +8,8 @@
 // Each COMMAND is a program and its arguments; standard output and error
 // go to /dev/null, and a command that exits other than 0 fails the bench.
 
+#include "support/BenchFail.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,10 +30,7 @@ struct Sample {
   long peakKb = 0;
 };
 
-[[noreturn]] void fail(const std::string& why) {
-  std::fprintf(stderr, "startup_bench: %s\n", why.c_str());
-  std::exit(1);
-}
+using nephelon::bench::fail;
 
 double nowMs() {
   timespec t{};

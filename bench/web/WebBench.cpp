@@ -21,6 +21,7 @@
 
 #include "core/Numbers.h"
 #include "db/Schema.h"
+#include "support/BenchFail.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -48,15 +49,8 @@ namespace {
 using namespace nephelon;
 using Timer = std::chrono::steady_clock;
 
-[[noreturn]] void fail(const std::string& why) {
-  std::fprintf(stderr, "web_bench: %s\n", why.c_str());
-  std::exit(1);
-}
-
-void check(int rc, sqlite3* db, const char* what) {
-  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
-  fail(std::string(what) + ": " + sqlite3_errmsg(db));
-}
+using nephelon::bench::check;
+using nephelon::bench::fail;
 
 constexpr int kTraceRows = 105120;  // a year of 5-minute readings
 constexpr int kSources = 10;
