@@ -13,7 +13,7 @@
 namespace nephelon {
 
 QString alarmStatePath(const QString& settingsPath) {
-  const QByteArray key = QDir::cleanPath(QFileInfo(settingsPath).absoluteFilePath()).toUtf8();
+  const QByteArray key = canonicalSettingsPath(settingsPath).toUtf8();
   const QByteArray digits = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16);
   return stateFolder() + QStringLiteral("/alarms-") + QString::fromLatin1(digits) + QStringLiteral(".json");
 }

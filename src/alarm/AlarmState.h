@@ -4,7 +4,8 @@
 // for, and so that a web page in another process can show them.
 //
 //   $XDG_STATE_HOME/Nephelon/alarms-<16 hex digits>.json, one per settings
-//   file (the digits from the SHA-256 of its absolute path):
+//   file (the digits from the SHA-256 of its canonical path, as the guard
+//   of one run per settings file names it):
 //   {"raised": [<alarm object, see AlarmEvent.h>, ...]}
 //
 // Written whole through a temporary file and a rename, so a reader never

@@ -1,5 +1,7 @@
 #include "app/InstanceGuard.h"
 
+#include "core/StateFolder.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -132,20 +134,6 @@ QString InstanceGuard::defaultRuntimeFolder() {
   const QString own = QDir::tempPath() + QStringLiteral("/nephelon-runtime-%1").arg(::getuid());
   (void)::mkdir(QFile::encodeName(own).constData(), 0700);  // checked when claiming
   return own;
-}
-
-QString InstanceGuard::canonicalSettingsPath(const QString& path) {
-  const QFileInfo file(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-  if (file.exists()) return file.canonicalFilePath();
-  // Resolve the nearest folder that exists, and keep the rest as written.
-  QString rest = file.fileName();
-  QFileInfo folder(file.absolutePath());
-  while (!folder.exists() && !folder.isRoot()) {
-    rest = folder.fileName() + QLatin1Char('/') + rest;
-    folder = QFileInfo(folder.absolutePath());
-  }
-  const QString base = folder.exists() ? folder.canonicalFilePath() : folder.absoluteFilePath();
-  return QDir::cleanPath(base + QLatin1Char('/') + rest);
 }
 
 QString InstanceGuard::claimName(const QString& settingsPath) {

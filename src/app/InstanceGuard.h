@@ -63,9 +63,6 @@ class InstanceGuard final : public QObject {
   // Gives the claim up (also done by the destructor).
   void release();
 
-  // The file's path with links resolved, also for a file that does not
-  // exist yet (its nearest existing folder is resolved).
-  [[nodiscard]] static QString canonicalSettingsPath(const QString& path);
   // "nephelon-" and 16 hex digits of the canonical path's SHA-256: the
   // socket's name.
   [[nodiscard]] static QString claimName(const QString& settingsPath);

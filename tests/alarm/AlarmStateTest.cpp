@@ -6,6 +6,7 @@
 
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -56,6 +57,10 @@ TEST(AlarmState, EachSettingsFileHasItsOwnUnderTheStateFolder) {
   EXPECT_TRUE(one.startsWith(t.path(QStringLiteral("state/Nephelon/alarms-")))) << one.toStdString();
   EXPECT_NE(one, alarmStatePath(t.path(QStringLiteral("b/nephelon.conf"))));
   EXPECT_EQ(one, alarmStatePath(t.path(QStringLiteral("a/../a/nephelon.conf"))));
+  // Named through a link, as the guard of one run per settings file names it.
+  ASSERT_TRUE(QDir().mkpath(t.path(QStringLiteral("a"))));
+  ASSERT_TRUE(QFile::link(t.path(QStringLiteral("a")), t.path(QStringLiteral("linked"))));
+  EXPECT_EQ(one, alarmStatePath(t.path(QStringLiteral("linked/nephelon.conf"))));
   qunsetenv("XDG_STATE_HOME");
 }
 
