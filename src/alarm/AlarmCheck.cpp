@@ -53,9 +53,9 @@ Result<std::vector<AlarmStanding>> checkAlarms(const Settings& settings, const Q
             if (!rule.appliesTo(source.sourceName)) continue;
             auto stored = latestStored(db, source.sourceID, dataType(rule.dataType).value().historyColumn);
             if (!stored) return stored.failure();
-            const bool wasOn = std::any_of(raised.value().begin(), raised.value().end(), [&](const AlarmEvent& e) {
-              return e.rule == rule.number && e.text == rule.text() && e.source == source.sourceName;
-            });
+            const AlarmEvent alarm{rule.number, source.sourceName, rule.text(), false, std::nullopt, {}};
+            const bool wasOn = std::any_of(raised.value().begin(), raised.value().end(),
+                                           [&](const AlarmEvent& e) { return sameAlarm(e, alarm); });
             AlarmStanding standing{rule.number, source.sourceName, wasOn, std::nullopt};
             if (stored.value()) {
               standing.value = rule.shownValue(*stored.value(), settings.units().shown);

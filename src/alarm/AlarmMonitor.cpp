@@ -63,9 +63,9 @@ void AlarmMonitor::apply(const QString& source, const QString& time, const std::
   bool changed = raised.size() != before;
   std::vector<AlarmEvent> told;
   for (const Finding& f : findings) {
-    const auto on = std::find_if(raised.begin(), raised.end(), [&](const AlarmEvent& e) {
-      return e.rule == f.rule && e.text == f.text && e.source == source;
-    });
+    const AlarmEvent alarm{f.rule, source, f.text, false, std::nullopt, {}};
+    const auto on =
+        std::find_if(raised.begin(), raised.end(), [&](const AlarmEvent& e) { return sameAlarm(e, alarm); });
     const bool wasOn = on != raised.end();
     if (f.onAfter(wasOn) == wasOn) continue;
     AlarmEvent event{f.rule, source, f.text, !wasOn, f.value, time};

@@ -77,12 +77,9 @@ int alarmAddCommand(RunContext& context, const Arguments& args) {
       return kExitFailure;
     }
   }
-  auto& rules = context.settings().alarms().rules;
-  AlarmRule added = rule.value();
-  added.number = rules.empty() ? 1 : rules.back().number + 1;  // the load sorts them
-  rules.push_back(added);
+  const int number = context.settings().alarms().add(rule.value());
   if (!context.mapper().saveAlarms(context.settings())) return kExitFailure;
-  printLine(stdout, QString::number(added.number));
+  printLine(stdout, QString::number(number));
   return kExitSuccess;
 }
 

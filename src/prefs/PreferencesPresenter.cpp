@@ -491,11 +491,7 @@ bool PreferencesPresenter::sendTestMail(const MailFunction& send) {
 Status PreferencesPresenter::addAlarmRule(const QString& text) {
   Result<AlarmRule> parsed = parseAlarmRule(text);
   if (!parsed) return parsed.failure();
-  const std::vector<AlarmRule>& rules = settings_.alarms().rules;
-  AlarmRule rule = parsed.value();
-  // As alarm add: the rules are kept in the order of their numbers.
-  rule.number = rules.empty() ? 1 : rules.back().number + 1;
-  editSettings([&](Settings& s) { s.alarms().rules.push_back(rule); });
+  editSettings([&](Settings& s) { (void)s.alarms().add(parsed.value()); });
   return success();
 }
 

@@ -167,6 +167,14 @@ struct AlarmSettings {
   bool mail = false;   // mail each raise and clear
   QString to;          // its recipients; empty: the error mail's
 
+  // Adds rule as the number after the highest (the rules are kept in the
+  // order of their numbers, so no other rule is renumbered); its number.
+  int add(AlarmRule rule) {
+    rule.number = rules.empty() ? 1 : rules.back().number + 1;
+    rules.push_back(std::move(rule));
+    return rules.back().number;
+  }
+
   friend bool operator==(const AlarmSettings&, const AlarmSettings&) = default;
 };
 
