@@ -7,6 +7,7 @@
 #include "cli/SummarySources.h"
 #include "core/PublishedFile.h"
 #include "db/Database.h"
+#include "db/HistoryDays.h"
 #include "graph/ClimateReport.h"
 
 #include <cstdio>
@@ -51,7 +52,8 @@ int runReport(RunContext& context, const Arguments& args, const QString& command
   auto db = Database::open(source->sourceDatabase);
   if (!db) return failure(command, db.error());
   // The report reads the daily summary alone.
-  if (const Status ready = bringDailySummaryUpToDate(db.value()); !ready) return failure(command, ready.error());
+  if (const Status ready = bringHistoryDaysUpToDate(db.value(), dailySummaryProgress()); !ready)
+    return failure(command, ready.error());
   const ReportSettings& settings = context.settings().reports();
   auto text = report(db.value(), source->dataID, source->sourceName, {settings.heatBase, settings.coolBase});
   if (!text) return failure(command, text.error());

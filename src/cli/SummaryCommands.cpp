@@ -9,6 +9,7 @@
 #include "core/Numbers.h"
 #include "graph/MaxMinSummary.h"
 #include "db/Database.h"
+#include "db/HistoryDays.h"
 #include "graph/RainSummary.h"
 #include "graph/StationRecords.h"
 #include "graph/WindSummary.h"
@@ -241,7 +242,8 @@ int recordsCommand(RunContext& context, const Arguments& args) {
   auto db = Database::open(source->sourceDatabase);
   if (!db) return fail(db.error());
   // The records read the daily summary alone.
-  if (const Status ready = bringDailySummaryUpToDate(db.value()); !ready) return fail(ready.error());
+  if (const Status ready = bringHistoryDaysUpToDate(db.value(), dailySummaryProgress()); !ready)
+    return fail(ready.error());
   auto records = readStationRecords(db.value(), source->dataID, first, last);
   if (!records) return fail(records.error());
   for (const StationRecord& record : records.value()) printLine(stdout, record.line(*units));

@@ -2,7 +2,6 @@
 
 #include "cli/Console.h"
 #include "cli/RunContext.h"
-#include "db/HistoryDays.h"
 
 namespace nephelon {
 
@@ -18,11 +17,6 @@ std::function<void(int, int)> dailySummaryProgress() {
     shown = percent;
     printLine(stderr, QStringLiteral("Building the daily summary of History: %1% of %2 days").arg(percent).arg(total));
   };
-}
-
-Status bringDailySummaryUpToDate(const Database& db) {
-  if (const Status built = buildHistoryDays(db, dailySummaryProgress()); !built) return built;
-  return rebuildEveryStaleDay(db);
 }
 
 }  // namespace nephelon

@@ -1,8 +1,7 @@
 #pragma once
 // What the summary, records and report commands share: the sources as
-// start-up loads them (without the timer or a window), and the daily
-// summary made and brought up to date before it is read, its progress said
-// on standard error.
+// start-up loads them (without the timer or a window), and the progress of
+// a daily summary being made, said on standard error.
 
 #include "app/Main.h"
 #include "app/MainExtensions.h"
@@ -13,7 +12,6 @@
 
 namespace nephelon {
 
-class Database;
 class RunContext;
 
 class SummarySources {
@@ -35,8 +33,5 @@ class SummarySources {
 // way, for a database made before the summary, which takes a while on
 // years of readings.
 [[nodiscard]] std::function<void(int, int)> dailySummaryProgress();
-
-// The summary made where it is missing and its stale days rebuilt.
-[[nodiscard]] Status bringDailySummaryUpToDate(const Database& db);
 
 }  // namespace nephelon

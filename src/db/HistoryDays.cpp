@@ -578,6 +578,11 @@ Status buildHistoryDays(const Database& db, const std::function<void(int, int)>&
   });
 }
 
+Status bringHistoryDaysUpToDate(const Database& db, const std::function<void(int, int)>& progress) {
+  if (Status built = buildHistoryDays(db, progress); !built) return built;
+  return rebuildEveryStaleDay(db);
+}
+
 Status rebuildEveryStaleDay(const Database& db, const std::function<void(int)>& left) {
   for (int before = std::numeric_limits<int>::max();;) {
     auto stale = staleDays(db);

@@ -75,6 +75,10 @@ class Database;
 // each batch. Fails when a batch leaves no fewer than the one before.
 [[nodiscard]] Status rebuildEveryStaleDay(const Database& db, const std::function<void(int)>& left = {});
 
+// What a reader of the summary alone does first: makes it where it is
+// missing (buildHistoryDays, with progress), then rebuilds every stale day.
+[[nodiscard]] Status bringHistoryDaysUpToDate(const Database& db, const std::function<void(int, int)>& progress = {});
+
 // Rebuilds the first few hundred stale days inside the connection's open
 // transaction (a backlog left by another program goes over several
 // commits, so no one commit is held up long). Unless all, a handful of

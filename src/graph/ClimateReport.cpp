@@ -3,6 +3,7 @@
 #include "core/Numbers.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
+#include "graph/RainSummary.h"
 #include "graph/NumberOrGap.h"
 #include "graph/WindSummary.h"
 
@@ -144,10 +145,6 @@ QStringView dominant(const PointTotals& points) {
   }
   return points[best] > 0 ? QStringView(rose()[best].name) : QStringView(u"-");
 }
-
-// The difference of two counter readings, without the noise of binary
-// decimals (as the rainfall summary takes it).
-double counterDifference(double later, double earlier) { return std::round((later - earlier) * 1e9) / 1e9; }
 
 // The columns read of each summary row, by position.
 enum : int {

@@ -22,12 +22,6 @@ constexpr int kDateReadColumn = 1;
 
 constexpr double kMinutesPerDay = 24 * 60;
 
-// The difference of two counter readings. Counters are decimal texts (tenths
-// of a mm) held in binary, so a plain difference carries noise that the
-// 15-digit number form shows (102.4 - 100 is 2.4000000000000057); a
-// nanometre of rain is far below any counter's step.
-double counterDifference(double later, double earlier) { return std::round((later - earlier) * 1e9) / 1e9; }
-
 // The day of a stored DateRead, its characters 9 and 10.
 QString dayOfMonth(QByteArrayView stored) {
   return stored.size() > 8 ? QString::fromUtf8(stored.sliced(8, std::min<qsizetype>(2, stored.size() - 8))) : QString();

@@ -33,9 +33,18 @@
 #include "graph/ChartModel.h"
 
 #include <QObject>
+#include <cmath>
 #include <optional>
 
 namespace nephelon {
+
+// The difference of two rain counter readings. Counters are decimal texts
+// (tenths of a mm) held in binary, so a plain difference carries noise that
+// the 15-digit number form shows (102.4 - 100 is 2.4000000000000057); a
+// nanometre of rain is far below any counter's step.
+[[nodiscard]] inline double counterDifference(double later, double earlier) {
+  return std::round((later - earlier) * 1e9) / 1e9;
+}
 
 class RainSummary final : public QObject {
   Q_OBJECT

@@ -1,6 +1,5 @@
 #include "graph/RecordsSummary.h"
 
-#include "core/Numbers.h"
 #include "core/PublishedFile.h"
 #include "db/Database.h"
 #include "db/HistoryDays.h"
@@ -47,8 +46,7 @@ bool RecordsSummary::readRecords(const SourceCollection& sources, std::optional<
   // The records and the report read the daily summary alone: it is brought
   // up to date on a connection that may write, as the commands do.
   const Status status = withDatabase(env_, source->sourceDatabase, kReadError, [&](const Database& db) -> Status {
-    if (Status built = buildHistoryDays(db, buildProgress_); !built) return built;
-    if (Status rebuilt = rebuildEveryStaleDay(db); !rebuilt) return rebuilt;
+    if (Status ready = bringHistoryDaysUpToDate(db, buildProgress_); !ready) return ready;
     auto records = readStationRecords(db, source->dataID, period.firstDay(), period.lastDay());
     if (!records) return records.failure();
     const DegreeDayBases bases{settings_.reports().heatBase, settings_.reports().coolBase};
@@ -71,8 +69,7 @@ bool RecordsSummary::readRecords(const SourceCollection& sources, std::optional<
 }
 
 QString RecordsSummary::valueText(const StationRecord& record, const ShownUnits& units) {
-  if (!record.value) return QStringLiteral("-");
-  return generalNumber(*record.shownValue(units)) + units.suffix(record.quantity);
+  return record.value ? units.text(record.quantity, *record.value) : QStringLiteral("-");
 }
 
 std::vector<RecordRow> RecordsSummary::rows() const {

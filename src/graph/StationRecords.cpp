@@ -3,6 +3,7 @@
 #include "core/Numbers.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
+#include "graph/RainSummary.h"
 
 #include <QDate>
 #include <cmath>
@@ -63,10 +64,6 @@ Result<StationRecord> dailyExtreme(const Database& db, const QString& name, cons
           days + QStringLiteral(" AND ") + isNumber(db, field) +
           QStringLiteral(" GROUP BY Day ORDER BY v %1, Day LIMIT 1").arg(highestMinimum ? u"DESC"_qs : u"ASC"_qs));
 }
-
-// The difference of two counter readings, without the noise of binary
-// decimals (as the rainfall summary takes it).
-double counterDifference(double later, double earlier) { return std::round((later - earlier) * 1e9) / 1e9; }
 
 // A day of at least this much rain is wet, of less dry.
 constexpr double kWetDay = 0.2;
