@@ -65,4 +65,33 @@ std::optional<int> findDataType(const QString& text) {
   return std::nullopt;
 }
 
+double readingValue(const Reading& r, int type) {
+  switch (type) {
+    case 0:
+      return r.barometer;
+    case 1:
+      return r.temperatureOut;
+    case 2:
+      return r.humidityOut;
+    case 3:
+      return r.temperatureIn;
+    case 4:
+      return r.humidityIn;
+    case 5:
+      return r.windSpeed;
+    case 6:
+      return r.dewpoint;
+    case 7:
+      return r.windChill;
+    case 8:
+      return r.rain1hr;
+    case 9:
+      return r.rain24hr;
+    case 10:
+      return r.rainTotal;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace nephelon

@@ -12,6 +12,7 @@
 //
 // The table is constant; reading it is safe from anywhere.
 
+#include "core/Reading.h"
 #include "core/Result.h"
 #include "core/Units.h"
 
@@ -32,6 +33,12 @@ struct dataTypeInfo {
 };
 
 constexpr int kDataTypeCount = 12;
+// The wind's direction: a compass text, the one data type that is no number.
+constexpr int kWindDirectionType = 11;
+
+// A reading's value of data type type; 0 for the wind's direction and for
+// any index outside 0..10.
+[[nodiscard]] double readingValue(const Reading& reading, int type);
 
 // The entry of index; an index outside 0..11 is "Subscript out of range".
 [[nodiscard]] Result<dataTypeInfo> dataType(int index);

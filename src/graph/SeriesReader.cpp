@@ -19,7 +19,6 @@ namespace {
 // The columns of the series statement by position: the values, one per
 // data type read, then the time text, DateRead when days or midnight dates
 // are asked for, and the stability code when it is.
-constexpr int kWindDirection = 11;
 
 bool needsDateRead(SeriesFields fields) { return fields.days || fields.midnightDates || fields.dateRead; }
 
@@ -262,7 +261,7 @@ std::vector<SeriesRead> readSeries(const SeriesSource& source, const std::vector
       return reads;
     }
     names << type.value().historyColumn;
-    columns.push_back({static_cast<int>(k), dataTypes[k] == kWindDirection, &takes[k], &reads[k]});
+    columns.push_back({static_cast<int>(k), dataTypes[k] == kWindDirectionType, &takes[k], &reads[k]});
   }
   const Status status = onDatabase(
       source.database,

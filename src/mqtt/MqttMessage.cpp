@@ -6,20 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <array>
 
 namespace nephelon {
 
 namespace {
-
-constexpr int kWindDirection = 11;
-
-double value(const Reading& r, int type) {
-  const std::array<double, kDataTypeCount - 1> values{r.barometer,  r.temperatureOut, r.humidityOut, r.temperatureIn,
-                                                      r.humidityIn, r.windSpeed,      r.dewpoint,    r.windChill,
-                                                      r.rain1hr,    r.rain24hr,       r.rainTotal};
-  return values[static_cast<std::size_t>(type)];
-}
 
 // A run of anything but a-z and 0-9 as one "_".
 QString topicSafe(const QString& text) {
@@ -59,7 +49,7 @@ SensorKind sensorKind(Quantity quantity, int type) {
     default:
       break;
   }
-  if (type == kWindDirection) return {nullptr, nullptr};
+  if (type == kWindDirectionType) return {nullptr, nullptr};
   return {"humidity", "%"};
 }
 
@@ -77,10 +67,10 @@ QByteArray readingPayload(const Reading& reading) {
   QJsonObject o{{QStringLiteral("time"), time}};
   for (int type = 0; type < kDataTypeCount; ++type) {
     const QString name = dataType(type).value().displayName;
-    if (type == kWindDirection) {
+    if (type == kWindDirectionType) {
       o.insert(name, reading.windDirection);
     } else {
-      o.insert(name, value(reading, type));
+      o.insert(name, readingValue(reading, type));
     }
   }
   o.insert(QStringLiteral("stability"), reading.stability.text);
@@ -142,7 +132,7 @@ std::vector<MqttMessage> discoveryMessages(const MqttSettings& mqtt, const Sourc
       config.insert(QStringLiteral("unit_of_measurement"), QString::fromUtf8(kind.unit));
     }
     // The wind's compass text is no number to keep statistics of.
-    if (type != kWindDirection) {
+    if (type != kWindDirectionType) {
       config.insert(QStringLiteral("state_class"), info.historyColumn == u"RainTotal"
                                                        ? QStringLiteral("total_increasing")
                                                        : QStringLiteral("measurement"));

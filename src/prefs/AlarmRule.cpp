@@ -10,8 +10,6 @@ namespace nephelon {
 
 namespace {
 
-constexpr int kWindDirection = 11;  // compass text: nothing to compare
-
 Error badRule(const QString& why) { return Error(ErrorKind::InvalidInput, why); }
 
 std::optional<double> number(const QString& text) {
@@ -34,10 +32,7 @@ bool AlarmRule::appliesTo(const QString& sourceName) const {
 }
 
 double AlarmRule::valueOf(const Reading& r, const ShownUnits& units) const {
-  const double stored[kDataTypeCount] = {r.barometer,  r.temperatureOut, r.humidityOut, r.temperatureIn,
-                                         r.humidityIn, r.windSpeed,      r.dewpoint,    r.windChill,
-                                         r.rain1hr,    r.rain24hr,       r.rainTotal,   0};
-  return shownValue(stored[this->dataType], units);
+  return shownValue(readingValue(r, dataType), units);
 }
 
 double AlarmRule::shownValue(double stored, const ShownUnits& units) const {
@@ -55,7 +50,7 @@ Result<AlarmRule> parseAlarmRule(const QString& text) {
   rule.written = text.trimmed();
   const std::optional<int> type = findDataType(m.captured(1));
   if (!type) return badRule(QStringLiteral("no data type is called \"%1\"").arg(m.captured(1)));
-  if (*type == kWindDirection) return badRule(QStringLiteral("Wind Direction has no number to compare"));
+  if (*type == kWindDirectionType) return badRule(QStringLiteral("Wind Direction has no number to compare"));
   rule.dataType = *type;
   rule.above = m.captured(2).compare(QLatin1String("above"), Qt::CaseInsensitive) == 0;
   const std::optional<double> threshold = number(m.captured(3));

@@ -14,41 +14,7 @@
 
 namespace nephelon {
 
-namespace {
-
-constexpr int kWindDirection = 11;
-
-// Value i of the twelve data types, in their order (core/DataTypes.h).
-double readingValue(const Reading& r, int type) {
-  switch (type) {
-    case 0:
-      return r.barometer;
-    case 1:
-      return r.temperatureOut;
-    case 2:
-      return r.humidityOut;
-    case 3:
-      return r.temperatureIn;
-    case 4:
-      return r.humidityIn;
-    case 5:
-      return r.windSpeed;
-    case 6:
-      return r.dewpoint;
-    case 7:
-      return r.windChill;
-    case 8:
-      return r.rain1hr;
-    case 9:
-      return r.rain24hr;
-    case 10:
-      return r.rainTotal;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Status loadEnabledSources(const Env& env, const QString& database, SourceCollection& sources) {
   // One connection for the list and the rows: a page asks at every load.
@@ -107,7 +73,7 @@ Result<std::vector<LiveReading>> readLiveReadings(const Env& env, const Settings
 
 QString unitLabel(int dataType, const ShownUnits* units) {
   const auto info = nephelon::dataType(dataType);
-  if (!info || dataType == kWindDirection) return {};
+  if (!info || dataType == kWindDirectionType) return {};
   const Quantity q = info.value().quantity;
   if (units != nullptr && !units->isStored(q)) return units->label(q);
   switch (q) {
@@ -148,7 +114,7 @@ QByteArray currentJson(const LiveReading& live, const ShownUnits* units) {
     QJsonObject values;
     for (int type = 0; type < kDataTypeCount; ++type) {
       const dataTypeInfo info = dataType(type).value();
-      if (type == kWindDirection) {
+      if (type == kWindDirectionType) {
         values.insert(info.displayName, r.windDirection);
         continue;
       }

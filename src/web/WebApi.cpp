@@ -369,8 +369,7 @@ WebResponse seriesAnswer(Call& call) {
   const DateTime from = range.value().first.addDays(days);
   const DateTime to = range.value().second.addDays(days);
   Status read = success();
-  constexpr int kWindDirection = 11;
-  if (type.value() == kWindDirection) {
+  if (type.value() == kWindDirectionType) {
     // A compass text, read to its number as the graph reads it.
     SeriesFields fields;
     fields.dateRead = true;
