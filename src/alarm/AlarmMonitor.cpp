@@ -13,8 +13,6 @@ namespace {
 
 const QString kAlarmErrorTitle = QStringLiteral("Alarm Error: ");
 
-QString eventTime(DateTime time) { return formatDateTime(time, u"yyyy-mm-ddTHH:nn:ss"); }
-
 }  // namespace
 
 AlarmMonitor::AlarmMonitor(const Env& env, const Settings& settings, QString statePath)
@@ -22,7 +20,7 @@ AlarmMonitor::AlarmMonitor(const Env& env, const Settings& settings, QString sta
 
 void AlarmMonitor::staleChecked(const Source& source, bool stale) {
   if (!settings_.alarms().silent || !source.enabled) return;
-  apply(source.sourceName, eventTime(env_.clock().now()),
+  apply(source.sourceName, isoDateTime(env_.clock().now()),
         {{kSilentRule, silentText(), std::nullopt, [stale](bool) { return stale; }}});
 }
 
@@ -37,7 +35,7 @@ void AlarmMonitor::readingLogged(const Source& source, const Reading& reading) {
         {rule.number, rule.text(), value, [rule, value](bool wasOn) { return rule.onAfter(wasOn, value); }});
   }
   if (findings.empty()) return;
-  apply(source.sourceName, eventTime(reading.readDate), findings);
+  apply(source.sourceName, isoDateTime(reading.readDate), findings);
 }
 
 bool AlarmMonitor::stillARule(const AlarmEvent& event) const {

@@ -1,5 +1,7 @@
 #include "cli/AlarmTest.h"
 
+#include "core/DateFormat.h"
+
 #include "prefs/Settings.h"
 
 #include <QDateTime>
@@ -23,7 +25,7 @@ AlarmEvent AlarmTest::event() const {
   test.source = QStringLiteral("Nephelon");
   test.text = QStringLiteral("test alarm");
   test.on = true;
-  test.time = env_.clock().now().toQDateTime().toString(Qt::ISODate);
+  test.time = isoDateTime(env_.clock().now());
   return test;
 }
 

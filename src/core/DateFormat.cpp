@@ -131,4 +131,6 @@ QString formatDateTime(DateTime value, QStringView pattern) {
 
 QString generalDateTime(DateTime value) { return formatDateTime(value, u"yyyy-mm-dd HH:nn:ss"); }
 
+QString isoDateTime(DateTime value) { return formatDateTime(value, u"yyyy-mm-ddTHH:nn:ss"); }
+
 }  // namespace nephelon

@@ -27,6 +27,10 @@ namespace nephelon {
 // locale.
 [[nodiscard]] QString generalDateTime(DateTime value);
 
+// The same with a "T" between date and time, "yyyy-mm-ddTHH:nn:ss", as JSON
+// (the web page's, MQTT's, the alarms') and HTML's datetime take it.
+[[nodiscard]] QString isoDateTime(DateTime value);
+
 // English names, month 1..12 and day of week 1 (Sunday)..7.
 [[nodiscard]] QString monthName(int month);
 [[nodiscard]] QString monthAbbreviation(int month);

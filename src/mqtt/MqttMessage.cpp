@@ -1,7 +1,7 @@
 #include "mqtt/MqttMessage.h"
 
 #include "core/DataTypes.h"
-#include "db/Schema.h"
+#include "core/DateFormat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,9 +62,7 @@ QString topicSafeName(const Source& source) {
 }
 
 QByteArray readingPayload(const Reading& reading) {
-  QString time = storedDateTime(reading.readDate);
-  if (time.size() > 10) time[10] = u'T';
-  QJsonObject o{{QStringLiteral("time"), time}};
+  QJsonObject o{{QStringLiteral("time"), isoDateTime(reading.readDate)}};
   for (int type = 0; type < kDataTypeCount; ++type) {
     const QString name = dataType(type).value().displayName;
     if (type == kWindDirectionType) {

@@ -12,8 +12,6 @@ namespace {
 
 QString isoDate(DateTime day) { return formatDateTime(day, u"yyyy-mm-dd"); }
 
-QString isoDateTime(DateTime t) { return formatDateTime(t, u"yyyy-mm-dd") + u'T' + formatDateTime(t, u"HH:nn:ss"); }
-
 // One of the twelve values in the chosen unit, always with its unit's label
 // (the page has no captions that carry it).
 QString valueText(const ShownUnits& units, int typeIndex, const Reading& w) {

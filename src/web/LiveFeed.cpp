@@ -1,5 +1,6 @@
 #include "web/LiveFeed.h"
 
+#include "core/DateFormat.h"
 #include "sources/SourceRefresh.h"
 
 #include "alarm/AlarmState.h"
@@ -78,7 +79,7 @@ void LiveFeed::watchHistory(const Source& source, Seen& seen) {
       },
       Access::ReadOnly);
   if (!read) return;  // tried again at the next poll
-  const QByteArray time = newest ? jsonDateTime(*newest).toUtf8() : QByteArray();
+  const QByteArray time = newest ? isoDateTime(*newest).toUtf8() : QByteArray();
   const bool first = !seen.newest.has_value();
   if (!first && *seen.newest == time) return;
   seen.newest = time;
@@ -119,7 +120,7 @@ void LiveFeed::watchAlarms() {
     AlarmEvent cleared = was;
     cleared.on = false;
     cleared.value.reset();
-    cleared.time = jsonDateTime(clock_.now());
+    cleared.time = isoDateTime(clock_.now());
     tell(cleared);
   }
   for (const AlarmEvent& now : raised_) {

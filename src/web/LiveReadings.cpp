@@ -1,8 +1,8 @@
 #include "web/LiveReadings.h"
 
 #include "core/DataTypes.h"
+#include "core/DateFormat.h"
 #include "db/Database.h"
-#include "db/Schema.h"
 #include "prefs/Settings.h"
 #include "sources/SourceRefresh.h"
 #include "sources/SourceTable.h"
@@ -91,12 +91,6 @@ QString unitLabel(int dataType, const ShownUnits* units) {
   return {};
 }
 
-QString jsonDateTime(DateTime value) {
-  QString text = storedDateTime(value);
-  if (text.size() > 10) text[10] = u'T';
-  return text;
-}
-
 QByteArray currentJson(const LiveReading& live, const ShownUnits* units) {
   QJsonObject o{{QStringLiteral("source"), live.sourceID},
                 {QStringLiteral("name"), live.name},
@@ -110,7 +104,7 @@ QByteArray currentJson(const LiveReading& live, const ShownUnits* units) {
     o.insert(QStringLiteral("trend"), QJsonValue::Null);
     o.insert(QStringLiteral("storm"), QJsonValue::Null);
   } else {
-    o.insert(QStringLiteral("time"), jsonDateTime(r.readDate));
+    o.insert(QStringLiteral("time"), isoDateTime(r.readDate));
     QJsonObject values;
     for (int type = 0; type < kDataTypeCount; ++type) {
       const dataTypeInfo info = dataType(type).value();

@@ -44,7 +44,4 @@ class Settings;
 // the wind direction and any other number.
 [[nodiscard]] QString unitLabel(int dataType, const ShownUnits* unitsOrNullForStored);
 
-// A stored date-time as the page's JSON gives it: "yyyy-mm-ddThh:mm:ss".
-[[nodiscard]] QString jsonDateTime(DateTime value);
-
 }  // namespace nephelon

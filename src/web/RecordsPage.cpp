@@ -10,8 +10,6 @@ namespace nephelon {
 
 namespace {
 
-QString isoDateTime(DateTime t) { return formatDateTime(t, u"yyyy-mm-dd") + u'T' + formatDateTime(t, u"HH:nn:ss"); }
-
 // The period as the heading names it.
 QString periodName(const RecordsPeriod& p) {
   switch (p.kind) {

@@ -2,6 +2,7 @@
 
 #include "alarm/AlarmState.h"
 #include "core/DataTypes.h"
+#include "core/DateFormat.h"
 #include "core/Numbers.h"
 #include "db/Database.h"
 #include "db/RecordSet.h"
@@ -603,7 +604,7 @@ WebResponse diaryAnswer(Call& call) {
   QJsonArray list;
   for (const DiaryEntry& e : entries) {
     list.append(QJsonObject{
-        {QStringLiteral("date"), jsonDateTime(e.day).left(10)},
+        {QStringLiteral("date"), isoDateTime(e.day).left(10)},
         {QStringLiteral("remark"), e.remark},
         {QStringLiteral("rain"), e.ticks[DayDiary::Rain]},
         {QStringLiteral("storm"), e.ticks[DayDiary::Storm]},
