@@ -25,8 +25,7 @@ namespace {
 class GraphRun {
  public:
   explicit GraphRun(RunContext& context)
-      : graph_(context),
-        main_(context.env(), context.settings(), context.exports(), graph_.operations(), tray_) {
+      : graph_(context), main_(context.env(), context.settings(), context.exports(), graph_.operations(), tray_) {
     graph_.attach(main_);
     (void)main_.loadConfiguration();  // a failure is reported; what loaded is used
     setDates(context.env().clock().now().date());
@@ -64,13 +63,8 @@ std::optional<qint32> colourArgument(const QString& text) {
                       m.captured(3).toInt(nullptr, 16));
 }
 
-QString colourText(qint32 n) {
-  return QStringLiteral("#%1%2%3")
-      .arg(n & 0xFF, 2, 16, QLatin1Char('0'))
-      .arg((n >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-      .arg((n >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
-      .toUpper();
-}
+// The command line writes colours in upper case, "#RRGGBB".
+QString upperColourText(qint32 n) { return colourText(n).toUpper(); }
 
 // SOURCE:TYPE[:OFFSET[:#RRGGBB]], read from the right, so a source's name
 // may hold a ":". The colour, when not given, is the one the trace editor
@@ -146,7 +140,7 @@ void printChart(const HistoryGraph& graph, bool points) {
     }
   }
   for (const ChartMarkerLine& line : chart.markerLines) {
-    printLine(stdout, QStringLiteral("stability: ") + generalNumber(line.x) + u'\t' + colourText(line.colour));
+    printLine(stdout, QStringLiteral("stability: ") + generalNumber(line.x) + u'\t' + upperColourText(line.colour));
   }
   printLine(stdout, QStringLiteral("left axis: %1 to %2, %3")
                         .arg(generalNumber(chart.left.minimum), generalNumber(chart.left.maximum), chart.left.title));
@@ -256,7 +250,7 @@ int favouriteListCommand(RunContext& context, const Arguments&) {
                          .arg(t.sourceID)
                          .arg(t.dataType)
                          .arg(t.offset)
-                         .arg(colourText(t.colour), escaped(what));
+                         .arg(upperColourText(t.colour), escaped(what));
           }
         }
         return success();

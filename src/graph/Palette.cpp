@@ -30,4 +30,11 @@ std::optional<qint32> defaultTraceColour(int n) {
   return kPalette[static_cast<std::size_t>(kTraceEntries[static_cast<std::size_t>(n - 1)])];
 }
 
+QString colourText(qint32 colour) {
+  return QStringLiteral("#%1%2%3")
+      .arg(colour & 0xFF, 2, 16, QLatin1Char('0'))
+      .arg((colour >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+      .arg((colour >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
 }  // namespace nephelon

@@ -4,6 +4,7 @@
 
 #include "core/Result.h"
 
+#include <QString>
 #include <QtGlobal>
 #include <optional>
 
@@ -18,5 +19,8 @@ namespace nephelon {
 
 // A colour number from its parts, and back.
 [[nodiscard]] constexpr qint32 colourNumber(int red, int green, int blue) { return red + 256 * green + 65536 * blue; }
+
+// A colour number as the web writes colours, "#rrggbb" in lower case.
+[[nodiscard]] QString colourText(qint32 colour);
 
 }  // namespace nephelon

@@ -8,6 +8,7 @@
 #include "db/RecordSet.h"
 #include "diary/DayDiary.h"
 #include "graph/FavouriteRows.h"
+#include "graph/Palette.h"
 #include "graph/MaxMinSummary.h"
 #include "graph/NumberOrGap.h"
 #include "graph/RainSummary.h"
@@ -545,13 +546,6 @@ WebResponse monthReportAnswer(Call& call) { return reportAnswer(call, RecordsPer
 WebResponse yearReportAnswer(Call& call) { return reportAnswer(call, RecordsPeriod::Kind::Year); }
 
 // --- /api/favourites, /api/diary -------------------------------------------
-
-QString colourText(qint32 colour) {
-  return QStringLiteral("#%1%2%3")
-      .arg(colour & 0xFF, 2, 16, QLatin1Char('0'))
-      .arg((colour >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-      .arg((colour >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
-}
 
 // body run on the primary database, read-only; the 500 answer when it fails.
 std::optional<WebResponse> readPrimary(Call& call, const std::function<Status(const Database&)>& body) {
