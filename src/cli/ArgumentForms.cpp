@@ -24,6 +24,13 @@ std::optional<DateTime> monthArgument(const QString& text) {
   return DateTime::fromCivil(m.captured(2).toInt(), m.captured(1).toInt(), 1);
 }
 
+std::optional<int> yearArgument(const QString& text) {
+  bool ok = false;
+  const int year = text.toInt(&ok);
+  if (!ok || text.size() != 4 || year < 1) return std::nullopt;
+  return year;
+}
+
 const Source* sourceArgument(const SourceCollection& sources, const QString& text) {
   // Letter case aside, as source add compares names.
   return sources.findNamedOrNumbered(text);

@@ -20,6 +20,8 @@ class Source;
 [[nodiscard]] std::optional<DateTime> dayArgument(const QString& text);
 // mm/yyyy: the first day of that month.
 [[nodiscard]] std::optional<DateTime> monthArgument(const QString& text);
+// A year as yyyy (from 0001); nothing for any other text.
+[[nodiscard]] std::optional<int> yearArgument(const QString& text);
 // The loaded source of that name, without regard to letter case (an exact
 // match first), else the one whose key the text is.
 [[nodiscard]] const Source* sourceArgument(const SourceCollection& sources, const QString& text);

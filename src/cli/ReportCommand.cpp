@@ -20,12 +20,6 @@ namespace {
 const QString kMonthSynopsis = QStringLiteral("report month --source S --month MM/YYYY [--out FILE]");
 const QString kYearSynopsis = QStringLiteral("report year --source S --year YYYY [--out FILE]");
 
-int usage(const QString& command, const QString& why, const QString& synopsis) {
-  printLine(stderr, QStringLiteral("nephelon %1: %2").arg(command, why));
-  printLine(stderr, QStringLiteral("usage: nephelon ") + synopsis);
-  return kExitUsage;
-}
-
 int failure(const QString& command, const QString& why) {
   printLine(stderr, QStringLiteral("nephelon %1: %2").arg(command, why));
   return kExitFailure;
@@ -74,10 +68,10 @@ int runReport(RunContext& context, const Arguments& args, const QString& command
 int reportMonthCommand(RunContext& context, const Arguments& args) {
   const QString command = QStringLiteral("report month");
   if (!args.has(QStringLiteral("--source")))
-    return usage(command, QStringLiteral("--source is needed"), kMonthSynopsis);
+    return summaryUsage(command, QStringLiteral("--source is needed"), kMonthSynopsis);
   const std::optional<DateTime> month = monthArgument(args.value(QStringLiteral("--month")));
   if (!args.has(QStringLiteral("--month")) || !month)
-    return usage(command, QStringLiteral("--month needs a month as mm/yyyy"), kMonthSynopsis);
+    return summaryUsage(command, QStringLiteral("--month needs a month as mm/yyyy"), kMonthSynopsis);
   const DateTime::Civil c = month->civil();
   return runReport(context, args, command,
                    [&](const Database& db, qint32 id, const QString& station, const DegreeDayBases& bases) {
@@ -87,15 +81,13 @@ int reportMonthCommand(RunContext& context, const Arguments& args) {
 
 int reportYearCommand(RunContext& context, const Arguments& args) {
   const QString command = QStringLiteral("report year");
-  if (!args.has(QStringLiteral("--source"))) return usage(command, QStringLiteral("--source is needed"), kYearSynopsis);
-  bool ok = false;
-  const QString text = args.value(QStringLiteral("--year"));
-  const int year = text.toInt(&ok);
-  if (!ok || text.size() != 4 || year < 1)
-    return usage(command, QStringLiteral("--year needs a year as yyyy"), kYearSynopsis);
+  if (!args.has(QStringLiteral("--source")))
+    return summaryUsage(command, QStringLiteral("--source is needed"), kYearSynopsis);
+  const std::optional<int> year = yearArgument(args.value(QStringLiteral("--year")));
+  if (!year) return summaryUsage(command, QStringLiteral("--year needs a year as yyyy"), kYearSynopsis);
   return runReport(context, args, command,
                    [&](const Database& db, qint32 id, const QString& station, const DegreeDayBases& bases) {
-                     return yearReport(db, id, station, year, bases);
+                     return yearReport(db, id, station, *year, bases);
                    });
 }
 

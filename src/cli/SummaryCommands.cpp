@@ -11,6 +11,7 @@
 #include "db/Database.h"
 #include "db/HistoryDays.h"
 #include "graph/RainSummary.h"
+#include "graph/RecordsPeriod.h"
 #include "graph/StationRecords.h"
 #include "graph/WindSummary.h"
 
@@ -30,12 +31,6 @@ const QString kRainSynopsis =
 const QString kRecordsSynopsis =
     QStringLiteral("records --source S [--year YYYY | --month MM/YYYY] [--units settings]");
 
-int usage(const QString& command, const QString& why, const QString& synopsis) {
-  printLine(stderr, QStringLiteral("nephelon %1: %2").arg(command, why));
-  printLine(stderr, QStringLiteral("usage: nephelon ") + synopsis);
-  return kExitUsage;
-}
-
 // What every summary command checks before it draws. Holds the usage
 // status, or nothing when the command may go on.
 struct Common {
@@ -51,16 +46,18 @@ QString valueText(const ChartSeries& series, double value) {
 
 Common checkCommon(RunContext& context, const Arguments& args, const QString& command, const QString& synopsis) {
   if (!args.has(QStringLiteral("--source")))
-    return {usage(command, QStringLiteral("--source is needed"), synopsis), {}, {}};
+    return {summaryUsage(command, QStringLiteral("--source is needed"), synopsis), {}, {}};
   const QString out = args.value(QStringLiteral("--out"));
   if (args.has(QStringLiteral("--out")) && !knownPictureFormat(out)) {
     return {
-        usage(command, QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out), synopsis), {}, {}};
+        summaryUsage(command, QStringLiteral("--out takes a .gif, .png or .pdf file, not \"%1\"").arg(out), synopsis),
+        {},
+        {}};
   }
   if (context.primaryDatabaseFor(command).isEmpty()) return {kExitFailure, {}, {}};
   const std::optional<ShownUnits> units =
       unitsArgument(args.has(QStringLiteral("--units")), args.value(QStringLiteral("--units")), context.settings());
-  if (!units) return {usage(command, QStringLiteral("--units takes only \"settings\""), synopsis), {}, {}};
+  if (!units) return {summaryUsage(command, QStringLiteral("--units takes only \"settings\""), synopsis), {}, {}};
   return {std::nullopt, out, *units};
 }
 
@@ -94,7 +91,7 @@ int summaryWindCommand(RunContext& context, const Arguments& args) {
   std::optional<DateTime> day = context.env().clock().now().date();
   if (args.has(QStringLiteral("--date"))) {
     day = dayArgument(args.value(QStringLiteral("--date")));
-    if (!day) return usage(command, QStringLiteral("--date needs a day as dd/mm/yyyy"), kWindSynopsis);
+    if (!day) return summaryUsage(command, QStringLiteral("--date needs a day as dd/mm/yyyy"), kWindSynopsis);
   }
   const Common common = checkCommon(context, args, command, kWindSynopsis);
   if (common.status) return *common.status;
@@ -121,25 +118,26 @@ int summaryMaxMinCommand(RunContext& context, const Arguments& args) {
   const QString command = QStringLiteral("summary maxmin");
   const auto type = findDataType(args.value(QStringLiteral("--type")));
   if (!type) {
-    return usage(command, QStringLiteral("--type needs a data type: 0 to 11, or a name such as \"Temperature Out\""),
-                 kMaxMinSynopsis);
+    return summaryUsage(command,
+                        QStringLiteral("--type needs a data type: 0 to 11, or a name such as \"Temperature Out\""),
+                        kMaxMinSynopsis);
   }
   std::optional<DateTime> to = context.env().clock().now().date();
   if (args.has(QStringLiteral("--to"))) {
     to = dayArgument(args.value(QStringLiteral("--to")));
-    if (!to) return usage(command, QStringLiteral("--to needs a day as dd/mm/yyyy"), kMaxMinSynopsis);
+    if (!to) return summaryUsage(command, QStringLiteral("--to needs a day as dd/mm/yyyy"), kMaxMinSynopsis);
   }
   std::optional<DateTime> from;
   if (args.has(QStringLiteral("--from"))) {
     from = dayArgument(args.value(QStringLiteral("--from")));
-    if (!from) return usage(command, QStringLiteral("--from needs a day as dd/mm/yyyy"), kMaxMinSynopsis);
+    if (!from) return summaryUsage(command, QStringLiteral("--from needs a day as dd/mm/yyyy"), kMaxMinSynopsis);
   } else {
     const QDate back = to->toQDateTime().date().addMonths(-1);
     from = DateTime::fromCivil(back.year(), back.month(), back.day());
-    if (!from) return usage(command, QStringLiteral("--from is needed so early"), kMaxMinSynopsis);
+    if (!from) return summaryUsage(command, QStringLiteral("--from is needed so early"), kMaxMinSynopsis);
   }
   if (to->dayNumber() - from->dayNumber() < 1) {
-    return usage(command, QStringLiteral("--to must be at least one day after --from"), kMaxMinSynopsis);
+    return summaryUsage(command, QStringLiteral("--to must be at least one day after --from"), kMaxMinSynopsis);
   }
   const Common common = checkCommon(context, args, command, kMaxMinSynopsis);
   if (common.status) return *common.status;
@@ -172,7 +170,7 @@ int summaryRainCommand(RunContext& context, const Arguments& args) {
   std::optional<DateTime> month = context.env().clock().now().date();
   if (args.has(QStringLiteral("--month"))) {
     month = monthArgument(args.value(QStringLiteral("--month")));
-    if (!month) return usage(command, QStringLiteral("--month needs a month as mm/yyyy"), kRainSynopsis);
+    if (!month) return summaryUsage(command, QStringLiteral("--month needs a month as mm/yyyy"), kRainSynopsis);
   }
   const Common common = checkCommon(context, args, command, kRainSynopsis);
   if (common.status) return *common.status;
@@ -199,36 +197,27 @@ int summaryRainCommand(RunContext& context, const Arguments& args) {
 int recordsCommand(RunContext& context, const Arguments& args) {
   const QString command = QStringLiteral("records");
   if (!args.has(QStringLiteral("--source")))
-    return usage(command, QStringLiteral("--source is needed"), kRecordsSynopsis);
+    return summaryUsage(command, QStringLiteral("--source is needed"), kRecordsSynopsis);
   const bool byYear = args.has(QStringLiteral("--year"));
   const bool byMonth = args.has(QStringLiteral("--month"));
   if (byYear && byMonth)
-    return usage(command, QStringLiteral("--year and --month exclude each other"), kRecordsSynopsis);
-  // The period's first and last days; none for every reading.
-  QString first;
-  QString last;
+    return summaryUsage(command, QStringLiteral("--year and --month exclude each other"), kRecordsSynopsis);
+  RecordsPeriod period = RecordsPeriod::all();
   if (byYear) {
-    bool ok = false;
-    const QString text = args.value(QStringLiteral("--year"));
-    const int year = text.toInt(&ok);
-    if (!ok || text.size() != 4 || year < 1) {
-      return usage(command, QStringLiteral("--year needs a year as yyyy"), kRecordsSynopsis);
-    }
-    first = QDate(year, 1, 1).toString(Qt::ISODate);
-    last = QDate(year, 12, 31).toString(Qt::ISODate);
+    const std::optional<int> year = yearArgument(args.value(QStringLiteral("--year")));
+    if (!year) return summaryUsage(command, QStringLiteral("--year needs a year as yyyy"), kRecordsSynopsis);
+    period = RecordsPeriod::ofYear(*year);
   } else if (byMonth) {
     const std::optional<DateTime> month = monthArgument(args.value(QStringLiteral("--month")));
-    if (!month) return usage(command, QStringLiteral("--month needs a month as mm/yyyy"), kRecordsSynopsis);
+    if (!month) return summaryUsage(command, QStringLiteral("--month needs a month as mm/yyyy"), kRecordsSynopsis);
     const DateTime::Civil c = month->civil();
-    const QDate start(c.year, c.month, 1);
-    first = start.toString(Qt::ISODate);
-    last = start.addMonths(1).addDays(-1).toString(Qt::ISODate);
+    period = RecordsPeriod::ofMonth(c.year, c.month);
   }
   if (context.primaryDatabaseFor(command).isEmpty()) return kExitFailure;
   // After the settings are read for the database.
   const std::optional<ShownUnits> units =
       unitsArgument(args.has(QStringLiteral("--units")), args.value(QStringLiteral("--units")), context.settings());
-  if (!units) return usage(command, QStringLiteral("--units takes only \"settings\""), kRecordsSynopsis);
+  if (!units) return summaryUsage(command, QStringLiteral("--units takes only \"settings\""), kRecordsSynopsis);
 
   SummarySources run(context);
   const QString name = args.value(QStringLiteral("--source"));
@@ -244,7 +233,7 @@ int recordsCommand(RunContext& context, const Arguments& args) {
   // The records read the daily summary alone.
   if (const Status ready = bringHistoryDaysUpToDate(db.value(), dailySummaryProgress()); !ready)
     return fail(ready.error());
-  auto records = readStationRecords(db.value(), source->dataID, first, last);
+  auto records = readStationRecords(db.value(), source->dataID, period.firstDay(), period.lastDay());
   if (!records) return fail(records.error());
   for (const StationRecord& record : records.value()) printLine(stdout, record.line(*units));
   return kExitSuccess;

@@ -10,6 +10,12 @@ SummarySources::SummarySources(RunContext& context)
   (void)main_.loadConfiguration();  // a failure is reported; what loaded is used
 }
 
+int summaryUsage(const QString& command, const QString& why, const QString& synopsis) {
+  printLine(stderr, QStringLiteral("nephelon %1: %2").arg(command, why));
+  printLine(stderr, QStringLiteral("usage: nephelon ") + synopsis);
+  return kExitUsage;
+}
+
 std::function<void(int, int)> dailySummaryProgress() {
   return [shown = -10](int done, int total) mutable {
     const int percent = total > 0 ? done * 100 / total : 100;

@@ -29,6 +29,10 @@ class SummarySources {
   Main main_;
 };
 
+// "nephelon COMMAND: WHY" and the command's usage line on standard error;
+// the usage status.
+[[nodiscard]] int summaryUsage(const QString& command, const QString& why, const QString& synopsis);
+
 // "Building the daily summary of History: N% of M days" every tenth of the
 // way, for a database made before the summary, which takes a while on
 // years of readings.
