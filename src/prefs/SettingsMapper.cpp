@@ -360,8 +360,13 @@ void SettingsMapper::writeAlarms(const AlarmSettings& alarms) {
     // Left empty rather than taken out: the other rules keep their numbers.
     if (number && std::none_of(alarms.rules.begin(), alarms.rules.end(), same)) store_.write(kAlarms, name, QString());
   }
-  for (const AlarmRule& rule : alarms.rules)
-    store_.write(kAlarms, QStringLiteral("Alarm%1").arg(rule.number), rule.written);
+  for (const AlarmRule& rule : alarms.rules) {
+    // Under the key the file has for its number (Alarm01 as well as Alarm1),
+    // so no second key of that number is made.
+    const auto own = std::find_if(stored.begin(), stored.end(),
+                                  [&](const QString& name) { return alarmKeyNumber(name) == rule.number; });
+    store_.write(kAlarms, own != stored.end() ? *own : QStringLiteral("Alarm%1").arg(rule.number), rule.written);
+  }
   // The channels' keys only when set, so that the rules stay together.
   const AlarmSettings none;
   const auto set = [&](const char* name, const QString& value, bool isDefault) {

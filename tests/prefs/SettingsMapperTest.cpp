@@ -807,6 +807,18 @@ TEST_F(SettingsMapperTest, AlarmsAreReadCheckedAndWrittenOnlyWhenSet) {
   ASSERT_EQ(settings.alarms().rules.size(), 1u);
   EXPECT_EQ(settings.alarms().rules[0].number, 2);
   EXPECT_TRUE(fileText().contains("Alarm1=\n")) << fileText().toStdString();
+
+  // A rule written by hand as Alarm01 is saved under that key, not beside it.
+  writeIni("[Alarms]\nAlarm01=Windspeed above 30\n");
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  ASSERT_EQ(settings.alarms().rules.size(), 1u);
+  settings.alarms().rules[0].written = QStringLiteral("Windspeed above 35");
+  ASSERT_TRUE(mapper->saveAlarms(settings));
+  EXPECT_FALSE(fileText().contains("Alarm1=")) << fileText().toStdString();
+  start();
+  ASSERT_TRUE(mapper->load(settings));
+  EXPECT_EQ(settings.alarms().rules.at(0).written, QStringLiteral("Windspeed above 35"));
 }
 
 }  // namespace
