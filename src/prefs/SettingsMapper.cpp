@@ -242,16 +242,16 @@ QString SettingsMapper::readUnits(UnitSettings& units) const {
 QString SettingsMapper::readWeb(WebSettings& web) const {
   if (QString f = readBox(kWeb, "Enabled", web.enabled); !f.isEmpty()) return f;
   web.listen = store_.read(kWeb, key("Listen"), QString()).trimmed();
-  // A port that is no port must not quietly serve on another.
-  const QString stored = store_.read(kWeb, key("Port"), QString()).trimmed();
-  if (stored.isEmpty()) {
-    web.port = WebSettings::kDefaultPort;
-    return QString();
-  }
-  bool number = false;
-  const int port = stored.toInt(&number);
-  if (!number || port < 1 || port > 65535) return badValue(errors::invalidPropertyValue(), kWeb, key("Port"), stored);
-  web.port = port;
+  return readPort(kWeb, WebSettings::kDefaultPort, web.port);
+}
+
+QString SettingsMapper::readPort(const QString& section, int fallback, int& port) const {
+  const QString stored = store_.read(section, key("Port"), QString()).trimmed();
+  bool number = stored.isEmpty();
+  const int read = number ? fallback : stored.toInt(&number);
+  if (!number || read < 1 || read > 65535)
+    return badValue(errors::invalidPropertyValue(), section, key("Port"), stored);
+  port = read;
   return QString();
 }
 
@@ -275,14 +275,7 @@ QString SettingsMapper::readMqtt(MqttSettings& mqtt) {
   mqtt.host = store_.read(kMqtt, key("Host"), QString()).trimmed();
   if (mqtt.enabled && mqtt.host.isEmpty())
     return badValue(errors::invalidPropertyValue(), kMqtt, key("Host"), mqtt.host);
-  const QString port = store_.read(kMqtt, key("Port"), QString()).trimmed();
-  mqtt.port = MqttSettings::kDefaultPort;
-  if (!port.isEmpty()) {
-    bool number = false;
-    mqtt.port = port.toInt(&number);
-    if (!number || mqtt.port < 1 || mqtt.port > 65535)
-      return badValue(errors::invalidPropertyValue(), kMqtt, key("Port"), port);
-  }
+  if (QString f = readPort(kMqtt, MqttSettings::kDefaultPort, mqtt.port); !f.isEmpty()) return f;
   mqtt.user = store_.read(kMqtt, key("User"), QString());
   // As the mail password: one that cannot be opened is said once and kept.
   const QString stored = store_.read(kMqtt, key("MqttPass"), QString());

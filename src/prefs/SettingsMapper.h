@@ -83,6 +83,9 @@ class SettingsMapper {
   [[nodiscard]] QString readStaleMinutes(int& minutes) const;
   // [Units]: each key's unit word (any case); an unknown word ends the load.
   [[nodiscard]] QString readUnits(UnitSettings& units) const;
+  // A port of section (1 to 65535; empty or missing: fallback); any other
+  // text ends the load, so a port that is no port never quietly means another.
+  [[nodiscard]] QString readPort(const QString& section, int fallback, int& port) const;
   [[nodiscard]] QString readWeb(WebSettings& web) const;
   // [Mqtt]: refused with the key named when Enabled has no Host, the Port
   // is no port, the Topic holds a wildcard, or TLS has no readable CAFile.
