@@ -117,17 +117,7 @@ bool Main::loadConfiguration() {
     graph_.loadFavouritesMenu();
     sources_.clear();
     failed_.clear();
-    auto keys = sourceKeys(d);
-    if (!keys) return keys.failure();
-    for (qint32 key : keys.value()) {
-      auto source = readSource(d, key);
-      if (!source) {
-        unread.push_back(databaseFailure(source.error(), db));
-      } else if (source.value()) {
-        sources_.add(QString::number(key), std::move(*source.value()));
-      }
-    }
-    return success();
+    return readSources(d, db, false, sources_, unread);
   });
   for (const QString& why : unread) sourceEnv_.reportError(sourceReadErrorTitle(), why);
   return listed.ok();

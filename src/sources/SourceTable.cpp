@@ -130,6 +130,21 @@ bool saveSource(const Env& env, const QString& path, Source& source, qint32& key
   return key > -1;
 }
 
+Status readSources(const Database& db, const QString& path, bool enabledOnly, SourceCollection& sources,
+                   std::vector<QString>& unread) {
+  auto keys = sourceKeys(db);
+  if (!keys) return keys.failure();
+  for (qint32 key : keys.value()) {
+    auto source = readSource(db, key);
+    if (!source) {
+      unread.push_back(databaseFailure(source.error(), path));
+    } else if (source.value() && (!enabledOnly || source.value()->enabled)) {
+      sources.add(QString::number(key), std::move(*source.value()));
+    }
+  }
+  return success();
+}
+
 qint32 addSource(const Env& env, const QString& path, Source& source) {
   qint32 newKey = -1;
   const Status s = withDatabase(env, path, kAddError, [&](const Database& db) -> Status {

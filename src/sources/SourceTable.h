@@ -10,6 +10,7 @@
 #include "core/Env.h"
 #include "core/Result.h"
 #include "sources/Source.h"
+#include "sources/SourceCollection.h"
 
 #include <QString>
 #include <optional>
@@ -38,6 +39,13 @@ class ListControl;
 // The text a failure of readSource on db's file is reported with, under
 // the title loadSource reports with.
 [[nodiscard]] const QString& sourceReadErrorTitle();
+// Every row read on the open connection db (its file at path), added to
+// sources under its key (the enabled ones alone when enabledOnly). A row
+// that cannot be read is left out and its failure's text added to unread,
+// for the caller to report under sourceReadErrorTitle once the connection
+// is released. Fails only when the rows cannot be listed.
+[[nodiscard]] Status readSources(const Database& db, const QString& path, bool enabledOnly, SourceCollection& sources,
+                                 std::vector<QString>& unread);
 
 // Writes source as the row of key, or, when there is no such row, adds it
 // as a new row (addSource) and hands the new key back in key. Title

@@ -14,27 +14,12 @@
 
 namespace nephelon {
 
-namespace {}  // namespace
-
 Status loadEnabledSources(const Env& env, const QString& database, SourceCollection& sources) {
   // One connection for the list and the rows: a page asks at every load.
   std::vector<QString> unread;
   const Status listed = withDatabase(
       env, database, QStringLiteral("Get INI Error: "),
-      [&](const Database& db) -> Status {
-        auto keys = sourceKeys(db);
-        if (!keys) return keys.failure();
-        for (qint32 key : keys.value()) {
-          auto source = readSource(db, key);
-          if (!source) {
-            unread.push_back(databaseFailure(source.error(), database));
-          } else if (source.value() && source.value()->enabled) {
-            sources.add(QString::number(key), std::move(*source.value()));
-          }
-        }
-        return success();
-      },
-      Access::ReadOnly);
+      [&](const Database& db) -> Status { return readSources(db, database, true, sources, unread); }, Access::ReadOnly);
   for (const QString& why : unread) env.reportError(sourceReadErrorTitle(), why);
   return listed;
 }
