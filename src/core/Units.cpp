@@ -102,9 +102,7 @@ double ShownUnits::fromShown(Quantity quantity, double shown) const {
 }
 
 double ShownUnits::rounded(Quantity quantity, double stored) const {
-  if (isStored(quantity)) return stored;
-  const double scale = std::pow(10.0, rowOf(*this, quantity)->decimals);
-  return std::round(toShown(quantity, stored) * scale) / scale;
+  return isStored(quantity) ? stored : roundedShown(quantity, toShown(quantity, stored));
 }
 
 QString ShownUnits::label(Quantity quantity) const {
