@@ -245,6 +245,19 @@ QString SettingsMapper::readWeb(WebSettings& web) const {
   return readPort(kWeb, WebSettings::kDefaultPort, web.port);
 }
 
+QString SettingsMapper::readSealed(const QString& section, const char* name, QString& unopened) const {
+  const QString stored = store_.read(section, key(name), QString());
+  const Result<QString> password = protector_.unprotect(stored);
+  if (!password.ok()) env_.reportError(QStringLiteral("Get INI Settings Error: "), password.error());
+  unopened = password.ok() ? QString() : stored;
+  return password.valueOr(QString());
+}
+
+Result<QString> SettingsMapper::sealed(const QString& password, const QString& unopened) const {
+  if (password.isEmpty() && !unopened.isEmpty()) return unopened;
+  return protector_.protect(password);
+}
+
 QString SettingsMapper::readPort(const QString& section, int fallback, int& port) const {
   const QString stored = store_.read(section, key("Port"), QString()).trimmed();
   bool number = stored.isEmpty();
@@ -277,12 +290,7 @@ QString SettingsMapper::readMqtt(MqttSettings& mqtt) {
     return badValue(errors::invalidPropertyValue(), kMqtt, key("Host"), mqtt.host);
   if (QString f = readPort(kMqtt, MqttSettings::kDefaultPort, mqtt.port); !f.isEmpty()) return f;
   mqtt.user = store_.read(kMqtt, key("User"), QString());
-  // As the mail password: one that cannot be opened is said once and kept.
-  const QString stored = store_.read(kMqtt, key("MqttPass"), QString());
-  const Result<QString> password = protector_.unprotect(stored);
-  if (!password.ok()) env_.reportError(QStringLiteral("Get INI Settings Error: "), password.error());
-  unopenedMqttPassword_ = password.ok() ? QString() : stored;
-  mqtt.password = password.valueOr(QString());
+  mqtt.password = readSealed(kMqtt, "MqttPass", unopenedMqttPassword_);
   if (QString f = readBox(kMqtt, "TLS", mqtt.tls); !f.isEmpty()) return f;
   mqtt.caFile = store_.read(kMqtt, key("CAFile"), QString()).trimmed();
   // Without its authority a TLS connection could never be checked, and
@@ -404,13 +412,7 @@ QString SettingsMapper::read(Settings& settings, LoadListener& listener) {
   misc.errorLog = store_.read(kMisc, key("ErrorLog"), defaultErrorLog());
 
   for (const MailKey& k : kMailBeforePassword) mail.*k.field = store_.read(kMisc, key(k.key), QString());
-  // A password that cannot be opened must not stop the start: the user
-  // learns of it once and can type it again.
-  const QString stored = store_.read(kMisc, key("ErrorPass"), QString());
-  const Result<QString> password = protector_.unprotect(stored);
-  if (!password.ok()) env_.reportError(QStringLiteral("Get INI Settings Error: "), password.error());
-  unopenedPassword_ = password.ok() ? QString() : stored;
-  mail.password = password.valueOr(QString());
+  mail.password = readSealed(kMisc, "ErrorPass", unopenedPassword_);
   for (const MailKey& k : kMailAfterPassword) mail.*k.field = store_.read(kMisc, key(k.key), QString());
 
   misc.rssTemplate = store_.read(kMisc, key("RSSFile"), QString());
@@ -462,17 +464,13 @@ bool SettingsMapper::save(const Settings& settings) {
   const MiscSettings& misc = settings.misc();
   // Sealed first: if that fails nothing at all is written, and the password
   // never goes to the file in the clear.
-  const Result<QString> password = mail.password.isEmpty() && !unopenedPassword_.isEmpty()
-                                       ? Result<QString>(unopenedPassword_)
-                                       : protector_.protect(mail.password);
+  const Result<QString> password = sealed(mail.password, unopenedPassword_);
   if (!password.ok()) {
     env_.reportError(title, password.error());
     return false;
   }
   const MqttSettings& mqtt = settings.mqtt();
-  const Result<QString> mqttPassword = mqtt.password.isEmpty() && !unopenedMqttPassword_.isEmpty()
-                                           ? Result<QString>(unopenedMqttPassword_)
-                                           : protector_.protect(mqtt.password);
+  const Result<QString> mqttPassword = sealed(mqtt.password, unopenedMqttPassword_);
   if (!mqttPassword.ok()) {
     env_.reportError(title, mqttPassword.error());
     return false;

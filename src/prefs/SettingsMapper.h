@@ -98,6 +98,12 @@ class SettingsMapper {
   [[nodiscard]] QString readAlarms(AlarmSettings& alarms) const;
   // Puts [Alarms] into the store when it is set or the file has it.
   void writeAlarms(const AlarmSettings& alarms);
+  // A sealed password opened. One that cannot be opened must not stop the
+  // start: it is said once, read as empty and kept in unopened.
+  [[nodiscard]] QString readSealed(const QString& section, const char* key, QString& unopened) const;
+  // password sealed for the file; the unopened one as it was while no
+  // other was typed in its place.
+  [[nodiscard]] Result<QString> sealed(const QString& password, const QString& unopened) const;
   // A load failure: why, with the key, the value found and the file.
   [[nodiscard]] QString badValue(const QString& why, const QString& section, const QString& key,
                                  const QString& value) const;
