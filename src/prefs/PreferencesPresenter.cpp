@@ -214,7 +214,7 @@ bool PreferencesPresenter::checkSettings() {
   // What the next load would refuse is refused here, while it can be fixed.
   const MqttSettings& mqtt = settings_.mqtt();
   if (mqtt.enabled && mqtt.host.trimmed().isEmpty()) message += QStringLiteral("MQTT needs a broker") + kCrLf;
-  if (mqtt.enabled && mqtt.tls && !QFileInfo(mqtt.caFile.trimmed()).isReadable())
+  if (mqtt.enabled && mqtt.tls && !mqtt.caFileReadable())
     message += QStringLiteral("MQTT with TLS needs a readable certificate authority file") + kCrLf;
   for (const QString& topic : {mqtt.topic, mqtt.discoveryPrefix}) {
     if (topic.contains(u'#') || topic.contains(u'+'))

@@ -1,6 +1,7 @@
 #include "prefs/Settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace nephelon {
@@ -32,6 +33,11 @@ QString Settings::alarmLogPath() const { return alarms_.log.isEmpty() ? defaultA
 
 QString Settings::defaultAlarmLogPath() const {
   return QFileInfo(misc_.errorLog).absoluteDir().filePath(QStringLiteral("AlarmLog.txt"));
+}
+
+bool MqttSettings::caFileReadable() const {
+  const QString path = caFile.trimmed();
+  return !path.isEmpty() && QFile(path).open(QIODevice::ReadOnly);
 }
 
 }  // namespace nephelon

@@ -145,6 +145,10 @@ struct MqttSettings {
   bool discovery = true;
   QString discoveryPrefix = QStringLiteral("homeassistant");
 
+  // Whether caFile names a file that opens for reading, as a TLS
+  // connection will need it (a folder does not).
+  [[nodiscard]] bool caFileReadable() const;
+
   friend bool operator==(const MqttSettings&, const MqttSettings&) = default;
 };
 

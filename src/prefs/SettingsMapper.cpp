@@ -4,7 +4,6 @@
 #include "prefs/SettingsStore.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
@@ -295,7 +294,7 @@ QString SettingsMapper::readMqtt(MqttSettings& mqtt) {
   mqtt.caFile = store_.read(kMqtt, key("CAFile"), QString()).trimmed();
   // Without its authority a TLS connection could never be checked, and
   // would fail at every attempt long after the start.
-  if (mqtt.enabled && mqtt.tls && (mqtt.caFile.isEmpty() || !QFile(mqtt.caFile).open(QIODevice::ReadOnly)))
+  if (mqtt.enabled && mqtt.tls && !mqtt.caFileReadable())
     return badValue(QStringLiteral("No readable certificate authority file"), kMqtt, key("CAFile"), mqtt.caFile);
   // A wildcard cannot be published to: every message would be refused.
   const auto topicKey = [&](const char* name, QString& field, const QString& fallback) -> QString {

@@ -821,5 +821,19 @@ TEST_F(SettingsMapperTest, AlarmsAreReadCheckedAndWrittenOnlyWhenSet) {
   EXPECT_EQ(settings.alarms().rules.at(0).written, QStringLiteral("Windspeed above 35"));
 }
 
+// The certificate authority the load and the dialog both ask for: a file
+// that opens, not a folder, whatever blanks surround its name.
+TEST(MqttSettingsTest, TheCertificateAuthorityIsAFileThatOpens) {
+  testing::TestEnv t;
+  const QString file = t.writeFile(QStringLiteral("ca.pem"), "-----BEGIN CERTIFICATE-----\n");
+  MqttSettings mqtt;
+  for (const auto& [path, readable] : {std::pair{QString(), false}, std::pair{t.dir.path(), false},
+                                       std::pair{t.path(QStringLiteral("none.pem")), false}, std::pair{file, true},
+                                       std::pair{u"  "_qs + file + u" "_qs, true}}) {
+    mqtt.caFile = path;
+    EXPECT_EQ(mqtt.caFileReadable(), readable) << path.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace nephelon
